@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Sets up, builds (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test,
+# then runs each fuzz target for a bounded time on its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_SANITIZE=ON -DVZK_BENCH=OFF
+cmake --build build-test -j "$jobs"
+(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+if [ "${VZK_SKIP_FUZZ:-0}" != "1" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_FUZZ=ON -DVZK_BENCH=OFF
+  cmake --build build-fuzz -j "$jobs"
+  secs=${VZK_FUZZ_SECONDS:-15}
+  for f in build-fuzz/fuzz/*_fuzz; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus=$(find "$top" -path "$top/build*" -prune -o -type d -path "*/fuzz/corpus/$name" -print | head -n 1)
+    work=$(mktemp -d)
+    [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
+    echo "fuzz: $name for ${secs}s"
+    "$f" -max_total_time="$secs" -print_final_stats=0 "$work" > "build-fuzz/$name.log" 2>&1 \
+      || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+    rm -rf "$work"
+  done
+fi
