@@ -7,8 +7,6 @@
 namespace tsl {
 namespace {
 
-constexpr size_t kMaxOutput = 8192;
-
 bool IsIntKind(FmtArg::Kind k) { return k == FmtArg::Kind::Int || k == FmtArg::Kind::UInt; }
 
 long long AsSigned(const FmtArg& a) {
@@ -29,7 +27,7 @@ void Append(std::string& out, const char* spec, T value) {
 
 namespace {
 
-bool FormatInto(std::string& out, std::string_view fmt, std::span<const FmtArg> args) {
+bool FormatInto(std::string& out, std::string_view fmt, std::span<const FmtArg> args, size_t maxOutput) {
   size_t next = 0;
   auto take = [&](const FmtArg*& a) {
     if (next >= args.size()) return false;
@@ -37,7 +35,7 @@ bool FormatInto(std::string& out, std::string_view fmt, std::span<const FmtArg> 
     return true;
   };
   for (size_t i = 0; i < fmt.size(); ++i) {
-    if (out.size() >= kMaxOutput) break;
+    if (out.size() >= maxOutput) break;
     char c = fmt[i];
     if (c != '%') {
       out.push_back(c);
@@ -101,11 +99,11 @@ bool FormatInto(std::string& out, std::string_view fmt, std::span<const FmtArg> 
         const char* s = a->s != nullptr ? a->s : "(null)";
         // Strings go in whole: a 512-byte snprintf buffer must not cut a long path short.
         if (spec == "%") {
-          out.append(s, strnlen(s, kMaxOutput));
+          out.append(s, strnlen(s, maxOutput));
         } else {
-          char buf[kMaxOutput];
-          int n = std::snprintf(buf, sizeof buf, (spec + 's').c_str(), s);
-          if (n > 0) out.append(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+          std::string buf(maxOutput + 1, '\0');
+          int n = std::snprintf(buf.data(), buf.size(), (spec + 's').c_str(), s);
+          if (n > 0) out.append(buf.data(), std::min<size_t>(static_cast<size_t>(n), maxOutput));
         }
         break;
       }
@@ -122,22 +120,22 @@ bool FormatInto(std::string& out, std::string_view fmt, std::span<const FmtArg> 
     }
     i = j;
   }
-  if (out.size() > kMaxOutput) out.resize(kMaxOutput);
+  if (out.size() > maxOutput) out.resize(maxOutput);
   return true;
 }
 
 }  // namespace
 
-bool FormatArgs(std::string& out, std::string_view fmt, std::span<const FmtArg> args) {
+bool FormatArgs(std::string& out, std::string_view fmt, std::span<const FmtArg> args, size_t maxOutput) {
   out.clear();
-  if (FormatInto(out, fmt, args)) return true;
+  if (FormatInto(out, fmt, args, maxOutput)) return true;
   out.clear();
   return false;
 }
 
-std::string FormatOrLiteral(std::string_view fmt, std::span<const FmtArg> args) {
+std::string FormatOrLiteral(std::string_view fmt, std::span<const FmtArg> args, size_t maxOutput) {
   std::string out;
-  if (!FormatArgs(out, fmt, args)) out.assign(fmt.substr(0, kMaxOutput));
+  if (!FormatArgs(out, fmt, args, maxOutput)) out.assign(fmt.substr(0, maxOutput));
   return out;
 }
 

@@ -57,9 +57,13 @@ FmtArg MakeFmtArg(const T& v) {
 // Formats fmt with args into out. Returns false, leaving out empty, when a conversion
 // does not fit the argument in its place, an argument is missing, or the format holds
 // %n. Extra arguments are ignored, as printf does.
-bool FormatArgs(std::string& out, std::string_view fmt, std::span<const FmtArg> args);
+// The text is cut at maxOutput bytes.
+inline constexpr size_t kFormatDefaultMax = 8192;
+bool FormatArgs(std::string& out, std::string_view fmt, std::span<const FmtArg> args,
+                size_t maxOutput = kFormatDefaultMax);
 
 // Formats as above; when the conversions do not fit, the format text itself is used.
-std::string FormatOrLiteral(std::string_view fmt, std::span<const FmtArg> args);
+std::string FormatOrLiteral(std::string_view fmt, std::span<const FmtArg> args,
+                            size_t maxOutput = kFormatDefaultMax);
 
 }  // namespace tsl

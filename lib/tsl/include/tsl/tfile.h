@@ -1,0 +1,52 @@
+#pragma once
+// Files shared by several processes of the system, with byte-range locks that wait up to a
+// per-file time-out. Every failure is pushed on the status stack (module 30).
+//
+// The locks are advisory on Linux: they keep out every process that locks through TFILE,
+// not a program that writes the file without asking. They belong to the TFILE that took
+// them, so a second TFILE of the same file, even in the same process, is kept out too.
+#include <cstddef>
+
+struct TFILE;  // owned by the caller between open and close
+
+// Open flags.
+inline constexpr long TFILE_FLAG_BINARY = 0;
+inline constexpr long TFILE_FLAG_TEXT = 2;
+inline constexpr long TFILE_FLAG_APPEND = 4;  // text files only
+
+// lastOperation values.
+inline constexpr long TFILE_OP_READ = 0;
+inline constexpr long TFILE_OP_WRITE = 1;
+inline constexpr long TFILE_OP_NONE = 2;  // after the open, a seek or a flush
+
+TFILE* TFILE_open_for_locking(const char* path, long flags, long lockTimeout);
+// Creates the file or empties an existing one, holding a write lock on the whole file.
+TFILE* TFILE_create_locked(const char* path, long flags, long lockTimeout);
+int TFILE_close(TFILE* file);
+
+int TFILE_seek(TFILE* file, long offset, long whence);
+int TFILE_rewind(TFILE* file);
+long TFILE_tell(TFILE* file);
+size_t TFILE_read(TFILE* file, void* buffer, size_t size, size_t count);
+size_t TFILE_write(TFILE* file, const void* buffer, size_t size, size_t count);
+char* TFILE_gets(TFILE* file, char* buffer, int size);
+long TFILE_printf(TFILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int TFILE_flush(TFILE* file);
+int TFILE_is_eof(TFILE* file);
+long TFILE_size(TFILE* file);
+int TFILE_truncate(TFILE* file, long size);
+
+int TFILE_set_lock_timeout(TFILE* file, long seconds);
+long TFILE_get_lock_timeout(TFILE* file);
+
+// Length 0 means from offset to the end of the file. Each moves the position to offset.
+int TFILE_write_lock(TFILE* file, long offset, long length);
+int TFILE_write_unlock(TFILE* file, long offset, long length);
+int TFILE_read_lock(TFILE* file, long offset, long length);
+int TFILE_read_unlock(TFILE* file, long offset, long length);
+
+int TFILE_exists(const char* path);
+int TFILE_remove(const char* path);
+// Replaces newPath when it exists.
+int TFILE_rename(const char* oldPath, const char* newPath);
+

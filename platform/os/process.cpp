@@ -1,0 +1,201 @@
+#include "vzk/os/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace vzk::os {
+namespace {
+
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Descriptors that only live until the child has its copies.
+struct ParentFds {
+  int in = -1;
+  int out = -1;
+  ~ParentFds() {
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+  }
+};
+
+struct SpawnAttrs {
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  bool attrOk = false;
+  bool actionsOk = false;
+  ~SpawnAttrs() {
+    if (attrOk) posix_spawnattr_destroy(&attr);
+    if (actionsOk) posix_spawn_file_actions_destroy(&actions);
+  }
+};
+
+void SetStage(SpawnStage* where, SpawnStage stage) {
+  if (where != nullptr) *where = stage;
+}
+
+}  // namespace
+
+Process::~Process() { Release(); }
+
+Process::Process(Process&& other) noexcept { *this = std::move(other); }
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    Release();
+    pid_ = std::exchange(other.pid_, -1);
+    pidfd_ = std::exchange(other.pidfd_, -1);
+    ownGroup_ = std::exchange(other.ownGroup_, false);
+    reaped_ = std::exchange(other.reaped_, false);
+    status_ = std::exchange(other.status_, 0);
+  }
+  return *this;
+}
+
+void Process::Release() {
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
+  pid_ = -1;
+  ownGroup_ = false;
+  reaped_ = false;
+  status_ = 0;
+}
+
+int Process::Reap(bool block, int* waitStatus, bool* ended) {
+  *ended = false;
+  if (reaped_) {
+    *ended = true;
+  } else {
+    int st = 0;
+    pid_t r;
+    do {
+      r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return errno;
+    if (r == 0) return 0;
+    reaped_ = true;
+    status_ = st;
+    *ended = true;
+  }
+  if (waitStatus != nullptr) *waitStatus = status_;
+  return 0;
+}
+
+int Process::Wait(long timeoutMs, int* waitStatus) {
+  if (pid_ <= 0) return ECHILD;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    bool ended = false;
+    if (int rc = Reap(false, waitStatus, &ended); rc != 0 || ended) return rc;
+    long long left = -1;
+    if (timeoutMs >= 0) {
+      left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return ETIMEDOUT;
+    }
+    if (pidfd_ >= 0) {
+      // The pidfd becomes readable when the child ends.
+      struct pollfd p {pidfd_, POLLIN, 0};
+      int ms = left < 0 || left > INT_MAX ? (left < 0 ? -1 : INT_MAX) : static_cast<int>(left);
+      if (poll(&p, 1, ms) < 0 && errno != EINTR) return errno;
+    } else {
+      long long step = left < 0 || left > 10 ? 10 : left;
+      std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    }
+  }
+}
+
+int Process::Signal(int sig) {
+  if (pid_ <= 0) return ESRCH;
+  // After the reap the pid may belong to someone else; a group id stays reserved while
+  // any member of the group lives, so the group may still be signalled.
+  if (ownGroup_) return kill(-pid_, sig) == 0 ? 0 : errno;
+  if (reaped_) return ESRCH;
+  return kill(pid_, sig) == 0 ? 0 : errno;
+}
+
+int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
+  SetStage(failedStage, SpawnStage::None);
+  out = Process();
+  if (spec.argv.empty() || spec.argv[0].empty()) {
+    SetStage(failedStage, SpawnStage::Start);
+    return EINVAL;
+  }
+
+  ParentFds fds;
+  if (!spec.stdinPath.empty()) {
+    fds.in = open(spec.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fds.in < 0) {
+      SetStage(failedStage, SpawnStage::Stdin);
+      return errno;
+    }
+  }
+  if (!spec.stdoutPath.empty()) {
+    fds.out = open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fds.out < 0) {
+      SetStage(failedStage, SpawnStage::Stdout);
+      return errno;
+    }
+  }
+
+  SpawnAttrs sa;
+  int rc = posix_spawnattr_init(&sa.attr);
+  sa.attrOk = rc == 0;
+  if (rc == 0) {
+    rc = posix_spawn_file_actions_init(&sa.actions);
+    sa.actionsOk = rc == 0;
+  }
+  // The child starts with no blocked and no ignored signals, whatever the caller set up.
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (spec.detach) flags |= POSIX_SPAWN_SETSID;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (rc == 0) rc = posix_spawnattr_setflags(&sa.attr, flags);
+  if (rc == 0) rc = posix_spawnattr_setsigmask(&sa.attr, &none);
+  if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.attr, &all);
+  if (rc == 0 && fds.in >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, fds.in, 0);
+  if (rc == 0 && fds.out >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, fds.out, 1);
+  if (rc != 0) {
+    SetStage(failedStage, SpawnStage::Start);
+    return rc;
+  }
+
+  std::vector<char*> argv;
+  argv.reserve(spec.argv.size() + 1);
+  for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  rc = posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), environ);
+  if (rc != 0) {
+    SetStage(failedStage, SpawnStage::Start);
+    return rc;
+  }
+  out.pid_ = pid;
+  out.ownGroup_ = spec.detach;
+  out.pidfd_ = OpenPidfd(pid);  // without one, Wait polls
+  return 0;
+}
+
+}  // namespace vzk::os
