@@ -1,0 +1,20 @@
+#pragma once
+// Message queues: every message that arrives on one IPC connection, in arrival order,
+// headers in host order, handed out first-come or by command id.
+#include "tmsg/message.h"
+
+inline constexpr int TMSGQ_OLDEST = 1;   // access methods of TMSG_GetMessage
+inline constexpr int TMSGQ_NEXT = 2;
+inline constexpr int TMSGQ_BY_CMDID = 3;
+
+HTMSGQ TMSGQ_Create(long entries);  // NULL on failure
+int TMSGQ_Resize(HTMSGQ q, long entries);
+int TMSGQ_Free(HTMSGQ q, int freeMessages);
+int TMSGQ_AttachIPC(HTMSGQ q, HTIPC connection);
+int TMSGQ_DetachIPC(HTMSGQ q, int reset, int freeMessages);
+int TMSGQ_Reset(HTMSGQ q, int freeMessages);
+// Messages added, or -1. wait: 0 do not wait, -1 without limit, else ms (10 ms steps).
+long TMSGQ_Read(HTMSGQ q, long waitMs);
+// A message handle (the caller owns it when removed), NULL when there is none, or -1.
+TIPC_MSG* TMSG_GetMessage(HTMSGQ q, int method, const TMSG_CMDID* cmdId, int remove, int refresh);
+long TMSGQ_GetCapacity(HTMSGQ q);

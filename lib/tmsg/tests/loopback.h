@@ -1,0 +1,92 @@
+#pragma once
+// Loopback connections for the tests: pairs of IPC handles and raw sockets.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tmsg/ipc.h"
+
+namespace tmsgtest {
+
+inline std::string Field(const std::string& s, int field) {
+  int i = 0;
+  size_t p = 0;
+  while (p < s.size()) {
+    while (p < s.size() && (s[p] == ',' || s[p] == ' ' || s[p] == '\t')) ++p;
+    const size_t start = p;
+    while (p < s.size() && s[p] != ',' && s[p] != ' ' && s[p] != '\t') ++p;
+    if (++i == field) return s.substr(start, p - start);
+  }
+  return {};
+}
+
+inline std::string Address(HTIPC h, int selector) {
+  char buf[256] = {};
+  TIPC_GetAddress(h, selector, buf, sizeof buf);
+  return buf;
+}
+
+inline int PortOf(HTIPC h) { return std::stoi(Field(Address(h, TIPC_HOST), 5)); }
+
+// A SERVER handle listening on a free loopback port.
+inline HTIPC Listener(const char* sub = "STREAM") {
+  HTIPC s = TIPC_Allocate((std::string("SOCKET,") + sub + ",SERVER,127.0.0.1,0").c_str());
+  if (TIPC_IsBadPointer(s) || TIPC_Open(s) != 0) return nullptr;
+  if (std::string(sub) == "STREAM") {
+    HTIPC none = nullptr;
+    TIPC_Accept(s, &none, 0);  // the first accept starts listening
+  }
+  return s;
+}
+
+struct Pair {
+  HTIPC listener = nullptr;
+  HTIPC server = nullptr;  // accepted side
+  HTIPC client = nullptr;
+  ~Pair() {
+    for (HTIPC h : {client, server, listener}) {
+      if (h != nullptr) TIPC_Free(h);
+    }
+  }
+};
+
+// client connected to listener, server the accepted handle.
+inline bool Connect(Pair& p) {
+  p.listener = Listener();
+  if (p.listener == nullptr) return false;
+  const std::string cs = "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(PortOf(p.listener));
+  p.client = TIPC_Allocate(cs.c_str());
+  if (TIPC_IsBadPointer(p.client) || TIPC_Open(p.client) != 0) return false;
+  if (TIPC_Connect(p.client, nullptr, 2000) != 0) return false;
+  return TIPC_Accept(p.listener, &p.server, 2000) > 0 && p.server != nullptr;
+}
+
+// A raw TCP socket connected to the listener's port, for writing exact bytes.
+inline int RawClient(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool WriteAll(int fd, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  while (n > 0) {
+    const ssize_t w = write(fd, b, n);
+    if (w <= 0) return false;
+    b += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace tmsgtest

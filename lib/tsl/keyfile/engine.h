@@ -1,0 +1,357 @@
+#pragma once
+// Internal state and helpers of the keyed-file engine.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tsl/keyfile/keyfile.h"
+
+namespace tsl::kf {
+
+// ---- File layout -------------------------------------------------------------------
+inline constexpr int kHeaderArea = 1024;
+inline constexpr int kHeaderSize = 352;
+inline constexpr int kNodeSize = 16384;
+inline constexpr int kEntryStart = 18;
+inline constexpr int kEntryArea = 16366;
+inline constexpr int kHalfSplit = 8183;
+inline constexpr int kMaxEntries = 2338;
+inline constexpr int kMaxKeyStore = 244;  // a cursor keeps values shorter than 245 bytes
+inline constexpr int kPieceRoom = 244;    // data bytes per piece: kPieceRoom - k
+inline constexpr int kBufSlack = 256;     // room for one more entry before a split
+inline constexpr int kShareSlots = 209;
+inline constexpr int kShareByte0 = 353;
+inline constexpr int kReadByte0 = 562;
+inline constexpr int kLowLockByte = 771;
+inline constexpr int kShareModeBytes = 981;  // spare bytes that carry the open's share mode
+inline constexpr int kDamageOffset = 1010;
+inline constexpr uint16_t kDamageWord = 13245;
+inline constexpr int kMaxLevels = 20;
+
+inline int64_t NodeOffset(int32_t n) { return kHeaderArea + int64_t{n} * kNodeSize; }
+
+// ---- Little-endian fields ----------------------------------------------------------
+inline uint16_t Ld16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline int16_t Ld16s(const uint8_t* p) { return int16_t(Ld16(p)); }
+inline uint32_t Ld32u(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline int32_t Ld32(const uint8_t* p) { return int32_t(Ld32u(p)); }
+inline uint64_t Ld64u(const uint8_t* p) { return uint64_t(Ld32u(p)) | (uint64_t(Ld32u(p + 4)) << 32); }
+inline void St16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void St32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+inline void St32(uint8_t* p, int32_t v) { St32(p, uint32_t(v)); }
+inline float LdFloat(const uint8_t* p) {
+  uint32_t u = Ld32u(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+inline double LdDouble(const uint8_t* p) {
+  uint64_t u = Ld64u(p);
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+
+// ---- Node header -------------------------------------------------------------------
+inline int32_t NLeft(const uint8_t* n) { return Ld32(n); }
+inline int32_t NRight(const uint8_t* n) { return Ld32(n + 4); }
+inline int32_t NPrevLink(const uint8_t* n) { return Ld32(n + 8); }
+inline int NLevel(const uint8_t* n) { return Ld16s(n + 12); }
+inline int NCount(const uint8_t* n) { return Ld16(n + 14); }
+inline int NFree(const uint8_t* n) { return Ld16s(n + 16); }
+inline void SetNLeft(uint8_t* n, int32_t v) { St32(n, v); }
+inline void SetNRight(uint8_t* n, int32_t v) { St32(n + 4, v); }
+inline void SetNPrevLink(uint8_t* n, int32_t v) { St32(n + 8, v); }
+inline void SetNLevel(uint8_t* n, int v) { St16(n + 12, uint16_t(v)); }
+inline void SetNCount(uint8_t* n, int v) { St16(n + 14, uint16_t(v)); }
+inline void SetNFree(uint8_t* n, int v) { St16(n + 16, uint16_t(v)); }
+
+// ---- Key entries -------------------------------------------------------------------
+inline constexpr int kEntIndex = 1;
+inline constexpr int kEntPiece = 2;
+inline constexpr int kEntRecptr = 3;
+inline constexpr int kEntKey = 7;
+inline int EntSize(const uint8_t* e) { return e[0] + 1; }
+inline int32_t EntRecptr(const uint8_t* e) { return Ld32(e + kEntRecptr); }
+inline int PieceNo(uint8_t piece) { return piece & 0x7f; }
+inline bool LastPiece(uint8_t piece) { return (piece & 0x80) != 0; }
+// An index-node entry is L = k + 10 with the child in its last four bytes.
+inline int32_t EntChild(const uint8_t* e) {
+  int32_t c = Ld32(e + e[0] - 3);
+  return c < 0 ? -1 : c;
+}
+
+// ---- Header ------------------------------------------------------------------------
+struct Header {
+  int32_t updCount = 1;
+  int32_t byteOrder = 1;
+  int32_t root0 = 0;
+  int32_t levels0 = 1;
+  int32_t hwm = 1;
+  int32_t nextRec = 1;
+  int32_t nodesPresent = 0;
+  int32_t freeHead = -1;
+  int32_t freeRecCount = 0;
+  int32_t userCount = 0;
+  int32_t custLen = 0;
+  uint8_t cust[100] = {};
+  uint8_t keyType[21] = {};  // indexes 0 to 20
+  uint8_t treeMap[20] = {};  // tree of indexes 1 to 20
+  uint8_t treeLevels[20] = {};
+  int32_t treeRoot[20] = {};
+  int32_t logHead = -1;
+  int32_t keptHead = -1;
+};
+void EncodeHeader(const Header& h, uint8_t out[kHeaderSize]);
+int DecodeHeader(const uint8_t in[kHeaderSize], Header* h);  // 0 or -5
+
+// ---- Node buffer pool --------------------------------------------------------------
+struct FileState;
+
+struct Buf {
+  FileState* owner = nullptr;
+  int fd = -1;
+  int32_t node = -1;
+  bool dirty = false;
+  int32_t stamp = 0;  // update counter at which the before-image was saved
+  int pins = 0;
+  int prev = -1, next = -1;  // LRU list, most recent first
+  bool offsValid = false;
+  uint16_t offs[kMaxEntries + 2];
+  alignas(8) uint8_t data[kNodeSize + kBufSlack];
+};
+
+// Keeps a buffer from being reused while a caller works on it.
+class Pin {
+ public:
+  Pin() = default;
+  explicit Pin(Buf* b) : b_(b) {
+    if (b_) ++b_->pins;
+  }
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+  Pin(Pin&& o) noexcept : b_(o.b_) { o.b_ = nullptr; }
+  Pin& operator=(Pin&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      b_ = o.b_;
+      o.b_ = nullptr;
+    }
+    return *this;
+  }
+  ~Pin() { Reset(); }
+  void Reset() {
+    if (b_) --b_->pins;
+    b_ = nullptr;
+  }
+  Buf* get() const { return b_; }
+  Buf* operator->() const { return b_; }
+  explicit operator bool() const { return b_ != nullptr; }
+
+ private:
+  Buf* b_ = nullptr;
+};
+
+int PoolCreate();                   // 0, or 222 when memory runs out
+int PoolRelease();                  // -1 while a buffer belongs to a file
+bool PoolExists();
+int PoolSetCount(int count);       // at least KF_MINBUFFERS; -1 while a buffer is in use
+int NodeRead(FileState& f, int32_t n, Pin* out);   // 0, -9, -1, -8 (write-back), -43
+int NodeFresh(FileState& f, int32_t n, Pin* out);  // a zeroed buffer for node n, no read
+int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
+int BufWrite(FileState& f, Buf* b);                // write now; -8
+int PoolFlushFile(FileState& f, bool release);     // bflush / clsbcb
+void PoolForgetFile(FileState& f);                 // clrbcb
+// Node offsets of the entries of a buffer; false when the node is damaged.
+bool EnsureOffsets(Buf* b);
+inline void Touched(Buf* b) { b->offsValid = false; }
+
+// ---- Cursors -----------------------------------------------------------------------
+struct Cursor {
+  bool present = false;
+  uint8_t key[kMaxKeyStore] = {};
+  int keyLen = 0;
+  int32_t recptr = 0;
+  uint8_t piece = 0;
+  int32_t pos = 0;
+  int32_t node = -1;
+  int32_t reached = -1;
+  bool noCurrent = false;
+  bool stale = true;
+  int32_t seg = 0;
+};
+
+struct Segment {
+  uint8_t type;
+  int32_t field;
+  uint8_t maxLen;
+  uint8_t desc;
+};
+
+// A probe of the full entry order.
+struct Probe {
+  int index;
+  const uint8_t* key;  // file order
+  int klen;
+  int32_t recptr;
+  uint8_t piece;
+};
+
+// ---- File state --------------------------------------------------------------------
+struct FileState {
+  int fd = -1;
+  int64_t seekPos = 0;
+  std::string name;
+  char shareMode = 'E';
+  int access = 2;
+  int fileMode = 3;
+  Header hdr;
+  bool hdrDirty = false;
+  bool extended = false;
+  bool flushNeeded = false;  // something was written since the last system flush
+  bool opening = false;
+  bool internalCall = false;
+  int readNest = 0, writeNest = 0;
+  bool writeStarted = false, damageWritten = false;
+  int deferred = 0;
+  int lastError = 0;  // last-result field of the OS layer
+  int osError = 0;
+  // sharing among processes
+  int shareSlot = -1;
+  char fileLock = 'U';
+  int readLockState = 1;
+  int32_t updSeen = 0;
+
+  std::array<std::vector<Segment>, 22> segs;
+  std::array<char, 22> keyLock{};
+  std::array<Cursor, 21> cursors;
+
+  // search state
+  int findEdge = 0;
+  int cmpWhole = 0, cmpValue = 0;
+  int curTree = 0;
+  int32_t path[kMaxLevels + 1] = {};
+  int pathTree = -1;  // tree the path belongs to; -1 when a split made it stale
+  int lastIndex = 0;
+  int32_t lastLeaf = -1;
+  int badIndex = 0;
+
+  std::vector<int32_t> nodeBuf;  // node number -> pool buffer, -1 when not in the pool
+};
+
+inline FileState& F(KFCB* fcb) { return *fcb->st_; }
+
+// ---- OS layer ----------------------------------------------------------------------
+int mexlcreate(FileState& f, const char* path);
+int mexlopen(FileState& f, const char* path);
+int mshropen(FileState& f, const char* path);
+int mexlclose(FileState& f);
+int mshrclose(FileState& f);
+int ciunlink(const char* path);
+int fileSeek(FileState& f, int64_t n, int64_t size, int64_t base);
+int ciread(FileState& f, void* buf, int n);
+int ciwrite(FileState& f, const void* buf, int n);
+int osbflush(FileState& f);
+int upddisk(FileState& f);
+int isnetfh(FileState& f);
+int mtstos();
+int lockbyte(FileState& f, int64_t offset);
+int tlockbyte(FileState& f, int64_t offset);
+int unlockbyte(FileState& f, int64_t offset);
+int tstlockbyte(FileState& f, int64_t offset);
+int cireadlock(FileState& f, int flag);
+int cireadunlock(FileState& f);
+void setpsp(KFCB* fcb, char state);
+
+// ---- Header and node allocation ----------------------------------------------------
+int hdrread(FileState& f, Header* h);
+int hdrwrte(FileState& f, const Header& h);
+int32_t updread(FileState& f);
+int hdrupdte(FileState& f);
+int HeaderUpdated(FileState& f);  // write now in modes 1-3, else mark dirty
+int diskread(FileState& f, uint8_t* node, int32_t n);
+int diskwrte(FileState& f, const uint8_t* node, int32_t n);
+int ciextend(FileState& f, int levels);
+int readwrt(FileState& f);  // 0, -40 when the damage marker is set, or the read's code
+int setwrit(FileState& f);
+int clrwrit(FileState& f);
+int gtnwnde(FileState& f, int32_t* n);
+int sethfree(FileState& f, Buf* b, int32_t n);
+void creatrt(uint8_t* node, int level);
+
+// ---- Phases ------------------------------------------------------------------------
+int strtread(FileState& f);
+int endread(FileState& f);
+int strtwrit(FileState& f);
+int endwrit(FileState& f);
+int strtopen(FileState& f);
+int endopen(FileState& f);
+
+// ---- Key types ---------------------------------------------------------------------
+inline int KeyTypeOf(const FileState& f, int index) {
+  return (index >= 0 && index <= 20) ? (f.hdr.keyType[index] & 31) : -1;
+}
+bool ValidKeyType(int t);
+// Stored length of a value of the index's type, reading at most `avail` bytes
+// (0 when the value does not fit or the type is invalid).
+int KeyLenBounded(const FileState& f, int index, const uint8_t* v, int avail);
+int cikeylen(const FileState& f, int index, const uint8_t* v);
+int cikeycmp(FileState& f, int index, int type, const uint8_t* stored, int slen,
+             const uint8_t* probe, int plen);
+int incrkeyval(FileState& f, int index, int type, uint8_t* value, int* len);
+void KeyToFile(const FileState& f, int index, const uint8_t* in, uint8_t* out, int len);
+void KeyToNative(const FileState& f, int index, const uint8_t* in, uint8_t* out, int len);
+// Compare an entry with a probe in the full entry order; sets f.cmpValue.
+int cikeytest(FileState& f, const uint8_t* e, const Probe& p);
+
+// ---- Trees, search and cursors -----------------------------------------------------
+int gtroot(const FileState& f, int index, int32_t* root, int* levels, int* tree);
+void ptroot(FileState& f, int tree, int32_t root);
+inline void TreeRootLevels(const FileState& f, int tree, int32_t* root, int* levels) {
+  *root = tree == 0 ? f.hdr.root0 : f.hdr.treeRoot[tree - 1];
+  *levels = tree == 0 ? f.hdr.levels0 : f.hdr.treeLevels[tree - 1];
+}
+void ptlevels(FileState& f, int tree, int levels);
+Cursor& xlockcuradr(FileState& f, int index);
+// Find the leaf position of a probe. On success the leaf is pinned in *leaf and *pos is
+// the first entry not less than the probe (or the count).
+int treesrch(FileState& f, const Probe& p, Pin* leaf, int* pos);
+int findkey(KFCB* fcb, const Probe& p);  // 0, 1, 2, -1, or a negative failure
+int nextkey(KFCB* fcb, int index);       // 0 or -1 (or a failure)
+int prevkey(KFCB* fcb, int index);
+int cicurkey(KFCB* fcb, int index);
+void setnull(KFCB* fcb);
+void SetCurrent(KFCB* fcb, const uint8_t* e, int type);  // cmovedata
+void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos);
+int cigetdata(KFCB* fcb, int index, void* buf, int32_t room);
+int EntryKeyLen(const FileState& f, const uint8_t* e);  // k of a leaf entry
+void AdjustInsert(FileState& f, int index, int32_t node, int d);
+void AdjustDelete(FileState& f, int index, int32_t node, int d);
+void AdjustSplit(FileState& f, int32_t c, int b, int32_t e);
+
+// ---- Insert and delete -------------------------------------------------------------
+int addkey(KFCB* fcb, int mode, int index, const uint8_t* key, int klen, int32_t recptr,
+           uint8_t piece, const uint8_t* data, int dlen);
+int ___cadd(KFCB* fcb, int mode, int index, const void* key, int32_t recptr, const void* data,
+            int32_t len);
+int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry);
+int PrepareKey(const FileState& f, int index, const void* key, uint8_t* out, int* klen);
+int AddRootImpl(KFCB* fcb, int index, int tree);
+int delkey(KFCB* fcb, int index, const uint8_t* key, int klen, int32_t recptr);
+int delcur(KFCB* fcb, int index);
+
+}  // namespace tsl::kf

@@ -1,0 +1,207 @@
+// The file header, node blocks on disk, growth of the file and node allocation.
+#include "engine.h"
+
+namespace tsl::kf {
+namespace {
+
+struct SigWord {
+  int offset;
+  int32_t value;
+};
+constexpr SigWord kSignature[] = {{4, 86}, {16, 65}, {20, 76}, {24, 73},
+                                  {32, 68}, {40, 65}, {48, 84}, {56, 49}};
+
+}  // namespace
+
+void EncodeHeader(const Header& h, uint8_t out[kHeaderSize]) {
+  std::memset(out, 0, kHeaderSize);
+  St32(out + 0, h.updCount == 0 ? 1 : h.updCount);
+  for (const auto& s : kSignature) St32(out + s.offset, s.value);
+  St32(out + 8, h.byteOrder);
+  St32(out + 12, h.root0);
+  St32(out + 28, h.levels0);
+  St32(out + 36, h.hwm);
+  St32(out + 44, h.nextRec);
+  St32(out + 52, h.nodesPresent);
+  St32(out + 60, h.freeHead);
+  St32(out + 64, h.freeRecCount);
+  St32(out + 68, h.userCount);
+  int cl = (h.custLen >= 1 && h.custLen <= 100) ? h.custLen : 0;
+  St32(out + 72, cl);
+  std::memcpy(out + 92, h.cust, size_t(cl));
+  std::memcpy(out + 192, h.keyType, 21);
+  std::memcpy(out + 220, h.treeMap, 20);
+  std::memcpy(out + 242, h.treeLevels, 20);
+  for (int t = 0; t < 20; ++t) St32(out + 264 + 4 * t, h.treeRoot[t]);
+  St32(out + 344, h.logHead);
+  St32(out + 348, h.keptHead);
+}
+
+int DecodeHeader(const uint8_t in[kHeaderSize], Header* h) {
+  for (const auto& s : kSignature)
+    if (Ld32(in + s.offset) != s.value) return KF_NOTKEYFILE;
+  // Files are written little-endian; one in the other order is not ours to read.
+  if (in[8] != 1) return KF_NOTKEYFILE;
+  Header r;
+  r.updCount = Ld32(in + 0);
+  r.byteOrder = Ld32(in + 8);
+  r.root0 = Ld32(in + 12);
+  r.levels0 = Ld32(in + 28);
+  r.hwm = Ld32(in + 36);
+  r.nextRec = Ld32(in + 44);
+  r.nodesPresent = Ld32(in + 52);
+  r.freeHead = Ld32(in + 60);
+  r.freeRecCount = Ld32(in + 64);
+  r.userCount = Ld32(in + 68);
+  r.custLen = Ld32(in + 72);
+  if (r.custLen < 1 || r.custLen > 100) r.custLen = 0;
+  std::memcpy(r.cust, in + 92, size_t(r.custLen));
+  std::memcpy(r.keyType, in + 192, 21);
+  std::memcpy(r.treeMap, in + 220, 20);
+  std::memcpy(r.treeLevels, in + 242, 20);
+  for (int t = 0; t < 20; ++t) r.treeRoot[t] = Ld32(in + 264 + 4 * t);
+  r.logHead = Ld32(in + 344);
+  r.keptHead = Ld32(in + 348);
+  *h = r;
+  return 0;
+}
+
+int hdrread(FileState& f, Header* h) {
+  uint8_t raw[kHeaderSize];
+  if (fileSeek(f, 0, 0, 0) != 0) return -1;
+  if (int rc = ciread(f, raw, kHeaderSize); rc != 0) return rc;
+  return DecodeHeader(raw, h);
+}
+
+int hdrwrte(FileState& f, const Header& h) {
+  uint8_t raw[kHeaderSize];
+  EncodeHeader(h, raw);
+  if (fileSeek(f, 0, 0, 0) != 0) return KF_NONODE;
+  return ciwrite(f, raw, kHeaderSize);
+}
+
+int32_t updread(FileState& f) {
+  uint8_t raw[4];
+  if (fileSeek(f, 0, 0, 0) != 0 || ciread(f, raw, 4) != 0) return 0;
+  return Ld32(raw);
+}
+
+namespace {
+int WriteDamageWord(FileState& f, uint16_t v) {
+  uint8_t raw[2];
+  St16(raw, v);
+  if (fileSeek(f, kDamageOffset, 0, 0) != 0) return KF_NONODE;
+  if (int rc = ciwrite(f, raw, 2); rc != 0) return rc;
+  return upddisk(f);
+}
+}  // namespace
+
+int readwrt(FileState& f) {
+  uint8_t raw[2];
+  if (fileSeek(f, kDamageOffset, 0, 0) != 0) return KF_NONODE;
+  if (int rc = ciread(f, raw, 2); rc != 0) return rc;
+  return Ld16(raw) == kDamageWord ? KF_DAMAGEMARK : 0;
+}
+
+int setwrit(FileState& f) {
+  if (int rc = WriteDamageWord(f, kDamageWord); rc != 0) return rc;
+  f.damageWritten = true;
+  return 0;
+}
+
+int clrwrit(FileState& f) {
+  if (int rc = WriteDamageWord(f, 0); rc != 0) return rc;
+  f.damageWritten = false;
+  return 0;
+}
+
+int hdrupdte(FileState& f) {
+  if (f.fileMode == 4 && f.writeNest > 0 && !f.damageWritten && !f.opening) {
+    if (int rc = setwrit(f); rc != 0) return rc;
+  }
+  if (f.hdr.updCount == 0) f.hdr.updCount = 1;
+  if (int rc = hdrwrte(f, f.hdr); rc != 0) return rc;
+  f.hdrDirty = false;
+  f.writeStarted = true;
+  return 0;
+}
+
+int HeaderUpdated(FileState& f) {
+  f.hdrDirty = true;
+  if (f.fileMode >= 1 && f.fileMode <= 3) return hdrupdte(f) == 0 ? 0 : -1;
+  return 0;
+}
+
+int diskread(FileState& f, uint8_t* node, int32_t n) {
+  if (n < 0) return KF_BADNODE;
+  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  return ciread(f, node, kNodeSize);
+}
+
+int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
+  if (n < 0) return KF_BADNODE;
+  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  return ciwrite(f, node, kNodeSize);
+}
+
+void creatrt(uint8_t* node, int level) {
+  std::memset(node, 0, kNodeSize + kBufSlack);
+  SetNLeft(node, 0);
+  SetNRight(node, -1);
+  SetNPrevLink(node, -1);
+  SetNLevel(node, level);
+  SetNCount(node, 0);
+  SetNFree(node, kEntryArea);
+}
+
+namespace {
+void GrowNodeMap(FileState& f) {
+  size_t need = size_t(f.hdr.nodesPresent);
+  if (f.nodeBuf.size() < need) f.nodeBuf.resize(std::max(need, f.nodeBuf.size() * 2), -1);
+}
+}  // namespace
+
+int ciextend(FileState& f, int levels) {
+  static const uint8_t kZero[kNodeSize] = {};
+  bool wrote = false;
+  while (f.hdr.nodesPresent - f.hdr.hwm < levels + 1) {
+    if (int rc = diskwrte(f, kZero, f.hdr.nodesPresent); rc != 0) return rc;
+    ++f.hdr.nodesPresent;
+    wrote = true;
+  }
+  if (!wrote) return 0;
+  GrowNodeMap(f);
+  f.hdrDirty = true;
+  if (f.shareMode == 'E' && f.fileMode >= 1 && f.fileMode <= 3) {
+    if (upddisk(f) != 0) return -1;
+    f.flushNeeded = false;
+    return hdrupdte(f);
+  }
+  f.extended = true;
+  return 0;
+}
+
+int gtnwnde(FileState& f, int32_t* n) {
+  if (f.hdr.freeHead == -1) {
+    *n = f.hdr.hwm++;
+  } else {
+    int32_t head = f.hdr.freeHead;
+    if (head < 0 || head >= f.hdr.hwm) return KF_BADFREE;
+    Pin b;
+    if (NodeRead(f, head, &b) != 0) return -1;
+    f.hdr.freeHead = NRight(b->data);
+    *n = head;
+  }
+  return HeaderUpdated(f) == 0 ? 0 : -1;
+}
+
+int sethfree(FileState& f, Buf* b, int32_t n) {
+  creatrt(b->data, -1);
+  SetNLeft(b->data, -1);
+  SetNRight(b->data, f.hdr.freeHead);
+  Touched(b);
+  f.hdr.freeHead = n;
+  return HeaderUpdated(f);
+}
+
+}  // namespace tsl::kf

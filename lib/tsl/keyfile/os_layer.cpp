@@ -1,0 +1,194 @@
+// The engine's only door to the operating system: the open file, positioned block
+// reads and writes, flushes and single-byte locks.
+#include <cerrno>
+
+#include "engine.h"
+#include "vzk/os/file.h"
+#include "vzk/os/file_lock.h"
+
+namespace tsl::kf {
+namespace {
+
+int OpenWith(FileState& f, const char* path, vzk::os::FileAccess access, vzk::os::ShareMode share,
+             bool create) {
+  vzk::os::FileOpenSpec spec{access, share, kShareModeBytes, 0600};
+  int fd = -1;
+  int e = create ? vzk::os::CreateFileNew(path, spec, &fd) : vzk::os::OpenFileExisting(path, spec, &fd);
+  if (e != 0) {
+    f.osError = e;
+    return -1;
+  }
+  f.fd = fd;
+  f.seekPos = 0;
+  return fd;
+}
+
+int CloseHandle(FileState& f) {
+  if (f.fd < 0) return -1;
+  int e = vzk::os::CloseFile(f.fd);
+  f.fd = -1;
+  if (e != 0) {
+    f.osError = e;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mexlcreate(FileState& f, const char* path) {
+  return OpenWith(f, path, vzk::os::FileAccess::ReadWrite, vzk::os::ShareMode::Exclusive, true);
+}
+
+int mexlopen(FileState& f, const char* path) {
+  return OpenWith(f, path, f.access == 2 ? vzk::os::FileAccess::ReadWrite : vzk::os::FileAccess::Read,
+                  vzk::os::ShareMode::Exclusive, false);
+}
+
+int mshropen(FileState& f, const char* path) {
+  if (f.access == 2)
+    return OpenWith(f, path, vzk::os::FileAccess::ReadWrite,
+                    f.shareMode == 'D' ? vzk::os::ShareMode::SharedReadOnly : vzk::os::ShareMode::Shared,
+                    false);
+  return OpenWith(f, path, vzk::os::FileAccess::Read, vzk::os::ShareMode::Shared, false);
+}
+
+int mexlclose(FileState& f) { return CloseHandle(f); }
+int mshrclose(FileState& f) { return CloseHandle(f); }
+
+int ciunlink(const char* path) { return vzk::os::DeleteFile(path) == 0 ? 0 : -1; }
+
+int fileSeek(FileState& f, int64_t n, int64_t size, int64_t base) {
+  int64_t pos = size != 0 ? base + n * size : base + n;
+  if (pos < 0) return -1;
+  f.seekPos = pos;
+  return 0;
+}
+
+int ciread(FileState& f, void* buf, int n) {
+  size_t got = 0;
+  int e = vzk::os::ReadAt(f.fd, buf, size_t(n), off_t(f.seekPos), &got);
+  f.seekPos += int64_t(got);
+  if (e != 0) {
+    f.osError = e;
+    return -1;
+  }
+  return got == size_t(n) ? 0 : -9;
+}
+
+int ciwrite(FileState& f, const void* buf, int n) {
+  int e = vzk::os::WriteAt(f.fd, buf, size_t(n), off_t(f.seekPos));
+  if (e != 0) {
+    f.osError = e;
+    return -8;
+  }
+  f.seekPos += n;
+  f.flushNeeded = true;
+  return 0;
+}
+
+int osbflush(FileState& f) {
+  vzk::os::SyncFile(f.fd);
+  return 0;
+}
+
+int upddisk(FileState& f) {
+  int e = vzk::os::SyncFile(f.fd);
+  if (e != 0) {
+    f.osError = e;
+    return -1;
+  }
+  return 0;
+}
+
+int isnetfh(FileState&) { return 1; }
+int mtstos() { return 0; }
+
+int lockbyte(FileState& f, int64_t offset) {
+  for (;;) {
+    int e = vzk::os::LockRangeWait(f.fd, vzk::os::LockKind::Write, off_t(offset), 1);
+    if (e == 0) return 0;
+    if (e != EINTR) {
+      f.osError = e;
+      return -1;
+    }
+  }
+}
+
+int tlockbyte(FileState& f, int64_t offset) {
+  int e = vzk::os::TryLockRange(f.fd, vzk::os::LockKind::Write, off_t(offset), 1);
+  if (e != 0) f.osError = e;
+  return e == 0 ? 0 : -1;
+}
+
+int unlockbyte(FileState& f, int64_t offset) {
+  int e = vzk::os::UnlockRange(f.fd, off_t(offset), 1);
+  if (e != 0) f.osError = e;
+  return e == 0 ? 0 : -1;
+}
+
+// Locking and at once unlocking would be granted again through our own descriptor, so
+// ask instead whether anyone else holds the byte.
+int tstlockbyte(FileState& f, int64_t offset) {
+  bool conflict = false;
+  int e = vzk::os::TestLockRange(f.fd, vzk::os::LockKind::Write, off_t(offset), 1, &conflict);
+  if (e != 0) {
+    f.osError = e;
+    return -1;
+  }
+  return conflict ? -1 : 0;
+}
+
+namespace {
+int ReleaseReadLock(FileState& f) {
+  int e = 0;
+  if (f.readLockState == 2)
+    e = vzk::os::UnlockRange(f.fd, kReadByte0 + f.shareSlot, 1);
+  else if (f.readLockState == 3)
+    e = vzk::os::UnlockRange(f.fd, kReadByte0, kShareSlots);
+  if (e != 0) {
+    f.osError = e;
+    f.lastError = KF_NOPHASE;
+    return KF_NOPHASE;
+  }
+  f.readLockState = 1;
+  return 0;
+}
+}  // namespace
+
+int cireadlock(FileState& f, int flag) {
+  if (int rc = ReleaseReadLock(f); rc != 0) return rc;
+  off_t at = flag == 0 ? kReadByte0 + f.shareSlot : kReadByte0;
+  off_t len = flag == 0 ? 1 : kShareSlots;
+  for (;;) {
+    int e = vzk::os::LockRangeWait(f.fd, vzk::os::LockKind::Write, at, len);
+    if (e == 0) break;
+    if (e != EINTR) {
+      f.osError = e;
+      f.lastError = KF_NOPHASE;
+      return KF_NOPHASE;
+    }
+  }
+  f.readLockState = flag == 0 ? 2 : 3;
+  return 0;
+}
+
+int cireadunlock(FileState& f) { return ReleaseReadLock(f); }
+
+void setpsp(KFCB* fcb, char state) {
+  static constexpr char kSig[8] = {'V', 'A', 'L', 'I', 'D', 'A', 'T', 'E'};
+  std::memcpy(fcb->sig_, kSig, 8);
+  fcb->state_ = state;
+}
+
+}  // namespace tsl::kf
+
+char checkpsp(const KFCB* fcb) {
+  if (fcb == nullptr) return 'I';
+  if (std::memcmp(fcb->sig_, "VALIDATE", 8) != 0) return 'I';
+  if (fcb->state_ != 'O' && fcb->state_ != 'C') return 'I';
+  if (fcb->state_ == 'O' && !fcb->st_) return 'I';
+  return fcb->state_;
+}
+
+int cipspsize(size_t size) { return size == sizeof(KFCB) ? 0 : -1; }

@@ -1,0 +1,478 @@
+// Tree search, the cursors of the indexes and reading a record's data across pieces.
+#include "engine.h"
+
+namespace tsl::kf {
+namespace {
+
+// Compare entry e (a leaf entry, or a separator when !leaf) with the probe.
+inline int EntryTest(FileState& f, const uint8_t* e, const Probe& p, int type, bool leaf) {
+  int ei = e[kEntIndex];
+  if (ei != p.index) {
+    int r = ei > p.index ? 1 : -1;
+    f.cmpValue = r;
+    return r;
+  }
+  if (f.findEdge != 0) {
+    int r = f.findEdge == -1 ? 1 : -1;
+    f.cmpValue = r;
+    return r;
+  }
+  int v;
+  switch (type) {  // the numeric types need no length
+    case 3: case 5: {
+      int32_t a = Ld32(e + kEntKey), b = Ld32(p.key);
+      v = a < b ? -1 : (a > b ? 1 : 0);
+      break;
+    }
+    case 4: {
+      int a = Ld16s(e + kEntKey), b = Ld16s(p.key);
+      v = a < b ? -1 : (a > b ? 1 : 0);
+      break;
+    }
+    case 10: {
+      int a = Ld16(e + kEntKey), b = Ld16(p.key);
+      v = a < b ? -1 : (a > b ? 1 : 0);
+      break;
+    }
+    default: {
+      int k = leaf ? KeyLenBounded(f, ei, e + kEntKey, e[0] - 6) : e[0] - 10;
+      if (k < 0) k = 0;
+      v = cikeycmp(f, ei, type, e + kEntKey, k, p.key, p.klen);
+    }
+  }
+  f.cmpValue = v;
+  if (v != 0) return v;
+  int32_t rp = EntRecptr(e);
+  if (rp != p.recptr) return rp > p.recptr ? 1 : -1;
+  int a = PieceNo(e[kEntPiece]), b = PieceNo(p.piece);
+  return a == b ? 0 : (a > b ? 1 : -1);
+}
+
+// First entry of the node not less than the probe (or the count); leaves f.cmpWhole and
+// f.cmpValue describing the entry answered.
+int FirstNotLess(FileState& f, Buf* b, const Probe& p, int type, bool leaf) {
+  int cnt = NCount(b->data);
+  if (cnt == 0) {
+    f.cmpWhole = f.cmpValue = 1;
+    return 0;
+  }
+  // Ascending additions land after the last entry: try it first.
+  int r = EntryTest(f, b->data + b->offs[cnt - 1], p, type, leaf);
+  if (r < 0) {
+    f.cmpWhole = f.cmpValue = -1;
+    return cnt;
+  }
+  int lo = 0, hi = cnt - 1;
+  int hiWhole = r, hiValue = f.cmpValue;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int m = EntryTest(f, b->data + b->offs[mid], p, type, leaf);
+    if (m >= 0) {
+      hi = mid;
+      hiWhole = m;
+      hiValue = f.cmpValue;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  f.cmpWhole = hiWhole;
+  f.cmpValue = hiValue;
+  return lo;
+}
+
+int ReadChecked(FileState& f, int32_t n, Pin* out) {
+  if (NodeRead(f, n, out) != 0) return KF_DAMAGED;
+  if (!EnsureOffsets(out->get())) return KF_DAMAGED;
+  return 0;
+}
+
+// The child of an index node for the probe, following right links past nodes that
+// were split after their parent was read.
+int scaniptr(FileState& f, Pin* node, int32_t* n, const Probe& p, int type, int32_t* child) {
+  for (int hops = 0;; ++hops) {
+    Buf* b = node->get();
+    int cnt = NCount(b->data);
+    int m = FirstNotLess(f, b, p, type, false);
+    if (m == cnt && NRight(b->data) != -1 && hops < 1000000) {
+      int level = NLevel(b->data);
+      int32_t r = NRight(b->data);
+      Pin next;
+      if (int rc = ReadChecked(f, r, &next); rc != 0) return rc;
+      if (NLevel(next->data) != level) return KF_DAMAGED;
+      *node = std::move(next);
+      *n = r;
+      continue;
+    }
+    *child = m == 0 ? NLeft(b->data) : EntChild(b->data + b->offs[m - 1]);
+    return *child < 0 ? KF_DAMAGED : 0;
+  }
+}
+
+}  // namespace
+
+int cikeytest(FileState& f, const uint8_t* e, const Probe& p) {
+  return EntryTest(f, e, p, KeyTypeOf(f, p.index), true);
+}
+
+int gtroot(const FileState& f, int index, int32_t* root, int* levels, int* tree) {
+  int t = (index >= 1 && index <= 20) ? f.hdr.treeMap[index - 1] : (index == -1 ? f.curTree : 0);
+  if (t > 20) return -1;
+  *tree = t;
+  if (t == 0) {
+    *root = f.hdr.root0;
+    *levels = f.hdr.levels0;
+  } else {
+    *root = f.hdr.treeRoot[t - 1];
+    *levels = f.hdr.treeLevels[t - 1];
+  }
+  return 0;
+}
+
+void ptroot(FileState& f, int tree, int32_t root) {
+  if (tree == 0) f.hdr.root0 = root; else f.hdr.treeRoot[tree - 1] = root;
+}
+
+void ptlevels(FileState& f, int tree, int levels) {
+  if (tree == 0) f.hdr.levels0 = levels; else f.hdr.treeLevels[tree - 1] = uint8_t(levels);
+}
+
+Cursor& xlockcuradr(FileState& f, int index) {
+  Cursor& c = f.cursors[size_t(index)];
+  if (!c.present) {
+    c = Cursor{};
+    c.present = true;
+  }
+  return c;
+}
+
+void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos) {
+  c.node = node;
+  c.pos = pos;
+  c.reached = e[kEntIndex];
+  c.recptr = EntRecptr(e);
+  c.piece = e[kEntPiece];
+  int k = EntryKeyLen(f, e);
+  c.keyLen = k < kMaxKeyStore ? k : 0;
+  std::memcpy(c.key, e + kEntKey, size_t(c.keyLen));
+}
+
+void setnull(KFCB* fcb) {
+  fcb->recptr = 0;
+  fcb->pieceByte = 0;
+  fcb->dataLen = 0;
+  fcb->curKeyLen = 0;
+  fcb->curDataPos = 0;
+  fcb->curEntry[0] = 0;
+}
+
+void SetCurrent(KFCB* fcb, const uint8_t* e, int) {
+  FileState& f = F(fcb);
+  int k = EntryKeyLen(f, e);
+  int d = e[0] - 6 - k;
+  if (d < 0) d = 0;
+  KeyToNative(f, e[kEntIndex], e + kEntKey, fcb->curEntry, k);
+  std::memcpy(fcb->curEntry + k, e + kEntKey + k, size_t(d));
+  fcb->curKeyLen = k;
+  fcb->curDataPos = k;
+  fcb->dataLen = d;
+  fcb->recptr = EntRecptr(e);
+  fcb->pieceByte = e[kEntPiece];
+}
+
+int treesrch(FileState& f, const Probe& p, Pin* leaf, int* pos) {
+  int32_t root;
+  int levels, tree;
+  if (gtroot(f, p.index, &root, &levels, &tree) != 0) return KF_DAMAGED;
+  if (levels < 1 || levels > kMaxLevels) return KF_DAMAGED;
+  f.curTree = tree;
+  const int type = KeyTypeOf(f, p.index);
+  Cursor& c = xlockcuradr(f, p.index);
+
+  // Fast path: the rightmost leaf of the last search of this index, when the probe lies
+  // beyond all of its entries.
+  if (f.pathTree == tree && f.lastIndex == p.index && f.lastLeaf >= 0) {
+    Pin b;
+    if (ReadChecked(f, f.lastLeaf, &b) == 0 && NRight(b->data) == -1 && NCount(b->data) > 0 &&
+        NLevel(b->data) == 0) {
+      int cnt = NCount(b->data);
+      int at = FirstNotLess(f, b.get(), p, type, true);
+      if (at == cnt) {
+        c.node = f.lastLeaf;
+        c.pos = at;
+        c.reached = p.index;
+        *pos = at;
+        *leaf = std::move(b);
+        return 0;
+      }
+    }
+  }
+
+  int32_t n = root;
+  Pin b;
+  if (int rc = ReadChecked(f, n, &b); rc != 0) return rc;
+  int level = NLevel(b->data);
+  if (level != levels - 1) return KF_DAMAGED;
+  while (level > 0) {
+    int32_t child;
+    if (int rc = scaniptr(f, &b, &n, p, type, &child); rc != 0) return rc;
+    f.path[level] = n;
+    Pin cb;
+    if (int rc = ReadChecked(f, child, &cb); rc != 0) return rc;
+    if (NLevel(cb->data) != level - 1) return KF_DAMAGED;
+    b = std::move(cb);
+    n = child;
+    --level;
+  }
+  f.path[0] = n;
+  f.pathTree = tree;
+  int at = FirstNotLess(f, b.get(), p, type, true);
+  f.lastIndex = p.index;
+  f.lastLeaf = n;
+  if (at < NCount(b->data)) {
+    SaveCursor(f, c, b->data + b->offs[at], n, at);
+  } else {
+    c.node = n;
+    c.pos = at;
+    c.reached = p.index;
+  }
+  *pos = at;
+  *leaf = std::move(b);
+  return 0;
+}
+
+namespace {
+
+// Entry after (node, pos), crossing to right siblings past empty leaves.
+int NextEntry(FileState& f, int32_t node, int pos, Pin* out, int32_t* outNode, int* outPos) {
+  Pin b;
+  if (int rc = ReadChecked(f, node, &b); rc != 0) return rc;
+  if (pos < 0) pos = 0;
+  while (pos >= NCount(b->data)) {
+    int32_t r = NRight(b->data);
+    if (r == -1) return KF_NOTFOUND;
+    Pin nb;
+    if (int rc = ReadChecked(f, r, &nb); rc != 0) return rc;
+    b = std::move(nb);
+    node = r;
+    pos = 0;
+  }
+  *out = std::move(b);
+  *outNode = node;
+  *outPos = pos;
+  return 0;
+}
+
+// Entry before (node, pos), crossing to left siblings past empty leaves.
+int PrevEntry(FileState& f, int32_t node, int pos, Pin* out, int32_t* outNode, int* outPos) {
+  Pin b;
+  if (int rc = ReadChecked(f, node, &b); rc != 0) return rc;
+  if (pos >= NCount(b->data)) pos = NCount(b->data) - 1;
+  while (pos < 0) {
+    int32_t l = NPrevLink(b->data);
+    if (l == -1) return KF_NOTFOUND;
+    Pin nb;
+    if (int rc = ReadChecked(f, l, &nb); rc != 0) return rc;
+    b = std::move(nb);
+    node = l;
+    pos = NCount(b->data) - 1;
+  }
+  *out = std::move(b);
+  *outNode = node;
+  *outPos = pos;
+  return 0;
+}
+
+int SetParm(FileState& f) {
+  if (f.cmpWhole == 0) return 0;
+  if (f.cmpValue == 0) return 1;
+  return 2;
+}
+
+}  // namespace
+
+int findkey(KFCB* fcb, const Probe& p) {
+  FileState& f = F(fcb);
+  Pin b;
+  int pos;
+  if (treesrch(f, p, &b, &pos) != 0) return KF_DAMAGED;
+  Cursor& c = xlockcuradr(f, p.index);
+  int32_t node = c.node;
+  if (pos >= NCount(b->data)) {
+    Pin nb;
+    int32_t nn;
+    int np;
+    int rc = NextEntry(f, node, pos, &nb, &nn, &np);
+    if (rc == KF_NOTFOUND) {
+      // Nothing at or after the probe: stand after the last entry.
+      f.cmpWhole = f.cmpValue = -1;
+      c.node = node;
+      c.pos = NCount(b->data) - 1;
+      c.noCurrent = true;
+      c.reached = p.index + 1;
+      setnull(fcb);
+      return KF_NOTFOUND;
+    }
+    if (rc != 0) return KF_DAMAGED;
+    f.cmpWhole = cikeytest(f, nb->data + nb->offs[np], p);
+    b = std::move(nb);
+    node = nn;
+    pos = np;
+  }
+  const uint8_t* e = b->data + b->offs[pos];
+  SaveCursor(f, c, e, node, pos);
+  c.noCurrent = false;
+  SetCurrent(fcb, e, 0);
+  return SetParm(f);
+}
+
+int nextkey(KFCB* fcb, int index) {
+  FileState& f = F(fcb);
+  Cursor& c = xlockcuradr(f, index);
+  if (c.node < 0) return KF_NOTFOUND;
+  Pin b;
+  int32_t nn;
+  int np;
+  int rc = NextEntry(f, c.node, c.pos + 1, &b, &nn, &np);
+  if (rc == KF_NOTFOUND) {
+    // Past the last entry of the tree: the cursor stays behind the entry it left.
+    Pin cb;
+    if (ReadChecked(f, c.node, &cb) == 0 && !c.noCurrent) {
+      c.pos = std::min(c.pos, NCount(cb->data) - 1);
+      c.noCurrent = true;
+    }
+    c.reached = index + 1;
+    setnull(fcb);
+    return KF_NOTFOUND;
+  }
+  if (rc != 0) return rc;
+  const uint8_t* e = b->data + b->offs[np];
+  SaveCursor(f, c, e, nn, np);
+  c.noCurrent = false;
+  SetCurrent(fcb, e, 0);
+  return 0;
+}
+
+int prevkey(KFCB* fcb, int index) {
+  FileState& f = F(fcb);
+  Cursor& c = xlockcuradr(f, index);
+  if (c.node < 0) return KF_NOTFOUND;
+  int from = c.pos - 1;
+  if (c.noCurrent && c.pos >= 0) from = c.pos;
+  Pin b;
+  int32_t nn;
+  int np;
+  int rc = PrevEntry(f, c.node, from, &b, &nn, &np);
+  if (rc == KF_NOTFOUND) {
+    c.pos = -1;
+    c.noCurrent = true;
+    c.reached = index - 1;
+    setnull(fcb);
+    return KF_NOTFOUND;
+  }
+  if (rc != 0) return rc;
+  const uint8_t* e = b->data + b->offs[np];
+  SaveCursor(f, c, e, nn, np);
+  c.noCurrent = false;
+  SetCurrent(fcb, e, 0);
+  return 0;
+}
+
+int cicurkey(KFCB* fcb, int index) {
+  FileState& f = F(fcb);
+  Cursor& c = xlockcuradr(f, index);
+  Pin b;
+  if (c.noCurrent || c.node < 0 || ReadChecked(f, c.node, &b) != 0 || c.pos < 0 ||
+      c.pos >= NCount(b->data)) {
+    setnull(fcb);
+    return KF_NOTFOUND;
+  }
+  SetCurrent(fcb, b->data + b->offs[c.pos], 0);
+  return 0;
+}
+
+int cigetdata(KFCB* fcb, int index, void* buf, int32_t room) {
+  FileState& f = F(fcb);
+  fcb->placed = 0;
+  fcb->totalLen = 0;
+  if ((fcb->dataLen == 0 && LastPiece(fcb->pieceByte)) || room <= 0 || buf == nullptr) return 0;
+  if (fcb->pieceByte == 0x80) {  // the whole record in one piece
+    int32_t fit = std::min(fcb->dataLen, room);
+    std::memcpy(buf, fcb->curEntry + fcb->curDataPos, size_t(fit));
+    fcb->placed = fit;
+    fcb->totalLen = fcb->dataLen;
+    return 0;
+  }
+  if (int rc = strtread(f); rc != 0) return KF_NOPHASE;
+  Cursor saved = xlockcuradr(f, index);
+  uint8_t savedEntry[sizeof fcb->curEntry];
+  std::memcpy(savedEntry, fcb->curEntry, sizeof savedEntry);
+  const int32_t sRec = fcb->recptr, sLen = fcb->dataLen, sKey = fcb->curKeyLen, sPos = fcb->curDataPos;
+  const uint8_t sPiece = fcb->pieceByte;
+
+  int rc = PieceNo(fcb->pieceByte) == 0 ? 0 : KF_BADPIECES;
+  auto* out = static_cast<uint8_t*>(buf);
+  int32_t copied = 0, counted = 0;
+  for (;;) {
+    int32_t d = fcb->dataLen;
+    int32_t fit = std::min(d, room - copied);
+    if (fit > 0) {
+      std::memcpy(out + copied, fcb->curEntry + fcb->curDataPos, size_t(fit));
+      copied += fit;
+    }
+    counted += d;
+    if (LastPiece(fcb->pieceByte)) break;
+    int prevNo = PieceNo(fcb->pieceByte);
+    if (nextkey(fcb, index) != 0 || PieceNo(fcb->pieceByte) != prevNo + 1 ||
+        fcb->recptr != sRec || fcb->curKeyLen != sKey ||
+        std::memcmp(fcb->curEntry, savedEntry, size_t(sKey)) != 0) {
+      rc = KF_BADPIECES;
+      break;
+    }
+  }
+  f.cursors[size_t(index)] = saved;
+  std::memcpy(fcb->curEntry, savedEntry, sizeof savedEntry);
+  fcb->recptr = sRec;
+  fcb->dataLen = sLen;
+  fcb->curKeyLen = sKey;
+  fcb->curDataPos = sPos;
+  fcb->pieceByte = sPiece;
+  fcb->placed = copied;
+  fcb->totalLen = counted;
+  int er = endread(f);
+  return rc != 0 ? rc : er;
+}
+
+void AdjustInsert(FileState& f, int index, int32_t node, int d) {
+  for (int i = 1; i <= 20; ++i) {
+    Cursor& c = f.cursors[size_t(i)];
+    if (!c.present || c.node != node) continue;
+    // A cursor that stands between entries d - 1 and d keeps its side of the new entry:
+    // entries of lower indexes go before it, of higher ones after it.
+    if (c.pos >= d || (c.noCurrent && c.pos == d - 1 && index < i)) ++c.pos;
+  }
+}
+
+void AdjustDelete(FileState& f, int, int32_t node, int d) {
+  for (int i = 1; i <= 20; ++i) {
+    Cursor& c = f.cursors[size_t(i)];
+    if (!c.present || c.node != node) continue;
+    if (c.pos > d || (c.pos == d && c.noCurrent)) {
+      --c.pos;
+    } else if (c.pos == d) {
+      --c.pos;
+      c.noCurrent = true;
+    }
+  }
+}
+
+void AdjustSplit(FileState& f, int32_t c0, int b, int32_t e) {
+  for (int i = 1; i <= 20; ++i) {
+    Cursor& c = f.cursors[size_t(i)];
+    if (c.present && c.node == c0 && c.pos >= b) {
+      c.node = e;
+      c.pos -= b;
+    }
+  }
+}
+
+}  // namespace tsl::kf

@@ -1,0 +1,162 @@
+#include "vzk/os/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vzk/os/file_lock.h"
+
+namespace vzk::os {
+namespace {
+
+// Byte offsets within the share-lock area.
+constexpr off_t kGate = 0;       // held (write) while an open checks and takes its bytes
+constexpr off_t kHasRead = 1;    // held (read) by every open with read access
+constexpr off_t kHasWrite = 2;   // ... with write access
+constexpr off_t kDenyRead = 3;   // held (read) by every open that refuses others reading
+constexpr off_t kDenyWrite = 4;  // ... that refuses others writing
+
+struct ShareBits {
+  bool read, write, denyRead, denyWrite;
+};
+
+ShareBits BitsOf(const FileOpenSpec& spec) {
+  ShareBits b{true, spec.access == FileAccess::ReadWrite, false, false};
+  switch (spec.share) {
+    case ShareMode::Exclusive: b.denyRead = b.denyWrite = true; break;
+    case ShareMode::SharedReadOnly: b.denyWrite = true; break;
+    case ShareMode::Shared: break;
+  }
+  return b;
+}
+
+bool HeldByOther(int fd, off_t at, int* err) {
+  bool conflict = false;
+  int e = TestLockRange(fd, LockKind::Write, at, 1, &conflict);
+  if (e != 0) *err = e;
+  return conflict;
+}
+
+// Takes this open's share bytes, then checks that no other open conflicts. Checking after
+// taking means two racing opens can never both pass; the gate (when the descriptor can
+// hold a write lock) keeps them from both failing.
+int TakeShareLocks(int fd, const FileOpenSpec& spec, bool canGate) {
+  const off_t base = spec.shareLockOffset;
+  const ShareBits b = BitsOf(spec);
+  if (canGate) {
+    int e;
+    do e = LockRangeWait(fd, LockKind::Write, base + kGate, 1);
+    while (e == EINTR);
+    if (e != 0) return e;
+  }
+  int err = 0;
+  auto take = [&](bool want, off_t at) {
+    if (want && err == 0) err = TryLockRange(fd, LockKind::Read, base + at, 1);
+  };
+  take(b.read, kHasRead);
+  take(b.write, kHasWrite);
+  take(b.denyRead, kDenyRead);
+  take(b.denyWrite, kDenyWrite);
+  bool conflict = false;
+  if (err == 0) {
+    conflict = (b.read && HeldByOther(fd, base + kDenyRead, &err)) ||
+               (b.write && HeldByOther(fd, base + kDenyWrite, &err)) ||
+               (b.denyRead && HeldByOther(fd, base + kHasRead, &err)) ||
+               (b.denyWrite && HeldByOther(fd, base + kHasWrite, &err));
+  }
+  if (canGate) UnlockRange(fd, base + kGate, 1);
+  if (err != 0) return err == EAGAIN ? EBUSY : err;
+  return conflict ? EBUSY : 0;
+}
+
+int Finish(int fd, const FileOpenSpec& spec, bool writable, int* out) {
+  int e = TakeShareLocks(fd, spec, writable);
+  if (e != 0) {
+    ::close(fd);
+    return e;
+  }
+  *out = fd;
+  return 0;
+}
+
+}  // namespace
+
+int CreateFileNew(const char* path, const FileOpenSpec& spec, int* fd) {
+  if (path == nullptr || fd == nullptr) return EINVAL;
+  *fd = -1;
+  int f = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, spec.createMode);
+  if (f < 0) return errno;
+  return Finish(f, spec, true, fd);
+}
+
+int OpenFileExisting(const char* path, const FileOpenSpec& spec, int* fd) {
+  if (path == nullptr || fd == nullptr) return EINVAL;
+  *fd = -1;
+  int f = ::open(path, O_RDWR | O_CLOEXEC);
+  bool writable = f >= 0;
+  if (f < 0 && spec.access == FileAccess::Read && (errno == EACCES || errno == EROFS || errno == EPERM))
+    f = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (f < 0) return errno;
+  struct stat st;
+  int e = ::fstat(f, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (e != 0) {
+    ::close(f);
+    return e;
+  }
+  return Finish(f, spec, writable, fd);
+}
+
+int CloseFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+int ReadAt(int fd, void* buf, size_t n, off_t off, size_t* got) {
+  auto* p = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd, p + done, n - done, off + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (got) *got = done;
+      return errno;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  if (got) *got = done;
+  return 0;
+}
+
+int WriteAt(int fd, const void* buf, size_t n, off_t off) {
+  const auto* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pwrite(fd, p + done, n - done, off + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return EIO;
+    done += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int FileSize(int fd, off_t* size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  *size = st.st_size;
+  return 0;
+}
+
+int TruncateFile(int fd, off_t size) { return ::ftruncate(fd, size) == 0 ? 0 : errno; }
+
+int SyncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int DeleteFile(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
+
+bool FileExists(const char* path) {
+  struct stat st;
+  return path != nullptr && ::stat(path, &st) == 0;
+}
+
+}  // namespace vzk::os
