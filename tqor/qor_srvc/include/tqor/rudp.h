@@ -1,0 +1,55 @@
+#pragma once
+// Reliable UDP: one message of any length carried over a datagram IPC handle as a request,
+// acknowledged parts of 450 bytes and retries. The receive call also hands back plain
+// datagrams unchanged, so a listener reads every datagram through it.
+//
+// Packets (the payload of one frame): "CMD,ID,NUM," then data (long form) or "CMD,ID,"
+// then data (short form); ID and NUM are written "%ld:%ld". A packet is at most 511 bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tmsg/ipc.h"
+
+struct TRELIABLEUDP;
+
+// A new object over the datagram handle (not owned), or NULL; all four must be positive.
+TRELIABLEUDP* TRELIABLEUDP_create(HTIPC handle, long retries, long writeTimeoutMs, long readTimeoutMs);
+int TRELIABLEUDP_destroy(TRELIABLEUDP* rudp);
+// 0 when the receiver acknowledged every part, -1 otherwise. The handle's peer address
+// names the receiver.
+int TRELIABLEUDP_send(TRELIABLEUDP* rudp, const void* bytes, unsigned long size);
+// 0 with a new message (free it with TIPC_FreeMsg) and *reliable 1 for a completed
+// transfer or 0 for a plain datagram; -1 (the status stack then goes to the reliable-UDP
+// log and is cleared).
+int TRELIABLEUDP_receive(TRELIABLEUDP* rudp, TIPC_MSG** message, int* reliable);
+// The protocol trace on standard output, for the whole process.
+void TRELIABLEUDP_setVerbose(long flag);
+
+// The largest message a receiver accepts: the IPC frame length limit.
+long TRELIABLEUDP_maxMessageSize();
+
+inline constexpr long TRELIABLEUDP_PART_SIZE = 450;
+inline constexpr long TRELIABLEUDP_MAX_PACKET = 511;
+inline constexpr long TRELIABLEUDP_PROTOCOL = 2;
+
+// The two words of a transfer id, a receiver id or a part number.
+struct TRELIABLEUDP_ID {
+  int32_t first = 0;
+  int32_t second = 0;
+};
+
+struct TRELIABLEUDP_CONTROL {
+  std::string command;
+  TRELIABLEUDP_ID id;
+  TRELIABLEUDP_ID num;  // not read in the short form
+  std::vector<unsigned char> data;
+};
+
+// Packet codec, shared with the tests. Build: 0 with the packet in out, or -1 (status
+// pushed). Parse: 0, or -1 for a packet without command, id or (long form) num.
+int TRELIABLEUDP_constructControlPacket(const char* command, TRELIABLEUDP_ID id, TRELIABLEUDP_ID num,
+                                        int shortForm, const void* data, unsigned long dataSize,
+                                        std::vector<unsigned char>* out);
+int TRELIABLEUDP_parseControlPacket(const unsigned char* bytes, long size, int shortForm,
+                                    TRELIABLEUDP_CONTROL* out);
