@@ -1,5 +1,7 @@
 // Inserts, point look-ups and an ordered scan of random keys: the keyed file against
 // SQLite (one WITHOUT ROWID table, no sync) and LMDB (no sync), same keys, same run.
+// Then the same keys added and looked up by four processes sharing one file, one
+// operation per phase, against four processes sharing one SQLite database in WAL mode.
 #include <lmdb.h>
 #include <sqlite3.h>
 
@@ -12,6 +14,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -182,6 +185,95 @@ Rates RunLmdb(const std::string& dir, const std::vector<int32_t>& keys, const st
   return r;
 }
 
+constexpr int kProcs = 4;
+
+// Runs body(p) in kProcs processes at once; answers the wall time of all of them.
+template <class Fn>
+double InProcesses(Fn&& body) {
+  auto t = Clock::now();
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body(p));
+    if (pid < 0) Fail("fork");
+    kids.push_back(pid);
+  }
+  for (pid_t k : kids) {
+    int st = 0;
+    if (waitpid(k, &st, 0) != k || !WIFEXITED(st) || WEXITSTATUS(st) != 0) Fail("a benchmark process failed");
+  }
+  return Seconds(t);
+}
+
+// Each process adds its quarter of the keys, then looks up as many keys of its own.
+double SharedKeyfile(const std::string& dir, const std::vector<int32_t>& keys) {
+  std::string path = dir + "/shared.kf";
+  unlink(path.c_str());
+  const KINDEXDEF defs[] = {{1, 3, nullptr}, {0, 0, nullptr}};
+  {
+    KFCB fcb;
+    if (bcreate(&fcb, path.c_str(), 'S', 1, defs) != 0) Fail("bcreate shared");
+    mclose(&fcb);
+  }
+  double secs = InProcesses([&](int p) {
+    cibufnum(256);
+    KFCB fcb;
+    if (bopen(&fcb, path.c_str(), 'S', 2, defs) != 0) return 1;
+    csetfile(&fcb, 0);
+    char value[kValueLen] = "value01";
+    for (size_t i = size_t(p); i < keys.size(); i += kProcs)
+      if (cdupadd(&fcb, 1, &keys[i], 0, value, kValueLen) != 0) return 2;
+    char out[64];
+    for (size_t i = size_t(p); i < keys.size(); i += kProcs)
+      if (cfind(&fcb, 1, &keys[i], 0, out, sizeof out) != 0) return 3;
+    return mclose(&fcb) == 0 ? 0 : 4;
+  });
+  unlink(path.c_str());
+  return 2.0 * double(keys.size()) / secs;
+}
+
+double SharedSqlite(const std::string& dir, const std::vector<int32_t>& keys) {
+  std::string path = dir + "/shared.db";
+  unlink(path.c_str());
+  {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Fail("sqlite3_open");
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB) WITHOUT ROWID");
+    sqlite3_close(db);
+  }
+  double secs = InProcesses([&](int p) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
+    sqlite3_busy_timeout(db, 30000);
+    Exec(db, "PRAGMA synchronous=OFF");
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_stmt* sel = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &ins, nullptr) != SQLITE_OK) return 2;
+    if (sqlite3_prepare_v2(db, "SELECT v FROM t WHERE k = ?", -1, &sel, nullptr) != SQLITE_OK) return 2;
+    const char value[kValueLen] = "value01";
+    for (size_t i = size_t(p); i < keys.size(); i += kProcs) {
+      sqlite3_bind_int(ins, 1, keys[i]);
+      sqlite3_bind_blob(ins, 2, value, kValueLen, SQLITE_STATIC);
+      if (sqlite3_step(ins) != SQLITE_DONE) return 3;
+      sqlite3_reset(ins);
+    }
+    for (size_t i = size_t(p); i < keys.size(); i += kProcs) {
+      sqlite3_bind_int(sel, 1, keys[i]);
+      if (sqlite3_step(sel) != SQLITE_ROW) return 4;
+      sqlite3_reset(sel);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_finalize(sel);
+    sqlite3_close(db);
+    return 0;
+  });
+  unlink(path.c_str());
+  unlink((path + "-wal").c_str());
+  unlink((path + "-shm").c_str());
+  return 2.0 * double(keys.size()) / secs;
+}
+
 void Print(const char* who, const Rates& r) {
   std::printf("figure: %s_insert %.0f ops/s\n", who, r.insert);
   std::printf("figure: %s_lookup %.0f ops/s\n", who, r.lookup);
@@ -225,6 +317,13 @@ int main(int argc, char** argv) {
   std::printf("ratio: keyfile_scan_vs_sqlite %.2f\n", kf.scan / sq.scan);
   std::printf("ratio: keyfile_insert_vs_lmdb %.2f\n", kf.insert / lm.insert);
   std::printf("ratio: keyfile_lookup_vs_lmdb %.2f\n", kf.lookup / lm.lookup);
+
+  std::vector<int32_t> shared(keys.begin(), keys.begin() + std::ptrdiff_t(quick ? 8000 : 100000));
+  double kfs = SharedKeyfile(dir, shared);
+  double sqs = SharedSqlite(dir, shared);
+  std::printf("figure: keyfile_shared4 %.0f ops/s\n", kfs);
+  std::printf("figure: sqlite_wal_shared4 %.0f ops/s\n", sqs);
+  std::printf("ratio: keyfile_shared4_vs_sqlite_wal %.2f\n", kfs / sqs);
   rmdir(tmpl);
   return 0;
 }

@@ -96,6 +96,7 @@ int delkey(KFCB* fcb, int index, const uint8_t* key, int klen, int32_t recptr) {
 
 int delcur(KFCB* fcb, int index) {
   FileState& f = F(fcb);
+  RefindCursor(f, index);
   Cursor& c = xlockcuradr(f, index);
   if (c.noCurrent || c.node < 0) return KF_NOTFOUND;
   Pin leaf;

@@ -191,7 +191,7 @@ struct Cursor {
   int32_t node = -1;
   int32_t reached = -1;
   bool noCurrent = false;
-  bool stale = true;
+  bool stale = false;  // the file changed since the position was taken: find it again
   int32_t seg = 0;
 };
 
@@ -275,6 +275,10 @@ int unlockbyte(FileState& f, int64_t offset);
 int tstlockbyte(FileState& f, int64_t offset);
 int cireadlock(FileState& f, int flag);
 int cireadunlock(FileState& f);
+// Bounded lock waits: a deadline LockWaitMs() from now, and one pause of a wait (false
+// once the deadline has passed).
+int64_t LockWaitWindow();
+bool LockBackoff(int64_t attempt, int64_t deadline);
 void setpsp(KFCB* fcb, char state);
 
 // ---- Header and node allocation ----------------------------------------------------
@@ -300,6 +304,8 @@ int strtwrit(FileState& f);
 int endwrit(FileState& f);
 int strtopen(FileState& f);
 int endopen(FileState& f);
+int waitlowlock(FileState& f);
+int strtbufs(FileState& f);
 
 // ---- Key types ---------------------------------------------------------------------
 inline int KeyTypeOf(const FileState& f, int index) {
@@ -337,6 +343,8 @@ int cicurkey(KFCB* fcb, int index);
 void setnull(KFCB* fcb);
 void SetCurrent(KFCB* fcb, const uint8_t* e, int type);  // cmovedata
 void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos);
+// Finds a stale cursor's place again by its saved entry.
+void RefindCursor(FileState& f, int index);
 int cigetdata(KFCB* fcb, int index, void* buf, int32_t room);
 int EntryKeyLen(const FileState& f, const uint8_t* e);  // k of a leaf entry
 void AdjustInsert(FileState& f, int index, int32_t node, int d);

@@ -1,6 +1,7 @@
 // Adding key entries: building them, inserting into leaves, splitting full nodes from
 // the leaf upwards, growing a new root, and splitting a record's data into pieces.
 #include "engine.h"
+#include "sharing.h"
 
 namespace tsl::kf {
 namespace {
@@ -243,7 +244,7 @@ int ___cadd(KFCB* fcb, int mode, int index, const void* key, int32_t recptr, con
     endwrit(f);
     return rc;
   }
-  if (mode != 5) f.keyLock[size_t(index)] = 'U';
+  if (mode != 5) _mclrlck(fcb, index);
   const auto* d = static_cast<const uint8_t*>(data);
   if (len == 0) {
     rc = addkey(fcb, mode, index, k, klen, recptr, 0x80, nullptr, 0);

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "engine.h"
+#include "sharing.h"
 
 using namespace tsl::kf;
 
@@ -90,6 +91,7 @@ int FindGap(KFCB* fcb, int index) {
 
 int NextImpl(KFCB* fcb, int index, void* data, int32_t room) {
   FileState& f = F(fcb);
+  RefindCursor(f, index);
   Cursor& c = xlockcuradr(f, index);
   if (c.reached == -1 || c.reached < index) return FirstImpl(fcb, index, data, room);
   if (c.reached > index) {
@@ -110,6 +112,7 @@ int NextImpl(KFCB* fcb, int index, void* data, int32_t room) {
 }
 
 int PrevImpl(KFCB* fcb, int index, void* data, int32_t room) {
+  RefindCursor(F(fcb), index);
   Cursor& c = xlockcuradr(F(fcb), index);
   if (c.reached == -1 || c.reached > index) return LastImpl(fcb, index, data, room);
   if (c.reached < index) {
@@ -132,8 +135,8 @@ int ReadOp(KFCB* fcb, int index, Fn&& fn) {
   FileState& f = F(fcb);
   fcb->index = index;
   if (strtread(f) != 0) return Done(fcb, KF_NOPHASE);
-  f.keyLock[size_t(index)] = 'U';  // moving a cursor releases the key lock of its index
-  int rc = fn();
+  int rc = _mclrlck(fcb, index);  // moving a cursor releases the key lock of its index
+  if (rc == 0) rc = fn();
   int er = endread(f);
   return Done(fcb, rc != 0 && rc != 1 && rc != 2 ? rc : (er != 0 ? er : rc));
 }
@@ -244,7 +247,7 @@ int csave(KFCB* fcb, int index, const void* key, int32_t recptr, const void* dat
 int cdelete(KFCB* fcb, int index, const void* key, int32_t recptr) {
   return WriteOp(fcb, index, [&] {
     FileState& f = F(fcb);
-    f.keyLock[size_t(index)] = 'U';
+    if (int r = _mclrlck(fcb, index); r != 0) return r;
     uint8_t k[256];
     int klen;
     if (PrepareKey(f, index, key, k, &klen) != 0) return KF_BADARG;
@@ -261,7 +264,7 @@ int cdelcur(KFCB* fcb, int index) {
   if (!GoodIndex(index)) return Done(fcb, KF_BADARG);
   if (xlockcuradr(F(fcb), index).reached != index) return Done(fcb, KF_NOTFOUND);
   return WriteOp(fcb, index, [&] {
-    F(fcb).keyLock[size_t(index)] = 'U';
+    if (int r = _mclrlck(fcb, index); r != 0) return r;
     return delcur(fcb, index);
   });
 }
@@ -356,26 +359,6 @@ int cflush(KFCB* fcb) {
     }
     return rc;
   });
-}
-
-int msetlock(KFCB* fcb, int index) {
-  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
-  if (!GoodIndex(index)) return Done(fcb, KF_BADARG);
-  F(fcb).keyLock[size_t(index)] = 'L';
-  return Done(fcb, 0);
-}
-
-int mclrlock(KFCB* fcb, int index) {
-  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
-  if (!GoodIndex(index)) return Done(fcb, KF_BADARG);
-  F(fcb).keyLock[size_t(index)] = 'U';
-  return Done(fcb, 0);
-}
-
-int mtstlock(KFCB* fcb, int index) {
-  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
-  if (!GoodIndex(index)) return Done(fcb, KF_BADARG);
-  return Done(fcb, F(fcb).keyLock[size_t(index)] == 'L' ? KF_LOCKEDBYME : KF_NOTLOCKED);
 }
 
 int addroot(KFCB* fcb, int index, int tree) {

@@ -1,5 +1,6 @@
 // Opening, creating and closing keyed files.
 #include "engine.h"
+#include "sharing.h"
 #include "vzk/os/file.h"
 
 using namespace tsl::kf;
@@ -57,22 +58,33 @@ int OpenBlock(KFCB* fcb, const char* file, char mode, int access) {
   st->name = file;
   st->access = access;
   st->opening = true;
-  // Other processes do not share the file yet: every open takes it exclusively, as a
-  // shared open falls back to doing when sharing cannot be had.
-  st->shareMode = 'E';
   if (!PoolExists() && PoolCreate() != 0) return KF_NOMEMORY;
-  if (mexlopen(*st, file) < 0) {
-    fcb->osError = st->osError;
-    return -1;
+  st->shareMode = mode;
+  if (mode == 'E') {
+    if (mexlopen(*st, file) < 0) {
+      fcb->osError = st->osError;
+      return -1;
+    }
+  } else if (mshropen(*st, file) < 0) {
+    // Sharing cannot be had: fall back to an exclusive open.
+    st->shareMode = 'E';
+    if (mexlopen(*st, file) < 0) {
+      fcb->osError = st->osError;
+      return -1;
+    }
   }
   st->keyLock.fill('U');
   fcb->st_ = std::move(st);
   setpsp(fcb, 'O');
   setnull(fcb);
   FileState& f = *fcb->st_;
-  strtopen(f);
+  if (strtopen(f) != 0) {
+    CloseQuiet(fcb);
+    return KF_NOOPENPHASE;
+  }
   int rc = hdrread(f, &f.hdr);
   if (rc == 0 && (f.hdr.nodesPresent < 1 || f.hdr.hwm > f.hdr.nodesPresent)) rc = KF_NOTKEYFILE;
+  if (rc == 0 && f.shareMode != 'E') rc = setshrbyte(f);
   if (rc != 0) {
     endopen(f);
     CloseQuiet(fcb);
@@ -104,12 +116,17 @@ int bopen(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* d
     return rc;
   }
   FileState& f = F(fcb);
-  strtopen(f);
+  if (strtopen(f) != 0) {
+    CloseQuiet(fcb);
+    return fcb->lastResult = KF_NOOPENPHASE;
+  }
   rc = readwrt(f);
   if (rc == 0) rc = AttachDefs(f, defs);
   int er = endopen(f);
   if (rc == 0) rc = er;
   f.opening = false;
+  // Lock entries left by an earlier holder of our share slot are void.
+  if (rc == 0) rc = mzapsema(fcb);
   if (rc != 0) CloseQuiet(fcb);
   fcb->lastResult = rc;
   return rc;
@@ -165,8 +182,9 @@ int mclose(KFCB* fcb) {
   int rc = writer ? strtwrit(f) : strtread(f);
   if (rc != 0) return fcb->lastResult = rc;
   if (writer) {
+    if (f.shareMode != 'E') rc = mzapsema(fcb);  // every key lock of ours ends here
     f.keyLock.fill('U');
-    if (f.hdrDirty) rc = hdrupdte(f);
+    if (rc == 0 && f.hdrDirty) rc = hdrupdte(f);
   }
   if (rc == 0) rc = PoolFlushFile(f, true);
   if (rc == 0) osbflush(f);
@@ -174,6 +192,7 @@ int mclose(KFCB* fcb) {
   int er = writer ? endwrit(f) : endread(f);
   if (rc == 0) rc = er;
   if (rc != 0) return fcb->lastResult = rc;
+  clrshrbyte(f);
   rc = mexlclose(f);
   fcb->st_.reset();
   setpsp(fcb, 'C');

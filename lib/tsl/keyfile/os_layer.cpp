@@ -1,10 +1,15 @@
 // The engine's only door to the operating system: the open file, positioned block
 // reads and writes, flushes and single-byte locks.
+#include <sched.h>
+#include <time.h>
+
 #include <cerrno>
+#include <chrono>
 
 #include "engine.h"
 #include "vzk/os/file.h"
 #include "vzk/os/file_lock.h"
+#include "sharing.h"
 
 namespace tsl::kf {
 namespace {
@@ -104,16 +109,46 @@ int upddisk(FileState& f) {
 int isnetfh(FileState&) { return 1; }
 int mtstos() { return 0; }
 
-int lockbyte(FileState& f, int64_t offset) {
-  for (;;) {
-    int e = vzk::os::LockRangeWait(f.fd, vzk::os::LockKind::Write, off_t(offset), 1);
+namespace {
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Takes a write lock on [at, at + len), waiting at most the lock-wait bound.
+int TimedLock(FileState& f, off_t at, off_t len) {
+  const int64_t deadline = LockWaitWindow();
+  for (int64_t t = 0;; ++t) {
+    int e = vzk::os::TryLockRange(f.fd, vzk::os::LockKind::Write, at, len);
     if (e == 0) return 0;
-    if (e != EINTR) {
+    if (e != EAGAIN && e != EACCES && e != EINTR) {
       f.osError = e;
+      return -1;
+    }
+    if (!LockBackoff(t, deadline)) {
+      f.osError = EAGAIN;
       return -1;
     }
   }
 }
+}  // namespace
+
+int64_t LockWaitWindow() { return NowNs() + int64_t{LockWaitMs()} * 1000000; }
+
+bool LockBackoff(int64_t attempt, int64_t deadline) {
+  if (NowNs() >= deadline) return false;
+  if (attempt < 4000) {
+    sched_yield();
+    return true;
+  }
+  int64_t us = std::min<int64_t>(1000, 10 * (attempt - 3999));
+  timespec ts{0, long(us * 1000)};
+  nanosleep(&ts, nullptr);
+  return true;
+}
+
+int lockbyte(FileState& f, int64_t offset) { return TimedLock(f, off_t(offset), 1); }
 
 int tlockbyte(FileState& f, int64_t offset) {
   int e = vzk::os::TryLockRange(f.fd, vzk::os::LockKind::Write, off_t(offset), 1);
@@ -160,14 +195,9 @@ int cireadlock(FileState& f, int flag) {
   if (int rc = ReleaseReadLock(f); rc != 0) return rc;
   off_t at = flag == 0 ? kReadByte0 + f.shareSlot : kReadByte0;
   off_t len = flag == 0 ? 1 : kShareSlots;
-  for (;;) {
-    int e = vzk::os::LockRangeWait(f.fd, vzk::os::LockKind::Write, at, len);
-    if (e == 0) break;
-    if (e != EINTR) {
-      f.osError = e;
-      f.lastError = KF_NOPHASE;
-      return KF_NOPHASE;
-    }
+  if (TimedLock(f, at, len) != 0) {
+    f.lastError = KF_NOPHASE;
+    return KF_NOPHASE;
   }
   f.readLockState = flag == 0 ? 2 : 3;
   return 0;

@@ -1,35 +1,141 @@
 // Read and write phases around every engine operation. In an exclusive file they only
 // decide when changed nodes and the header reach the disk, and bracket writes of file
-// mode 4 with the damage marker; the protocol among processes hooks in here.
+// mode 4 with the damage marker. In a shared file they are the protocol among the
+// processes: the file lock byte orders writers, each reader holds its own read byte,
+// and a writer holds all read bytes; the update counter tells who must refresh.
 #include "engine.h"
+#include "sharing.h"
 
 namespace tsl::kf {
+namespace {
+
+bool Shared(const FileState& f) { return f.shareMode != 'E'; }
+
+int lowlock(FileState& f) {
+  if (lockbyte(f, kLowLockByte) != 0) return -1;
+  f.fileLock = 'L';
+  return 0;
+}
+
+int lowunlock(FileState& f) {
+  if (f.fileLock != 'L') return 0;
+  f.fileLock = 'U';
+  return unlockbyte(f, kLowLockByte);
+}
+
+// Gives up what the outermost write phase took: all read bytes, the file lock; a read
+// phase still open gets its own read byte back before the file lock goes, so that no
+// writer can come between.
+int ReleaseWriter(FileState& f, bool tookFileLock) {
+  int rc = 0;
+  if (f.readLockState == 3 && cireadunlock(f) != 0) rc = KF_NOPHASE;
+  if (f.readNest > 0 && f.readLockState == 1 && cireadlock(f, 0) != 0 && rc == 0) rc = KF_NOPHASE;
+  if (tookFileLock && lowunlock(f) != 0 && rc == 0) rc = KF_NOPHASE;
+  return rc;
+}
+
+}  // namespace
+
+// Waits until no writer holds the file lock (bounded).
+int waitlowlock(FileState& f) {
+  const int64_t limit = LockWaitWindow();
+  for (int64_t t = 0;; ++t) {
+    bool conflict = true;
+    if (tstlockbyte(f, kLowLockByte) == 0) conflict = false;
+    if (!conflict) return 0;
+    if (!LockBackoff(t, limit)) return -1;
+  }
+}
+
+int strtbufs(FileState& f) {
+  int32_t u = updread(f);
+  if (u == 0) return KF_NONODE;
+  if (u == f.updSeen) return 0;
+  PoolForgetFile(f);
+  Header h;
+  if (hdrread(f, &h) != 0) return KF_NONODE;
+  f.hdr = h;
+  f.hdrDirty = false;
+  f.updSeen = h.updCount;
+  if (f.nodeBuf.size() < size_t(f.hdr.nodesPresent)) f.nodeBuf.resize(size_t(f.hdr.nodesPresent), -1);
+  f.pathTree = -1;
+  f.lastLeaf = -1;
+  f.lastIndex = 0;
+  for (Cursor& c : f.cursors)
+    if (c.present) c.stale = true;
+  return 0;
+}
 
 int strtread(FileState& f) {
   if (!PoolExists() && PoolCreate() != 0) return 154;
+  if (!Shared(f)) {
+    ++f.readNest;
+    return 0;
+  }
+  if (f.readNest == 0 && f.writeNest == 0) f.deferred = 0;
+  if (f.fileLock != 'L' && f.readLockState == 1) {
+    if (waitlowlock(f) != 0) return 154;
+    if (cireadlock(f, 0) != 0) return 154;
+    if (strtbufs(f) != 0) {
+      cireadunlock(f);
+      return 154;
+    }
+  }
   ++f.readNest;
   return 0;
 }
 
 int endread(FileState& f) {
   if (f.readNest > 0) --f.readNest;
-  return 0;
+  if (!Shared(f)) return 0;
+  int rc = 0;
+  if (f.readNest == 0 && f.writeNest == 0 && f.readLockState == 2) {
+    if (cireadunlock(f) != 0) rc = KF_NOPHASE;
+    if (rc == 0 && f.deferred != 0) rc = f.deferred;
+  }
+  return rc;
 }
 
 int strtwrit(FileState& f) {
   if (!PoolExists() && PoolCreate() != 0) return KF_NOPHASE;
+  if (f.writeNest == 0) f.deferred = 0;
+  bool tookFileLock = false;
+  if (Shared(f) && f.fileLock != 'L') {
+    // Never hold our read byte while waiting for the file lock: a writer holding it may
+    // be waiting for that very byte.
+    if (f.readLockState == 2 && cireadunlock(f) != 0) return KF_NOPHASE;
+    if (lowlock(f) != 0) {
+      ReleaseWriter(f, false);
+      return KF_NOPHASE;
+    }
+    tookFileLock = true;
+    if (strtbufs(f) != 0) {
+      ReleaseWriter(f, true);
+      return KF_NONODE;
+    }
+  }
   if (f.writeNest == 0) {
-    f.deferred = 0;
-    if (f.fileMode == 4) {
+    int rc = 0;
+    if (Shared(f) && f.readLockState != 3 && cireadlock(f, 1) != 0) rc = KF_NOPHASE;
+    if (rc == 0 && f.fileMode == 4) {
       f.writeStarted = false;
       f.damageWritten = false;
-      int rc = readwrt(f);
-      if (rc == KF_DAMAGEMARK) return rc;
-      if (rc != 0) return KF_NONODE;
-      if (!f.opening && setwrit(f) != 0) return KF_NONODE;
+      rc = readwrt(f);
+      if (rc != 0 && rc != KF_DAMAGEMARK) rc = KF_NONODE;
+      if (rc == 0 && !f.opening && setwrit(f) != 0) rc = KF_NONODE;
     }
-    f.hdrDirty = true;
-    if (++f.hdr.updCount == 0) f.hdr.updCount = 1;
+    if (rc == 0) {
+      f.hdrDirty = true;
+      if (++f.hdr.updCount == 0) f.hdr.updCount = 1;
+      // Others learn of the phase from the counter before any node of it reaches the
+      // file, so one that dies half way is never trusted from their buffers.
+      if (Shared(f) && hdrupdte(f) != 0) rc = KF_NONODE;
+      if (rc == 0) f.updSeen = f.hdr.updCount;
+    }
+    if (rc != 0) {
+      ReleaseWriter(f, tookFileLock);
+      return rc;
+    }
   }
   ++f.writeNest;
   return 0;
@@ -39,7 +145,7 @@ int endwrit(FileState& f) {
   if (f.writeNest <= 0) return 0;
   int rc = 0;
   if (f.writeNest == 1) {
-    if (f.fileMode == 4 || f.shareMode != 'E') {
+    if (f.fileMode == 4 || Shared(f)) {
       if (f.hdrDirty) rc = hdrupdte(f);
       if (rc == 0) rc = PoolFlushFile(f, false);
     }
@@ -48,10 +154,18 @@ int endwrit(FileState& f) {
       f.flushNeeded = false;
       f.extended = false;
     }
-    if (f.fileMode == 4 && f.damageWritten) {
+    if (f.fileMode == 4 && f.damageWritten && rc == 0) {
       int c = clrwrit(f);
       if (rc == 0) rc = c;
       f.flushNeeded = false;
+    }
+    if (rc != 0) PoolForgetFile(f);  // what failed to reach the file must not be trusted
+    if (Shared(f)) {
+      f.updSeen = f.hdr.updCount;
+      // Released whether or not the phase succeeded: a failure must not leave the other
+      // processes waiting on this one.
+      int r = ReleaseWriter(f, true);
+      if (rc == 0) rc = r;
     }
   }
   --f.writeNest;
@@ -60,15 +174,24 @@ int endwrit(FileState& f) {
 }
 
 int strtopen(FileState& f) {
-  ++f.writeNest;
   f.writeStarted = false;
   f.damageWritten = false;
+  if (Shared(f)) {
+    f.deferred = 0;
+    if (lowlock(f) != 0) return KF_NOOPENPHASE;
+  }
+  ++f.writeNest;
   return 0;
 }
 
 int endopen(FileState& f) {
   if (f.writeNest > 0) --f.writeNest;
-  return osbflush(f);
+  if (!Shared(f)) return osbflush(f);
+  int rc = f.hdrDirty ? hdrupdte(f) : 0;
+  if (rc == 0) rc = PoolFlushFile(f, false);
+  int r = lowunlock(f) == 0 ? 0 : KF_NOPHASE;
+  if (rc == 0 && f.deferred != 0) rc = f.deferred;
+  return rc != 0 ? rc : r;
 }
 
 }  // namespace tsl::kf

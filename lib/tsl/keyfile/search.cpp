@@ -148,6 +148,7 @@ Cursor& xlockcuradr(FileState& f, int index) {
 void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos) {
   c.node = node;
   c.pos = pos;
+  c.stale = false;
   c.reached = e[kEntIndex];
   c.recptr = EntRecptr(e);
   c.piece = e[kEntPiece];
@@ -325,8 +326,36 @@ int findkey(KFCB* fcb, const Probe& p) {
   return SetParm(f);
 }
 
+void RefindCursor(FileState& f, int index) {
+  Cursor& c = xlockcuradr(f, index);
+  if (!c.stale) return;
+  c.stale = false;
+  if (c.node < 0 || c.reached != index) return;
+  uint8_t key[kMaxKeyStore];
+  std::memcpy(key, c.key, size_t(c.keyLen));
+  Probe p{index, key, c.keyLen, c.recptr, c.piece};
+  Pin leaf;
+  int pos;
+  if (treesrch(f, p, &leaf, &pos) != 0 || !EnsureOffsets(leaf.get())) {
+    c.node = -1;
+    c.noCurrent = true;
+    return;
+  }
+  const bool exact = pos < NCount(leaf->data) && cikeytest(f, leaf->data + leaf->offs[pos], p) == 0;
+  if (exact && !c.noCurrent) {
+    SaveCursor(f, c, leaf->data + leaf->offs[pos], c.node, pos);
+  } else {
+    // The entry went away (or the cursor stood in a gap): stand before the first entry
+    // that is not less than it.
+    c.pos = pos - 1;
+    c.noCurrent = true;
+  }
+  c.reached = index;
+}
+
 int nextkey(KFCB* fcb, int index) {
   FileState& f = F(fcb);
+  RefindCursor(f, index);
   Cursor& c = xlockcuradr(f, index);
   if (c.node < 0) return KF_NOTFOUND;
   Pin b;
@@ -354,6 +383,7 @@ int nextkey(KFCB* fcb, int index) {
 
 int prevkey(KFCB* fcb, int index) {
   FileState& f = F(fcb);
+  RefindCursor(f, index);
   Cursor& c = xlockcuradr(f, index);
   if (c.node < 0) return KF_NOTFOUND;
   int from = c.pos - 1;
@@ -379,6 +409,7 @@ int prevkey(KFCB* fcb, int index) {
 
 int cicurkey(KFCB* fcb, int index) {
   FileState& f = F(fcb);
+  RefindCursor(f, index);
   Cursor& c = xlockcuradr(f, index);
   Pin b;
   if (c.noCurrent || c.node < 0 || ReadChecked(f, c.node, &b) != 0 || c.pos < 0 ||

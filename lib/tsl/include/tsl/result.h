@@ -128,3 +128,15 @@ int TSL_SetDictRowID(TDICT* dict, const char* names);
 long TSL_GetRowLenFromDict(const TDICT* dict);
 long TSL_InvertDictionary(TDICT** out);
 long TSL_InvertDataBlock(const TDICT* dict, const TDATABLOCK* block, TDATABLOCK** out);
+
+// List results over configuration entries.
+struct TCFG;
+// Builds an empty one-block result for the entries named in names (blank-separated;
+// empty: every child of parentPath), less those in exclude (NUL-separated, closed by an
+// empty name; may be NULL). rows extra rows are added. namesOut (may be NULL) receives
+// the kept names, NUL-separated and closed by an empty name, to free with
+// TSL_CleanupDictResult. dict is not used. 0 or -1.
+int TSL_CreateDictResult(TCFG* cfg, TRESULT** result, unsigned* size, long rows, long rowLength,
+                         const char* names, const char* parentPath, const char* exclude, const TDICT* dict,
+                         char** namesOut);
+void TSL_CleanupDictResult(void* p);

@@ -2,6 +2,7 @@
 """Reads keyed files from the format's tables alone and checks what the engine wrote.
 
 Usage: format_reader.py WRITER WORKDIR
+       format_reader.py --check FILE LISTING   (one file against a listing of its records)
 """
 import os
 import random
@@ -132,12 +133,12 @@ def check_new(path):
     check(all(b == 0 for b in kf.data[1024 + NODE:]), 'nodes 1 and 2 are not zero')
 
 
-def check_ops(path, listing):
+def check_ops(path, listing, min_levels=2):
     kf = KeyedFile(path)
     h = kf.h
     check(os.path.getsize(path) == 1024 + h['present'] * NODE, 'file size and nodes present')
     check(h['hwm'] <= h['present'], 'high-water mark beyond the file')
-    check(h['levels0'] >= 2, 'expected a tree of several levels, got %d' % h['levels0'])
+    check(h['levels0'] >= min_levels, 'expected a tree of several levels, got %d' % h['levels0'])
     types = h['types']
     records = {}
     last = None
@@ -173,6 +174,14 @@ def check_ops(path, listing):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == '--check':
+        try:
+            n, levels = check_ops(sys.argv[2], sys.argv[3], min_levels=1)
+        except Failure as f:
+            print('FAILED: %s' % f)
+            return 1
+        print('ok: %d records in a tree of %d levels' % (n, levels))
+        return 0
     writer, work = sys.argv[1], sys.argv[2]
     seed = int(os.environ.get('KF_SEED', random.randrange(1 << 31)))
     print('seed %d (rerun with KF_SEED=%d)' % (seed, seed))

@@ -37,7 +37,9 @@ inline constexpr int KF_NOTEMPTY = -36;
 inline constexpr int KF_BADSEGMENTS = -37;
 inline constexpr int KF_DAMAGEMARK = -40;
 inline constexpr int KF_BADNODE = -43;
+inline constexpr int KF_NOOPENPHASE = -101;
 inline constexpr int KF_NOPHASE = -102;
+inline constexpr int KF_NOSLOT = -109;
 inline constexpr int KF_LOCKEDBYOTHER = -104;
 inline constexpr int KF_LOCKEDBYME = -105;
 inline constexpr int KF_NOTLOCKED = -106;
@@ -85,6 +87,15 @@ struct KFCB {
   uint8_t curEntry[256] = {};  // key value of the entry reached (the caller's order),
                                // followed by its piece's data at curDataPos
   int32_t curDataPos = 0;
+
+  // Record layer (records.h).
+  void* recBuf = nullptr;    // record buffer given at open
+  int32_t recBufSize = 0;
+  uint8_t recId = 0;         // record id byte
+  int32_t curRec = -1;       // current record number, -1 none
+  int32_t lockRec = -1;      // locked record number, -1 none
+  bool checkFlag = true;     // descriptor lists are checked
+  int32_t presetRec = -1;    // record number set aside for the next add, -1 none
 
   char sig_[8] = {};
   char state_ = 0;  // 'O' open, 'C' closed

@@ -1,0 +1,565 @@
+// The configuration database over the keyed-file record layer.
+//
+// Each entry is one record {Parent, Name, Type, Size, Value}; index 1 holds Parent with
+// duplicates, so the siblings of one parent come out of it in record-number order.
+#include "tsl/cfg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cfg_internal.h"
+#include "tsl/status.h"
+#include "tsl/strings.h"
+#include "tsl/times.h"
+
+namespace {
+
+int g_openHandles = 0;
+
+bool ValidType(long type) {
+  return type == T_LONG || type == T_DOUBLE || type == T_UCHAR || type == T_STRING || type == T_BLOB ||
+         type == T_KEY;
+}
+
+int32_t ToLE32(int32_t v) { return TSL_BigEndian() ? TSL_EndSwap4(v) : v; }
+double ToLE64(double v) { return TSL_BigEndian() ? TSL_EndSwap8(v) : v; }
+
+// Splits "A/B/C" into ("A/B", "C"); no "/" gives ("", path).
+void SplitLast(const std::string& path, std::string& head, std::string& last) {
+  auto p = path.rfind('/');
+  if (p == std::string::npos) {
+    head.clear();
+    last = path;
+  } else {
+    head = path.substr(0, p);
+    last = path.substr(p + 1);
+  }
+}
+
+}  // namespace
+
+namespace tsl::cfg {
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string NormParent(const char* parent, bool dropSlash) {
+  std::string p = parent ? parent : "";
+  // A parent whose first token is "/" alone is the root.
+  char tok[8];
+  TSL_StrGetTok(p.c_str(), tok, " \t", sizeof tok);
+  if (std::strcmp(tok, "/") == 0) return "";
+  if (dropSlash && !p.empty() && p[0] == '/') p.erase(0, 1);
+  return Upper(p);
+}
+
+std::string ChildPath(const std::string& parent, const std::string& name) {
+  return parent.empty() ? name : parent + "/" + name;
+}
+
+void BindRecord(TCFG* h) {
+  h->desc[0] = {'S', 0, 'D', static_cast<uint16_t>(kFieldSize), 1, h->parent};
+  h->desc[1] = {'S', 'N', 'N', static_cast<uint16_t>(kFieldSize), 0, h->name};
+  h->desc[2] = {'L', 'N', 'N', 4, 0, &h->type};
+  h->desc[3] = {'L', 'N', 'N', 4, 0, &h->size};
+  h->desc[4] = {'B', 'N', 'N', static_cast<uint16_t>(TSL_CFG_MAXVALUE), 0, h->value.data()};
+  h->desc[5] = {'E', 'N', 'N', 0, 0, nullptr};
+}
+
+int ReadCurrent(TCFG* h) {
+  std::memset(h->parent, 0, sizeof h->parent);
+  std::memset(h->name, 0, sizeof h->name);
+  h->type = 0;
+  h->size = 0;
+  h->desc[4].size = static_cast<uint16_t>(TSL_CFG_MAXVALUE);
+  int rc = cidread(&h->fcb, h->desc);
+  if (rc != 0) return rc;
+  h->parent[kFieldSize - 1] = 0;
+  h->name[kFieldSize - 1] = 0;
+  if (h->size < 0) h->size = 0;
+  if (h->size > TSL_CFG_MAXVALUE) h->size = static_cast<int32_t>(TSL_CFG_MAXVALUE);
+  return 0;
+}
+
+int Find(TCFG* h, const std::string& parent, const std::string& name) {
+  int rc = cidfind(&h->fcb, 1, parent.c_str(), 0, 1);
+  if (rc == -1) return 1;
+  if (rc != 0) return rc < 0 ? rc : -1;
+  for (;;) {
+    rc = ReadCurrent(h);
+    if (rc != 0) return rc;
+    if (TSL_strcmpi(h->parent, parent.c_str()) != 0 ||
+        std::strlen(h->parent) != parent.size())
+      return 1;
+    if (std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0) return 0;
+    rc = dseq(&h->fcb, 1, 1);  // next
+    if (rc == -1) return 1;
+    if (rc != 0) return rc;
+  }
+}
+
+int ListChildren(TCFG* h, const std::string& parent, long type, std::vector<std::string>& out) {
+  out.clear();
+  int rc = cidfind(&h->fcb, 1, parent.c_str(), 0, 1);
+  if (rc == -1) return 0;
+  if (rc != 0) return rc < 0 ? rc : -1;
+  for (;;) {
+    rc = ReadCurrent(h);
+    if (rc != 0) return rc;
+    if (std::strlen(h->parent) != parent.size() || TSL_strcmpi(h->parent, parent.c_str()) != 0) return 0;
+    if (type == T_ANY || h->type == type) out.emplace_back(h->name);
+    rc = dseq(&h->fcb, 1, 1);
+    if (rc == -1) return 0;
+    if (rc != 0) return rc;
+  }
+}
+
+WriterLock::WriterLock(TCFG* h) : h_(h) {
+  if (h_->lockDepth++ > 0 || h_->lockFd < 0) return;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWriterLockOffset;
+  fl.l_len = 1;
+  // Bounded wait: a writer that never lets go must not hang every other program.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    if (fcntl(h_->lockFd, F_OFD_SETLK, &fl) == 0) {
+      held_ = true;
+      return;
+    }
+    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || std::chrono::steady_clock::now() > until)
+      return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+WriterLock::~WriterLock() {
+  if (--h_->lockDepth > 0 || !held_) return;
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWriterLockOffset;
+  fl.l_len = 1;
+  fcntl(h_->lockFd, F_OFD_SETLK, &fl);
+}
+
+bool WriterLock::ok() const { return held_ || h_->lockFd < 0 || h_->lockDepth > 1; }
+
+}  // namespace tsl::cfg
+
+using namespace tsl::cfg;
+
+HCFG TSL_CfgOpen(const char* name, long flags) {
+  HCFG bad = reinterpret_cast<HCFG>(-1);
+  if (name == nullptr || *name == 0) {
+    TSL_PushStatus(1020010, -1, 0, "No Filename Passed!");
+    return bad;
+  }
+  std::unique_ptr<TCFG> h;
+  try {
+    h = std::make_unique<TCFG>();
+    h->value.assign(TSL_CFG_MAXVALUE, 0);
+  } catch (...) {
+    TSL_PushStatus(1020020, -1, 0, "Unable to allocate TCFG structure!");
+    return bad;
+  }
+  BindRecord(h.get());
+  h->path = name;  // "/" stays the separator on this platform
+  char mode = (flags & TSL_CFG_EXCLUSIVE) ? 'E' : 'S';
+  int access = (flags & TSL_CFG_READWRITE) ? 2 : 1;
+  int rc = mdbopen(&h->fcb, name, h->recbuf, sizeof h->recbuf, mode, access, nullptr);
+  if (rc == -1) {
+    rc = dbcreate(&h->fcb, name, h->recbuf, sizeof h->recbuf, mode, 1, nullptr);
+    if (rc != 0) {
+      TSL_PushStatus(1020040, -1, 0, "Error (%d) on create of %s!", rc, name);
+      return bad;
+    }
+    access = 2;
+  } else if (rc != 0) {
+    TSL_PushStatus(1020050, -1, 0, "Error (%d) on open of %s!", rc, name);
+    return bad;
+  }
+  h->readOnly = access == 1;
+  if (mode == 'S' && !h->readOnly) h->lockFd = open(name, O_RDWR | O_CLOEXEC);
+  ++g_openHandles;
+  return h.release();
+}
+
+int TSL_CfgClose(HCFG h) {
+  if (TSL_CfgBadHandle(h)) return 0;
+  int rc = mclose(&h->fcb);
+  if (rc != 0) TSL_PushStatus(1030010, rc, 0, "Error (%d) on file close!", rc);
+  if (h->lockFd >= 0) close(h->lockFd);
+  if (--g_openHandles <= 0) {
+    g_openHandles = 0;
+    endbcb(&h->fcb);
+  }
+  delete h;
+  return rc;
+}
+
+static long WriteLocked(HCFG h, const std::string& parent, const std::string& name, long type, long size,
+                        const void* value) {
+  // Ancestors, from the parent up: an existing KEY ends the walk, since its own ancestors
+  // were made with it; anything else in the way stops the write.
+  std::vector<std::string> missing;  // full paths, nearest first
+  std::string path = parent;
+  while (!path.empty()) {
+    std::string head, last;
+    SplitLast(path, head, last);
+    int rc = Find(h, head, last);
+    if (rc < 0) {
+      TSL_PushStatus(1040060, -1, 0, "Error (%d) on read!", rc);
+      return -1;
+    }
+    if (rc == 0) {
+      if (h->type != T_KEY) {
+        TSL_PushStatus(1040050, -8, 0, "Parent:%s,Name:%s not T_KEY!", head, last);
+        return -8;
+      }
+      break;
+    }
+    missing.push_back(path);
+    path = head;
+  }
+
+  int rc = missing.empty() ? Find(h, parent, name) : 1;
+  if (rc < 0) {
+    TSL_PushStatus(1040060, -1, 0, "Error (%d) on read!", rc);
+    return -1;
+  }
+  if (rc == 0) {
+    if (h->type == T_KEY && type != T_KEY) {
+      TSL_PushStatus(1040065, -1, 0, "Attempt to change key record to non-key!");
+      return -1;
+    }
+    if (type == T_KEY) return 0;
+  }
+
+  int32_t stored = 0;
+  auto fill = [&] {
+    if (type == T_LONG) {
+      int32_t v = 0;
+      if (value) std::memcpy(&v, value, 4);
+      v = ToLE32(v);
+      std::memcpy(h->value.data(), &v, 4);
+      stored = 4;
+    } else if (type == T_DOUBLE) {
+      double v = 0;
+      if (value) std::memcpy(&v, value, 8);
+      v = ToLE64(v);
+      std::memcpy(h->value.data(), &v, 8);
+      stored = 8;
+    } else if (type == T_KEY) {
+      stored = 0;
+    } else {
+      stored = static_cast<int32_t>(size);
+      if (stored > 0 && value) std::memcpy(h->value.data(), value, static_cast<size_t>(stored));
+      if (stored > 0 && !value) std::memset(h->value.data(), 0, static_cast<size_t>(stored));
+    }
+    h->type = static_cast<int32_t>(type);
+    h->size = stored;
+    h->desc[4].size = static_cast<uint16_t>(stored);
+  };
+
+  if (rc == 0) {
+    // Replace in place: the record keeps its number and its key, and the engine swaps the
+    // image in one write phase, so a failure leaves the old value or the new one.
+    int lrc = msetrec(&h->fcb);
+    if (lrc != 0) {
+      TSL_PushStatus(1040070, -1, 0, "Error(%d) locking record!", lrc);
+      return -1;
+    }
+    fill();
+    int urc = dupdate(&h->fcb, h->desc);
+    int crc = mclrrec(&h->fcb);
+    if (urc != 0) {
+      TSL_PushStatus(1040090, -1, 0, "Error(%d) adding record!", urc);
+      return -1;
+    }
+    if (crc != 0) {
+      std::printf("Error(%d) unlocking the record!\n", crc);
+      TSL_PushStatus(1040100, -1, 0, "Error(%d) unlocking record!", crc);
+      return -1;
+    }
+    return stored;
+  }
+
+  // New entry: missing ancestors first, top-down, so that no entry is ever left without
+  // its parent key.
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    std::string head, last;
+    SplitLast(*it, head, last);
+    std::snprintf(h->parent, sizeof h->parent, "%s", head.c_str());
+    std::snprintf(h->name, sizeof h->name, "%s", last.c_str());
+    h->type = static_cast<int32_t>(T_KEY);
+    h->size = 0;
+    h->desc[4].size = 0;
+    int arc = dadd(&h->fcb, h->desc);
+    if (arc != 0) {
+      TSL_PushStatus(1040110, -1, 0, "Error(%d) adding record!", arc);
+      TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", head, last, T_KEY, 0);
+      return -1;
+    }
+  }
+  std::snprintf(h->parent, sizeof h->parent, "%s", parent.c_str());
+  std::snprintf(h->name, sizeof h->name, "%s", name.c_str());
+  h->size = 0;
+  fill();
+  int arc = dadd(&h->fcb, h->desc);
+  if (arc != 0) {
+    TSL_PushStatus(1040110, -1, 0, "Error(%d) adding record!", arc);
+    TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", parent, name, type, stored);
+    return -1;
+  }
+  return stored;
+}
+
+long TSL_CfgWrite(HCFG h, const char* parentIn, const char* nameIn, long type, long size, const void* value) {
+  if (TSL_CfgBadHandle(h)) {
+    TSL_PushStatus(1040010, -1, 0, "Invalid HCFG passed!");
+    return -1;
+  }
+  if (!ValidType(type)) {
+    TSL_PushStatus(1040020, -1, 0, "Invalid type (%ld) specified!", type);
+    return -1;
+  }
+  if (size > TSL_CFG_MAXVALUE || (size < 0 && type != T_LONG && type != T_DOUBLE && type != T_KEY)) {
+    if (size > TSL_CFG_MAXVALUE) std::printf("Max size is %ld!\n", TSL_CFG_MAXVALUE);
+    TSL_PushStatus(1040030, -1, 0, "Value size must be less than %ld. Specified %ld!", TSL_CFG_MAXVALUE, size);
+    return -1;
+  }
+  if (nameIn == nullptr || *nameIn == 0) {
+    TSL_PushStatus(1040040, -1, 0, "NULL or Null string passed as szName!");
+    return -1;
+  }
+  std::string parent = NormParent(parentIn, true);
+  std::string name = Upper(nameIn);
+  if (!CheckLengths(parent, name, 1040045)) return -1;
+  WriterLock lock(h);
+  if (!lock.ok()) {
+    TSL_PushStatus(1040060, -1, 0, "Error (%d) on read!", -102);
+    return -1;
+  }
+  return WriteLocked(h, parent, name, type, size, value);
+}
+
+namespace tsl::cfg {
+bool CheckLengths(const std::string& parent, const std::string& name, long location) {
+  if (parent.size() > static_cast<size_t>(TSL_CFG_MAXNAME) || name.size() > static_cast<size_t>(TSL_CFG_MAXNAME)) {
+    TSL_PushStatus(location, -1, 0, "Parent or name longer than %ld characters!", TSL_CFG_MAXNAME);
+    return false;
+  }
+  return true;
+}
+}  // namespace tsl::cfg
+
+static long NameList(HCFG h, const std::string& parent, long type, long size, char* buffer) {
+  std::vector<std::string> names;
+  int rc = ListChildren(h, parent, type, names);
+  if (rc != 0) {
+    TSL_PushStatus(1080010, -1, 0, "Error (%d) on Read!", rc);
+    return -1;
+  }
+  if (buffer && size > 0) std::memset(buffer, 0, static_cast<size_t>(size));
+  if (names.empty()) return 0;
+  if (!buffer) {
+    long total = 1;
+    for (auto& n : names) total += static_cast<long>(n.size()) + 1;
+    return total;
+  }
+  long used = 0;
+  long room = size - 1;
+  for (auto& n : names) {
+    long need = static_cast<long>(n.size()) + 1;
+    if (need > room - used) {
+      long part = std::max<long>(0, room - used);
+      if (part > static_cast<long>(n.size())) part = static_cast<long>(n.size());
+      if (part > 0) std::memcpy(buffer + used, n.data(), static_cast<size_t>(part));
+      return size + 1;
+    }
+    std::memcpy(buffer + used, n.c_str(), static_cast<size_t>(need));
+    used += need;
+  }
+  return used + 1;
+}
+
+long TSL_CfgBldNameList(HCFG h, const char* parent, long type, long size, char* buffer) {
+  if (TSL_CfgBadHandle(h)) {
+    TSL_PushStatus(1080010, -1, 0, "Error (%d) on Read!", -3);
+    return -1;
+  }
+  return NameList(h, NormParent(parent, true), type, size, buffer);
+}
+
+long TSL_CfgRead(HCFG h, const char* parentIn, const char* nameIn, long type, long size, const void* def,
+                 void* buffer, long* typeOut) {
+  if (TSL_CfgBadHandle(h)) {
+    TSL_PushStatus(1050010, -1, 0, "Invalid HCFG passed!");
+    return -1;
+  }
+  if (!ValidType(type) && type != T_ANY) {
+    TSL_PushStatus(1050020, -1, 0, "Invalid type (%ld) specified!", type);
+    return -1;
+  }
+  if (size < 0) size = 0;
+  std::string parent = NormParent(parentIn, true);
+  std::string name = Upper(nameIn ? nameIn : "");
+  if (name.empty()) {
+    long rc = NameList(h, parent, type, size, static_cast<char*>(buffer));
+    if (rc < 0) TSL_PushStatus(1050040, rc, 0, "Error on BldNameList");
+    return rc;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  int rc = (parent.size() > static_cast<size_t>(TSL_CFG_MAXNAME) || name.size() > static_cast<size_t>(TSL_CFG_MAXNAME))
+               ? 1
+               : Find(h, parent, name);
+  if (rc < 0) {
+    TSL_PushStatus(1050050, -1, 0, "Error (%d) on Read", rc);
+    rc = 1;
+  }
+  if (rc == 0) {
+    if (type != T_ANY && type != h->type) return -8;
+    if (typeOut) *typeOut = h->type;
+    long length = h->size;
+    bool hasNul = h->type == T_STRING && h->size > 0 && h->value[static_cast<size_t>(h->size) - 1] == 0;
+    if (h->type == T_STRING && !hasNul) length = h->size + 1;
+    if (!out) return length;
+    long n = std::min(size, length);
+    if (n <= 0) return 0;
+    if (h->type == T_LONG) {
+      int32_t v;
+      std::memcpy(&v, h->value.data(), 4);
+      v = ToLE32(v);
+      std::memcpy(out, &v, static_cast<size_t>(std::min<long>(n, 4)));
+    } else if (h->type == T_DOUBLE) {
+      double v;
+      std::memcpy(&v, h->value.data(), 8);
+      v = ToLE64(v);
+      std::memcpy(out, &v, static_cast<size_t>(std::min<long>(n, 8)));
+    } else if (h->type == T_STRING) {
+      std::memcpy(out, h->value.data(), static_cast<size_t>(std::min<long>(n, h->size)));
+      out[n - 1] = 0;
+    } else {
+      std::memcpy(out, h->value.data(), static_cast<size_t>(n));
+    }
+    return n;
+  }
+  if (!def) return -3;
+  long n = 0;
+  switch (type) {
+    case T_LONG: n = 4; break;
+    case T_DOUBLE: n = 8; break;
+    case T_STRING: n = std::min<long>(static_cast<long>(std::strlen(static_cast<const char*>(def))) + 1, size); break;
+    case T_UCHAR:
+    case T_BLOB: n = size; break;
+    default: return 0;
+  }
+  if (out) {
+    long copy = std::min(n, size);
+    if (copy > 0) {
+      std::memcpy(out, def, static_cast<size_t>(copy));
+      if (type == T_STRING) out[copy - 1] = 0;
+    }
+  }
+  if (typeOut) *typeOut = type;
+  return n;
+}
+
+long TSL_CfgDeleteEntry(HCFG h, const char* parentIn, const char* nameIn) {
+  if (TSL_CfgBadHandle(h)) return -1;
+  std::string parent = NormParent(parentIn, true);
+  std::string name = Upper(nameIn ? nameIn : "");
+  WriterLock lock(h);
+  int rc = Find(h, parent, name);
+  if (rc == 1) return 0;
+  if (rc < 0) {
+    TSL_PushStatus(1070010, -1, 0, "Error (%d) on Read", rc);
+    return -1;
+  }
+  rc = msetrec(&h->fcb);
+  if (rc != 0) {
+    TSL_PushStatus(1070020, -1, 0, "Error (%d) locking record!", rc);
+    return -1;
+  }
+  rc = ddelete(&h->fcb, h->desc);
+  if (rc != 0) {
+    mclrrec(&h->fcb);
+    TSL_PushStatus(1070030, -1, 0, "Error (%d) deleting record!", rc);
+    return -1;
+  }
+  return 1;
+}
+
+static long DeleteLocked(HCFG h, const std::string& parent, const std::string& name, long recursive) {
+  int rc = Find(h, parent, name);
+  if (rc == 1) return -3;
+  if (rc < 0) {
+    TSL_PushStatus(1060030, -1, 0, "Error (%d) on Read!", rc);
+    return -1;
+  }
+  auto deleteOne = [&]() -> long {
+    long d = TSL_CfgDeleteEntry(h, parent.c_str(), name.c_str());
+    if (d < 0) {
+      TSL_PushStatus(1060060, d, 0, "Error (%ld) on DeleteEntry!", d);
+      return d;
+    }
+    return d == 1 ? 1 : -3;
+  };
+  if (h->type != T_KEY) return deleteOne();
+  std::string path = ChildPath(parent, name);
+  std::vector<std::string> children;  // all of them, whatever their names' length
+  rc = ListChildren(h, path, T_ANY, children);
+  if (rc != 0) {
+    TSL_PushStatus(1060040, -1, 0, "Error (%ld) on BuildNameList!", static_cast<long>(rc));
+    return -1;
+  }
+  if (children.empty()) return deleteOne();
+  if (!recursive) return 0;
+  long count = 0;
+  for (auto& c : children) {
+    long d = DeleteLocked(h, path, c, 1);
+    if (d < 0) {
+      TSL_PushStatus(1060050, d, 0, "Error (%ld) on Subtree Delete!", d);
+      return d;
+    }
+    count += d;
+  }
+  long d = deleteOne();
+  return d < 0 ? d : count + d;
+}
+
+long TSL_CfgDelete(HCFG h, const char* parentIn, const char* nameIn, long recursive) {
+  if (TSL_CfgBadHandle(h)) {
+    TSL_PushStatus(1060010, -1, 0, "Invalid HCFG passed!");
+    return -1;
+  }
+  // The leading "/" is dropped as for reads and writes, so that every call addresses
+  // the same entry by the same path.
+  std::string parent = NormParent(parentIn, true);
+  std::string name = Upper(nameIn ? nameIn : "");
+  if (name.empty()) return -3;
+  WriterLock lock(h);
+  return DeleteLocked(h, parent, name, recursive);
+}
+
+int TSL_CfgSetTransLevel(HCFG h, long level) {
+  if (TSL_CfgBadHandle(h)) return 0;
+  cflush(&h->fcb);
+  csetfile(&h->fcb, static_cast<int>(level));
+  return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Internal helpers shared by the record image code and the record layer.
+#include <functional>
+
+#include "engine.h"
+#include "tsl/keyfile/records.h"
+
+namespace tsl::kf {
+
+struct FieldValue {
+  bool stored;
+  const uint8_t* p;
+  int len;  // for 'S' without the 0 byte
+};
+
+int FieldWidth(char type);
+FieldValue ValueOfBuffer(const fielddesc& d);
+// Calls fn for every stored field of an image; -20 for bad positions or a short image.
+int WalkImage(const uint8_t* image, int32_t len, const fielddesc* dl,
+              const std::function<int(int, const FieldValue&)>& fn);
+int SegmentedKey(FileState& f, const fielddesc* dl, int pos, const std::function<FieldValue(int)>& get,
+                 uint8_t* out);
+int KeyOfValue(FileState& f, const fielddesc* dl, int pos, const FieldValue& v,
+               const std::function<FieldValue(int)>& get, bool adding, uint8_t* out, int* outLen);
+
+}  // namespace tsl::kf

@@ -1,0 +1,190 @@
+// cfgtool driven as a real process on databases made by the library.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tsl/cfg.h"
+#include "tsl/status.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+  int code = 0;  // exit code as a signed byte
+  std::string out;
+};
+
+// Runs cfgtool with args in dir, feeding input on standard input.
+ToolRun Tool(const fs::path& dir, const std::vector<std::string>& args, const std::string& input = "") {
+  fs::path in = dir / "stdin.txt", out = dir / "stdout.txt";
+  std::ofstream(in) << input;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    freopen(in.c_str(), "r", stdin);
+    freopen(out.c_str(), "w", stdout);
+    std::vector<char*> argv{const_cast<char*>(CFGTOOL_BIN)};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(CFGTOOL_BIN, argv.data());
+    _exit(98);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ToolRun r;
+  r.code = WIFEXITED(st) ? static_cast<signed char>(WEXITSTATUS(st)) : -100;
+  std::stringstream ss;
+  ss << std::ifstream(out).rdbuf();
+  r.out = ss.str();
+  return r;
+}
+
+class CfgToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSL_ResetStatus(1);
+    dir_ = fs::temp_directory_path() / ("cfgtool_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    db_ = (dir_ / "x.cfg").string();
+    HCFG h = TSL_CfgOpen(db_.c_str(), 3);
+    ASSERT_FALSE(TSL_CfgBadHandle(h));
+    const char* c = "SOCKET,STREAM,SERVER,127.0.0.1,12203";
+    const char* e = "SOCKET,DGRAM,SERVER,127.0.0.1,12204,CONN01";
+    TSL_CfgWrite(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, static_cast<long>(strlen(c)) + 1, c);
+    TSL_CfgWrite(h, "LISTENERS/ENUM01", "CONNECTSTRING", T_STRING, static_cast<long>(strlen(e)) + 1, e);
+    TSL_CfgWrite(h, "OPTIONS/FONT", "SIZE", T_LONG, 4, &ten_);
+    TSL_CfgClose(h);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string ReadString(const char* parent, const char* name) {
+    HCFG h = TSL_CfgOpen(db_.c_str(), 0);
+    char buf[256] = {};
+    long rc = TSL_CfgRead(h, parent, name, T_STRING, sizeof buf, nullptr, buf, nullptr);
+    TSL_CfgClose(h);
+    return rc < 0 ? "<" + std::to_string(rc) + ">" : buf;
+  }
+  long Count(const char* parent) {
+    HCFG h = TSL_CfgOpen(db_.c_str(), 0);
+    long n = TSL_CfgRead(h, parent, "", T_ANY, 0, nullptr, nullptr, nullptr);
+    TSL_CfgClose(h);
+    return n;
+  }
+  fs::path dir_;
+  std::string db_;
+  int32_t ten_ = 10;
+};
+
+TEST_F(CfgToolTest, VersionAndHelp) {
+  ToolRun v = Tool(dir_, {"-v"});
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.out, "\nThe version of cfgtool: 02.00.08:18\n");
+  for (const char* w : {"?", "-h", "/HELP", "help"}) {
+    ToolRun h = Tool(dir_, {w});
+    EXPECT_EQ(h.code, 0) << w;
+    EXPECT_EQ(h.out.rfind("\n\nValid command line combinations are as follows:", 0), 0u) << w;
+    EXPECT_NE(h.out.find("'cfgtool origname.cfg rebuild=' will create 'origname.new'\n"), std::string::npos);
+  }
+}
+
+TEST_F(CfgToolTest, WriteDeleteOptionsAndExitCodes) {
+  // A value holding "-" stays whole.
+  ToolRun w = Tool(dir_, {db_, "-write=Options,Title,string,a-b-c"});
+  EXPECT_EQ(w.code, 0) << w.out;
+  EXPECT_EQ(ReadString("OPTIONS", "TITLE"), "a-b-c");
+  EXPECT_EQ(Tool(dir_, {db_, "-write=Options,Count,l,5"}).code, 0);
+  EXPECT_EQ(Tool(dir_, {db_, "-write=Options,Count,x,5"}).code, -9);
+  EXPECT_EQ(Tool(dir_, {db_, "-write=Options"}).code, -9);
+  EXPECT_EQ(Tool(dir_, {db_, "-delete=Options,Font,nodeletesubtree"}).code, -8 + 8);  // keeps a KEY with children
+  EXPECT_EQ(Count("OPTIONS/FONT"), 6);
+  EXPECT_EQ(Tool(dir_, {db_, "-delete=Options,Font"}).code, 0);
+  EXPECT_EQ(Count("OPTIONS/FONT"), 0);
+  EXPECT_EQ(Tool(dir_, {db_, "-delete=Options"}).code, -8);
+  EXPECT_EQ(Tool(dir_, {db_, "junk=1"}).code, -4);
+  EXPECT_EQ(Tool(dir_, {(dir_ / "no" / "such.cfg").string(), "-write=a,b,l,1"}).code, -1);
+}
+
+TEST_F(CfgToolTest, PortAndAddress) {
+  ToolRun bad = Tool(dir_, {db_, "-port=abc"});
+  EXPECT_EQ(bad.code, -5);
+  EXPECT_NE(bad.out.find("\nPort must be numeric!\n"), std::string::npos);
+  EXPECT_EQ(Tool(dir_, {db_, "-port=1234,ENUM01"}).code, -5);
+  ToolRun no = Tool(dir_, {db_, "-port=15000"}, "n\n");
+  EXPECT_EQ(no.code, 0);
+  EXPECT_NE(no.out.find("\nUpdate not performed!\n"), std::string::npos);
+  EXPECT_EQ(ReadString("LISTENERS/CONN01", "CONNECTSTRING"), "SOCKET,STREAM,SERVER,127.0.0.1,12203");
+  ToolRun yes = Tool(dir_, {db_, "-port=15000"}, "y\n");
+  EXPECT_EQ(yes.code, 0) << yes.out;
+  EXPECT_EQ(ReadString("LISTENERS/CONN01", "CONNECTSTRING"), "SOCKET,STREAM,SERVER,127.0.0.1,15000");
+  EXPECT_EQ(ReadString("LISTENERS/ENUM01", "CONNECTSTRING"), "SOCKET,DGRAM,SERVER,127.0.0.1,15001,CONN01");
+  EXPECT_EQ(Tool(dir_, {db_, "-addr=127.0.0.2"}, "Y\n").code, 0);
+  EXPECT_EQ(ReadString("LISTENERS/CONN01", "CONNECTSTRING"), "SOCKET,STREAM,SERVER,127.0.0.2,15000");
+  EXPECT_EQ(ReadString("LISTENERS/ENUM01", "CONNECTSTRING"), "SOCKET,DGRAM,SERVER,127.0.0.2,15001,CONN01");
+}
+
+TEST_F(CfgToolTest, LoadUnloadAndRebuild) {
+  std::ofstream(dir_ / "in.txt") << "NEW/KEY,V,LONG,3\n";
+  ToolRun l = Tool(dir_, {db_, "in.txt"});
+  EXPECT_EQ(l.code, 0);
+  EXPECT_NE(l.out.find("\nFinished Load!\n"), std::string::npos);
+  EXPECT_EQ(Tool(dir_, {db_, "missing.txt"}).code, -2);
+  ToolRun u = Tool(dir_, {db_, "-unload=out.txt,o,h,NEW", "-load=in.txt"});
+  EXPECT_EQ(u.code, 0) << u.out;
+  std::stringstream ss;
+  ss << std::ifstream(dir_ / "out.txt").rdbuf();
+  EXPECT_EQ(ss.str(), "NEW/KEY,V,LONG,3\n");
+  EXPECT_EQ(Tool(dir_, {db_, "-unload=out.txt,sideways"}).code, -7);
+  EXPECT_EQ(Tool(dir_, {db_, "-rebuild="}).code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "x.new"));
+}
+
+TEST_F(CfgToolTest, InteractiveSession) {
+  std::string script =
+      "tree\n"                  // no database yet
+      "open " + db_ + "\n"
+      "write Options\nNAME\nSTRING\nhello world\n"
+      "read ~\nNAME\nSTRING\nn\n"
+      "read Options\n\nANY\n"
+      "read Options\nNOPE\nLONG\ny\n77\n"
+      "delete Options\nFONT\ny\n"
+      "frob\n"
+      "quit\n";
+  ToolRun r = Tool(dir_, {}, script);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\nNo Open File!\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nWrote record. Length of variable = 12.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nResult:hello world\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nResult:\nFONT\nNAME\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nResult:77\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n2 Entries deleted!\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nUnknown command frob entered!\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nFile Closed!\n"), std::string::npos);
+  // An unopenable database starts the loop with none open.
+  ToolRun none = Tool(dir_, {(dir_ / "no" / "x.cfg").string()}, "dump\nexit\n");
+  EXPECT_EQ(none.code, 0);
+  EXPECT_NE(none.out.find("could not be opened!\n"), std::string::npos);
+  EXPECT_NE(none.out.find("\nNo Open File!\n"), std::string::npos);
+}
+
+TEST(CfgGenerated, ExampleDatabaseIsBuiltFromText) {
+  HCFG h = TSL_CfgOpen(EXAMPLE_CFG, 0);
+  ASSERT_FALSE(TSL_CfgBadHandle(h));
+  int32_t v = 0;
+  EXPECT_EQ(TSL_CfgRead(h, "LOGFILE/DEFAULT", "MAXGENERATIONS", T_LONG, 4, nullptr, &v, nullptr), 4);
+  EXPECT_EQ(v, 3);
+  char cs[128] = {};
+  EXPECT_GT(TSL_CfgRead(h, "LISTENERS/ENUM01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0);
+  EXPECT_STREQ(cs, "SOCKET,DGRAM,SERVER,127.0.0.1,12204,CONN01");
+  TSL_CfgClose(h);
+}
+
+}  // namespace
