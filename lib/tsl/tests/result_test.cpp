@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -228,6 +229,70 @@ TEST_F(ResultTest, InversionTurnsColumnsIntoRows) {
   EXPECT_EQ(TSL_InvertDataBlock(d, AsBlock(src), &out), -1);
   TSL_GetLastStatus(&s);
   EXPECT_EQ(s.location, 1190060);
+}
+
+}  // namespace
+
+namespace {
+
+// Little-endian words written out by hand, as the layouts give them.
+void Word(std::vector<unsigned char>& b, int32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+TEST(ResultLayout, HandWrittenBytesReadBack) {
+  // Result: blockCount 2, timeStamp 900; block id 7 with 1 row of 8 bytes at 1000 s 250 ms,
+  // then block id 3 with 2 rows of 4 bytes.
+  std::vector<unsigned char> r;
+  Word(r, 2);
+  Word(r, 900);
+  for (int32_t v : {7, 1, 8, 1000, 250}) Word(r, v);
+  for (int c : {0x61, 0x62, 0x63, 0, 0x2A, 0, 0, 0}) r.push_back(static_cast<unsigned char>(c));
+  for (int32_t v : {3, 2, 4, 1001, 0}) Word(r, v);
+  Word(r, -5);
+  Word(r, 6);
+  auto* result = reinterpret_cast<TRESULT*>(r.data());
+  EXPECT_EQ(TRESULT_getBlockCount(result), 2);
+  EXPECT_EQ(TRESULT_getTimeStamp(result), 900);
+  EXPECT_EQ(TRESULT_getRawSize(result), 28u + 28u);
+  EXPECT_EQ(TRESULT_getSize(result), r.size());
+  const TDATABLOCK* b = TRESULT_getBlockById(result, 3);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(b) - r.data(), 8 + 28);
+  EXPECT_EQ(tsl::BlockRowCount(b), 2);
+  EXPECT_EQ(tsl::Load32(tsl::BlockRows(b), 4), 6);
+
+  // Dictionary: 1 column, creator values 1 and 2, 2 blocks, row id column 0; the column is
+  // a LONG of format 5, size 4, width 8, metric type 9, offset 4 in block 7, "Count"/"Cnt".
+  std::vector<unsigned char> d;
+  for (int32_t v : {1, 1, 2, 2, 1, 0, 0, 0, 0}) Word(d, v);
+  for (int32_t v : {3, 5, 0, 4, 8, 0, 9, 4, 7}) Word(d, v);
+  std::string name = "Count", label = "Cnt";
+  name.resize(60, '\0');
+  label.resize(32, '\0');
+  d.insert(d.end(), name.begin(), name.end());
+  d.insert(d.end(), label.begin(), label.end());
+  ASSERT_EQ(d.size(), 36u + 128u);
+  auto* dict = reinterpret_cast<TDICT*>(d.data());
+  EXPECT_EQ(tsl::DictColumnCount(dict), 1);
+  EXPECT_EQ(tsl::DictBlockCount(dict), 2);
+  EXPECT_EQ(tsl::DictRowIdCount(dict), 1);
+  const TDICTCOL* c = tsl::DictColumn(dict, 0);
+  EXPECT_EQ(tsl::ColType(c), 3);
+  EXPECT_EQ(tsl::ColFormat(c), 5);
+  EXPECT_EQ(tsl::ColSize(c), 4);
+  EXPECT_EQ(tsl::ColWidth(c), 8);
+  EXPECT_EQ(tsl::ColMetricType(c), 9);
+  EXPECT_EQ(tsl::ColOffset(c), 4);
+  EXPECT_EQ(tsl::ColBlock(c), 7);
+  EXPECT_EQ(tsl::ColName(c), "Count");
+  EXPECT_EQ(tsl::ColLabel(c), "Cnt");
+  EXPECT_EQ(TSL_GetDictColOffset(dict, "COUNT"), 0);
+
+  // The library writes the same bytes for the same column.
+  std::vector<unsigned char> made(128, 0xEE);
+  TSL_SetDictCol(reinterpret_cast<TDICTCOL*>(made.data()), 3, 5, 0, 4, 8, 0, 9, 4, "Count", "Cnt", 7);
+  EXPECT_TRUE(std::equal(made.begin(), made.end(), d.begin() + 36));
 }
 
 }  // namespace
