@@ -227,6 +227,7 @@ struct FileState {
   bool internalCall = false;
   int readNest = 0, writeNest = 0;
   bool writeStarted = false, damageWritten = false;
+  bool counterWritten = false;  // the header with this phase's update counter is in the file
   int deferred = 0;
   int lastError = 0;  // last-result field of the OS layer
   int osError = 0;
@@ -271,7 +272,7 @@ int isnetfh(FileState& f);
 int mtstos();
 int lockbyte(FileState& f, int64_t offset);
 int tlockbyte(FileState& f, int64_t offset);
-int unlockbyte(FileState& f, int64_t offset);
+int unlockbyte(FileState& f, int64_t offset, int64_t length = 1);
 int tstlockbyte(FileState& f, int64_t offset);
 int cireadlock(FileState& f, int flag);
 int cireadunlock(FileState& f);

@@ -122,6 +122,7 @@ int hdrupdte(FileState& f) {
   if (f.hdr.updCount == 0) f.hdr.updCount = 1;
   if (int rc = hdrwrte(f, f.hdr); rc != 0) return rc;
   f.hdrDirty = false;
+  f.counterWritten = true;
   f.writeStarted = true;
   return 0;
 }

@@ -156,6 +156,11 @@ int NodeFresh(FileState& f, int32_t n, Pin* out) {
 }
 
 int BufWrite(FileState& f, Buf* b) {
+  // In a shared file the raised update counter reaches the file before any node of the
+  // phase, so that others never trust their buffers over a writer that died half way.
+  if (f.shareMode != 'E' && f.writeNest > 0 && !f.counterWritten && !f.opening) {
+    if (hdrupdte(f) != 0) return KF_WRITEFAIL;
+  }
   if (int rc = diskwrte(f, b->data, b->node); rc != 0) return KF_WRITEFAIL;
   b->dirty = false;
   return 0;

@@ -138,11 +138,11 @@ int64_t LockWaitWindow() { return NowNs() + int64_t{LockWaitMs()} * 1000000; }
 
 bool LockBackoff(int64_t attempt, int64_t deadline) {
   if (NowNs() >= deadline) return false;
-  if (attempt < 4000) {
+  if (attempt < 16) {
     sched_yield();
     return true;
   }
-  int64_t us = std::min<int64_t>(1000, 10 * (attempt - 3999));
+  int64_t us = std::min<int64_t>(200, 2 * (attempt - 15));
   timespec ts{0, long(us * 1000)};
   nanosleep(&ts, nullptr);
   return true;
@@ -156,8 +156,8 @@ int tlockbyte(FileState& f, int64_t offset) {
   return e == 0 ? 0 : -1;
 }
 
-int unlockbyte(FileState& f, int64_t offset) {
-  int e = vzk::os::UnlockRange(f.fd, off_t(offset), 1);
+int unlockbyte(FileState& f, int64_t offset, int64_t length) {
+  int e = vzk::os::UnlockRange(f.fd, off_t(offset), off_t(length));
   if (e != 0) f.osError = e;
   return e == 0 ? 0 : -1;
 }

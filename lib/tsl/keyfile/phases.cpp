@@ -28,6 +28,13 @@ int lowunlock(FileState& f) {
 // writer can come between.
 int ReleaseWriter(FileState& f, bool tookFileLock) {
   int rc = 0;
+  if (tookFileLock && f.readLockState == 3 && f.readNest == 0 && f.fileLock == 'L') {
+    // The read bytes and the file lock byte lie side by side: one call frees both.
+    static_assert(kReadByte0 + kShareSlots == kLowLockByte);
+    f.readLockState = 1;
+    f.fileLock = 'U';
+    return unlockbyte(f, kReadByte0, kShareSlots + 1) == 0 ? 0 : KF_NOPHASE;
+  }
   if (f.readLockState == 3 && cireadunlock(f) != 0) rc = KF_NOPHASE;
   if (f.readNest > 0 && f.readLockState == 1 && cireadlock(f, 0) != 0 && rc == 0) rc = KF_NOPHASE;
   if (tookFileLock && lowunlock(f) != 0 && rc == 0) rc = KF_NOPHASE;
@@ -127,10 +134,8 @@ int strtwrit(FileState& f) {
     if (rc == 0) {
       f.hdrDirty = true;
       if (++f.hdr.updCount == 0) f.hdr.updCount = 1;
-      // Others learn of the phase from the counter before any node of it reaches the
-      // file, so one that dies half way is never trusted from their buffers.
-      if (Shared(f) && hdrupdte(f) != 0) rc = KF_NONODE;
-      if (rc == 0) f.updSeen = f.hdr.updCount;
+      f.counterWritten = false;  // written before the phase's first node (BufWrite)
+      f.updSeen = f.hdr.updCount;
     }
     if (rc != 0) {
       ReleaseWriter(f, tookFileLock);

@@ -258,6 +258,39 @@ TEST_F(Sharing, KilledWriterLeavesTheDamageMarker) {
   EXPECT_EQ(checkpsp(&f), 'C');
 }
 
+// Writers killed at random moments never leave the others waiting: every survivor
+// finishes its work without a sharing error (what a half-written phase damaged may
+// answer other codes; the check of damaged files is not this test's business).
+TEST_F(Sharing, SurvivorsOfRandomKillsNeverHang) {
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<pid_t> kids;
+    for (int p = 0; p < 4; ++p) {
+      kids.push_back(Spawn([&, p] {
+        tsl::kf::SetLockWaitMs(10000);
+        KFCB f;
+        if (bopen(&f, path_.c_str(), 'S', 2, kDefs) != 0) return 10;
+        for (int i = 0; i < 400; ++i) {
+          char key[16];
+          std::snprintf(key, sizeof key, "r%d-%03d", p, i % 97);
+          int rc = csave(&f, 1, key, 1, key, 8);
+          if (rc == KF_NOPHASE) return 2;
+          if (rc == KF_DAMAGEMARK) return 0;
+          rc = cfind(&f, 1, key, 0, nullptr, 0);
+          if (rc == KF_NOPHASE) return 2;
+        }
+        return 0;
+      }));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+    kill(kids[0], SIGKILL);
+    EXPECT_EQ(Reap(kids[0], 10), 128 + SIGKILL);
+    for (size_t k = 1; k < kids.size(); ++k) EXPECT_EQ(Reap(kids[k], 60), 0) << "round " << round;
+  }
+}
+
 // Lock entries of a process that is gone are removed by the next process that meets
 // them, and by the next read/write open that takes the same share slot.
 TEST_F(Sharing, LockEntriesOfDeadProcessesAreCleaned) {
