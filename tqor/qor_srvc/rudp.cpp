@@ -3,14 +3,18 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +45,34 @@ constexpr const char* kLogName = "RELIABLEUDP";
 
 std::atomic<long> gVerbose{0};
 
+using Clock = std::chrono::steady_clock;
+
+// The receive bounds: what the environment says (read once), and the setters' overrides.
+std::once_flag gEnvOnce;
+long gEnvMaxReceive = TRELIABLEUDP_DEFAULT_MAX_RECEIVE;
+long gEnvDeadlineMs = 0;
+std::atomic<long> gMaxReceiveOverride{0};
+std::atomic<long> gDeadlineOverride{-1};
+
+bool EnvNumber(const char* name, long low, long high, long* out) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  if (errno != 0 || end == v || *end != '\0' || n < low || n > high) return false;
+  *out = n;
+  return true;
+}
+
+void ReadEnvironment() {
+  std::call_once(gEnvOnce, [] {
+    long n = 0;
+    if (EnvNumber("VZK_RUDPMAXBYTES", 1, INT32_MAX, &n)) gEnvMaxReceive = n;
+    if (EnvNumber("VZK_RUDPDEADLINEMS", 0, INT32_MAX, &n)) gEnvDeadlineMs = n;
+  });
+}
+
 // The transfer state of one side; zeroed at the start of each transfer.
 struct TransferState {
   int32_t state = 0;
@@ -66,6 +98,9 @@ struct TRELIABLEUDP {
   // The address every packet of the current transfer must come from; empty until the
   // sender's first answer names it.
   std::string transferPeer;
+  // When the current receive must be over; none for a send.
+  std::optional<Clock::time_point> deadline;
+  bool deadlinePassed = false;
 };
 
 namespace {
@@ -214,7 +249,19 @@ int Transact(TRELIABLEUDP* r, const char* command, TRELIABLEUDP_ID id, TRELIABLE
   }
   Trace(r, "Starting reliable UDP transaction");
   const long limitSeconds = r->readTimeoutMs / 1000;
+  // What is left of the transfer's deadline, in ms; LONG_MAX without one.
+  auto left = [&]() -> long {
+    if (!r->deadline) return LONG_MAX;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*r->deadline - Clock::now()).count();
+    return ms > 0 ? static_cast<long>(ms) : 0;
+  };
+  auto pastDeadline = [&] {
+    r->deadlinePassed = true;
+    Trace(r, "Deadline of the reliable UDP transfer passed");
+    return -2;
+  };
   for (long attempt = 0; attempt < r->retries; ++attempt) {
+    if (left() == 0) return pastDeadline();
     Trace(r, "Retry #%d", attempt);
     if (TIPC_Writemsg(r->handle, packet.data(), static_cast<long>(packet.size()), r->writeTimeoutMs) <= 0) {
       Trace(r, "Could not write message on retry #%d", attempt);
@@ -227,8 +274,10 @@ int Transact(TRELIABLEUDP* r, const char* command, TRELIABLEUDP_ID id, TRELIABLE
     for (;;) {
       char saved[512] = {};
       if (TIPC_GetAddress(r->handle, TIPC_PEER, saved, sizeof saved) != 0) break;
+      const long wait = std::min(r->readTimeoutMs, left());
+      if (wait == 0) return pastDeadline();
       Trace(r, "Starting reliable UDP read");
-      TIPC_MSG* m = TIPC_Readmsg(r->handle, nullptr, r->readTimeoutMs);
+      TIPC_MSG* m = TIPC_Readmsg(r->handle, nullptr, wait);
       const std::string from = PeerText(r->handle);
       if (TIPC_SetAddress(r->handle, TIPC_PEER, saved, static_cast<long>(std::strlen(saved))) != 0) {
         Trace(r, "Could not reset peer address.");
@@ -301,6 +350,8 @@ bool GenerateId(const TRELIABLEUDP* r, TRELIABLEUDP_ID* id) {
 void InitState(TRELIABLEUDP* r) {
   r->st = TransferState{};
   r->transferPeer.clear();
+  r->deadline.reset();
+  r->deadlinePassed = false;
 }
 
 // ---- sender ----
@@ -605,7 +656,36 @@ bool IsRequest(const TIPC_MSG* m) {
 
 }  // namespace
 
-long TRELIABLEUDP_maxMessageSize() { return TIPC_GetMaxFrameLength(); }
+int TRELIABLEUDP_setMaxReceiveSize(long bytes) {
+  if (bytes < 0 || bytes > INT32_MAX) return -1;
+  gMaxReceiveOverride.store(bytes);
+  return 0;
+}
+
+long TRELIABLEUDP_maxMessageSize() {
+  const long o = gMaxReceiveOverride.load();
+  if (o > 0) return o;
+  ReadEnvironment();
+  return gEnvMaxReceive;
+}
+
+int TRELIABLEUDP_setReceiveDeadline(long milliseconds) {
+  if (milliseconds < 0 || milliseconds > INT32_MAX) return -1;
+  gDeadlineOverride.store(milliseconds == 0 ? -1 : milliseconds);
+  return 0;
+}
+
+long TRELIABLEUDP_receiveDeadline(const TRELIABLEUDP* rudp) {
+  long fixed = gDeadlineOverride.load();
+  if (fixed < 0) {
+    ReadEnvironment();
+    fixed = gEnvDeadlineMs;
+  }
+  if (fixed > 0 || rudp == nullptr) return fixed;
+  const long long oneTry = rudp->readTimeoutMs + 1000LL * (rudp->readTimeoutMs / 1000 + 1);
+  const long long derived = (static_cast<long long>(rudp->retries) + 1) * oneTry;
+  return derived > INT32_MAX ? INT32_MAX : static_cast<long>(derived);
+}
 
 void TRELIABLEUDP_setVerbose(long flag) { gVerbose.store(flag); }
 
@@ -680,9 +760,9 @@ int TRELIABLEUDP_send(TRELIABLEUDP* rudp, const void* bytes, unsigned long size)
                    static_cast<unsigned>(size));
     return -1;
   }
-  if (size > static_cast<unsigned long>(TRELIABLEUDP_maxMessageSize())) {
+  if (size > static_cast<unsigned long>(TIPC_GetMaxFrameLength())) {
     TSL_PushStatus(Loc(kSend, 60), -1, 0, "Message of %lu bytes exceeds the reliable UDP limit of %ld bytes.", size,
-                   TRELIABLEUDP_maxMessageSize());
+                   TIPC_GetMaxFrameLength());
     return -1;
   }
   Trace(rudp, "Sending reliable UDP message of size %d", static_cast<long>(size));
@@ -737,11 +817,16 @@ int TRELIABLEUDP_receive(TRELIABLEUDP* rudp, TIPC_MSG** message, int* reliable) 
   }
   InitState(rudp);
   rudp->transferPeer = PeerText(rudp->handle);
+  const long deadlineMs = TRELIABLEUDP_receiveDeadline(rudp);
+  rudp->deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
   auto fail = [&](long site, const char* text, long part) {
     if (part < 0)
       TSL_PushStatus(Loc(kReceive, site), -1, 0, text);
     else
       TSL_PushStatus(Loc(kReceive, site), -1, 0, text, part + 1, part);
+    if (rudp->deadlinePassed)
+      TSL_PushStatus(Loc(kReceive, 900), -1, 0, "Reliable UDP receive did not complete within its deadline of %ld ms.",
+                     deadlineMs);
     TIPC_FreeMsg(out);
     InitState(rudp);
     return FailReceive();

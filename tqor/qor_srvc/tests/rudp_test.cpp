@@ -713,4 +713,134 @@ TEST_F(ReliableUdp, VerboseTraceGoesToStandardOutput) {
     EXPECT_NE(out.find(t), std::string::npos) << t;
 }
 
+TEST(ReliableUdpBounds, SettingsAndTheirDefaults) {
+  HTIPC h = OpenPeer();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(TRELIABLEUDP_maxMessageSize(), TRELIABLEUDP_DEFAULT_MAX_RECEIVE);
+  EXPECT_EQ(TRELIABLEUDP_setMaxReceiveSize(-1), -1);
+  EXPECT_EQ(TRELIABLEUDP_setMaxReceiveSize(1000), 0);
+  EXPECT_EQ(TRELIABLEUDP_maxMessageSize(), 1000);
+  EXPECT_EQ(TRELIABLEUDP_setMaxReceiveSize(0), 0);
+  EXPECT_EQ(TRELIABLEUDP_maxMessageSize(), 65536);
+  // (retries + 1) tries of read time-out + the whole seconds a try may run on.
+  struct Case {
+    long retries, readMs, deadline;
+  };
+  const Case cases[] = {{5, 1000, 6 * 3000}, {5, 200, 6 * 1200}, {1, 2500, 2 * 5500}};
+  for (const Case& c : cases) {
+    TRELIABLEUDP* r = TRELIABLEUDP_create(h, c.retries, 1000, c.readMs);
+    EXPECT_EQ(TRELIABLEUDP_receiveDeadline(r), c.deadline) << c.retries << " " << c.readMs;
+    EXPECT_EQ(TRELIABLEUDP_setReceiveDeadline(700), 0);
+    EXPECT_EQ(TRELIABLEUDP_receiveDeadline(r), 700);
+    EXPECT_EQ(TRELIABLEUDP_setReceiveDeadline(0), 0);
+    EXPECT_EQ(TRELIABLEUDP_receiveDeadline(r), c.deadline);
+    TRELIABLEUDP_destroy(r);
+  }
+  EXPECT_EQ(TRELIABLEUDP_setReceiveDeadline(-5), -1);
+  TIPC_Free(h);
+}
+
+// What a request announces is checked against the cap before the receiver answers it.
+TEST_F(ScriptedPeer, AnnouncedSizeOverTheCapIsRefusedBeforeAnyAcknowledgement) {
+  struct Case {
+    long cap;  // 0: the default
+    std::string announce;
+    bool acknowledged;
+  };
+  const Case cases[] = {
+      {0, "2,146,286", true},    // 65536 bytes
+      {0, "2,146,287", false},   // 65537
+      {0, "2,300,450", false},
+      {1000, "2,3,100", true},   // 1000
+      {1000, "2,3,101", false},  // 1001
+  };
+  ASSERT_EQ(TIPC_Connect(peer_, Dest(PortOf(receiver_)).c_str(), 0), 0);
+  TRELIABLEUDP* rx = TRELIABLEUDP_create(receiver_, 1, 1000, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.announce);
+    ASSERT_EQ(TRELIABLEUDP_setMaxReceiveSize(c.cap), 0);
+    std::remove("RELIABLEUDP.log");
+    Received got;
+    std::jthread t([&] { got = ReceiveOne(rx, receiver_); });
+    Write("P_SEND_REQ,314:0,4:4," + c.announce + std::string(1, '\0'));
+    const std::string answer = Read(c.acknowledged ? 3000 : 300);
+    t.join();
+    EXPECT_EQ(got.rc, -1);  // no part ever comes
+    if (c.acknowledged) {
+      EXPECT_TRUE(StartsWith(answer, "P_ACK_REQ,4:4,")) << answer;
+    } else {
+      EXPECT_EQ(answer, "<none>");
+      EXPECT_NE(LogText().find("is refused; the limit is " + std::to_string(c.cap ? c.cap : 65536) + " bytes"),
+                std::string::npos)
+          << LogText();
+    }
+    while (Read(20) != "<none>") {
+    }
+  }
+  TRELIABLEUDP_setMaxReceiveSize(0);
+  TRELIABLEUDP_destroy(rx);
+}
+
+// Each part comes well within the read time-out, so no step ever times out; the whole
+// transfer would take longer than its deadline and is cut off there.
+TEST_F(ScriptedPeer, SenderTricklingPartsIsCutOffAtTheDeadline) {
+  ASSERT_EQ(TIPC_Connect(peer_, Dest(PortOf(receiver_)).c_str(), 0), 0);
+  TRELIABLEUDP* rx = TRELIABLEUDP_create(receiver_, 3, 1000, 600);
+  ASSERT_EQ(TRELIABLEUDP_setReceiveDeadline(1500), 0);
+  Received got;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start;
+  Clock::time_point end;
+  std::jthread t([&] {
+    got = ReceiveOne(rx, receiver_);
+    end = Clock::now();
+  });
+  const int parts = 10;  // 10 x 250 ms: well beyond the deadline
+  start = Clock::now();
+  Write("P_SEND_REQ,314:0,8:8,2," + std::to_string(parts) + ",450" + std::string(1, '\0'));
+  const std::string ack = Read();
+  ASSERT_TRUE(StartsWith(ack, "P_ACK_REQ,8:8,")) << ack;
+  const std::string rid = Field(ack, 2);
+  int acknowledged = 0;
+  for (int i = 1; i <= parts; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    Write("P_SEND_PART," + rid + "," + std::to_string(i) + ":0," + std::string(450, 'p'));
+    if (!StartsWith(Read(700), "P_ACK_PART,8:8," + std::to_string(i) + ":0,")) break;
+    ++acknowledged;
+  }
+  t.join();
+  TRELIABLEUDP_setReceiveDeadline(0);
+  EXPECT_EQ(got.rc, -1);
+  EXPECT_LT(acknowledged, parts);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+  EXPECT_GE(ms, 1400);
+  EXPECT_LT(ms, 2400) << "the receive ran on past its deadline";
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Reliable UDP receive did not complete within its deadline of 1500 ms."), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Transaction failed on ACK-PART / SEND-PART in reliable UDP conversation."), std::string::npos);
+  TRELIABLEUDP_destroy(rx);
+}
+
+TEST_F(ScriptedPeer, SenderStoppingMidTransferEndsTheReceive) {
+  ASSERT_EQ(TIPC_Connect(peer_, Dest(PortOf(receiver_)).c_str(), 0), 0);
+  TRELIABLEUDP* rx = TRELIABLEUDP_create(receiver_, 2, 1000, 100);
+  Received got;
+  std::jthread t([&] { got = ReceiveOne(rx, receiver_); });
+  Write(std::string("P_SEND_REQ,314:0,6:6,2,3,10") + '\0');
+  const std::string rid = Field(Read(), 2);
+  Write("P_SEND_PART," + rid + ",1:0," + std::string(450, 'a'));
+  int acks = 0;
+  for (std::string p; (p = Read(1500)) != "<none>";) acks += p == "P_ACK_PART,6:6,1:0,";
+  t.join();
+  EXPECT_EQ(got.rc, -1);
+  EXPECT_EQ(acks, 2);  // one per try, then the receiver gave up
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Transaction failed on ACK-PART / SEND-PART in reliable UDP conversation."), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Could not enter state R3 in reliable UDP. [2]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("deadline"), std::string::npos) << "its retries ended it, not the deadline";
+  TRELIABLEUDP_destroy(rx);
+}
+
 }  // namespace

@@ -26,8 +26,27 @@ int TRELIABLEUDP_receive(TRELIABLEUDP* rudp, TIPC_MSG** message, int* reliable);
 // The protocol trace on standard output, for the whole process.
 void TRELIABLEUDP_setVerbose(long flag);
 
-// The largest message a receiver accepts: the IPC frame length limit.
+// Receives are bounded so that one slow or lying sender cannot hold the caller's thread:
+//
+// - The largest message a receiver accepts (default 64 KiB). A request that announces more
+//   is refused before it is acknowledged. The environment variable VZK_RUDPMAXBYTES, read
+//   once, changes the default; TRELIABLEUDP_setMaxReceiveSize overrides both (0 goes back
+//   to them). -1 for a size outside 1 to 2^31 - 1.
+// - A deadline for the whole transfer, counted from the request. Its default is derived
+//   from the object: (retries + 1) tries of the longest one try can wait, which is one
+//   read time-out past the end of the whole second after the read time-out (the per-try
+//   limit is counted in whole seconds): (retries + 1) x (read time-out + 1000 x (read
+//   time-out / 1000 + 1)) ms. So a transfer never holds the thread much longer than one
+//   step of a silent sender does. VZK_RUDPDEADLINEMS, read once, or
+//   TRELIABLEUDP_setReceiveDeadline sets a fixed deadline in ms instead (0 goes back to
+//   the environment's or the derived one); -1 for a value outside 0 to 2^31 - 1. A receive that passes it fails as any
+//   failed step does.
+inline constexpr long TRELIABLEUDP_DEFAULT_MAX_RECEIVE = 65536;
+int TRELIABLEUDP_setMaxReceiveSize(long bytes);
 long TRELIABLEUDP_maxMessageSize();
+int TRELIABLEUDP_setReceiveDeadline(long milliseconds);
+// The deadline in ms that a receive on the object gets.
+long TRELIABLEUDP_receiveDeadline(const TRELIABLEUDP* rudp);
 
 inline constexpr long TRELIABLEUDP_PART_SIZE = 450;
 inline constexpr long TRELIABLEUDP_MAX_PACKET = 511;

@@ -1,0 +1,50 @@
+#pragma once
+// A hierarchical store of named, typed values under keys such as
+// "SYSTEM\CurrentControlSet\Services\<name>" ("\" and "/" both separate levels). Each hive
+// is one configuration database: the system hive at $VZK_REGISTRY_SYSTEM, the user hive at
+// $VZK_REGISTRY_USER (defaults under ~/.vzk). Nothing is thrown; results are codes.
+#include <string>
+
+inline constexpr long VZKREG_HKEY_LOCAL_MACHINE = 1;
+inline constexpr long VZKREG_HKEY_CURRENT_USER = 2;
+
+// Value types (the registry's own numbering).
+inline constexpr long VZKREG_SZ = 1;
+inline constexpr long VZKREG_EXPAND_SZ = 2;
+inline constexpr long VZKREG_BINARY = 3;
+inline constexpr long VZKREG_DWORD = 4;
+
+// Result codes.
+inline constexpr int VZKREG_OK = 0;
+inline constexpr int VZKREG_ERROR = -1;          // bad argument, or the hive cannot be used
+inline constexpr int VZKREG_NO_KEY = -2;         // the key does not exist
+inline constexpr int VZKREG_NO_VALUE = -3;       // the key exists but not the value
+inline constexpr int VZKREG_MORE_DATA = -4;      // the buffer is too small
+
+inline constexpr long VZKREG_MAX_VALUE = 4096;
+
+// The file that holds a hive; empty for an unknown hive.
+std::string VZKREG_HivePath(long hive);
+
+// Creates the key and its ancestors. 0 or -1.
+int VZKREG_CreateKey(long hive, const char* key);
+// 1 when the key exists, 0 when not, -1 on error.
+int VZKREG_KeyExists(long hive, const char* key);
+// Deletes the key with its values and subkeys. 0, -2 or -1.
+int VZKREG_DeleteKey(long hive, const char* key);
+
+// Stores a value (creating the key); size is the data's byte count (for SZ, the text's
+// length with its NUL). 0 or -1.
+int VZKREG_SetValue(long hive, const char* key, const char* name, long type, const void* data, long size);
+// Reads a value into buf (size bytes); *type and *length get its type and byte count.
+// 0, -2, -3, -4 (length still set) or -1.
+int VZKREG_QueryValue(long hive, const char* key, const char* name, long* type, void* buf, long size,
+                      long* length);
+// Deletes one value. 0, -2, -3 or -1.
+int VZKREG_DeleteValue(long hive, const char* key, const char* name);
+
+// Text helpers over SetValue/QueryValue for SZ values.
+int VZKREG_SetString(long hive, const char* key, const char* name, const std::string& value);
+int VZKREG_GetString(long hive, const char* key, const char* name, std::string* value);
+int VZKREG_SetDword(long hive, const char* key, const char* name, long value);
+int VZKREG_GetDword(long hive, const char* key, const char* name, long* value);

@@ -1,0 +1,79 @@
+#include "vzk/registry/registry.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+#include "tsl/locks.h"
+#include "tsl/status.h"
+
+namespace {
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSL_InitLocks();
+    TSL_ResetStatus(1);
+    char templ[] = "/tmp/vzkreg_XXXXXX";
+    dir_ = mkdtemp(templ);
+    setenv("VZK_REGISTRY_SYSTEM", (dir_ + "/deep/sys.cfg").c_str(), 1);
+    setenv("VZK_REGISTRY_USER", (dir_ + "/user.cfg").c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+constexpr long HKLM = VZKREG_HKEY_LOCAL_MACHINE;
+constexpr long HKCU = VZKREG_HKEY_CURRENT_USER;
+
+TEST_F(Registry, ValuesKeepTheirTypeAndBytesPerHive) {
+  ASSERT_EQ(VZKREG_SetString(HKLM, "SYSTEM\\CurrentControlSet\\Services\\My Svc", "ImagePath", "/opt/x/bin/p"), 0);
+  ASSERT_EQ(VZKREG_SetDword(HKLM, "SYSTEM/CurrentControlSet/Services/My Svc", "Start", -7), 0);
+  const unsigned char bin[] = {0, 1, 2, 255};
+  ASSERT_EQ(VZKREG_SetValue(HKCU, "Software\\X", "Blob", VZKREG_BINARY, bin, 4), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/deep/sys.cfg"));
+
+  std::string s;
+  long v = 0;
+  EXPECT_EQ(VZKREG_GetString(HKLM, "system\\currentcontrolset\\services\\my svc\\", "imagepath", &s), 0);
+  EXPECT_EQ(s, "/opt/x/bin/p");
+  EXPECT_EQ(VZKREG_GetDword(HKLM, "SYSTEM\\CurrentControlSet\\Services\\My Svc", "Start", &v), 0);
+  EXPECT_EQ(v, -7);
+  unsigned char out[8] = {};
+  long type = 0, len = 0;
+  EXPECT_EQ(VZKREG_QueryValue(HKCU, "Software\\X", "Blob", &type, out, sizeof out, &len), 0);
+  EXPECT_EQ(type, VZKREG_BINARY);
+  EXPECT_EQ(len, 4);
+  EXPECT_EQ(std::memcmp(out, bin, 4), 0);
+  EXPECT_EQ(VZKREG_QueryValue(HKCU, "Software\\X", "Blob", &type, out, 2, &len), VZKREG_MORE_DATA);
+  EXPECT_EQ(len, 4);
+  // The hives are separate files.
+  EXPECT_EQ(VZKREG_KeyExists(HKCU, "SYSTEM\\CurrentControlSet"), 0);
+  EXPECT_EQ(VZKREG_GetString(HKLM, "Software\\X", "Blob", &s), VZKREG_NO_KEY);
+}
+
+TEST_F(Registry, MissingKeysAndValuesAreToldApartAndDeletesAreRecursive) {
+  const char* key = "SYSTEM\\CurrentControlSet\\Services\\A";
+  std::string s;
+  EXPECT_EQ(VZKREG_GetString(HKLM, key, "ImagePath", &s), VZKREG_NO_KEY);  // no hive file yet
+  ASSERT_EQ(VZKREG_CreateKey(HKLM, key), 0);
+  EXPECT_EQ(VZKREG_KeyExists(HKLM, key), 1);
+  EXPECT_EQ(VZKREG_GetString(HKLM, key, "ImagePath", &s), VZKREG_NO_VALUE);
+  ASSERT_EQ(VZKREG_SetString(HKLM, std::string(key).append("\\Sub").c_str(), "V", "x"), 0);
+  ASSERT_EQ(VZKREG_SetString(HKLM, key, "ImagePath", "p"), 0);
+  EXPECT_EQ(VZKREG_DeleteValue(HKLM, key, "ImagePath"), 0);
+  EXPECT_EQ(VZKREG_DeleteValue(HKLM, key, "ImagePath"), VZKREG_NO_VALUE);
+  EXPECT_EQ(VZKREG_DeleteKey(HKLM, key), 0);
+  EXPECT_EQ(VZKREG_KeyExists(HKLM, std::string(key).append("\\Sub").c_str()), 0);
+  EXPECT_EQ(VZKREG_DeleteKey(HKLM, key), VZKREG_NO_KEY);
+  EXPECT_EQ(VZKREG_KeyExists(HKLM, "SYSTEM\\CurrentControlSet\\Services"), 1);
+  // A value name cannot hold a separator; an unknown hive is refused.
+  EXPECT_EQ(VZKREG_SetString(HKLM, key, "a\\b", "x"), VZKREG_ERROR);
+  EXPECT_EQ(VZKREG_SetString(99, key, "a", "x"), VZKREG_ERROR);
+  EXPECT_EQ(TSL_GetStatusCount(), 0);
+}
+
+}  // namespace

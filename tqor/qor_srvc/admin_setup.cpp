@@ -1,0 +1,92 @@
+#include "tqor/admin_setup.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "tqor/security.h"
+
+namespace {
+
+constexpr size_t kGeneratedLength = 20;
+
+bool GeneratePassword(std::string* out) {
+  static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  constexpr unsigned kSize = sizeof kAlphabet - 1;
+  // Bytes at or above the largest multiple of the alphabet size are dropped, so every
+  // character is equally likely.
+  constexpr unsigned kLimit = 256 - (256 % kSize);
+  out->clear();
+  while (out->size() < kGeneratedLength) {
+    unsigned char buf[64];
+    const ssize_t n = getrandom(buf, sizeof buf, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t i = 0; i < n && out->size() < kGeneratedLength; ++i)
+      if (buf[i] < kLimit) *out += kAlphabet[buf[i] % kSize];
+  }
+  return true;
+}
+
+}  // namespace
+
+int TQOR_SetupAdmin(const char* storePath, std::string* generated, std::string* error) {
+  generated->clear();
+  if (storePath == nullptr || *storePath == '\0') {
+    *error = "no security store named";
+    return -1;
+  }
+  std::string password;
+  const char* env = std::getenv("VZK_ADMIN_PASSWORD");
+  if (env != nullptr) {
+    password = env;
+    if (password.empty()) {
+      *error = "VZK_ADMIN_PASSWORD is set but empty";
+      return -1;
+    }
+    if (password.size() > TSEC_NAME_SIZE - 1) {
+      *error = "VZK_ADMIN_PASSWORD is longer than 31 characters";
+      return -1;
+    }
+  }
+  TSEC_CONTEXT* sec = TSEC_Begin(storePath);
+  if (sec == nullptr) {
+    *error = std::string("cannot open the security store ") + storePath;
+    return -1;
+  }
+  TSEC_USER user{};
+  std::strncpy(user.name, "ADMIN", sizeof user.name - 1);
+  const int found = TSEC_Get(sec, TSEC_KIND_USER, &user);
+  int rc = 1;
+  if (found == 1) {
+    if (env == nullptr && !GeneratePassword(&password)) {
+      *error = "cannot draw random bytes for a password";
+      TSEC_End(sec);
+      return -1;
+    }
+    user = TSEC_USER{};
+    std::strncpy(user.name, "ADMIN", sizeof user.name - 1);
+    TSEC_ScramblePassword(password.c_str(), user.password);
+    user.mask = (1u << TSEC_CAP_ADMIN) | (1u << TSEC_CAP_CONFIG) | (1u << TSEC_CAP_USER);
+    if (TSEC_Add(sec, TSEC_KIND_USER, &user) != 0) {
+      *error = "cannot add ADMIN to the security store";
+      rc = -1;
+    } else {
+      rc = 0;
+      if (env == nullptr) *generated = password;
+    }
+  } else if (found != 0) {
+    *error = "cannot read the security store";
+    rc = -1;
+  }
+  std::memset(password.data(), 0, password.size());
+  if (TSEC_End(sec) != 0 && rc != -1) {
+    *error = "cannot close the security store";
+    rc = -1;
+  }
+  return rc;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Writing one entry of the known-QOR list.
+#include "tqor/server.h"
+
+// The entry of that name (case ignored) is overwritten, else the first free one is used;
+// the list grows by 64 entries up to 1024. 0, or -1 with the status pushed.
+int TQOR_StoreQor(HTQOR q, long qorId, const char* name, const char* domain, const char* connectString);

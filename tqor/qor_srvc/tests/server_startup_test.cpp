@@ -1,0 +1,157 @@
+// The real server program started in a temporary installation tree.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "server_tree.h"
+
+namespace {
+
+// Whether a TCP port on loopback is taken (a bind to it fails).
+bool PortTaken(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+  close(fd);
+  return taken;
+}
+
+TEST(ServerStartup, DefaultsOfAnEmptyConfigurationAndAnOrderlyStopOnSigterm) {
+  ServerTree tree;
+  auto p = tree.Start({"-debug"});
+  ASSERT_TRUE(tree.WaitForLog("Zelko Varnosk Qor Service started successfully!")) << tree.log() << tree.output();
+  const std::string log = tree.log();
+  for (const char* line : {"QorName = \n", "QorVersion = 02.00.08", "QorDomain = DEFAULT", "QorID = 0",
+                           "QorDataPath = ../cfg/qordata.txt", "MustEncryptFlag = 1", "QorEncryptList =  \n",
+                           "AutoUpdateQorData = 1", "MaxWaitForLogin = 60", "MaxWaitForVLogin = 60",
+                           "MaxBlockForQor2Qor = 10", "Timeout = -1", "BCastFreq = 600", "Whirlygig = 0",
+                           "IdleMS = 5", "AGENTRETRIES = 3"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  // In the order the settings are read.
+  EXPECT_LT(log.find("QorName = "), log.find("QorDomain = "));
+  EXPECT_LT(log.find("IdleMS = "), log.find("AGENTRETRIES = "));
+  // Without a name and a listener this QOR is not written into the QOR data file.
+  EXPECT_TRUE(fs::exists(tree.root() + "/cfg/qordata.txt"));
+  EXPECT_NE(log.find("it is not added to the QOR data file"), std::string::npos);
+  EXPECT_TRUE(fs::exists(tree.root() + "/bin/QorSec"));
+  EXPECT_FALSE(fs::exists(tree.root() + "/cfg/ipaddr.txt"));
+
+  ASSERT_EQ(p.Signal(SIGTERM), 0);
+  EXPECT_EQ(ServerTree::Finish(p, 20000), 0) << tree.output();
+  EXPECT_NE(tree.log().find("VZK Qor Service Stop Requested!"), std::string::npos);
+  EXPECT_NE(tree.log().find("Zelko Varnosk Qor Service stopped."), std::string::npos);
+  EXPECT_NE(tree.output().find("Debugging Zelko Varnosk Module 2.00.08."), std::string::npos);
+  EXPECT_NE(tree.output().find("Stopping Zelko Varnosk Module 2.00.08."), std::string::npos);
+}
+
+TEST(ServerStartup, ListenersOpenOnLoopbackAndIpaddrNamesTheStreamListener) {
+  ServerTree tree;
+  tree.String("QOR_INFO", "QorName", "QORT");
+  tree.Long("QOR_INFO", "QorID", 7);
+  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  tree.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1,0,CONN01");
+  tree.Long("QOR_INFO", "VZK_TCPRETRIES", 4);
+  auto p = tree.Start({"-debug"});
+  ASSERT_TRUE(tree.WaitForLog("started successfully!")) << tree.log() << tree.output();
+
+  // "127.0.0.1,<port>" and one NUL, no line end.
+  const std::string ip = ReadAll(tree.root() + "/cfg/ipaddr.txt");
+  ASSERT_GE(ip.size(), 12u);
+  EXPECT_EQ(ip.back(), '\0');
+  ASSERT_EQ(ip.rfind("127.0.0.1,", 0), 0u) << ip;
+  const int port = std::stoi(ip.substr(10));
+  EXPECT_GT(port, 0);
+  EXPECT_TRUE(PortTaken(port));
+  const std::string log = tree.log();
+  EXPECT_NE(log.find("Listener: CONN01 => SOCKET,STREAM,SERVER,127.0.0.1,0"), std::string::npos) << log;
+  EXPECT_NE(log.find("Assuming 127.0.0.1 as HostAddr"), std::string::npos);
+  EXPECT_NE(log.find("Added Listener at address SOCKET,STREAM,SERVER,127.0.0.1," + std::to_string(port)),
+            std::string::npos);
+  EXPECT_NE(log.find("Added Listener at address SOCKET,DGRAM,SERVER,127.0.0.1,"), std::string::npos);
+  EXPECT_NE(log.find("VZK_TCPRETRIES set to 4"), std::string::npos);
+  // This QOR is recorded with the client connect string of its first listener.
+  EXPECT_NE(ReadAll(tree.root() + "/cfg/qordata.txt").find("QORT"), std::string::npos);
+
+  ASSERT_EQ(p.Signal(SIGINT), 0);
+  EXPECT_EQ(ServerTree::Finish(p, 20000), 0);
+  EXPECT_FALSE(PortTaken(port));
+}
+
+TEST(ServerStartup, NineListenersOpenEightAndTheNinthIsReported) {
+  ServerTree tree;
+  for (int i = 1; i <= 9; ++i) tree.Listener("L" + std::to_string(i), "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  tree.Long("QOR_INFO", "Timeout", 1);
+  EXPECT_EQ(tree.Run({"-debug"}), 0) << tree.output();
+  const std::string log = tree.log();
+  int added = 0;
+  for (size_t p = log.find("Added Listener at address"); p != std::string::npos;
+       p = log.find("Added Listener at address", p + 1))
+    ++added;
+  EXPECT_EQ(added, 8);
+  EXPECT_NE(log.find("Error on AddListener for L9!"), std::string::npos) << log;
+  EXPECT_NE(log.find("Error Starting Listener L9!"), std::string::npos);
+}
+
+TEST(ServerStartup, TimeoutStopsTheServerByItself) {
+  ServerTree tree;
+  tree.Long("QOR_INFO", "Timeout", 1);
+  EXPECT_EQ(tree.Run({"-debug"}, 30000), 0);
+  EXPECT_NE(tree.log().find("Timer setting shutdown after 1 secs!"), std::string::npos) << tree.log();
+}
+
+TEST(ServerStartup, AnUnusableListenerIsSkippedAndTheServerRuns) {
+  ServerTree tree;
+  tree.Listener("BAD", "PIPE,STREAM,SERVER,0,1");
+  tree.Listener("GOOD", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  tree.Long("QOR_INFO", "Timeout", 1);
+  EXPECT_EQ(tree.Run({"-debug"}), 0);
+  const std::string log = tree.log();
+  EXPECT_NE(log.find("Error Starting Listener BAD!"), std::string::npos) << log;
+  EXPECT_NE(log.find("Added Listener at address SOCKET,STREAM,SERVER,127.0.0.1,"), std::string::npos);
+}
+
+TEST(ServerStartup, OldQorDataFileIsConvertedAndTheSettingRewritten) {
+  ServerTree tree;
+  // An old-format file: a binary record file whose first line does not begin with "#".
+  {
+    // id (host order), name (32), domain (32), connect string (64), three unused longs.
+    std::string rec(144, '\0');
+    const int32_t id = 5;
+    std::memcpy(rec.data(), &id, 4);
+    rec.replace(4, 4, "OLDQ");
+    rec.replace(36, 5, "SALES");
+    const std::string cs = "SOCKET,STREAM,CLIENT,127.0.0.1,12203";
+    rec.replace(68, cs.size(), cs);
+    std::ofstream f(tree.root() + "/cfg/qordata", std::ios::binary);
+    f << rec;
+  }
+  tree.String("QOR_INFO", "QorDataPath", "../cfg/qordata");
+  tree.Long("QOR_INFO", "Timeout", 1);
+  EXPECT_EQ(tree.Run({"-debug"}), 0) << tree.log();
+  EXPECT_TRUE(fs::exists(tree.root() + "/cfg/qordata.txt"));
+  EXPECT_TRUE(fs::exists(tree.root() + "/cfg/qordata.old"));
+  EXPECT_FALSE(fs::exists(tree.root() + "/cfg/qordata"));
+  HCFG h = TSL_CfgOpen(tree.cfgPath().c_str(), 0);
+  char buf[128] = {};
+  TSL_CfgRead(h, "QOR_INFO", "QorDataPath", T_STRING, sizeof buf, nullptr, buf, nullptr);
+  TSL_CfgClose(h);
+  EXPECT_STREQ(buf, "../cfg/qordata.txt");
+  EXPECT_NE(ReadAll(tree.root() + "/cfg/qordata.txt").find("OLDQ"), std::string::npos);
+}
+
+TEST(ServerStartup, MissingConfigurationDatabaseFolderFailsWithItsMessage) {
+  ServerTree tree;
+  fs::remove_all(tree.root() + "/cfg");
+  EXPECT_NE(tree.Run({"-debug"}), 0);
+  EXPECT_NE(tree.output().find("TQOR_Alloc: Error opening ../cfg/vzkscom.cfg"), std::string::npos)
+      << tree.output();
+}
+
+}  // namespace

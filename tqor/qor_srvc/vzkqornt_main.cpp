@@ -1,0 +1,4 @@
+// The QOR server program.
+#include "tqor/service_shell.h"
+
+int main(int argc, char** argv) { return TQOR_ShellMain(argc, argv); }
