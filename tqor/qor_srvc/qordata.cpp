@@ -10,6 +10,7 @@
 #include "tsl/status.h"
 #include "tsl/strings.h"
 #include "tsl/tfile.h"
+#include "vzk/os/file_lock.h"
 
 struct TQORDATA {
   std::string path;
@@ -41,23 +42,38 @@ bool ValidData(const TQORDATA* data, long fn) {
   return true;
 }
 
-// The file of one operation: on every way out it is unlocked (closing drops the lock) and
-// closed. Release() hands the close over to the caller's explicit unlock-and-close.
+// One operation's hold on the file: the whole-file lock of the file that the path names
+// now (a pack replaces the file; whoever waited for the old one's lock goes on to the new
+// one), and a stream on it to work through. Every replacement happens under the write lock
+// of the file it replaces, so while the lock is held the path keeps naming the locked file.
+// On every way out the stream and then the lock are closed.
 struct OpenFile {
+  tqor::LockedFile lock;
   TFILE* f = nullptr;
   ~OpenFile() {
     if (f) TFILE_close(f);
   }
+  tqor::LockedFile::Result Open(const std::string& path, vzk::os::LockKind kind) {
+    tqor::LockedFile::Result rc = lock.Open(path, kind, g_lockTimeout.load());
+    if (rc != tqor::LockedFile::kOk) return rc;
+    f = TFILE_open_for_locking(path.c_str(), TFILE_FLAG_TEXT, g_lockTimeout.load());
+    if (!f) {
+      lock.Close();
+      return tqor::LockedFile::kFailed;
+    }
+    return tqor::LockedFile::kOk;
+  }
+  bool Unlock() { return lock.Unlock(); }
   int Close() {
     int rc = TFILE_close(f);
     f = nullptr;
+    lock.Close();
     return rc;
   }
 };
 
-TFILE* Open(const std::string& path, long flags = TFILE_FLAG_TEXT) {
-  return TFILE_open_for_locking(path.c_str(), flags, g_lockTimeout.load());
-}
+constexpr auto kOpened = tqor::LockedFile::kOk;
+constexpr auto kLockTimedOut = tqor::LockedFile::kTimedOut;
 
 std::string RecordLine(char status, const TQORINFO* info) {
   std::string line = "\"";
@@ -86,13 +102,13 @@ void FreeInfo(void* p) { TQORINFO_destroy(static_cast<TQORINFO*>(p)); }
 TVECTOR* ReadList(TQORDATA* data, const char* domain, long fn) {
   if (!ValidData(data, fn)) return nullptr;
   OpenFile file;
-  file.f = Open(data->path);
-  if (!file.f) {
-    TSL_PushStatus(Loc(fn, 100), -1, 0, "Could not open QOR Data file with locking.");
+  const auto opened = file.Open(data->path, vzk::os::LockKind::Read);
+  if (opened == kLockTimedOut) {
+    TSL_PushStatus(Loc(fn, 200), -1, 0, "Could not lock QOR Data file for reading.");
     return nullptr;
   }
-  if (TFILE_read_lock(file.f, 0, 0) != 0) {
-    TSL_PushStatus(Loc(fn, 200), -1, 0, "Could not lock QOR Data file for reading.");
+  if (opened != kOpened) {
+    TSL_PushStatus(Loc(fn, 100), -1, 0, "Could not open QOR Data file with locking.");
     return nullptr;
   }
   long size = TFILE_size(file.f);
@@ -148,7 +164,7 @@ TVECTOR* ReadList(TQORDATA* data, const char* domain, long fn) {
     TQORINFO_destroy(info);
     if (!added) return fail(800, "Could not add QOR Info object to list.");
   }
-  if (TFILE_read_unlock(file.f, 0, 0) != 0) return fail(900, "Could not read unlock QOR Data file.");
+  if (!file.Unlock()) return fail(900, "Could not read unlock QOR Data file.");
   file.Close();
   return list;
 }
@@ -335,13 +351,13 @@ TQORINFO* TQORDATA_getQorInfo(TQORDATA* data, const char* name) {
     return nullptr;
   }
   OpenFile file;
-  file.f = Open(data->path);
-  if (!file.f) {
-    TSL_PushStatus(Loc(kGetQorInfo, 100), -1, 0, "Could not open QOR Data file with locking.");
+  const auto opened = file.Open(data->path, vzk::os::LockKind::Read);
+  if (opened == kLockTimedOut) {
+    TSL_PushStatus(Loc(kGetQorInfo, 200), -1, 0, "Could not lock QOR Data file for reading.");
     return nullptr;
   }
-  if (TFILE_read_lock(file.f, 0, 0) != 0) {
-    TSL_PushStatus(Loc(kGetQorInfo, 200), -1, 0, "Could not lock QOR Data file for reading.");
+  if (opened != kOpened) {
+    TSL_PushStatus(Loc(kGetQorInfo, 100), -1, 0, "Could not open QOR Data file with locking.");
     return nullptr;
   }
   TQORINFO* info = nullptr;
@@ -350,7 +366,7 @@ TQORINFO* TQORDATA_getQorInfo(TQORDATA* data, const char* name) {
     TSL_PushStatus(Loc(kGetQorInfo, 300), -1, 0, "Could not get QOR Info object with name %s.", name);
     return nullptr;
   }
-  if (TFILE_read_unlock(file.f, 0, 0) != 0) {
+  if (!file.Unlock()) {
     TSL_PushStatus(Loc(kGetQorInfo, 400), -1, 0, "Could not read unlock QOR Data file.");
     TQORINFO_destroy(info);
     return nullptr;
@@ -388,13 +404,13 @@ int TQORDATA_putQorInfo(TQORDATA* data, const TQORINFO* info) {
     return -1;
   }
   OpenFile file;
-  file.f = Open(data->path);
-  if (!file.f) {
-    TSL_PushStatus(Loc(kPut, 300), -1, 0, "Could not open QOR Data file.");
+  const auto opened = file.Open(data->path, vzk::os::LockKind::Write);
+  if (opened == kLockTimedOut) {
+    TSL_PushStatus(Loc(kPut, 400), -1, 0, "Could not lock QOR Data file for put.");
     return -1;
   }
-  if (TFILE_write_lock(file.f, 0, 0) != 0) {
-    TSL_PushStatus(Loc(kPut, 400), -1, 0, "Could not lock QOR Data file for put.");
+  if (opened != kOpened) {
+    TSL_PushStatus(Loc(kPut, 300), -1, 0, "Could not open QOR Data file.");
     return -1;
   }
   TQORINFO* old = nullptr;
@@ -431,7 +447,7 @@ int TQORDATA_putQorInfo(TQORDATA* data, const TQORINFO* info) {
     TSL_PushStatus(Loc(kPut, 910), -1, 0, "Could not add record to QOR Data file.");
     return -1;
   }
-  if (TFILE_write_unlock(file.f, 0, 0) != 0) {
+  if (!file.Unlock()) {
     TSL_PushStatus(Loc(kPut, 920), -1, 0, "Could not write unlock QOR Data file.");
     return -1;
   }
@@ -446,13 +462,13 @@ int TQORDATA_deleteQorInfo(TQORDATA* data, const char* name) {
     return -1;
   }
   OpenFile file;
-  file.f = Open(data->path);
-  if (!file.f) {
-    TSL_PushStatus(Loc(kDelete, 100), -1, 0, "Could not open QOR Data file.");
+  const auto opened = file.Open(data->path, vzk::os::LockKind::Write);
+  if (opened == kLockTimedOut) {
+    TSL_PushStatus(Loc(kDelete, 200), -1, 0, "Could not lock QOR Data file for delete.");
     return -1;
   }
-  if (TFILE_write_lock(file.f, 0, 0) != 0) {
-    TSL_PushStatus(Loc(kDelete, 200), -1, 0, "Could not lock QOR Data file for delete.");
+  if (opened != kOpened) {
+    TSL_PushStatus(Loc(kDelete, 100), -1, 0, "Could not open QOR Data file.");
     return -1;
   }
   int marked = 0;
@@ -483,11 +499,11 @@ int TQORDATA_deleteQorInfo(TQORDATA* data, const char* name) {
     TSL_PushStatus(Loc(kDelete, 700), -1, 0, "Could not rewind file stream for QOR Data file.");
     return -1;
   }
-  if (TQORDATA_pack(file.f) != 0) {
+  if (TQORDATA_pack(file.f, data->path.c_str()) != 0) {
     TSL_PushStatus(Loc(kDelete, 800), -1, 0, "Could not pack QOR Data file after deleting entry %s.", name);
     return -1;
   }
-  if (TFILE_write_unlock(file.f, 0, 0) != 0) {
+  if (!file.Unlock()) {
     TSL_PushStatus(Loc(kDelete, 900), -1, 0, "Could not write unlock QOR Data file.");
     return -1;
   }
@@ -513,13 +529,13 @@ int TQORDATA_isCurrentFormat(const char* path, int* current) {
     return -1;
   }
   OpenFile file;
-  file.f = Open(p);
-  if (!file.f) {
-    TSL_PushStatus(Loc(kFormatCheck, 300), -1, 0, "Could not open QOR Data file for version check.");
+  const auto opened = file.Open(p, vzk::os::LockKind::Read);
+  if (opened == kLockTimedOut) {
+    TSL_PushStatus(Loc(kFormatCheck, 400), -1, 0, "Could not read-lock QOR Data file for version check.");
     return -1;
   }
-  if (TFILE_read_lock(file.f, 0, 0) != 0) {
-    TSL_PushStatus(Loc(kFormatCheck, 400), -1, 0, "Could not read-lock QOR Data file for version check.");
+  if (opened != kOpened) {
+    TSL_PushStatus(Loc(kFormatCheck, 300), -1, 0, "Could not open QOR Data file for version check.");
     return -1;
   }
   char first[tqor::kMaxRecordLine + 1];
@@ -527,7 +543,7 @@ int TQORDATA_isCurrentFormat(const char* path, int* current) {
     TSL_PushStatus(Loc(kFormatCheck, 500), -1, 0, "Could not get first line from QOR Data file for version check.");
     return -1;
   }
-  if (TFILE_read_unlock(file.f, 0, 0) != 0) {
+  if (!file.Unlock()) {
     TSL_PushStatus(Loc(kFormatCheck, 600), -1, 0, "Could not read-unlock QOR Data file after version check.");
     return -1;
   }

@@ -7,13 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tqor/file_replace.h"
 #include "tqor/qordata_internal.h"
 #include "tqor/qormon.h"
 #include "tqor/qormon_internal.h"
@@ -38,80 +37,13 @@ const char kHeader[] =
 
 constexpr size_t kFields = 11;
 
-class LockedFile {
+// The lock of the file that the path names now; a file replaced while we waited is left
+// for the one that took its name.
+class LockedFile : public tqor::LockedFile {
  public:
-  ~LockedFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  // Opens the file at path and locks it whole, waiting up to the lock time-out.
   bool Open(const std::string& path, vzk::os::LockKind kind) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(g_lockTimeout.load());
-    for (;;) {
-      fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd_ < 0) return false;
-      int e;
-      while ((e = vzk::os::TryLockRange(fd_, kind, 0, 0)) == EAGAIN) {
-        if (Clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (e != 0) {
-        Close();
-        return false;
-      }
-      struct stat held {}, named {};
-      if (fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0 &&
-          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-        return true;
-      }
-      // Replaced while we waited: what we hold is no longer the file.
-      Close();
-      if (Clock::now() >= deadline) return false;
-    }
+    return tqor::LockedFile::Open(path, kind, g_lockTimeout.load()) == kOk;
   }
-
-  bool ReadAll(std::string* text) const {
-    text->clear();
-    char buffer[8192];
-    off_t at = 0;
-    for (;;) {
-      ssize_t n = pread(fd_, buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      text->append(buffer, static_cast<size_t>(n));
-      at += n;
-    }
-  }
-
-  bool Append(const std::string& line) const {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return false;
-    std::string out;
-    if (st.st_size > 0) {
-      char last = 0;
-      if (pread(fd_, &last, 1, st.st_size - 1) != 1) return false;
-      if (last != '\n') out += '\n';
-    }
-    out += line;
-    off_t at = st.st_size;
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = pwrite(fd_, out.data() + done, out.size() - done, at + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return fdatasync(fd_) == 0;
-  }
-
- private:
-  void Close() {
-    close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
 };
 
 bool Valid(const TQORMON* mon) { return !tsl::BadHandle(mon); }

@@ -1,9 +1,13 @@
 #include "tqor/qordata.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lock_holder.h"
@@ -129,7 +134,7 @@ class QorDataTest : public ::testing::Test {
   int Pack() {
     TFILE* f = TFILE_open_for_locking(path_.c_str(), TFILE_FLAG_TEXT, 1);
     if (!f) return -1;
-    int rc = TFILE_write_lock(f, 0, 0) == 0 ? TQORDATA_pack(f) : -1;
+    int rc = TFILE_write_lock(f, 0, 0) == 0 ? TQORDATA_pack(f, path_.c_str()) : -1;
     TFILE_close(f);
     return rc;
   }
@@ -416,6 +421,159 @@ TEST_F(QorDataTest, PackKeepsWhatReadersSee) {
     for (const Qor& q : Qors(TQORDATA_getQorInfoList(Open()))) a[q.name] = q;
     ASSERT_EQ(a, b) << text;
   }
+}
+
+// A process that waited for the lock while a pack replaced the file works on the new
+// file: its update finds the QOR's line where the pack put it, and nothing goes to the
+// file that the path no longer names.
+TEST_F(QorDataTest, PutWaitingDuringAPackWorksOnThePackedFile) {
+  WriteText(path_, kHeader + Rec('D', "OLD", "D", 9, "X") + Rec('P', "A", "D", 1, "CA") + "\n" +
+                       Rec('U', "B", "D", 2, "CB"));
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(go[1]);
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(2);  // the parent holds the lock now
+    TQORDATA* d = TQORDATA_create(path_.c_str());
+    TQORINFO* info = TQORINFO_create(2, "B", "D", "CB2");
+    const int rc = d && info ? TQORDATA_putQorInfo(d, info) : -1;
+    _exit(rc == 0 ? 0 : 1);
+  }
+  close(go[0]);
+  TFILE* f = TFILE_open_for_locking(path_.c_str(), TFILE_FLAG_TEXT, 1);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(TFILE_write_lock(f, 0, 0), 0);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  close(go[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the child waits for the lock
+  EXPECT_EQ(TQORDATA_pack(f, path_.c_str()), 0);
+  TFILE_close(f);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(path_), kHeader + Rec('P', "A", "D", 1, "CA") + Rec('D', "B", "D", 2, "CB") +
+                                 Rec('P', "B", "D", 2, "CB2"));
+}
+
+// A process that puts and deletes (every delete packs) is killed at random moments. Each
+// time the file must hold whole lines only, and the readers must see the QORs as they
+// were before the operation in flight or after it: no QOR lost, none half-written.
+TEST_F(QorDataTest, OperationsKilledAtAnyMomentLeaveAWholeFile) {
+  std::random_device rd;
+  const unsigned seed = rd();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 gen(seed);
+  struct Op {
+    bool put;
+    std::string name, cs;
+  };
+  using Model = std::map<std::string, std::string>;  // name -> connect string
+  auto apply = [](Model& m, const Op& op) {
+    if (op.put) {
+      m[op.name] = op.cs;
+    } else {
+      m.erase(op.name);
+    }
+  };
+  auto view = [&] {
+    Model m;
+    for (const Qor& q : Qors(TQORDATA_getQorInfoList(Open()))) {
+      EXPECT_EQ(m.count(q.name), 0u) << "two lines of " << q.name;
+      m[q.name] = q.cs;
+    }
+    return m;
+  };
+  std::vector<std::string> headerLines;
+  for (size_t at = 0; at < kHeader.size();) {
+    const size_t nl = kHeader.find('\n', at);
+    headerLines.push_back(kHeader.substr(at, nl + 1 - at));
+    at = nl + 1;
+  }
+  ASSERT_NE(Open(), nullptr);
+  Model model;
+  int inFlightSeen = 0;
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<Op> plan;
+    for (int i = 0; i < 2000; ++i) {
+      const std::string name = "Q" + std::to_string(gen() % 6);
+      plan.push_back({gen() % 2 == 0, name, "C" + std::to_string(round) + "_" + std::to_string(i)});
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      TQORDATA* d = TQORDATA_create(path_.c_str());
+      for (const Op& op : plan) {
+        TSL_ResetStatus(1);
+        int rc = -1;
+        if (op.put) {
+          TQORINFO* info = TQORINFO_create(1, op.name.c_str(), "DOM", op.cs.c_str());
+          rc = TQORDATA_putQorInfo(d, info);
+          TQORINFO_destroy(info);
+        } else {
+          rc = TQORDATA_deleteQorInfo(d, op.name.c_str());
+        }
+        const char report = rc == 0 ? '0' : '1';
+        if (write(fds[1], &report, 1) != 1) _exit(2);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string reports;
+    char c = 0;
+    if (read(fds[0], &c, 1) == 1) reports += c;  // under way
+    std::this_thread::sleep_for(std::chrono::microseconds(gen() % 30000));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) reports.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    ASSERT_LT(reports.size(), plan.size()) << "killed too late";
+
+    for (size_t i = 0; i < reports.size(); ++i) {
+      const Op& op = plan[i];
+      const bool ok = op.put || model.count(op.name) == 1;
+      ASSERT_EQ(reports[i], ok ? '0' : '1') << "operation " << i;
+      apply(model, op);
+    }
+    Model after = model;
+    apply(after, plan[reports.size()]);
+
+    const std::string text = ReadText(path_);
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(text.back(), '\n') << text;
+    for (size_t at = 0; at < text.size();) {
+      const size_t nl = text.find('\n', at);
+      const std::string line = text.substr(at, nl + 1 - at);
+      at = nl + 1;
+      if (line[0] == '#') {
+        EXPECT_NE(std::find(headerLines.begin(), headerLines.end(), line), headerLines.end()) << line;
+        continue;
+      }
+      long st = 0;
+      TQORINFO* info = TQORDATA_parseLine(line.c_str(), &st);
+      ASSERT_NE(info, nullptr) << "half-written line: " << line;
+      TQORINFO_destroy(info);
+    }
+    const Model seen = view();
+    ASSERT_TRUE(seen == model || seen == after) << text;
+    if (seen != model) {
+      model = after;
+      ++inFlightSeen;
+    }
+  }
+  // The file is still in working order.
+  ASSERT_EQ(Put(1, "LAST", "DOM", "C"), 0);
+  model["LAST"] = "C";
+  EXPECT_EQ(view(), model);
+  std::printf("operations in flight that had taken effect: %d of 25\n", inFlightSeen);
 }
 
 }  // namespace

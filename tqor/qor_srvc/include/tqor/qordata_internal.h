@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tqor/file_replace.h"
 #include "tqor/qorinfo.h"
 
 struct TFILE;
@@ -38,13 +39,6 @@ bool IsCommentLine(const std::string& line);
 // The line without its trailing line feed and carriage return.
 std::string StripLineEnd(const std::string& line);
 
-// Writes the file's whole-file temporary, syncs it and links it in at path unless a file
-// is already there. 0 when the path holds a file afterwards, -1 otherwise.
-int CreateFileWithContent(const std::string& path, const std::string& content);
-
-// Writes content to a temporary file beside path, syncs it and renames it over path. 0 or -1.
-int ReplaceFileWithContent(const std::string& path, const std::string& content);
-
 // Reads the next whole line of the file, however long, with its line end. 1 and the
 // line's offset, 0 at the end of the file, -1 on a read failure (pushed by the file).
 int ReadFileLine(TFILE* file, std::string* line, long* offset);
@@ -66,6 +60,12 @@ size_t LeadingBlanks(const std::string& line);
 // Lines longer than this are not records.
 inline constexpr size_t kMaxRecordLine = 1024;
 
+// The text of a QOR data file after a pack: blank lines and D lines dropped; a U line (an
+// update that stopped half-way) kept as P when it is its QOR's only line, else dropped;
+// comments and P lines kept in their order; every other line turned into a comment
+// "# (<local time>) invalid line: <line>" at the end. Every line ends with a line feed.
+std::string PackText(const std::string& text);
+
 }  // namespace tqor
 
 // Pushes its messages and returns the position of the next token, or nullptr.
@@ -81,8 +81,11 @@ TQORINFO* TQORDATA_parseLine(const char* line, long* status);
 int TQORDATA_readEntry(TFILE* file, const char* name, const char* domain, TQORINFO** info,
                        long* status, long* position);
 
-// Squeezes deleted lines out of the file, which is positioned at its start. 0 or -1.
-int TQORDATA_pack(TFILE* file);
+// Squeezes deleted lines out of the file, which the caller holds write-locked and which
+// path names: the packed text replaces the file whole (see tqor::PackText), so a crash
+// leaves the old file or the new one. Whoever waited for the lock finds the new file at
+// the path. Nothing is written when nothing would change. 0 or -1.
+int TQORDATA_pack(TFILE* file, const char* path);
 
 // 1 when the text holds a line feed, a carriage return, a double quote or a backslash.
 int TQORDATA_hasBadCharacters(const char* text);
