@@ -12,6 +12,9 @@ struct TVECTOR {
   unsigned long count = 0;
   unsigned long capacity = 0;
   void** items = nullptr;  // malloc'd, so that growing can realloc
+  // Counts the arrays the vector had: realloc may grow in place, so the address alone
+  // cannot tell an iterator that the array it saw was replaced.
+  unsigned long generation = 0;
   TVECTOR_COPYFN copy = nullptr;
   TVECTOR_FREEFN free = nullptr;
 };
@@ -95,7 +98,7 @@ void* IterGet(TVECTORITER* it) {
     return ZeroElement();
   }
   const TVECTOR* v = it->vector;
-  if (v->items != it->itemsSeen || it->index >= v->count) {
+  if (v->generation != it->arraySeen || it->index >= v->count) {
     TSL_PushStatus(Loc(kGet, 300), -1, 0, "Vector iterator is invalid.");
     return ZeroElement();
   }
@@ -135,7 +138,7 @@ TVECTORITER* MakeIter(const TVECTOR* v, bool atEnd, long fn) {
   it->get = IterGet;
   it->clone = IterClone;
   it->vector = v;
-  it->itemsSeen = v->items;
+  it->arraySeen = v->generation;
   it->countSeen = v->count;
   it->index = atEnd ? v->count : 0;
   return it;
@@ -261,6 +264,7 @@ int TVECTOR_pushBack(TVECTOR* vector, void* element) {
     std::memset(items + vector->capacity, 0, (grown - vector->capacity) * sizeof(void*));
     vector->items = items;
     vector->capacity = grown;
+    ++vector->generation;
   }
   if (vector->copy) {
     void* copy = vector->copy(element);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "tmsg/ipc.h"
@@ -10,6 +11,10 @@
 #include "tqor/qormon.h"
 #include "tqor/security.h"
 #include "tqor/server.h"
+#include "tqor/server_agents.h"
+#include "tqor/server_hb.h"
+#include "tqor/server_sessions.h"
+#include "tqor/server_vlogin.h"
 #include "tsl/cfg.h"
 #include "tsl/log.h"
 #include "tsl/recorder.h"
@@ -31,33 +36,6 @@ struct TQOR_QORENTRY {
   char domainName[32] = {};
 };
 
-// Records of the later parts of the server; their tables exist from the start.
-struct TQOR_AGENT {
-  int32_t inUse = 0;
-};
-struct TQOR_SESSION {
-  int32_t inUse = 0;
-  int32_t sessionId = 0;
-  int32_t kind = 0;
-  int32_t loggedIn = 0;
-  int32_t releaseSent = 0;
-  HTIPC ipc = nullptr;
-  char name[32] = {};
-  unsigned char login[96] = {};
-  int32_t bad = 0;
-  int32_t cmdIdBase = 0;
-  int32_t cmdIdCounter = 0;
-};
-struct TQOR_VLOGIN {
-  int32_t inUse = 0;
-};
-struct TQOR_STOREDMSG {
-  int32_t inUse = 0;
-};
-struct TQOR_HBPARTNER {
-  int32_t inUse = 0;
-};
-
 inline constexpr size_t TQOR_AGENT_SLOTS = 16;
 inline constexpr size_t TQOR_TABLE_STEP = 64;
 
@@ -75,7 +53,8 @@ struct TQOR {
   int32_t maxBlockForQor2Qor = 10;
   int32_t autoUpdateQorData = 1;
   std::vector<TQOR_AGENT> agents;
-  std::vector<TQOR_SESSION> sessions;
+  // NULL = free slot; records live on the heap so that their addresses stay put.
+  std::vector<std::unique_ptr<TQOR_SESSION>> sessions;
   std::vector<TQOR_LISTENER> listeners;
   std::vector<TQOR_QORENTRY> qors;
   std::vector<TQOR_VLOGIN> vlogins;
@@ -107,23 +86,16 @@ struct TQOR {
   bool localAddressKnown = false;
   TSL_COMBO recorder{};
   bool recorderOpen = false;
+
+  // Values of the later parts, each kept in its own header.
+  TQOR_AGENT_STATE agentState;
+  TQOR_Q2Q_STATE q2q;
+  TQOR_HB_STATE hb;
 };
 
-// Steps owned by the later parts of the server (agents, QOR-to-QOR logins, discovery,
-// heartbeats). Start-up and end call them in their places.
-int TQOR_ReadAgentDefinitions(HTQOR q, const char* names);
-int TQOR_StartAutoAgents(HTQOR q);
-int EndAgents(HTQOR q);
 int TQOR_RemoveAllSessions(HTQOR q);
-int TQOR_BroadcastQorRequests(HTQOR q);
 int TQOR_PutQorInfo(HTQOR q, long qorId, const char* name, const char* domain, const char* connectString);
 int TQOR_LoadQorList(HTQOR q);
-int TQOR_AutoLoginQors(HTQOR q);
-void TQOR_HBStart(HTQOR q);
-void TQOR_HBStop(HTQOR q);
-int TQOR_HBIsReady(HTQOR q);
-int TQOR_HBLoadPartners(HTQOR q);
-int TQOR_HBSavePartners(HTQOR q, long flags);
 
 // The heartbeat port for an enumeration listener's connect string: its port + 1, else 12205.
 long TQOR_HeartbeatPortFrom(const char* connectString);

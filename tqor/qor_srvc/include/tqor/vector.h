@@ -27,7 +27,7 @@ struct TVECTORITER {
   TVECTORITER* (*clone)(const TVECTORITER* it);
 
   const TVECTOR* vector;
-  void* const* itemsSeen;    // the vector's item array when the iterator was made
+  unsigned long arraySeen;   // the vector's array generation when the iterator was made
   unsigned long index;       // 0 .. countSeen (the end position)
   unsigned long countSeen;   // the vector's count when the iterator was made
 };

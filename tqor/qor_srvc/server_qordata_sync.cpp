@@ -1,27 +1,10 @@
-// Start-up and end steps that belong to the server's later parts: agent supervision,
-// sessions, QOR-to-QOR logins, discovery and heartbeats. Until those land, each does the
-// least that lets the server start, run and end cleanly; their owners replace them here.
+// The QOR data file and the known-QOR list kept in step.
 #include <cstring>
 
 #include "tqor/server_qorlist.h"
 #include "tqor/server_state.h"
 #include "tsl/status.h"
 
-// Agent supervision: no agents are read or started yet.
-int TQOR_ReadAgentDefinitions(HTQOR, const char*) { return 0; }
-int TQOR_StartAutoAgents(HTQOR) { return 0; }
-int EndAgents(HTQOR) { return 0; }
-
-// Sessions: none are created yet, so there is nothing to remove.
-int TQOR_RemoveAllSessions(HTQOR q) {
-  for (auto& s : q->sessions) s = TQOR_SESSION{};
-  return 0;
-}
-
-// Discovery: no enumeration requests go out yet.
-int TQOR_BroadcastQorRequests(HTQOR) { return 0; }
-
-// The QOR data file and the known-QOR list kept in step.
 int TQOR_PutQorInfo(HTQOR q, long qorId, const char* name, const char* domain, const char* connectString) {
   if (q == nullptr || name == nullptr || domain == nullptr || connectString == nullptr || qorId < 0) {
     TSL_PushStatus(15350050, -1, 0, "Invalid function arguments. %p %p %p %p %p", static_cast<const void*>(q),
@@ -62,13 +45,3 @@ int TQOR_LoadQorList(HTQOR q) {
   TVECTOR_destroy(v);
   return 0;
 }
-
-// QOR-to-QOR logins: none are made yet.
-int TQOR_AutoLoginQors(HTQOR) { return 0; }
-
-// Heartbeats: the switch only; no partners are kept yet.
-void TQOR_HBStart(HTQOR q) { q->heartbeat = 1; }
-void TQOR_HBStop(HTQOR q) { q->heartbeat = 0; }
-int TQOR_HBIsReady(HTQOR q) { return q->heartbeat; }
-int TQOR_HBLoadPartners(HTQOR) { return 0; }
-int TQOR_HBSavePartners(HTQOR, long) { return 0; }

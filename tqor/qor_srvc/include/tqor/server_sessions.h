@@ -1,0 +1,71 @@
+#pragma once
+// The session table, message routing, the service loop's session and listener work, and
+// the sends every other part of the server uses to talk to its sessions.
+#include <cstdint>
+#include <ctime>
+
+#include "tmsg/ipc.h"
+#include "tmsg/message.h"
+#include "tmsg/queue.h"
+#include "tqor/server.h"
+
+inline constexpr long TQOR_KIND_CLIENT = 1;
+inline constexpr long TQOR_KIND_AGENT = 2;
+inline constexpr long TQOR_KIND_QOR = 3;
+inline constexpr long TQOR_MAX_SESSIONS = 1024;
+
+struct TQOR_SESSION {
+  int32_t inUse = 0;
+  int32_t sessionId = 0;
+  int32_t kind = 0;
+  int32_t loggedIn = 0;
+  int32_t releaseSent = 0;
+  HTIPC ipc = nullptr;
+  HTMSGQ queue = nullptr;
+  char name[32] = {};
+  unsigned char login[96] = {};
+  int32_t bad = 0;
+  int32_t cmdIdBase = 0;
+  int32_t cmdIdCounter = 0;
+};
+
+// Slots: a record's address stays valid while a handler runs (removals are finished at the
+// end of a sweep). NULL for a free or out-of-range slot.
+long TQOR_SessionSlots(HTQOR q);
+TQOR_SESSION* TQOR_SessionAt(HTQOR q, long slot);
+
+long TQOR_AddSession(HTQOR q, const char* name, HTIPC ipc, long kind);
+// mode 0 normal end, -1 lost connection.
+int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode);
+long FindSessionByName(HTQOR q, const char* name);
+long TQOR_FindSessionById(HTQOR q, long sessionId);
+
+// msg: a received message handle (header in host order). 0 keep the session, -1 remove it.
+int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);
+
+// Writes a built message (header in host order; the call does not free it).
+int TQOR_SendMessage(HTQOR q, TQOR_SESSION* s, TMSG* msg, TMSG** statusReply, long timeoutMs);
+int TQOR_SendToSession(HTQOR q, TQOR_SESSION* s, long type, TMSG_CMDID* cmdId, const TMSG_TRIPLE* from,
+                       long n, const TMSG_TRIPLE* dests, long dataLength, const void* data, long timeoutMs);
+// A status reply (120) to request's sender with its command id, from {QorID, 0, 0}.
+int TQOR_PrepareStatus(HTQOR q, TQOR_SESSION* s, TIPC_MSG* request, TMSG** reply, long rc, const char* text);
+int TQOR_SendReleaseNotices(HTQOR q, TQOR_SESSION* s);
+int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96);
+long TQOR_ChooseMethod(long ownHighest, long peerHighest, long ownMust, long peerMust, long ownCount,
+                       const long* ownList, long peerCount, const long* peerList);
+
+// Service loop pieces.
+int TQOR_ServiceSessions(HTQOR q);
+int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s);
+int TQOR_ServiceListeners(HTQOR q);
+int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot);
+int TQOR_BroadcastQorReply(HTQOR q, long listenerSlot);
+// cmdId may be NULL (the next id of the alerter's session).
+int TQOR_NotifyAlerter(HTQOR q, const char* eventObject, long notifyType, long notifyTime, const char* eventId,
+                       const char* eventKeys, const char* eventText, const char* forwardedBy, int wait,
+                       TMSG_CMDID* cmdId);
+
+// Object resolution, name enumeration and the installation relay.
+int ResolveObject(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+int EnumObjNames(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+void TQOR_SplitObjectPath(const char* path, char* qorPart, char* agentPart, char* objectPart);
