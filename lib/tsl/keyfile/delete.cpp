@@ -33,7 +33,7 @@ bool SameRecord(const FileState& f, const uint8_t* e, const RunIdent& id) {
 
 // Deletes the run of pieces from entry p of one node. Answers -1 when the run is complete
 // here, else the last piece byte deleted, to go on in the next node.
-int delnde(FileState& f, Buf* b, int p, int a, bool* started, const RunIdent& id) {
+int delnde(FileState& f, Buf* b, int p, int a, bool* started, const RunIdent& id, int* fail) {
   for (;;) {
     if (!EnsureOffsets(b)) return -1;
     if (p >= NCount(b->data)) return a;
@@ -41,6 +41,9 @@ int delnde(FileState& f, Buf* b, int p, int a, bool* started, const RunIdent& id
     const uint8_t* e = b->data + b->offs[p];
     int c = e[kEntPiece];
     if (*started && (PieceNo(uint8_t(c)) != PieceNo(uint8_t(a)) + 1 || !SameRecord(f, e, id))) return -1;
+    if (f.tx) {
+      if ((*fail = TxKeyEntry(f, 2, e)) != 0) return -1;
+    }
     kdel(b, p);
     AdjustDelete(f, id.index, b->node, p);
     a = c;
@@ -60,16 +63,19 @@ int kysdel(KFCB* fcb, Pin leaf, int pos) {
   const int32_t n0 = leaf->node;
   int32_t right = NRight(leaf->data);
   bool started = false;
-  int r = delnde(f, leaf.get(), pos, 0x80, &started, id);
+  int fail = 0;
+  int r = delnde(f, leaf.get(), pos, 0x80, &started, id, &fail);
   if (NodeWrite(f, leaf.get()) != 0) return KF_NONODE;
+  if (fail != 0) return fail;
   leaf.Reset();
   int answer = 0;
   while (r != -1 && right != -1) {
     Pin rb;
     if (NodeRead(f, right, &rb) != 0 || !EnsureOffsets(rb.get())) return KF_NONODE;
     int32_t next = NRight(rb->data);
-    r = delnde(f, rb.get(), 0, r, &started, id);
+    r = delnde(f, rb.get(), 0, r, &started, id, &fail);
     if (NodeWrite(f, rb.get()) != 0) return KF_NONODE;
+    if (fail != 0) return fail;
     right = next;
     answer = 1;
   }

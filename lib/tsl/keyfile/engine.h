@@ -176,6 +176,7 @@ int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
 int BufWrite(FileState& f, Buf* b);                // write now; -8
 int PoolFlushFile(FileState& f, bool release);     // bflush / clsbcb
 void PoolForgetFile(FileState& f);                 // clrbcb
+void PoolDropNode(FileState& f, int32_t n);        // forget one node's buffer unwritten
 // Node offsets of the entries of a buffer; false when the node is damaged.
 bool EnsureOffsets(Buf* b);
 inline void Touched(Buf* b) { b->offsValid = false; }
@@ -209,6 +210,25 @@ struct Probe {
   int klen;
   int32_t recptr;
   uint8_t piece;
+};
+
+// ---- Transaction log ---------------------------------------------------------------
+inline constexpr int kLogEntryHead = 14;  // bytes of a log entry before its payload
+
+// The active transaction of a handle; FileState::tx is empty while no log is kept.
+struct TxState {
+  int type = 0;           // 1 key changes and nodes, 2 nodes only, 3 key changes only
+  int32_t first = -1;     // first log node
+  int32_t cur = -1;       // current log node, held in buf
+  int pos = kEntryStart;  // write position in buf
+  int32_t id = 0;         // update counter when the transaction began
+  int32_t seq = 1;        // next sequence number
+  KFCB* mirror = nullptr;
+  int32_t phaseNode = -1;  // where the current write phase's entries begin
+  int phasePos = kEntryStart;
+  bool busy = false;             // an entry is being written
+  std::vector<int32_t> pending;  // nodes written meanwhile, logged right after it
+  std::vector<uint8_t> buf = std::vector<uint8_t>(kNodeSize);
 };
 
 // ---- File state --------------------------------------------------------------------
@@ -252,6 +272,11 @@ struct FileState {
   int badIndex = 0;
 
   std::vector<int32_t> nodeBuf;  // node number -> pool buffer, -1 when not in the pool
+
+  // Nodes that splits of this write phase made: written before the nodes they came from,
+  // so that a writer killed half way leaves every entry in some leaf.
+  std::vector<int32_t> splitNodes;
+  std::unique_ptr<TxState> tx;
 };
 
 inline FileState& F(KFCB* fcb) { return *fcb->st_; }
@@ -362,5 +387,19 @@ int PrepareKey(const FileState& f, int index, const void* key, uint8_t* out, int
 int AddRootImpl(KFCB* fcb, int index, int tree);
 int delkey(KFCB* fcb, int index, const uint8_t* key, int klen, int32_t recptr);
 int delcur(KFCB* fcb, int index);
+
+// ---- Opening for check and rebuild -------------------------------------------------
+// Exclusive open that attaches defs when given (else only the header's key types) and,
+// with passMarker, opens a file that a writer left in the middle of a write.
+int RepairOpen(KFCB* fcb, const char* file, int access, const KINDEXDEF* defs, bool passMarker);
+
+// ---- Transaction log hooks (txlog.cpp); each is called only when f.tx is set -------
+int TxPhaseBegin(FileState& f);                 // outermost write phase began
+int TxPhaseEnd(FileState& f);                   // its buffers are written
+int TxKeyEntry(FileState& f, int type, const uint8_t* entry);  // 1 added, 2 deleted
+int TxNodeWritten(FileState& f, int32_t n);     // a node other than a log node
+int TxGrowMirror(FileState& f, int32_t n);      // the main file grew by zero node n
+// Appends one entry inside a write phase (translog without its own phase).
+int TxPut(FileState& f, int type, const uint8_t* payload, int n);
 
 }  // namespace tsl::kf

@@ -167,6 +167,9 @@ int ciextend(FileState& f, int levels) {
   bool wrote = false;
   while (f.hdr.nodesPresent - f.hdr.hwm < levels + 1) {
     if (int rc = diskwrte(f, kZero, f.hdr.nodesPresent); rc != 0) return rc;
+    if (f.tx) {
+      if (int rc = TxGrowMirror(f, f.hdr.nodesPresent); rc != 0) return rc;
+    }
     ++f.hdr.nodesPresent;
     wrote = true;
   }

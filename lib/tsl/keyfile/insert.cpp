@@ -105,6 +105,9 @@ int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry) {
   const int index = entry[kEntIndex];
   const int tree = f.curTree;
   int32_t n = leaf->node;
+  if (f.tx) {
+    if (int rc = TxKeyEntry(f, 1, entry); rc != 0) return rc;
+  }
   {
     int32_t root;
     int levels;
@@ -132,6 +135,7 @@ int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry) {
     if (rc == KF_BADFREE) return rc;
     if (rc != 0) return KF_NONODE;
     if (e >= f.hdr.hwm || e >= f.hdr.nodesPresent) return KF_BADFREE;
+    f.splitNodes.push_back(e);
     Pin eb;
     if (NodeFresh(f, e, &eb) != 0) return KF_NONODE;
     if (!EnsureOffsets(cur.get())) return KF_DAMAGED;

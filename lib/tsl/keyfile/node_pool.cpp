@@ -163,6 +163,7 @@ int BufWrite(FileState& f, Buf* b) {
   }
   if (int rc = diskwrte(f, b->data, b->node); rc != 0) return KF_WRITEFAIL;
   b->dirty = false;
+  if (f.tx && TxNodeWritten(f, b->node) != 0) return KF_WRITEFAIL;
   return 0;
 }
 
@@ -178,6 +179,11 @@ int NodeWrite(FileState& f, Buf* b) {
 int PoolFlushFile(FileState& f, bool release) {
   if (!g_pool.bufs) return 0;
   int rc = 0;
+  for (int32_t n : f.splitNodes) {
+    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) continue;
+    Buf& b = g_pool.bufs[f.nodeBuf[size_t(n)]];
+    if (b.dirty && rc == 0) rc = BufWrite(f, &b);
+  }
   for (int i = 0; i < g_pool.size; ++i) {
     Buf& b = g_pool.bufs[i];
     if (b.owner != &f) continue;
@@ -185,6 +191,12 @@ int PoolFlushFile(FileState& f, bool release) {
     if (release && rc == 0) Detach(b);
   }
   return rc;
+}
+
+void PoolDropNode(FileState& f, int32_t n) {
+  if (!g_pool.bufs || n < 0 || size_t(n) >= f.nodeBuf.size()) return;
+  int i = f.nodeBuf[size_t(n)];
+  if (i >= 0) Detach(g_pool.bufs[i]);
 }
 
 void PoolForgetFile(FileState& f) {

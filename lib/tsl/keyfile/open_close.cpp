@@ -134,6 +134,27 @@ int bopen(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* d
 
 int copen(KFCB* fcb, const char* file) { return bopen(fcb, file, 'E', 2, nullptr); }
 
+int tsl::kf::RepairOpen(KFCB* fcb, const char* file, int access, const KINDEXDEF* defs, bool passMarker) {
+  int rc = OpenBlock(fcb, file, 'E', access);
+  if (rc != 0) {
+    if (fcb) fcb->lastResult = rc;
+    return rc;
+  }
+  FileState& f = F(fcb);
+  if (strtopen(f) != 0) {
+    CloseQuiet(fcb);
+    return fcb->lastResult = KF_NOOPENPHASE;
+  }
+  rc = passMarker ? 0 : readwrt(f);
+  if (rc == 0 && defs != nullptr) rc = AttachDefs(f, defs);
+  int er = endopen(f);
+  if (rc == 0) rc = er;
+  f.opening = false;
+  if (rc != 0) CloseQuiet(fcb);
+  fcb->lastResult = rc;
+  return rc;
+}
+
 int bcreate(KFCB* fcb, const char* file, char mode, int format, const KINDEXDEF* defs) {
   if (fcb == nullptr) return KF_NOTOPEN;
   if (checkpsp(fcb) == 'O') return KF_BADARG;

@@ -143,6 +143,12 @@ int strtwrit(FileState& f) {
     }
   }
   ++f.writeNest;
+  if (f.tx && f.writeNest == 1) {
+    if (int rc = TxPhaseBegin(f); rc != 0) {
+      endwrit(f);
+      return rc;
+    }
+  }
   return 0;
 }
 
@@ -154,6 +160,8 @@ int endwrit(FileState& f) {
       if (f.hdrDirty) rc = hdrupdte(f);
       if (rc == 0) rc = PoolFlushFile(f, false);
     }
+    f.splitNodes.clear();
+    if (rc == 0 && f.tx) rc = TxPhaseEnd(f);
     if ((f.flushNeeded || f.extended) && f.fileMode != 0) {
       if (upddisk(f) != 0 && rc == 0) rc = -1;
       f.flushNeeded = false;

@@ -48,9 +48,11 @@ long TSL_CfgDeleteEntry(HCFG h, const char* parent, const char* name);
 // The NUL-separated names under parent of the type (T_ANY for all), closed by one more
 // NUL. Returns its length, 0 for none, size + 1 when cut, -1 on error.
 long TSL_CfgBldNameList(HCFG h, const char* parent, long type, long size, char* buffer);
-// Checks a closed database file; 0 when sound, else a negative code with a status entry.
+// Checks and repairs a closed database file: entries out of order are moved into the
+// file of the database's name with the extension ".chk" (which must not exist). 0 when
+// sound, -13 when entries were moved, else a negative code; not 0: a status entry.
 int TSL_CfgCheck(const char* fileName);
-// Builds a fresh database file from an old one; 0 or a negative code.
+// Builds a fresh database file from every leaf of an old one; 0 or a negative code.
 int TSL_CfgRebuild(const char* oldFile, const char* newFile);
 // Flushes the database and sets the engine's file mode (0 to 4); 0.
 int TSL_CfgSetTransLevel(HCFG h, long level);

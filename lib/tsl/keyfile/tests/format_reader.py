@@ -3,6 +3,9 @@
 
 Usage: format_reader.py WRITER WORKDIR
        format_reader.py --check FILE LISTING   (one file against a listing of its records)
+       format_reader.py --leaves FILE          (every entry that a leaf node still holds)
+       format_reader.py --tree FILE            (the entries of tree 0, checked in order)
+The last two print one entry a line: index, key (hex), record pointer, piece byte, data (hex).
 """
 import os
 import random
@@ -173,7 +176,71 @@ def check_ops(path, listing, min_levels=2):
     return len(records), h['levels0']
 
 
+def surviving_entries(path):
+    """Entries of every node whose level says leaf, node by node until the file ends; in
+    each node up to the first entry that cannot be read. Index 16 is scratch."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    types = list(data[192:213])
+    out = set()
+    n = 0
+    while HEADER_AREA + (n + 1) * NODE <= len(data):
+        raw = data[HEADER_AREA + n * NODE:HEADER_AREA + (n + 1) * NODE]
+        n += 1
+        level, count, free = struct.unpack_from('<hHh', raw, 12)
+        if level != 0 or free < 0 or free > AREA:
+            continue
+        end = 18 + AREA - free
+        at = 18
+        for _ in range(count):
+            if at >= end or at + raw[at] + 1 > end:
+                break
+            e = raw[at:at + raw[at] + 1]
+            if e[0] < 6 or not 1 <= e[1] <= 20:
+                break
+            try:
+                k = key_len(types[e[1]] & 31, e, 7, len(e) - 7)
+            except (ValueError, KeyError):
+                break
+            if k > len(e) - 7:
+                break
+            if e[1] != 16:
+                out.add(line_of(e, k))
+            at += len(e)
+    return sorted(out)
+
+
+def line_of(e, k):
+    recptr = struct.unpack_from('<i', e, 3)[0]
+    return '%d %s %d %d %s' % (e[1], bytes(e[7:7 + k]).hex() or '-', recptr, e[2], bytes(e[7 + k:]).hex() or '-')
+
+
+def tree_entries(path):
+    kf = KeyedFile(path)
+    types = kf.h['types']
+    last = None
+    out = []
+    for _, node in kf.leaves(kf.h['root0'], kf.h['levels0']):
+        for e in node['entries']:
+            kt = types[e[1]] & 31
+            k = key_len(kt, e, 7, len(e) - 7)
+            sort = (e[1], order_key(kt, bytes(e[7:7 + k])), struct.unpack_from('<i', e, 3)[0], e[2] & 0x7f)
+            check(last is None or sort > last, 'entries out of order: %r after %r' % (sort, last))
+            last = sort
+            out.append(line_of(e, k))
+    return out
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] in ('--leaves', '--tree'):
+        try:
+            lines = surviving_entries(sys.argv[2]) if sys.argv[1] == '--leaves' else tree_entries(sys.argv[2])
+        except Failure as f:
+            print('FAILED: %s' % f)
+            return 1
+        for line in lines:
+            print(line)
+        return 0
     if len(sys.argv) == 4 and sys.argv[1] == '--check':
         try:
             n, levels = check_ops(sys.argv[2], sys.argv[3], min_levels=1)

@@ -97,6 +97,11 @@ struct KFCB {
   bool checkFlag = true;     // descriptor lists are checked
   int32_t presetRec = -1;    // record number set aside for the next add, -1 none
 
+  // Check and rebuild (repair.h).
+  int32_t stopFlag = 0;      // a progress callback sets it to stop the work; it becomes the result
+  int32_t checkCode = 0;     // first inconsistency bcheck found (-201 to -214), 0 none
+  int32_t checkNode = -1;    // the node it was found in
+
   char sig_[8] = {};
   char state_ = 0;  // 'O' open, 'C' closed
   std::unique_ptr<tsl::kf::FileState> st_;
