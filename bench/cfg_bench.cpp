@@ -1,6 +1,8 @@
 // Configuration database against SQLite: one entry's read and write latency as its
 // siblings grow, and a load of entries from text. Both sides run in this process on the
-// same entries, without syncing to disk.
+// same entries. A configuration write reaches the disk before it returns (the database's
+// default file mode writes each change through), so the compared SQLite writes commit
+// with synchronous=FULL; the figures of SQLite without syncing are printed beside them.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -30,9 +32,9 @@ std::string Name(int i) {
 }
 
 struct Sqlite {
-  explicit Sqlite(const std::string& path) {
+  Sqlite(const std::string& path, bool durable) {
     sqlite3_open(path.c_str(), &db);
-    Exec("PRAGMA synchronous=OFF");
+    Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
     Exec("PRAGMA journal_mode=MEMORY");
     Exec("CREATE TABLE cfg(parent TEXT, name TEXT, type INTEGER, value BLOB, PRIMARY KEY(parent, name)) WITHOUT ROWID");
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO cfg VALUES(?1, ?2, 11, ?3)", -1, &put, nullptr);
@@ -69,6 +71,7 @@ struct Sqlite {
 
 struct Latency {
   double read = 0, write = 0;  // seconds per operation
+  double writeNoSync = 0;      // SQLite only
 };
 
 Latency MeasureOurs(const fs::path& dir, int siblings, int ops, std::mt19937& rng) {
@@ -89,7 +92,7 @@ Latency MeasureOurs(const fs::path& dir, int siblings, int ops, std::mt19937& rn
 }
 
 Latency MeasureSqlite(const fs::path& dir, int siblings, int ops, std::mt19937& rng) {
-  Sqlite db((dir / ("sqlite_" + std::to_string(siblings) + ".db")).string());
+  Sqlite db((dir / ("sqlite_" + std::to_string(siblings) + ".db")).string(), true);
   db.Exec("BEGIN");
   for (int i = 0; i < siblings; ++i) db.Put("BENCH/PARENT", Name(i), "some setting value");
   db.Exec("COMMIT");
@@ -101,7 +104,10 @@ Latency MeasureSqlite(const fs::path& dir, int siblings, int ops, std::mt19937& 
   // Each write is its own statement, as each configuration write is its own operation.
   for (int i = 0; i < ops; ++i) db.Put("BENCH/PARENT", Name(pick(rng)), "another setting value");
   auto t2 = Clock::now();
-  return {Seconds(t0, t1) / ops, Seconds(t1, t2) / ops};
+  db.Exec("PRAGMA synchronous=OFF");
+  for (int i = 0; i < ops; ++i) db.Put("BENCH/PARENT", Name(pick(rng)), "a third setting value");
+  auto t3 = Clock::now();
+  return {Seconds(t0, t1) / ops, Seconds(t1, t2) / ops, Seconds(t2, t3) / ops};
 }
 
 }  // namespace
@@ -113,7 +119,7 @@ int main(int argc, char** argv) {
   std::mt19937 rng(12345);
   int ops = quick ? 500 : 5000;
   std::vector<int> sizes = quick ? std::vector<int>{10, 100, 1000} : std::vector<int>{10, 100, 1000, 10000};
-  double read1000 = 0, write1000 = 0;
+  double read1000 = 0, write1000 = 0, writeNoSync1000 = 0;
   for (int n : sizes) {
     Latency ours = MeasureOurs(dir, n, ops, rng);
     Latency theirs = MeasureSqlite(dir, n, ops, rng);
@@ -121,9 +127,11 @@ int main(int argc, char** argv) {
     std::printf("figure: cfg_write_us_%d %.2f us\n", n, ours.write * 1e6);
     std::printf("figure: sqlite_read_us_%d %.2f us\n", n, theirs.read * 1e6);
     std::printf("figure: sqlite_write_us_%d %.2f us\n", n, theirs.write * 1e6);
+    std::printf("figure: sqlite_write_nosync_us_%d %.2f us\n", n, theirs.writeNoSync * 1e6);
     if (n == 1000) {
       read1000 = theirs.read / ours.read;
       write1000 = theirs.write / ours.write;
+      writeNoSync1000 = theirs.writeNoSync / ours.write;
     }
   }
 
@@ -141,7 +149,7 @@ int main(int argc, char** argv) {
   TSL_CfgClose(h);
   auto t1 = Clock::now();
   {
-    Sqlite db((dir / "load.db").string());
+    Sqlite db((dir / "load.db").string(), true);
     std::ifstream in(text);
     std::string line;
     db.Exec("BEGIN");
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
   std::printf("figure: sqlite_load %.0f entries/s\n", theirsLoad);
   std::printf("ratio: cfg_read_vs_sqlite %.3f\n", read1000);
   std::printf("ratio: cfg_write_vs_sqlite %.3f\n", write1000);
+  std::printf("ratio: cfg_write_vs_sqlite_nosync %.3f\n", writeNoSync1000);
   std::printf("ratio: cfg_load_vs_sqlite %.3f\n", oursLoad / theirsLoad);
   fs::remove_all(dir);
   return 0;

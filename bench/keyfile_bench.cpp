@@ -283,9 +283,11 @@ void Print(const char* who, const Rates& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  for (int i = 1; i < argc; ++i)
+  bool quick = false, sharedOnly = false;
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    if (std::strcmp(argv[i], "--shared") == 0) sharedOnly = true;  // only the four-process run
+  }
   const size_t n = quick ? 50000 : 1000000;
 
   char tmpl[] = "/tmp/keyfile_bench_XXXXXX";
@@ -306,6 +308,7 @@ int main(int argc, char** argv) {
   std::shuffle(probes.begin(), probes.end(), rng);
 
   std::printf("keys: %zu random int32, %d-byte values\n", n, kValueLen);
+  if (!sharedOnly) {
   Rates kf = RunKeyfile(dir, keys, probes);
   Rates sq = RunSqlite(dir, keys, probes);
   Rates lm = RunLmdb(dir, keys, probes);
@@ -317,6 +320,7 @@ int main(int argc, char** argv) {
   std::printf("ratio: keyfile_scan_vs_sqlite %.2f\n", kf.scan / sq.scan);
   std::printf("ratio: keyfile_insert_vs_lmdb %.2f\n", kf.insert / lm.insert);
   std::printf("ratio: keyfile_lookup_vs_lmdb %.2f\n", kf.lookup / lm.lookup);
+  }
 
   std::vector<int32_t> shared(keys.begin(), keys.begin() + std::ptrdiff_t(quick ? 8000 : 100000));
   double kfs = SharedKeyfile(dir, shared);

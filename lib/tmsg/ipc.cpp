@@ -335,3 +335,13 @@ int TIPC_GetRecordMode(HTIPC h) {
   if (Bad(h) || !h->recorded) return 0;
   return 0;
 }
+
+int TIPC_GetDescriptor(HTIPC h) {
+  if (Bad(h) || !h->open) return -1;
+  return h->fd;
+}
+
+int TIPC_HasBufferedInput(HTIPC h) {
+  if (Bad(h) || !h->open) return 0;
+  return h->rcvEnd > h->rcvOff ? 1 : 0;
+}

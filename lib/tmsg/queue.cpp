@@ -172,7 +172,7 @@ long TMSGQ_Read(HTMSGQ q, long waitMs) {
   }
   long count = 0;
   long elapsed = 0;
-  while (!q->ended) {
+  while (!q->ended && count < TMSGQ_READ_MAX) {
     if (q->freeList == -1 &&
         TMSGQ_Resize(q, static_cast<long>(q->entries.size()) + 10) != 0) {
       TSL_PushStatus(2080015, -1, 0, "Error resizing TMSG queue by adding 10 entries!");

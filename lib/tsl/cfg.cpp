@@ -4,9 +4,6 @@
 // duplicates, so the siblings of one parent come out of it in record-number order.
 #include "tsl/cfg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cfg_internal.h"
@@ -94,20 +90,118 @@ int ReadCurrent(TCFG* h) {
   return 0;
 }
 
-int Find(TCFG* h, const std::string& parent, const std::string& name) {
+namespace {
+
+bool IsEntry(const TCFG* h, const std::string& parent, const std::string& name) {
+  return std::strlen(h->parent) == parent.size() && TSL_strcmpi(h->parent, parent.c_str()) == 0 &&
+         std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0;
+}
+
+// Beyond this many names the cache starts again empty: it is a help, not a copy.
+constexpr size_t kCacheNamesMax = 1u << 20;
+
+// Walks every sibling under parent, keeping their numbers; the first record with the
+// name (the lowest number: duplicates come out in record-number order) is the entry.
+int WalkFind(TCFG* h, const std::string& parent, const std::string& name) {
   int rc = cidfind(&h->fcb, 1, parent.c_str(), 0, 1);
-  if (rc == -1) return 1;
+  if (rc == -1) {
+    h->siblings.byParent[parent];  // no children at all
+    return 1;
+  }
   if (rc != 0) return rc < 0 ? rc : -1;
+  std::unordered_map<std::string, SiblingCache::Child> seen;
+  bool dup = false;
+  int32_t found = -1;
   for (;;) {
     rc = ReadCurrent(h);
     if (rc != 0) return rc;
-    if (TSL_strcmpi(h->parent, parent.c_str()) != 0 ||
-        std::strlen(h->parent) != parent.size())
-      return 1;
-    if (std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0) return 0;
+    if (TSL_strcmpi(h->parent, parent.c_str()) != 0 || std::strlen(h->parent) != parent.size()) break;
+    const int32_t recno = h->fcb.curRec;
+    if (found < 0 && std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0)
+      found = recno;
+    if (!seen.emplace(Upper(h->name), SiblingCache::Child{recno, h->type}).second) dup = true;
     rc = dseq(&h->fcb, 1, 1);  // next
-    if (rc == -1) return 1;
+    if (rc == -1) break;
     if (rc != 0) return rc;
+  }
+  if (!dup) {
+    if (h->siblings.names + seen.size() > kCacheNamesMax) h->siblings.Clear();
+    h->siblings.names += seen.size();
+    h->siblings.byParent[parent] = std::move(seen);
+  }
+  if (found < 0) return 1;
+  h->fcb.curRec = found;
+  rc = ReadCurrent(h);
+  if (rc != 0) return rc;
+  return IsEntry(h, parent, name) ? 0 : -1;
+}
+
+// Ends a read phase that the engine began for us.
+struct ReadPhase {
+  explicit ReadPhase(TCFG* h) : h_(h), held_(mbegread(&h->fcb) == 0) {}
+  ~ReadPhase() {
+    if (held_) mendread(&h_->fcb);
+  }
+  TCFG* h_;
+  bool held_;
+};
+
+}  // namespace
+
+int Find(TCFG* h, const std::string& parent, const std::string& name) {
+  // One read phase: what the cache says is checked against the file as it stands.
+  ReadPhase phase(h);
+  uint32_t gen = 0;
+  if (!phase.held_ || mgetgen(&h->fcb, &gen) != 0) {
+    h->siblings.Clear();
+    return WalkFind(h, parent, name);
+  }
+  if (gen != h->siblings.gen) {
+    h->siblings.Clear();
+    h->siblings.gen = gen;
+  }
+  auto it = h->siblings.byParent.find(parent);
+  if (it != h->siblings.byParent.end()) {
+    auto n = it->second.find(name);
+    if (n == it->second.end()) return 1;
+    h->fcb.curRec = n->second.recno;
+    if (ReadCurrent(h) == 0 && IsEntry(h, parent, name)) {
+      n->second.type = h->type;
+      return 0;
+    }
+    h->siblings.names -= it->second.size();
+    h->siblings.byParent.erase(it);
+  }
+  return WalkFind(h, parent, name);
+}
+
+bool KnownKey(TCFG* h, const std::string& parent, const std::string& name) {
+  uint32_t gen = 0;
+  if (mgetgen(&h->fcb, &gen) != 0 || gen != h->siblings.gen) return false;
+  auto it = h->siblings.byParent.find(parent);
+  if (it == h->siblings.byParent.end()) return false;
+  auto n = it->second.find(name);
+  return n != it->second.end() && n->second.type == T_KEY;
+}
+
+void NoteAdded(TCFG* h, const std::string& parent, const std::string& name, int32_t recno, int32_t type) {
+  auto it = h->siblings.byParent.find(parent);
+  if (it == h->siblings.byParent.end()) return;
+  if (it->second.emplace(name, SiblingCache::Child{recno, type}).second) {
+    ++h->siblings.names;
+  } else {
+    h->siblings.names -= it->second.size();
+    h->siblings.byParent.erase(it);
+  }
+}
+
+void NoteDeleted(TCFG* h, const std::string& parent, const std::string& name) {
+  auto it = h->siblings.byParent.find(parent);
+  if (it != h->siblings.byParent.end() && it->second.erase(name) > 0) --h->siblings.names;
+  auto kids = h->siblings.byParent.find(ChildPath(parent, name));
+  if (kids != h->siblings.byParent.end()) {
+    h->siblings.names -= kids->second.size();
+    h->siblings.byParent.erase(kids);
   }
 }
 
@@ -128,36 +222,52 @@ int ListChildren(TCFG* h, const std::string& parent, long type, std::vector<std:
 }
 
 WriterLock::WriterLock(TCFG* h) : h_(h) {
-  if (h_->lockDepth++ > 0 || h_->lockFd < 0) return;
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kWriterLockOffset;
-  fl.l_len = 1;
-  // Bounded wait: a writer that never lets go must not hang every other program.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    if (fcntl(h_->lockFd, F_OFD_SETLK, &fl) == 0) {
-      held_ = true;
-      return;
-    }
-    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || std::chrono::steady_clock::now() > until)
-      return;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  if (h_->readOnly) return;
+  rc_ = mbegwrit(&h_->fcb);
+  held_ = rc_ == 0;
 }
 
-WriterLock::~WriterLock() {
-  if (--h_->lockDepth > 0 || !held_) return;
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kWriterLockOffset;
-  fl.l_len = 1;
-  fcntl(h_->lockFd, F_OFD_SETLK, &fl);
+WriterLock::~WriterLock() { End(); }
+
+namespace {
+constexpr int kBatchWrites = 2048;
+constexpr auto kBatchTime = std::chrono::milliseconds(50);
+}  // namespace
+
+WriteBatch::WriteBatch(TCFG* h) : h_(h) {
+  if (h_->batch == nullptr) h_->batch = this;
+  Begin();
 }
 
-bool WriterLock::ok() const { return held_ || h_->lockFd < 0 || h_->lockDepth > 1; }
+WriteBatch::~WriteBatch() {
+  End();
+  if (h_->batch == this) h_->batch = nullptr;
+}
+
+void WriteBatch::Begin() {
+  count_ = 0;
+  start_ = std::chrono::steady_clock::now();
+  held_ = !h_->readOnly && mbegbatch(&h_->fcb) == 0;
+}
+
+int WriteBatch::End() {
+  if (!held_) return 0;
+  held_ = false;
+  return mendbatch(&h_->fcb);
+}
+
+int WriteBatch::Tick() {
+  if (++count_ < kBatchWrites && std::chrono::steady_clock::now() - start_ < kBatchTime) return 0;
+  int rc = End();
+  Begin();
+  return rc;
+}
+
+int WriterLock::End() {
+  if (!held_) return 0;
+  held_ = false;
+  return mendwrit(&h_->fcb);
+}
 
 }  // namespace tsl::cfg
 
@@ -194,7 +304,6 @@ HCFG TSL_CfgOpen(const char* name, long flags) {
     return bad;
   }
   h->readOnly = access == 1;
-  if (mode == 'S' && !h->readOnly) h->lockFd = open(name, O_RDWR | O_CLOEXEC);
   ++g_openHandles;
   return h.release();
 }
@@ -203,7 +312,6 @@ int TSL_CfgClose(HCFG h) {
   if (TSL_CfgBadHandle(h)) return 0;
   int rc = mclose(&h->fcb);
   if (rc != 0) TSL_PushStatus(1030010, rc, 0, "Error (%d) on file close!", rc);
-  if (h->lockFd >= 0) close(h->lockFd);
   if (--g_openHandles <= 0) {
     g_openHandles = 0;
     endbcb(&h->fcb);
@@ -221,6 +329,8 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
   while (!path.empty()) {
     std::string head, last;
     SplitLast(path, head, last);
+    // A KEY this handle knows (and the file has not changed under it) needs no read.
+    if (KnownKey(h, head, last)) break;
     int rc = Find(h, head, last);
     if (rc < 0) {
       TSL_PushStatus(1040060, -1, 0, "Error (%d) on read!", rc);
@@ -291,6 +401,9 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
       TSL_PushStatus(1040090, -1, 0, "Error(%d) adding record!", urc);
       return -1;
     }
+    if (auto it = h->siblings.byParent.find(parent); it != h->siblings.byParent.end()) {
+      if (auto n = it->second.find(name); n != it->second.end()) n->second.type = static_cast<int32_t>(type);
+    }
     if (crc != 0) {
       std::printf("Error(%d) unlocking the record!\n", crc);
       TSL_PushStatus(1040100, -1, 0, "Error(%d) unlocking record!", crc);
@@ -315,6 +428,7 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
       TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", head, last, T_KEY, 0);
       return -1;
     }
+    NoteAdded(h, head, last, h->fcb.curRec, T_KEY);
   }
   std::snprintf(h->parent, sizeof h->parent, "%s", parent.c_str());
   std::snprintf(h->name, sizeof h->name, "%s", name.c_str());
@@ -326,6 +440,7 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
     TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", parent, name, type, stored);
     return -1;
   }
+  NoteAdded(h, parent, name, h->fcb.curRec, static_cast<int32_t>(type));
   return stored;
 }
 
@@ -352,10 +467,17 @@ long TSL_CfgWrite(HCFG h, const char* parentIn, const char* nameIn, long type, l
   if (!CheckLengths(parent, name, 1040045)) return -1;
   WriterLock lock(h);
   if (!lock.ok()) {
-    TSL_PushStatus(1040060, -1, 0, "Error (%d) on read!", -102);
+    TSL_PushStatus(1040060, -1, 0, "Error (%d) on read!", lock.code());
     return -1;
   }
-  return WriteLocked(h, parent, name, type, size, value);
+  long rc = WriteLocked(h, parent, name, type, size, value);
+  int erc = lock.End();
+  if (erc != 0 && rc >= 0) {
+    // The change may not have reached the file.
+    TSL_PushStatus(1040090, -1, 0, "Error(%d) adding record!", erc);
+    return -1;
+  }
+  return rc;
 }
 
 namespace tsl::cfg {
@@ -485,6 +607,10 @@ long TSL_CfgDeleteEntry(HCFG h, const char* parentIn, const char* nameIn) {
   std::string parent = NormParent(parentIn, true);
   std::string name = Upper(nameIn ? nameIn : "");
   WriterLock lock(h);
+  if (!lock.ok()) {
+    TSL_PushStatus(1070010, -1, 0, "Error (%d) on Read", lock.code());
+    return -1;
+  }
   int rc = Find(h, parent, name);
   if (rc == 1) return 0;
   if (rc < 0) {
@@ -499,6 +625,12 @@ long TSL_CfgDeleteEntry(HCFG h, const char* parentIn, const char* nameIn) {
   rc = ddelete(&h->fcb, h->desc);
   if (rc != 0) {
     mclrrec(&h->fcb);
+    TSL_PushStatus(1070030, -1, 0, "Error (%d) deleting record!", rc);
+    return -1;
+  }
+  NoteDeleted(h, parent, name);
+  rc = lock.End();
+  if (rc != 0) {
     TSL_PushStatus(1070030, -1, 0, "Error (%d) deleting record!", rc);
     return -1;
   }
@@ -554,7 +686,17 @@ long TSL_CfgDelete(HCFG h, const char* parentIn, const char* nameIn, long recurs
   std::string name = Upper(nameIn ? nameIn : "");
   if (name.empty()) return -3;
   WriterLock lock(h);
-  return DeleteLocked(h, parent, name, recursive);
+  if (!lock.ok()) {
+    TSL_PushStatus(1060030, -1, 0, "Error (%d) on Read!", lock.code());
+    return -1;
+  }
+  long rc = DeleteLocked(h, parent, name, recursive);
+  int erc = lock.End();
+  if (erc != 0 && rc > 0) {
+    TSL_PushStatus(1060060, -1, 0, "Error (%ld) on DeleteEntry!", static_cast<long>(erc));
+    return -1;
+  }
+  return rc;
 }
 
 int TSL_CfgSetTransLevel(HCFG h, long level) {

@@ -1,13 +1,38 @@
 #pragma once
 // What lies behind an HCFG, shared by the configuration sources.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tsl/cfg.h"
 #include "tsl/keyfile/records.h"
 
 inline constexpr int kFieldSize = 240;  // Parent and Name fields, NUL included
+
+// What the handle learned of the file's siblings: for each parent walked, the record
+// number of each child name, so that an entry is read by its number instead of by a
+// walk over all its siblings. Only a hint for a found entry (the record read is checked
+// against parent and name); an absent name is trusted only while the engine reports no
+// change by another process. A parent whose walk met one name twice is not kept.
+struct SiblingCache {
+  struct Child {
+    int32_t recno;
+    int32_t type;
+  };
+  uint32_t gen = 0;
+  size_t names = 0;
+  std::unordered_map<std::string, std::unordered_map<std::string, Child>> byParent;
+  void Clear() {
+    byParent.clear();
+    names = 0;
+  }
+};
+
+namespace tsl::cfg {
+class WriteBatch;
+}
 
 struct TCFG {
   fielddesc desc[6];
@@ -20,29 +45,59 @@ struct TCFG {
   KFCB fcb;
   std::string path;
   bool readOnly = false;
-  int lockFd = -1;     // a descriptor of the file for the writers' lock (shared opens)
-  int lockDepth = 0;
+  SiblingCache siblings;
+  tsl::cfg::WriteBatch* batch = nullptr;  // a load in progress
 };
 
 namespace tsl::cfg {
 
-// A byte far beyond anything the keyed file uses: writers of a shared database hold it
-// across a whole find-then-change, so that two processes never add the same entry twice
-// and never interleave a subtree delete with an add below it.
-inline constexpr off_t kWriterLockOffset = static_cast<off_t>(1) << 60;
-
+// One engine write phase around a whole find-then-change, so that two processes never
+// add the same entry twice, never interleave a subtree delete with an add below it, and
+// so that the file reaches the disk once per change instead of once per engine call.
+// Read-only handles take none (their writes fail with the engine's own code).
 class WriterLock {
  public:
   explicit WriterLock(TCFG* h);
   ~WriterLock();
   WriterLock(const WriterLock&) = delete;
   WriterLock& operator=(const WriterLock&) = delete;
-  bool ok() const;
+  bool ok() const { return held_ || h_->readOnly; }
+  int code() const { return rc_; }
+  // Ends the phase now: 0, or the failure to write the phase's changes out.
+  int End();
 
  private:
   TCFG* h_;
   bool held_ = false;
+  int rc_ = 0;
 };
+
+// Many writes (a load) in few write phases: the file reaches the disk once per batch. A
+// batch is cut after so many writes or so much time, so that other processes sharing the
+// file wait no longer than that.
+class WriteBatch {
+ public:
+  explicit WriteBatch(TCFG* h);
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+  // After each write: 0, or the failure to write out the batch that ended.
+  int Tick();
+  int End();
+
+ private:
+  void Begin();
+  TCFG* h_;
+  bool held_ = false;
+  int count_ = 0;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Sibling cache upkeep after this handle's own changes.
+void NoteAdded(TCFG* h, const std::string& parent, const std::string& name, int32_t recno, int32_t type);
+// Whether the cache, checked against the file, knows the entry to be a KEY.
+bool KnownKey(TCFG* h, const std::string& parent, const std::string& name);
+void NoteDeleted(TCFG* h, const std::string& parent, const std::string& name);
 
 std::string Upper(std::string s);
 // Upper-cased; "/" as the first token is the root; dropSlash drops one leading "/".

@@ -579,6 +579,13 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
       TSL_PushStatus(1000110, -1, 0, "Error(%ld) writing record!", wrc);
       return -1;
     }
+    if (h->batch != nullptr) {
+      int brc = h->batch->Tick();
+      if (brc != 0) {
+        TSL_PushStatus(1000110, -1, 0, "Error(%ld) writing record!", static_cast<long>(brc));
+        return -1;
+      }
+    }
   }
 }
 
@@ -603,7 +610,15 @@ int TSL_CfgLoadEx(HCFG h, const char* file, long quiet) {
     TSL_PushStatus(1000110, -1, 0, "Invalid HCFG passed!");
     return -1;
   }
-  return LoadFile(h, (file && *file) ? file : TSL_CFG_DEFAULT_UNLOAD, quiet, 0);
+  if (h->batch != nullptr) return LoadFile(h, (file && *file) ? file : TSL_CFG_DEFAULT_UNLOAD, quiet, 0);
+  WriteBatch batch(h);
+  int rc = LoadFile(h, (file && *file) ? file : TSL_CFG_DEFAULT_UNLOAD, quiet, 0);
+  int erc = batch.End();
+  if (erc != 0 && rc == 0) {
+    TSL_PushStatus(1000110, -1, 0, "Error(%ld) writing record!", static_cast<long>(erc));
+    return -1;
+  }
+  return rc;
 }
 
 int TSL_CfgLoad(HCFG h, const char* f) { return TSL_CfgLoadEx(h, f, 0); }

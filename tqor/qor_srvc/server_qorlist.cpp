@@ -8,6 +8,7 @@
 
 #include "tqor/server_state.h"
 #include "tqor/server_qorlist.h"
+#include "tqor/server_vlogin.h"
 #include "tsl/status.h"
 
 namespace {
@@ -90,44 +91,106 @@ int TQOR_StoreQor(HTQOR q, long qorId, const char* name, const char* domain, con
   return 0;
 }
 
-int AddQorToList(HTQOR q, const char* description) {
-  if (q == nullptr || description == nullptr) return -1;
-  const std::string text(description, strnlen(description, 4096));
+namespace {
+
+struct Description {
   long id = 0;
   std::string name, domain, cs;
+};
+
+// Both description forms: "%ld,%s,%s=%s" (id, domain, name, connect string) and the
+// enumeration reply's fields (local flag, name, domain, id, connect string).
+bool ParseDescription(const char* description, Description* d) {
+  const std::string text(description, strnlen(description, 4096));
   size_t pos = 0;
+  std::string idText;
   if (text.find('=') != std::string::npos) {
-    const std::string idText = NextField(text, &pos, 0);
-    domain = NextField(text, &pos, 0);
-    name = NextField(text, &pos, '=');
+    idText = NextField(text, &pos, 0);
+    d->domain = NextField(text, &pos, 0);
+    d->name = NextField(text, &pos, '=');
     const size_t eq = text.find('=', pos);
-    cs = Rest(text, eq == std::string::npos ? text.size() : eq + 1, 0);
-    if (!ParseId(idText, &id)) return -1;
+    d->cs = Rest(text, eq == std::string::npos ? text.size() : eq + 1, 0);
   } else {
     NextField(text, &pos, 0);  // the local flag
-    name = NextField(text, &pos, 0);
-    domain = NextField(text, &pos, 0);
-    const std::string idText = NextField(text, &pos, 0);
-    cs = Rest(text, pos, 0);
-    if (!ParseId(idText, &id)) return -1;
+    d->name = NextField(text, &pos, 0);
+    d->domain = NextField(text, &pos, 0);
+    idText = NextField(text, &pos, 0);
+    d->cs = Rest(text, pos, 0);
   }
+  if (!ParseId(idText, &d->id)) return false;
   // These texts come from datagrams of any host: a nameless or oversized one is refused
   // rather than cut into something that names another QOR.
-  if (name.empty() || cs.size() > 63 || id < 0 || id > INT32_MAX) return -1;
-  if (name.size() > 31) name.resize(31);
-  if (domain.size() > 31) domain.resize(31);
-  if (static_cast<uint32_t>(id) == q->qorId) {
-    const bool same = strcasecmp(name.c_str(), q->qorName) == 0 && ConnectStringIsThisHost(cs);
+  if (d->name.empty() || d->cs.size() > 63 || d->id < 0 || d->id > INT32_MAX) return false;
+  if (d->name.size() > 31) d->name.resize(31);
+  if (d->domain.size() > 31) d->domain.resize(31);
+  return true;
+}
+
+int AddDescription(HTQOR q, const Description& d) {
+  if (static_cast<uint32_t>(d.id) == q->qorId) {
+    const bool same = strcasecmp(d.name.c_str(), q->qorName) == 0 && ConnectStringIsThisHost(d.cs);
     if (!same) {
-      TSL_LogWrite(q->log, 2, "DUPLICATE QORID %d FOUND (%s=%s)!", static_cast<int>(id), name, cs);
+      TSL_LogWrite(q->log, 2, "DUPLICATE QORID %d FOUND (%s=%s)!", static_cast<int>(d.id), d.name, d.cs);
       return 0;
     }
   }
+  // A QOR not yet known needs room in the list before it goes into the QOR data file, so that
+  // neither grows past the cap whoever sends descriptions.
+  bool known = false;
+  long inUse = 0;
+  for (const auto& e : q->qors) {
+    if (!e.inUse) continue;
+    ++inUse;
+    known = known || strcasecmp(e.qorName, d.name.c_str()) == 0;
+  }
+  if (!known && inUse >= TQOR_MaxKnownQors(q)) {
+    TSL_PushStatus(15020020, -1, 0, "Max QORS exceeded. Reached %d!", static_cast<int>(TQOR_MaxKnownQors(q)));
+    return -1;
+  }
   if (q->autoUpdateQorData) {
-    if (TQOR_PutQorInfo(q, id, name.c_str(), domain.c_str(), cs.c_str()) != 0) {
+    if (TQOR_PutQorInfo(q, d.id, d.name.c_str(), d.domain.c_str(), d.cs.c_str()) != 0) {
       TSL_PushStatus(15020006, -1, 0, "Could not add QOR Info object to QOR Data.");
       TSL_PrintStatusToLog(q->log, 1, 1);
     }
   }
-  return TQOR_StoreQor(q, id, name.c_str(), domain.c_str(), cs.c_str());
+  return TQOR_StoreQor(q, d.id, d.name.c_str(), d.domain.c_str(), d.cs.c_str());
+}
+
+}  // namespace
+
+int AddQorToList(HTQOR q, const char* description) {
+  if (q == nullptr || description == nullptr) return -1;
+  Description d;
+  if (!ParseDescription(description, &d)) return -1;
+  return AddDescription(q, d);
+}
+
+int TQOR_AddQorFromDatagram(HTQOR q, const char* description) {
+  if (q == nullptr || description == nullptr) return -1;
+  static constexpr char kWord[] = "TSESS_QOR_REPLY";
+  if (std::strncmp(description, kWord, sizeof kWord - 1) == 0) {
+    description += sizeof kWord - 1;
+    while (*description == ',' || *description == ' ' || *description == '\t') ++description;
+  }
+  Description d;
+  if (!ParseDescription(description, &d)) return -1;
+  if (static_cast<uint32_t>(d.id) == q->qorId && strcasecmp(d.name.c_str(), q->qorName) == 0) return 0;
+  // Anyone can send a datagram: what a QOR login or an administrator stored stays as it is.
+  for (const auto& e : q->qors) {
+    if (!e.inUse) continue;
+    const bool sameName = strcasecmp(e.qorName, d.name.c_str()) == 0;
+    if (sameName && strcasecmp(e.connectString, d.cs.c_str()) == 0) return 0;
+    if (sameName || e.qorId == d.id) {
+      TSL_LogWrite(q->log, 2, "Enumeration reply for known QOR %s (%d) ignored: %s=%s", std::string(e.qorName, strnlen(e.qorName, 32)),
+                   static_cast<int>(e.qorId), d.name, d.cs);
+      return 0;
+    }
+  }
+  long inUse = 0;
+  for (const auto& e : q->qors) inUse += e.inUse ? 1 : 0;
+  if (inUse >= TQOR_MaxKnownQors(q)) {
+    TSL_LogWrite(q->log, 2, "Known-QOR list full (%ld); enumeration reply of %s ignored", TQOR_MaxKnownQors(q), d.name);
+    return 0;
+  }
+  return AddDescription(q, d);
 }

@@ -256,6 +256,10 @@ struct FileState {
   char fileLock = 'U';
   int readLockState = 1;
   int32_t updSeen = 0;
+  // Raised whenever this handle gives up its buffered nodes (another writer changed the
+  // file, or a phase failed): what a caller learned from the file before may be stale.
+  uint32_t refreshGen = 0;
+  int batchMode = -1;  // the file mode a batch (mbegbatch) set aside, -1 none
 
   std::array<std::vector<Segment>, 22> segs;
   std::array<char, 22> keyLock{};
@@ -299,6 +303,8 @@ int lockbyte(FileState& f, int64_t offset);
 int tlockbyte(FileState& f, int64_t offset);
 int unlockbyte(FileState& f, int64_t offset, int64_t length = 1);
 int tstlockbyte(FileState& f, int64_t offset);
+// Takes all read bytes and the file lock byte in one try, without waiting: 0 or -1.
+int tryallwrite(FileState& f);
 int cireadlock(FileState& f, int flag);
 int cireadunlock(FileState& f);
 // Bounded lock waits: a deadline LockWaitMs() from now, and one pause of a wait (false

@@ -200,6 +200,7 @@ void PoolDropNode(FileState& f, int32_t n) {
 }
 
 void PoolForgetFile(FileState& f) {
+  ++f.refreshGen;
   if (!g_pool.bufs) return;
   for (int i = 0; i < g_pool.size; ++i)
     if (g_pool.bufs[i].owner == &f) Detach(g_pool.bufs[i]);

@@ -139,7 +139,14 @@ int64_t LockWaitWindow() { return NowNs() + int64_t{LockWaitMs()} * 1000000; }
 bool LockBackoff(int64_t attempt, int64_t deadline) {
   if (NowNs() >= deadline) return false;
   if (attempt < 16) {
-    sched_yield();
+    // A short pause in user space: trying the lock again at once only fights the holder
+    // for the kernel's lock list, which slows its unlock.
+    const int64_t until = NowNs() + 500 * (attempt + 1);
+    while (NowNs() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
     return true;
   }
   int64_t us = std::min<int64_t>(200, 2 * (attempt - 15));
@@ -153,6 +160,11 @@ int lockbyte(FileState& f, int64_t offset) { return TimedLock(f, off_t(offset), 
 int tlockbyte(FileState& f, int64_t offset) {
   int e = vzk::os::TryLockRange(f.fd, vzk::os::LockKind::Write, off_t(offset), 1);
   if (e != 0) f.osError = e;
+  return e == 0 ? 0 : -1;
+}
+
+int tryallwrite(FileState& f) {
+  int e = vzk::os::TryLockRange(f.fd, vzk::os::LockKind::Write, off_t(kReadByte0), off_t(kShareSlots + 1));
   return e == 0 ? 0 : -1;
 }
 

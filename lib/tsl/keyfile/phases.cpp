@@ -55,12 +55,16 @@ int waitlowlock(FileState& f) {
 }
 
 int strtbufs(FileState& f) {
-  int32_t u = updread(f);
+  // The counter is the header's first word: one read brings the whole header, which is
+  // what a changed counter needs next.
+  uint8_t raw[kHeaderSize];
+  if (fileSeek(f, 0, 0, 0) != 0 || ciread(f, raw, kHeaderSize) != 0) return KF_NONODE;
+  int32_t u = Ld32(raw);
   if (u == 0) return KF_NONODE;
   if (u == f.updSeen) return 0;
   PoolForgetFile(f);
   Header h;
-  if (hdrread(f, &h) != 0) return KF_NONODE;
+  if (DecodeHeader(raw, &h) != 0) return KF_NONODE;
   f.hdr = h;
   f.hdrDirty = false;
   f.updSeen = h.updCount;
@@ -111,7 +115,14 @@ int strtwrit(FileState& f) {
     // Never hold our read byte while waiting for the file lock: a writer holding it may
     // be waiting for that very byte.
     if (f.readLockState == 2 && cireadunlock(f) != 0) return KF_NOPHASE;
-    if (lowlock(f) != 0) {
+    // The read bytes and the file lock byte lie side by side: when nobody holds any of
+    // them, one call takes the file lock and all read bytes at once. Otherwise wait as
+    // usual: the file lock first, so that new readers hold back.
+    static_assert(kReadByte0 + kShareSlots == kLowLockByte);
+    if (f.writeNest == 0 && f.readLockState == 1 && tryallwrite(f) == 0) {
+      f.fileLock = 'L';
+      f.readLockState = 3;
+    } else if (lowlock(f) != 0) {
       ReleaseWriter(f, false);
       return KF_NOPHASE;
     }

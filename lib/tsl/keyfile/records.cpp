@@ -183,6 +183,61 @@ int ddelete(KFCB* fcb, const fielddesc* dlist) {
   return Done(fcb, EndPhase(rc, endwrit(f)));
 }
 
+int mbegread(KFCB* fcb) {
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  return strtread(F(fcb)) == 0 ? 0 : KF_NOPHASE;
+}
+
+int mendread(KFCB* fcb) {
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  return endread(F(fcb));
+}
+
+int mbegwrit(KFCB* fcb) {
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  FileState& f = F(fcb);
+  if (f.access != 2) return KF_READONLY;
+  return BeginWrite(f);
+}
+
+int mendwrit(KFCB* fcb) {
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  return endwrit(F(fcb));
+}
+
+int mbegbatch(KFCB* fcb) {
+  if (int rc = mbegwrit(fcb); rc != 0) return rc;
+  FileState& f = F(fcb);
+  if (f.batchMode < 0 && f.writeNest == 1 && f.fileMode >= 1 && f.fileMode <= 3 && !f.tx) {
+    f.batchMode = f.fileMode;
+    f.fileMode = 0;
+  }
+  return 0;
+}
+
+int mendbatch(KFCB* fcb) {
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  FileState& f = F(fcb);
+  int rc = 0;
+  if (f.batchMode >= 0 && f.writeNest == 1) {
+    f.fileMode = f.batchMode;
+    f.batchMode = -1;
+    if (f.hdrDirty) rc = hdrupdte(f);
+    if (rc == 0) rc = PoolFlushFile(f, false);
+    if (rc != 0) rc = KF_WRITEFAIL;
+  }
+  int er = endwrit(f);
+  return rc != 0 ? rc : er;
+}
+
+int mgetgen(KFCB* fcb, uint32_t* gen) {
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  FileState& f = F(fcb);
+  if (strtread(f) != 0) return KF_NOPHASE;
+  if (gen) *gen = f.refreshGen;
+  return endread(f);
+}
+
 int msetrec(KFCB* fcb) {
   if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
   FileState& f = F(fcb);

@@ -66,6 +66,11 @@ int TIPC_FreeMsg(TIPC_MSG* msg);
 unsigned char* TIPC_GetMsgData(TIPC_MSG* msg);
 long TIPC_GetMsgSize(TIPC_MSG* msg);
 int TIPC_GetRecordMode(HTIPC h);
+// For a caller that waits on many handles with one poll: the socket descriptor (-1 for a
+// bad or closed handle), and whether bytes already taken from the socket wait in the
+// handle's buffer (1), which a poll on the descriptor would not report.
+int TIPC_GetDescriptor(HTIPC h);
+int TIPC_HasBufferedInput(HTIPC h);
 // The dotted address a server sets for sockets bound to any address; NULL or "" clears it.
 int TIPC_SetLocalAddress(const char* dotted);
 

@@ -14,6 +14,10 @@ int TMSGQ_AttachIPC(HTMSGQ q, HTIPC connection);
 int TMSGQ_DetachIPC(HTMSGQ q, int reset, int freeMessages);
 int TMSGQ_Reset(HTMSGQ q, int freeMessages);
 // Messages added, or -1. wait: 0 do not wait, -1 without limit, else ms (10 ms steps).
+// One call adds at most TMSGQ_READ_MAX messages, so that a peer that floods its connection
+// neither holds the reader nor grows the queue without bound; the rest waits on the
+// connection for the next call.
+inline constexpr long TMSGQ_READ_MAX = 64;
 long TMSGQ_Read(HTMSGQ q, long waitMs);
 // A message handle (the caller owns it when removed), NULL when there is none, or -1.
 TIPC_MSG* TMSG_GetMessage(HTMSGQ q, int method, const TMSG_CMDID* cmdId, int remove, int refresh);

@@ -27,6 +27,17 @@ struct TQOR_SESSION {
   int32_t bad = 0;
   int32_t cmdIdBase = 0;
   int32_t cmdIdCounter = 0;
+  // When the record was made: the login deadline counts from here (ids made unique by
+  // counting up may run ahead of the clock when many connections come at once).
+  time_t created = 0;
+  // The QorID of the QOR at the other end of a QOR session, from its accepted login.
+  int32_t peerQorId = 0;
+  // Set by the service loop's wait when the connection has input; the session then reads.
+  int32_t readable = 1;
+  // Messages taken from the connection into the queue and not yet handled.
+  int32_t queued = 0;
+  // The session logged in at some time (its release notice is due when it goes).
+  int32_t wasLoggedIn = 0;
 };
 
 // Slots: a record's address stays valid while a handler runs (removals are finished at the
@@ -35,8 +46,14 @@ long TQOR_SessionSlots(HTQOR q);
 TQOR_SESSION* TQOR_SessionAt(HTQOR q, long slot);
 
 long TQOR_AddSession(HTQOR q, const char* name, HTIPC ipc, long kind);
-// mode 0 normal end, -1 lost connection.
+// mode 0 normal end, -1 lost connection. The connection is closed and the queue freed at
+// once; the record itself stays (not in use) until TQOR_ReleaseRemovedSessions.
 int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode);
+// Frees the records of removed sessions; called at the end of a service pass, when no
+// handler holds a record.
+void TQOR_ReleaseRemovedSessions(HTQOR q);
+// "Client", "Agent", "Server" or "Unknown".
+const char* TQOR_KindWord(long kind);
 long FindSessionByName(HTQOR q, const char* name);
 long TQOR_FindSessionById(HTQOR q, long sessionId);
 
@@ -51,6 +68,26 @@ int TQOR_SendToSession(HTQOR q, TQOR_SESSION* s, long type, TMSG_CMDID* cmdId, c
 int TQOR_PrepareStatus(HTQOR q, TQOR_SESSION* s, TIPC_MSG* request, TMSG** reply, long rc, const char* text);
 int TQOR_SendReleaseNotices(HTQOR q, TQOR_SESSION* s);
 int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96);
+// Handlers of 90/100, 95, 110 and 401: 0 or -1; *reply is the prepared answer or NULL.
+int LoginSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+int LoginQorSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+int PrepareLogoffRtnMsg(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+int TQOR_Shutdown(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+// Whether the session's login id is a user of the security store with the administrator
+// capability (client sessions only).
+bool TQOR_SessionIsAdmin(HTQOR q, const TQOR_SESSION* s);
+
+// The QOR-to-QOR login secret: setting TQOR_QOR2QOR_SECRET_KEY of QOR_INFO, a word of up to
+// 31 characters that every QOR of a site shares (the sending side puts it into its QOR
+// login record, the receiving side compares it, case ignored). Without the setting the
+// default below is used. out holds 32 bytes; 0.
+inline constexpr const char* TQOR_QOR2QOR_SECRET_KEY = "Qor2QorSecret";
+inline constexpr const char* TQOR_QOR2QOR_SECRET_DEFAULT = "VarnoskLink";
+int TQOR_Qor2QorSecret(HTQOR q, char* out);
+
+// The offer text of a peer ("highest must list..."), split at blanks, commas, semicolons,
+// colons and tabs, against this QOR's MustEncryptFlag and EncryptList: the method, or -1.
+long TQOR_NegotiateMethod(HTQOR q, const char* offer, long offerLength);
 long TQOR_ChooseMethod(long ownHighest, long peerHighest, long ownMust, long peerMust, long ownCount,
                        const long* ownList, long peerCount, const long* peerList);
 

@@ -60,6 +60,11 @@ struct TQOR {
   std::vector<TQOR_VLOGIN> vlogins;
   std::vector<TQOR_STOREDMSG> storedMsgs;
   int32_t sweep = 0;
+  // Set by the service loop's wait for each listener slot that has a connection or
+  // datagram waiting (all set before the first wait).
+  int32_t listenerReady[TQOR_MAX_LISTENERS] = {1, 1, 1, 1, 1, 1, 1, 1};
+  // When the sweep last visited every session (login deadlines, agent kill times).
+  time_t lastFullSweep = 0;
   int32_t whirlygig = 0;
   int32_t idleMs = 5;
   time_t secondStartTime = 0;

@@ -3,34 +3,92 @@
 // services and list commands.
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "tmsg/message.h"
 #include "tqor/server.h"
 
 struct TQOR_SESSION;
+struct TQOR_QORENTRY;
 
+inline constexpr long TQOR_VLOGIN_MAX = 1024;
+inline constexpr long TQOR_STOREDMSG_MAX = 1024;
+inline constexpr long TQOR_QORLOGIN_BYTES = 324;
+inline constexpr long TQOR_VLOGIN_BYTES = 116;
+
+// One virtual login: outgoing (a session of this QOR acts on QOR `key`) or incoming (session
+// sessionId of QOR qorId acts here with `credentials`).
 struct TQOR_VLOGIN {
   int32_t inUse = 0;
+  int32_t active = 0;     // 1 confirmed, 0 waiting for the other QOR's answer
+  int32_t time = 0;       // creation, update or confirmation, seconds
+  int32_t qorId = 0;      // QOR of the acting session
+  int32_t sessionId = 0;  // the acting session on its QOR
+  int32_t objectId = 0;
+  unsigned char credentials[96] = {};  // login id, password (stored form), third field
+  unsigned char pending[96] = {};      // credentials of a repeated VLOGINTO, not yet confirmed
+  int32_t key = 0;        // outgoing: the target QOR's id; incoming: the remote QOR's id
 };
+
+// A message that waits for the automatic virtual login of entry `vlogin`.
 struct TQOR_STOREDMSG {
   int32_t inUse = 0;
+  int32_t vlogin = -1;
+  std::vector<unsigned char> message;  // the whole message, header in host order
 };
 
 // QOR-to-QOR values kept in the server state.
 struct TQOR_Q2Q_STATE {
   time_t lastExpiry = 0;
+  // Cap on the known-QOR list and so on the QOR data file's growth by descriptions
+  // (setting MaxKnownQors of QOR_INFO, at most 1024, read at the first use); 0 until read.
+  long maxKnownQors = 0;
 };
+inline constexpr long TQOR_DEFAULT_MAX_KNOWN_QORS = TQOR_MAX_QORS;
 
-int TQOR_BroadcastQorRequests(HTQOR q);
-int TQOR_AutoLoginQors(HTQOR q);
+// The known-QOR list. Entries in use stay packed at the front.
+long TQOR_CountQors(HTQOR q);
+TQOR_QORENTRY* TQOR_FindQorById(HTQOR q, long qorId);
+TQOR_QORENTRY* TQOR_FindQorByName(HTQOR q, const char* name);
+long TQOR_QorIndexById(HTQOR q, long qorId);
 int TQOR_GetQorNameById(HTQOR q, long qorId, char* name /* 32 bytes */);
-int TQOR_PingQorSession(HTQOR q, const char* qorName);
+int TQOR_GetQorIdByName(HTQOR q, const char* name, long* qorId);
+int TQOR_GetQorAddress(HTQOR q, long qorId, char* host, long hostSize, char* name, long nameSize, char* domain,
+                       long domainSize, char* connectString, long csSize, long* port);
+long TQOR_AddQor(HTQOR q, const TQOR_QORENTRY* entry);
+int TQOR_RemoveQor(HTQOR q, const char* name);
+long TQOR_GrowQorList(HTQOR q);
+int TQOR_BroadcastQorRequests(HTQOR q);
+// A QOR description that came in a datagram from any host ("TSESS_QOR_REPLY" fields after
+// the word, or the "%ld,%s,%s=%s" form): it may add a QOR not yet known, up to the cap,
+// but never changes an entry already known by name or by id. 0 taken or ignored, -1 bad.
+int TQOR_AddQorFromDatagram(HTQOR q, const char* description);
+long TQOR_MaxKnownQors(HTQOR q);
+
+// QOR-to-QOR logins.
+struct TQOR_REMOTEQOR {
+  char name[32] = {};
+  char connectString[64] = {};
+  int32_t qorId = 0;
+};
+// Fills offsets 0 to 195 of a 324-byte QOR login record for this QOR. 0, or -1 when this
+// QOR has no QOR-to-QOR login secret.
+int TQOR_FillQorLoginRecord(HTQOR q, unsigned char* record);
+int QorLogin(HTQOR q, const TQOR_REMOTEQOR* remote, unsigned char* record, long waitMs);
+int TQOR_AutoLoginQors(HTQOR q);
 int TQOR_LoginQorByName(HTQOR q, const char* qorName);
 long TQOR_FindQorSession(HTQOR q, const char* qorName);
+int TQOR_PingQorSession(HTQOR q, const char* qorName);
 
 // Routing and session-end hooks.
 long TQOR_FindVLoginTo(HTQOR q, long sessionId, long qorId);
 long TQOR_FindVLoginFrom(HTQOR q, long sessionId, long qorId);
+long TQOR_AddVLoginTo(HTQOR q, const TMSG_TRIPLE* session, const unsigned char* credentials, long qorId);
+long TQOR_AddVLoginFrom(HTQOR q, const TMSG_TRIPLE* session, const unsigned char* credentials);
+long TQOR_StoreMessage(HTQOR q, TIPC_MSG* msg, long vloginIndex);
+int TQOR_RequestAutoVLogin(HTQOR q, TQOR_SESSION* s, long qorId, long vloginIndex, long storedIndex);
+int TQOR_PromptLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long waitSeconds, char* loginId, long loginSize,
+                     char* password, long passwordSize);
 int TQOR_AutoVLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
 int TQOR_HandleAutoVLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);      // 113
 int TQOR_HandleAutoVLoginRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);                 // 114
@@ -45,6 +103,11 @@ int TQOR_SendRemoteReleaseNotices(HTQOR q, TQOR_SESSION* s);
 int TQOR_RelayRCommandStatus(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);                 // 403
 int TQOR_HandleUserResolve(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);     // 600
 
+// The local user a request acts as: the session's own name for a client or agent session;
+// for a request that came over an inter-QOR session, the login id of the active incoming
+// virtual login of its sender. 0 and the name (32 bytes), or -1 when there is none.
+int TQOR_RequestUser(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, char* user);
+
 // Commands of this family, called by the dispatcher.
 int TQOR_CmdVLoginTo(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
 int TQOR_CmdAttach(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
@@ -52,5 +115,11 @@ int TQOR_CmdDetach(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg,
 int TQOR_CmdSet(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
 int TQOR_CmdList(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
 int TQOR_CmdPingQor(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
-// 0 allowed, -1 refused.
+// 0 allowed, -1 refused. Without the request, a command from an inter-QOR session is
+// refused: it has no user of its own. With it, the user of the sender's virtual login is
+// checked like a local one.
 int TQOR_CheckCommandCapability(HTQOR q, TQOR_SESSION* s, const char* command);
+int TQOR_CheckRequestCapability(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg);
+// 0 absent, 1 present without a value, 2 with a value (at most valueSize - 1 characters),
+// -1 no memory. keyword is lowered in place.
+int TQOR_GetOptionValue(const char* text, char* keyword, char* value, long valueSize);

@@ -72,6 +72,22 @@ int msetrec(KFCB* fcb);
 int mclrrec(KFCB* fcb);
 int mtstrec(KFCB* fcb);
 
+// An outer read or write phase around several calls, so that they see and change the
+// file as one step among processes (phases nest; only the outermost locks). A write
+// phase needs read/write access. 0 or the phase's failure.
+int mbegread(KFCB* fcb);
+int mendread(KFCB* fcb);
+int mbegwrit(KFCB* fcb);
+int mendwrit(KFCB* fcb);
+// A write phase for many changes: in file modes 1 to 3 the header and the nodes are
+// written once, at the end of the batch, instead of at every change. mendbatch writes
+// them, restores the file mode and ends the phase; 0 or the first failure.
+int mbegbatch(KFCB* fcb);
+int mendbatch(KFCB* fcb);
+// A number that changes whenever this handle drops what it buffered of the file because
+// another process changed it (checked in a read phase); 0 or -3 not open.
+int mgetgen(KFCB* fcb, uint32_t* gen);
+
 // Read the current record into the buffers of dlist.
 int cidread(KFCB* fcb, fielddesc* dlist);
 // Position on a record by a key of one index (modes above).

@@ -1,0 +1,76 @@
+#pragma once
+// The server's command texts: classification, the command language and its actions (users,
+// groups, capabilities and the echo commands), and the agent and QOR administration
+// commands.
+#include <string>
+
+#include "tmsg/message.h"
+#include "tqor/security.h"
+#include "tqor/server.h"
+
+struct TQOR_SESSION;
+
+// Command codes of the classification.
+inline constexpr int TQOR_CMD_UNKNOWN = -1;
+inline constexpr int TQOR_CMD_LANGUAGE = 9;
+
+int TQOR_ClassifyCommand(const char* command);
+int TQOR_UnknownCommand(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_DispatchCmd(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+
+// The answer of one parse: the text (at most 511 characters, the last write wins) and
+// whether the command that wrote it was refused or failed.
+struct TQOR_ANSWER {
+  std::string text;
+  bool failed = false;
+  void Set(const std::string& t, bool isFailure);
+};
+inline constexpr size_t TQOR_ANSWER_MAX = 511;
+inline constexpr size_t TQOR_COMMAND_MAX = 510;
+
+// 0 parsed to the end (with or without syntax errors), 1 the parse gave up, -1 empty text.
+// *answer is a new text for free().
+int TQOR_ParseCommand(TSEC_CONTEXT* sec, const char* command, char** answer);
+int TQOR_ParseCommandText(TSEC_CONTEXT* sec, const char* command, TQOR_ANSWER* answer);
+void TQOR_SyntaxError(TQOR_ANSWER* answer, const char* message, const std::string& last);
+
+// The listing text of a DESCRIBE (lines of words in angle brackets, with "TYPE=...") as the
+// data of a 310 reply: the result offset, the dictionary, the result. Empty on failure.
+std::string TQOR_ListingToResultDict(const std::string& text);
+
+// Users, groups and capabilities. Names are lowered; the answer gets the reply text.
+int TQOR_CreateUser(TSEC_CONTEXT* sec, const char* name, const char* password, const char* options, TQOR_ANSWER* a);
+int TQOR_AlterUser(TSEC_CONTEXT* sec, const char* name, const char* options, TQOR_ANSWER* a);
+int TQOR_DeleteUser(TSEC_CONTEXT* sec, const char* name, TQOR_ANSWER* a);
+int TQOR_DescribeUser(TSEC_CONTEXT* sec, const char* name, TQOR_ANSWER* a);
+int TQOR_ListUsers(TSEC_CONTEXT* sec, TQOR_ANSWER* a);
+int TQOR_CreateGroup(TSEC_CONTEXT* sec, const char* name, const char* caps, TQOR_ANSWER* a);
+int TQOR_AlterGroup(TSEC_CONTEXT* sec, const char* name, const char* caps, TQOR_ANSWER* a);
+int TQOR_DeleteGroup(TSEC_CONTEXT* sec, const char* name, TQOR_ANSWER* a);
+int TQOR_DescribeGroup(TSEC_CONTEXT* sec, const char* name, TQOR_ANSWER* a);
+int TQOR_ListGroups(TSEC_CONTEXT* sec, TQOR_ANSWER* a);
+int TQOR_CreateCap(TSEC_CONTEXT* sec, const char* name, long bit, TQOR_ANSWER* a);
+int TQOR_AlterCap(TSEC_CONTEXT* sec, const char* name, long bit, TQOR_ANSWER* a);
+int TQOR_DeleteCap(TSEC_CONTEXT* sec, const char* name, TQOR_ANSWER* a);
+int TQOR_DescribeCap(TSEC_CONTEXT* sec, const char* name, TQOR_ANSWER* a);
+int TQOR_DescribeCapBit(TSEC_CONTEXT* sec, long bit, TQOR_ANSWER* a);
+int TQOR_ListCaps(TSEC_CONTEXT* sec, TQOR_ANSWER* a);
+// 0 and the mask; otherwise the failing lookup's result (1 not found, -1), *badWord the word.
+int TSEC_CapMask(TSEC_CONTEXT* sec, const char* list, uint32_t* mask, std::string* badWord = nullptr);
+
+// Agent and QOR administration (codes 12 to 21).
+int TQOR_CmdStartAgent(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdStopAgent(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdCreateAgent(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdAlterAgent(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdDeleteAgent(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdCreateQor(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdAlterQor(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdDeleteQor(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdStartQor(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+int TQOR_CmdStopQor(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply);
+
+// 1 when the user a request acts as (the session's user, or for a request over an inter-QOR
+// session the user of its sender's virtual login) holds the admin bit in its own mask.
+// msg may be NULL: the session's own user; an inter-QOR session then has none.
+int TQOR_RequestIsAdmin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);

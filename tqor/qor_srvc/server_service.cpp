@@ -1,0 +1,483 @@
+// The session and listener work of a service pass, the enumeration datagrams and the
+// relay of alerts to the alerter.
+#include <sys/socket.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "server_sessions_internal.h"
+#include "tqor/rudp.h"
+#include "tsl/parms.h"
+#include "tsl/status.h"
+
+using tqor::Name;
+
+namespace {
+
+// Sweeps of one pass: a peer that keeps sending cannot hold the pass from its listeners.
+constexpr int kMaxSweeps = 256;
+// New connections and datagrams taken per listener and pass.
+constexpr int kMaxAcceptsPerPass = 64;
+constexpr int kMaxDatagramsPerPass = 16;
+
+// Whether the status entries pushed since `before` entries say the connection carried bytes
+// that are no message (lost framing, or a frame that is not a valid message).
+bool SawGarbage(long before) {
+  const long now = TSL_GetStatusCount();
+  if (now <= before) return false;
+  const std::vector<TSL_STATUS> entries = tsl::StatusEntries();
+  const size_t n = std::min(entries.size(), static_cast<size_t>(now - before));
+  for (size_t i = 0; i < n; ++i)
+    if (entries[i].location == 3150020 || entries[i].location == 2080030) return true;
+  return false;
+}
+
+int CleanUp(HTQOR q, TQOR_SESSION* s) {
+  const std::string name = Name(s);
+  if (s->kind != TQOR_KIND_QOR) {
+    if (TQOR_EndSessionVLogins(q, s) != 0) {
+      TSL_PushStatus(15265020, -1, 0, "Error in removing virtual logins for session %s!", name);
+      TSL_PrintStatusToLog(q->log, 1, 1);
+    }
+    return -1;
+  }
+  if (TQOR_NotifyAllSessionsV(q, s->name) != 0) {
+    TSL_PushStatus(15265030, -1, 0, "Error in notifying sessions about %s!", name);
+    TSL_PrintStatusToLog(q->log, 1, 1);
+  }
+  if (TQOR_RemoveVLogins(q, s->name) != 0) {
+    TSL_PushStatus(15265040, -1, 0, "Error in removing virtual logins to %s!", name);
+    TSL_PrintStatusToLog(q->log, 1, 1);
+  }
+  return -1;
+}
+
+bool HasWork(const TQOR_SESSION* s) {
+  return s->queued > 0 || s->readable || s->bad || (s->ipc != nullptr && TIPC_HasBufferedInput(s->ipc));
+}
+
+// The connection backlog of a stream listener: a few waiting connections would be dropped by
+// the kernel under a burst of connects, and their peers wait a second to try again.
+constexpr int kListenBacklog = 512;
+
+void WidenBacklog(long slot, HTIPC ipc) {
+  static int widened[TQOR_MAX_LISTENERS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  const int fd = TIPC_GetDescriptor(ipc);
+  if (fd < 0 || slot < 0 || slot >= TQOR_MAX_LISTENERS || widened[slot] == fd) return;
+  if (::listen(fd, kListenBacklog) == 0) widened[slot] = fd;
+}
+
+// Fields of a text split at any of seps (runs count as one), 1-based.
+std::string Field(const std::string& s, int n, const char* seps) {
+  int i = 0;
+  size_t p = 0;
+  while (p < s.size()) {
+    while (p < s.size() && std::strchr(seps, s[p]) != nullptr) ++p;
+    size_t e = p;
+    while (e < s.size() && std::strchr(seps, s[e]) == nullptr) ++e;
+    if (p < e && ++i == n) return s.substr(p, e - p);
+    p = e;
+  }
+  return "";
+}
+
+std::string Address(HTIPC h, int selector) {
+  char buf[64] = {};
+  TIPC_GetAddress(h, selector, buf, sizeof buf);
+  return tqor::Text(buf, sizeof buf);
+}
+
+// The listener named by the sixth field of an enumeration listener's connect string.
+const TQOR_LISTENER* Advertised(HTQOR q, const TQOR_LISTENER& l, bool ignoreCase) {
+  const std::string name = Field(tqor::Text(l.connectString, sizeof l.connectString), 6, " ,\t");
+  if (name.empty()) return nullptr;
+  for (const auto& o : q->listeners) {
+    if (!o.inUse) continue;
+    const std::string on = tqor::Text(o.name, sizeof o.name);
+    if (ignoreCase ? tqor::SameName(on, name) : on == name) return &o;
+  }
+  return nullptr;
+}
+
+bool StartsWith(const std::string& word, const char* tableWord) {
+  const size_t n = std::strlen(tableWord);
+  return word.size() >= n && tqor::SameName(word.substr(0, n), tableWord);
+}
+
+int EnumReply(HTQOR q, const TQOR_LISTENER& l) {
+  const std::string sender = Address(l.ipc, TIPC_PEER);
+  const std::string host = Address(l.ipc, TIPC_HOST);
+  const TQOR_LISTENER* adv = Advertised(q, l, true);
+  if (adv == nullptr || adv->ipc == nullptr) return 0;
+  char cs[128] = {};
+  TIPC_GetClientConnectString(adv->ipc, cs, sizeof cs);
+  const bool local = Field(sender, 4, ",") == Field(host, 4, ",");
+  std::string text = std::string("TSESS_QOR_REPLY,") + (local ? "1" : "0") + ",";
+  text += tqor::Text(q->qorName, sizeof q->qorName);
+  if (text.size() > 254) return 0;
+  char id[16];
+  std::snprintf(id, sizeof id, "%9ld", static_cast<long>(q->qorId));
+  for (const std::string& part : {tqor::Text(q->domainName, sizeof q->domainName), std::string(id), tqor::Text(cs, sizeof cs)}) {
+    text.push_back(',');
+    text.append(part);
+  }
+  if (text.size() > 255) return -1;
+  if (TIPC_Writemsg(l.ipc, text.c_str(), static_cast<long>(text.size() + 1), 10) < 0) {
+    TSL_PushStatus(15135020, -1, 0, "Error on writemsg to %s!", sender);
+    return -1;
+  }
+  return 0;
+}
+
+void AlertDatagram(HTQOR q, const std::string& rest) {
+  TPARMLIST* list = TSL_ParmAlloc(rest.c_str());
+  if (list == nullptr) {
+    TSL_PushStatus(15135400, -1, 0, "Could not allocate parm.");
+    return;
+  }
+  struct Value {
+    const char* name;
+    long size;
+    bool required;
+    long location;
+    const char* failure;
+    std::string text;
+    bool present = false;
+  };
+  Value v[] = {
+      {"EVENT_OBJECT", 257, true, 15135425, "Could not get event object from UDP alert message.", "", false},
+      {"EVENT_ID", 257, true, 15135450, "Could not get event ID from UDP alert message.", "", false},
+      {"EVENT_TEXT", 1025, true, 15135475, "Could not get event text from UDP alert message.", "", false},
+      {"NOTIFY_TYPE", 32, false, 15135480, "Could not get notify type from UDP alert message.", "", false},
+      {"NOTIFY_TIME", 32, false, 15135485, "Could not get notify time from UDP alert message.", "", false},
+      {"EVENT_KEYS", 257, false, 15135490, "Could not get event keys from UDP alert message.", "", false},
+      {"FORWARDED_BY", 257, false, 15135495, "Could not get forwarded-by from UDP alert message.", "", false},
+  };
+  for (auto& e : v) {
+    if (TSL_ParmFindParmIdx(list, e.name) < 0) {
+      if (!e.required) continue;
+      TSL_PushStatus(e.location, -1, 0, "%s", e.failure);
+      TSL_ParmFree(list);
+      return;
+    }
+    std::vector<char> buf(static_cast<size_t>(e.size), '\0');
+    if (TSL_ParmGetVal(list, e.name, 0, buf.data(), e.size) < 0) {
+      TSL_PushStatus(e.location, -1, 0, "%s", e.failure);
+      TSL_ParmFree(list);
+      return;
+    }
+    e.text = tqor::Text(buf.data(), buf.size());
+    e.present = true;
+  }
+  TSL_ParmFree(list);
+  const long type = v[3].present ? std::strtol(v[3].text.c_str(), nullptr, 10) : 1;
+  const long when = v[4].present ? std::strtol(v[4].text.c_str(), nullptr, 10) : 0;
+  if (TQOR_NotifyAlerter(q, v[0].text.c_str(), type, when, v[1].text.c_str(), v[5].text.c_str(), v[2].text.c_str(),
+                         v[6].text.c_str(), 0, nullptr) != 0)
+    TSL_PushStatus(15135500, -1, 0, "Could not notify alerter with alert message from UDP port.");
+}
+
+}  // namespace
+
+int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
+  if (q == nullptr || s == nullptr) return -1;
+  if (!s->inUse) return 0;
+  const std::string name = Name(s);
+  if (s->bad) {
+    TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", name);
+    return CleanUp(q, s);
+  }
+  if ((s->readable || TIPC_HasBufferedInput(s->ipc)) && s->queued < TMSGQ_READ_MAX) {
+    const long before = TSL_GetStatusCount();
+    const long r = TMSGQ_Read(s->queue, 0);
+    s->readable = 0;
+    if (r < 0) {
+      TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", name);
+      TSL_PrintStatusToLog(q->log, 1, 1);
+      return CleanUp(q, s);
+    }
+    s->queued += static_cast<int32_t>(r);
+    if (r >= TMSGQ_READ_MAX) s->readable = 1;
+    // A peer that sends anything but messages is not one of ours.
+    if (SawGarbage(before)) {
+      TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", name);
+      TSL_PrintStatusToLog(q->log, 1, 1);
+      return CleanUp(q, s);
+    }
+  }
+  if (s->kind == TQOR_KIND_AGENT) {
+    const int t = TQOR_AgentTerminationDue(q, s);
+    if (t == 1) return 0;
+    if (t < 0) return t;
+  }
+  TIPC_MSG* msg = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0);
+  if (msg == reinterpret_cast<TIPC_MSG*>(-1)) {
+    TSL_PushStatus(15265060, -1, 0, "Error on GetMessage for Session %s!", name);
+    return -1;
+  }
+  if (msg != nullptr) {
+    if (s->queued > 0) --s->queued;
+    if (s->kind == TQOR_KIND_AGENT) TQOR_StampAgentActivity(q, s);
+    const int rc = TQOR_ProcessMessage(q, s, msg);
+    TMSG_FreeMessage(msg);
+    if (rc != 0) {
+      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", name);
+      return -1;
+    }
+    q->sweep = 1;
+    return 0;
+  }
+  s->queued = 0;
+  if (s->loggedIn) return 0;
+  const long waited = static_cast<long>(std::time(nullptr) - s->created);
+  if (waited > q->maxWaitForLogin) {
+    TSL_PushStatus(15265070, -1, 0, "Max time (%ld secs) before login exceeded!", static_cast<long>(q->maxWaitForLogin));
+    return -1;
+  }
+  return 0;
+}
+
+int TQOR_ServiceSessions(HTQOR q) {
+  if (q == nullptr) return -1;
+  // The first sweep visits every session (login deadlines, agent kill times); later ones
+  // only those that still have input, in slot order.
+  std::vector<TQOR_SESSION*> active;
+  std::vector<TQOR_SESSION*> next;
+  // Deadlines count in seconds: the visit of every session is due once a second; in
+  // between only sessions with input are served.
+  const time_t now = std::time(nullptr);
+  bool first = now != q->lastFullSweep;
+  if (first) q->lastFullSweep = now;
+  if (!first) {
+    for (long i = 0; i < TQOR_SessionSlots(q); ++i) {
+      TQOR_SESSION* s = tqor::LiveSession(q, i);
+      if (s != nullptr && HasWork(s)) active.push_back(s);
+    }
+  }
+  q->sweep = 1;
+  for (int sweeps = 0; q->sweep && sweeps < kMaxSweeps; ++sweeps) {
+    q->sweep = 0;
+    next.clear();
+    const long slots = first ? TQOR_SessionSlots(q) : static_cast<long>(active.size());
+    for (long i = 0; i < slots; ++i) {
+      TQOR_SESSION* s = first ? tqor::LiveSession(q, i) : active[static_cast<size_t>(i)];
+      if (s == nullptr || !s->inUse) continue;
+      if (!first && !HasWork(s)) continue;
+      const int rc = TQOR_ServiceSession(q, s);
+      if (rc < 0 && s->inUse) {
+        const std::string name = Name(s);
+        TSL_PushStatus(15270010, -1, 0, "Error Servicing Session %s! Removing Session!", name);
+        if (TQOR_SendReleaseNotices(q, s) != 0)
+          TSL_PushStatus(15270020, -1, 0, "Error Notifying Agents of Session %s removal!", name);
+        if (TQOR_SendRemoteReleaseNotices(q, s) != 0)
+          TSL_PushStatus(15270022, -1, 0, "Error Notifying Remote Sessions of Session %s removal!", name);
+        if (TQOR_RemoveSession(q, s, -1) != 0) {
+          TSL_PushStatus(15270025, -1, 0, "Error Removing Session %s!", name);
+          return -1;
+        }
+        if (TSL_GetStatusCount() > 0) TSL_PrintStatusToLog(q->log, 1, 1);
+        continue;
+      }
+      if (TSL_GetStatusCount() > 0) TSL_PrintStatusToLog(q->log, 2, 1);
+      if (s->inUse && HasWork(s)) next.push_back(s);
+    }
+    active.swap(next);
+    first = false;
+  }
+  TQOR_ExpireVLogins(q);
+  return 0;
+}
+
+int TQOR_ServiceListeners(HTQOR q) {
+  if (q == nullptr) return -1;
+  const time_t now = std::time(nullptr);
+  for (long i = 0; i < TQOR_MAX_LISTENERS && static_cast<size_t>(i) < q->listeners.size(); ++i) {
+    TQOR_LISTENER& l = q->listeners[static_cast<size_t>(i)];
+    if (!l.inUse || l.ipc == nullptr) continue;
+    const std::string name = tqor::Text(l.name, sizeof l.name);
+    if (l.kind == TQOR_LISTENER_ENUM && l.nextBroadcast < now && q->bcastFreq > 0 && TQOR_BroadcastQorReply(q, i) != 0) {
+      // A broadcast that cannot be built or sent is this listener's trouble, not the server's.
+      TSL_PushStatus(15260010, -1, 0, "Error Broadcasting to QORs for %s!", name);
+      TSL_PrintStatusToLog(q->log, 1, 1);
+    }
+    // Only a listener that the loop's wait found ready is asked.
+    if (!q->listenerReady[i]) continue;
+    const int rounds = l.kind == TQOR_LISTENER_ENUM ? kMaxDatagramsPerPass : kMaxAcceptsPerPass;
+    for (int round = 0; round < rounds; ++round) {
+      HTIPC fresh = nullptr;
+      const long r = TIPC_Accept(l.ipc, l.kind == TQOR_LISTENER_ENUM ? nullptr : &fresh, 0);
+      if (r < 0) {
+        // Accept failures come from the peers (reset, aborted) or from a descriptor limit;
+        // neither is a reason to stop serving the others.
+        TSL_PushStatus(15260020, -1, 0, "Error Listening on listener %s!", name);
+        TSL_PrintStatusToLog(q->log, 1, 1);
+        break;
+      }
+      if (l.kind == TQOR_LISTENER_CLIENT) WidenBacklog(i, l.ipc);
+      if (r == 0) break;
+      if (l.kind == TQOR_LISTENER_CLIENT) {
+        if (fresh == nullptr) break;
+        if (TQOR_AddSession(q, "Unknown", fresh, TQOR_KIND_CLIENT) < 0) {
+          char peer[64] = {};
+          TIPC_GetAddress(fresh, TIPC_PEER, peer, sizeof peer);
+          TSL_PushStatus(15260030, -1, 0, "Error Adding new client session via listener %s!", name);
+          TSL_PushStatus(15260031, -1, 0, "Connection from %s closed", tqor::Text(peer, sizeof peer));
+          TSL_PrintStatusToLog(q->log, 1, 1);
+          TIPC_Close(fresh);
+          TIPC_Free(fresh);
+        }
+      } else if (l.kind == TQOR_LISTENER_ENUM) {
+        if (TQOR_ServiceDatagramPort(q, i) != 0) {
+          // One bad datagram is dropped; the port goes on.
+          TSL_PushStatus(15260040, -1, 0, "Error returning Enum message to broadcaster via listener %s!", name);
+          TSL_PrintStatusToLog(q->log, 1, 1);
+        }
+      } else {
+        TSL_PushStatus(15260050, -1, 0, "Unknown Listener type in Listener array on listener %s!", name);
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
+int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
+  if (q == nullptr || listenerSlot < 0 || listenerSlot >= static_cast<long>(q->listeners.size())) return -1;
+  const TQOR_LISTENER& l = q->listeners[static_cast<size_t>(listenerSlot)];
+  TRELIABLEUDP* rudp = TRELIABLEUDP_create(l.ipc, 5, 1000, 1000);
+  if (rudp == nullptr) {
+    TSL_PushStatus(15135005, -1, 0, "Could not create reliable UDP object from listener TIPC handle.");
+    TSL_PrintStatusToLog(q->log, 2, 1);
+    return 0;
+  }
+  TIPC_MSG* msg = nullptr;
+  int reliable = 0;
+  const int got = TRELIABLEUDP_receive(rudp, &msg, &reliable);
+  TRELIABLEUDP_destroy(rudp);
+  if (got != 0) return 0;
+  if (msg == nullptr) {
+    TSL_PushStatus(15135010, 0, 0, "ReadMsg from %s failed. Continuing...!", Address(l.ipc, TIPC_PEER));
+    TSL_PrintStatusToLog(q->log, 2, 1);
+    return 0;
+  }
+  const std::string text(reinterpret_cast<const char*>(msg->data),
+                         strnlen(reinterpret_cast<const char*>(msg->data), static_cast<size_t>(msg->size)));
+  TIPC_FreeMsg(msg);
+  std::string word = Field(text, 1, " ,\t");
+  if (word.size() > 255) word.resize(255);
+  int rc = 0;
+  if (StartsWith(word, "TSESS_QOR_REQUEST")) {
+    rc = EnumReply(q, l);
+  } else if (StartsWith(word, "TSESS_QOR_REPLY")) {
+    const std::string sender = Address(l.ipc, TIPC_PEER);
+    const std::string host = Address(l.ipc, TIPC_HOST);
+    if (Field(sender, 3, ",") != Field(host, 3, ",")) {
+      size_t p = text.find_first_not_of(" ,\t");
+      p = text.find_first_of(" ,\t", p);
+      const std::string rest = p == std::string::npos ? "" : text.substr(p + 1);
+      if (AddQorToList(q, rest.c_str()) != 0) {
+        TSL_PushStatus(15135020, -1, 0, "Error on AddQorToList for %s!", sender);
+        rc = -1;
+      }
+    }
+  } else if (StartsWith(word, "TSESS_ALERTSEND_SEND")) {
+    if (!q->disableUdpAlerts) {
+      size_t p = text.find_first_not_of(" ,\t");
+      p = text.find_first_of(" ,\t", p);
+      AlertDatagram(q, p == std::string::npos ? "" : text.substr(p + 1));
+    }
+  } else if (TQOR_HBIsReady(q)) {
+    if (StartsWith(word, "TQOR_HB_PULSE")) TQOR_HBOnPulse(q, text.c_str());
+    else if (StartsWith(word, "TQOR_HB_READY")) TQOR_HBOnReady(q, text.c_str());
+    else if (StartsWith(word, "TQOR_HB_SUBSCRIBE")) TQOR_HBOnSubscribe(q, text.c_str());
+    else if (StartsWith(word, "TQOR_HB_UNSUBSCRIBE")) TQOR_HBOnUnsubscribe(q, text.c_str(), static_cast<long>(text.size()));
+  }
+  return rc;
+}
+
+int TQOR_BroadcastQorReply(HTQOR q, long listenerSlot) {
+  if (q == nullptr || listenerSlot < 0 || listenerSlot >= static_cast<long>(q->listeners.size())) return -1;
+  if (q->bcastFreq <= 0) return 0;
+  TQOR_LISTENER& l = q->listeners[static_cast<size_t>(listenerSlot)];
+  l.nextBroadcast = std::time(nullptr) + q->bcastFreq;
+  if (TIPC_GetClass(l.ipc) != TIPC_CLASS_SOCKET) return 0;
+  const TQOR_LISTENER* adv = Advertised(q, l, false);
+  if (adv == nullptr || adv->ipc == nullptr) return 0;
+  char cs[128] = {};
+  TIPC_GetClientConnectString(adv->ipc, cs, sizeof cs);
+  char id[16];
+  std::snprintf(id, sizeof id, "%9ld", static_cast<long>(q->qorId));
+  const std::string text = std::string("TSESS_QOR_REPLY,") + id + "," + tqor::Text(q->domainName, sizeof q->domainName) +
+                           "," + tqor::Text(q->qorName, sizeof q->qorName) + "=" + tqor::Text(cs, sizeof cs);
+  if (text.size() >= 256) return -1;
+  char own[128] = {};
+  TIPC_GetClientConnectString(l.ipc, own, sizeof own);
+  const std::string ownCs = tqor::Text(own, sizeof own);
+  const long port = std::strtol(Field(ownCs, 5, " ,").c_str(), nullptr, 10);
+  const std::string head = Field(ownCs, 1, " ,") + "," + Field(ownCs, 2, " ,") + "," + Field(ownCs, 3, " ,") + ",0,";
+  for (long j = port - 20; j < port + 20; ++j) {
+    if (j <= 0 || j > 65535) continue;
+    const std::string to = head + std::to_string(j);
+    if (TIPC_Connect(l.ipc, to.c_str(), 0) != 0 ||
+        TIPC_Writemsg(l.ipc, text.c_str(), static_cast<long>(text.size() + 1), 10) < 0) {
+      TSL_PushStatus(15065010, 0, 0, "Error on broadcast. Breaking at port %d!", static_cast<int>(j));
+      TSL_PrintStatusToLog(q->log, 2, 1);
+      break;
+    }
+  }
+  return 0;
+}
+
+int TQOR_NotifyAlerter(HTQOR q, const char* eventObject, long notifyType, long notifyTime, const char* eventId,
+                       const char* eventKeys, const char* eventText, const char* forwardedBy, int wait,
+                       TMSG_CMDID* cmdId) {
+  if (q == nullptr) return -1;
+  TQOR_SESSION* alerter = tqor::LiveSession(q, FindSessionByName(q, "ALERTER"));
+  if (alerter == nullptr) {
+    TSL_PushStatus(15362100, -1, 0, "Could not get Alerter session.");
+    return -1;
+  }
+  struct Piece {
+    const char* text;
+    bool upper;
+    long location;
+    const char* failure;
+  };
+  const Piece pieces[5] = {
+      {forwardedBy, true, 15362250, "Event object size exceeded by forwarded-by in notifying Alerter."},
+      {eventObject, true, 15362300, "Event object size exceeded by event object name in notifying Alerter."},
+      {eventId, true, 15362350, "Event object size exceeded by event ID in notifying Alerter."},
+      {eventKeys, false, 15362400, "Event object size exceeded by event keys in notifying Alerter."},
+      {eventText, false, 15362450, "Event object size exceeded by event text in notifying Alerter."},
+  };
+  std::vector<unsigned char> record(32, 0);
+  const int32_t head[3] = {static_cast<int32_t>(notifyType == 0 ? 1 : notifyType),
+                           static_cast<int32_t>(notifyTime == 0 ? std::time(nullptr) : notifyTime), wait ? 1 : 0};
+  std::memcpy(record.data(), head, sizeof head);
+  for (int i = 0; i < 5; ++i) {
+    if (pieces[i].text == nullptr) continue;
+    std::string t(pieces[i].text, strnlen(pieces[i].text, 1024));
+    if (pieces[i].upper) t = tqor::Upper(t);
+    if (record.size() + t.size() + 1 > 1024) {
+      TSL_PushStatus(pieces[i].location, -1, 0, "%s", pieces[i].failure);
+      return -1;
+    }
+    const int32_t at = static_cast<int32_t>(record.size());
+    std::memcpy(record.data() + 12 + 4 * i, &at, 4);
+    record.insert(record.end(), t.begin(), t.end());
+    record.push_back(0);
+  }
+  const TMSG_TRIPLE from{{static_cast<int32_t>(q->qorId), 0, 0}};
+  const TMSG_TRIPLE to{{static_cast<int32_t>(q->qorId), alerter->sessionId, 0}};
+  if (TQOR_SendToSession(q, alerter, TMSG_TYPE_EVENT, cmdId, &from, 1, &to, static_cast<long>(record.size()),
+                         record.data(), 5000) != 0) {
+    TSL_PushStatus(15362500, -1, 0, "Unable to send event message.");
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Helpers shared by the session, routing, login, service and resolution sources.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "tqor/server_state.h"
+
+namespace tqor {
+
+// Header words of a message whose header is in host order (word i at byte 4 * i).
+inline int32_t Word(const TMSG* m, int i) {
+  int32_t v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(m) + 4 * i, 4);
+  return v;
+}
+inline void SetWord(TMSG* m, int i, int32_t v) { std::memcpy(reinterpret_cast<unsigned char*>(m) + 4 * i, &v, 4); }
+
+inline constexpr int kWordType = 3;
+inline constexpr int kWordSenderQor = 10;
+inline constexpr int kWordSenderSession = 11;
+inline constexpr int kWordSenderObject = 12;
+
+// A bounded field as text.
+inline std::string Text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+inline std::string Name(const TQOR_SESSION* s) { return Text(s->name, sizeof s->name); }
+
+// Case-blind comparison of two texts.
+bool SameName(const std::string& a, const std::string& b);
+std::string Lower(std::string s);
+std::string Upper(std::string s);
+
+// The 140-byte status record (host order) and a status message of any type carrying it.
+void EncodeStatus(unsigned char* out, long location, long rc, long errorNo, const std::string& text);
+TMSG* BuildStatusMessage(long type, const TMSG_CMDID* cmdId, const TMSG_TRIPLE& from, const TMSG_TRIPLE& to,
+                         long rc, const std::string& text);
+
+// The session record of a slot in use, or NULL.
+TQOR_SESSION* LiveSession(HTQOR q, long slot);
+
+// The message's data and its length (0 without data).
+unsigned char* Data(TIPC_MSG* msg, long* length);
+
+// The first destination triple (zeros when the message has none).
+TMSG_TRIPLE FirstDestination(TMSG* m);
+
+// Sends the 8-byte "RELEASE" command from `from` to `to` through s. 0 or -1.
+int SendRelease(HTQOR q, TQOR_SESSION* s, const TMSG_TRIPLE& from, const TMSG_TRIPLE& to, const TMSG_CMDID* cmdId);
+
+// Installation relay of 700, 702 and 705 (answers through *reply or directly).
+int HandleInstallServer(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+int HandleInstallCancel(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
+int HandleRequestInstallRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);
+
+}  // namespace tqor
+
+namespace tqor {
+int HandleQorLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);
+int HandleConnect(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);
+int HandleEncrypt(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);
+}  // namespace tqor

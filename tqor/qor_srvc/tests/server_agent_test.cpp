@@ -1,0 +1,253 @@
+// Agent supervision with the real server and the test agent: the agent's command line, pings,
+// a stopped agent found not responding and restarted, a killed agent restarted, an agent
+// disabled after its retries, and the events that reach the ALERTER.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+
+#include "server_agent_client.h"
+
+namespace {
+
+std::string TestAgent() { return std::string(VZK_TEST_BIN_DIR) + "/test_agent"; }
+
+class AgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.String("QOR_INFO", "QorName", "QORT");
+    tree_.Long("QOR_INFO", "QorID", 7);
+    // Short supervision times: keep-alive rounds every 2 s, a ping is overdue after 2 s.
+    tree_.Long("QOR_INFO", "MaxWaitForLogin", 2);
+    tree_.Long("QOR_INFO", "AGENTRETRIES", 3);
+    tree_.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+    // The agent runs from a copy inside the tree, so that a test can take its program away.
+    program_ = tree_.root() + "/bin/test_agent";
+    fs::copy_file(TestAgent(), program_);
+    fs::permissions(program_, fs::perms::owner_all);
+    Agent("TA1", 1);
+    setenv("VZK_TEST_AGENT_DIR", tree_.root().c_str(), 1);
+    ASSERT_TRUE(AddUser(tree_, "alerter", "alertpw", 0x4));
+  }
+  void TearDown() override {
+    if (server_.started() && !server_.reaped()) {
+      server_.Signal(SIGTERM);
+      ServerTree::Finish(server_, 20000);
+    }
+    // Agents left behind by a failed test.
+    for (const auto& e : fs::directory_iterator(tree_.root())) {
+      if (e.path().extension() == ".pid") {
+        const pid_t pid = std::atoi(ReadAll(e.path()).c_str());
+        if (pid > 0) kill(pid, SIGKILL);
+      }
+    }
+    unsetenv("VZK_TEST_AGENT_DIR");
+  }
+  void Agent(const std::string& name, int32_t autoStart) {
+    const std::string key = "AGENTS/" + name;
+    tree_.Long(key.c_str(), "AutoStart", autoStart);
+    tree_.Long(key.c_str(), "TerminateIntervalSEC", 1);
+    tree_.String(key.c_str(), "PGMFile", program_);
+    tree_.String(key.c_str(), "ConnectString", "SOCKET,STREAM,SERVER,0.0.0.0,0");
+  }
+  void StartServer() {
+    server_ = tree_.Start({"-debug"});
+    ASSERT_TRUE(tree_.WaitForLog("started successfully!")) << tree_.log() << tree_.output();
+  }
+  std::string PidFile(const std::string& name) const { return tree_.root() + "/" + name + ".pid"; }
+  // The pid the agent wrote, once it differs from `old`.
+  pid_t WaitForPid(const std::string& name, pid_t old = 0, long timeoutMs = 20000) {
+    for (long t = 0; t < timeoutMs; t += 50) {
+      const pid_t p = std::atoi(ReadAll(PidFile(name)).c_str());
+      if (p > 0 && p != old) return p;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+  static std::vector<std::string> CmdLine(pid_t pid) {
+    const std::string raw = ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < raw.size()) {
+      const size_t e = raw.find('\0', i);
+      out.push_back(raw.substr(i, e - i));
+      if (e == std::string::npos) break;
+      i = e + 1;
+    }
+    return out;
+  }
+  // Waits until the log holds text after its first `from` bytes.
+  bool LogAfter(size_t from, const std::string& text, long timeoutMs = 40000) const {
+    for (long t = 0; t < timeoutMs; t += 50) {
+      const std::string log = tree_.log();
+      if (log.size() > from && log.find(text, from) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void StartAlerter() {
+    const int port = ClientPort(tree_);
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(alerter_.Start(port, "alertpw", 7)) << tree_.log();
+  }
+
+  ServerTree tree_;
+  std::string program_;
+  vzk::os::Process server_;
+  Alerter alerter_;
+};
+
+TEST_F(AgentTest, AutoStartedAgentGetsItsCommandLineOnLoopbackAndIsPinged) {
+  StartServer();
+  const pid_t pid = WaitForPid("TA1");
+  ASSERT_GT(pid, 0) << tree_.log();
+  const auto args = CmdLine(pid);
+  ASSERT_EQ(args.size(), 9u);
+  EXPECT_EQ(args[0], program_);
+  EXPECT_EQ(args[1], "/NAME");
+  EXPECT_EQ(args[2], "TA1");
+  EXPECT_EQ(args[3], "/IPC");
+  // The endpoint listens on loopback even though the definition names any address.
+  EXPECT_TRUE(std::regex_match(args[4], std::regex("SOCKET,STREAM,CLIENT,127\\.0\\.0\\.1,[1-9][0-9]*"))) << args[4];
+  EXPECT_EQ(args[5], "/PASSWORD");
+  EXPECT_TRUE(std::regex_match(args[6], std::regex("[0-9]{2,20}"))) << args[6];
+  EXPECT_EQ(args[7], "/CFG");
+  EXPECT_EQ(args[8], "../cfg/vzkscom.cfg");
+  EXPECT_TRUE(tree_.WaitForLog("AutoStarting agent: agent TA1!"));
+  // A few keep-alive rounds pass with the agent answering: it is never stopped.
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  const std::string log = tree_.log();
+  EXPECT_EQ(log.find("No Ping response"), std::string::npos) << log;
+  EXPECT_EQ(kill(pid, 0), 0);
+  // The generated password is written nowhere.
+  EXPECT_EQ(log.find(args[6]), std::string::npos);
+  EXPECT_EQ(tree_.output().find(args[6]), std::string::npos);
+}
+
+TEST_F(AgentTest, StoppedAgentIsFoundNotRespondingStoppedAndRestarted) {
+  StartServer();
+  StartAlerter();
+  const pid_t pid = WaitForPid("TA1");
+  ASSERT_GT(pid, 0) << tree_.log();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(tree_.WaitForLog("No Ping response from TA1. Stopping Agent!", 30000)) << tree_.log();
+  EXPECT_TRUE(tree_.WaitForLog("Termination time reached for agent (TA1)!", 20000)) << tree_.log();
+  EXPECT_TRUE(tree_.WaitForLog("Auto Restarting Agent TA1 (retry = 2)!", 20000)) << tree_.log();
+  EXPECT_TRUE(tree_.WaitForLog("Agent QORT.TA1 restarted!", 40000)) << tree_.log();
+  const pid_t again = WaitForPid("TA1", pid);
+  EXPECT_GT(again, 0);
+  EXPECT_NE(again, pid);
+  // The old process was killed and reaped, not left as a zombie of the server.
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
+  EXPECT_TRUE(alerter_.WaitFor("Agent QORT.TA1 not responding!")) << alerter_.events();
+  EXPECT_TRUE(alerter_.WaitFor("Agent QORT.TA1 restarted!")) << alerter_.events();
+  EXPECT_NE(alerter_.events().find("AGENT_NOT_RESPONDING"), std::string::npos);
+}
+
+TEST_F(AgentTest, KilledAgentLosesItsConnectionAndIsRestarted) {
+  StartServer();
+  StartAlerter();
+  const pid_t pid = WaitForPid("TA1");
+  ASSERT_GT(pid, 0) << tree_.log();
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  EXPECT_TRUE(alerter_.WaitFor("Agent QORT.TA1 Lost Connection!")) << alerter_.events() << tree_.log();
+  EXPECT_TRUE(tree_.WaitForLog("Auto Restarting Agent TA1 (retry = 1)!", 20000)) << tree_.log();
+  const pid_t again = WaitForPid("TA1", pid, 40000);
+  EXPECT_GT(again, 0) << tree_.log();
+  EXPECT_TRUE(alerter_.WaitFor("Agent QORT.TA1 restarted!")) << alerter_.events();
+}
+
+TEST_F(AgentTest, AgentIsDisabledAfterItsRetries) {
+  StartServer();
+  StartAlerter();
+  const pid_t pid = WaitForPid("TA1");
+  ASSERT_GT(pid, 0) << tree_.log();
+  // Without its program every restart fails.
+  fs::remove(program_);
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  for (int retry = 1; retry <= 3; ++retry)
+    EXPECT_TRUE(tree_.WaitForLog("Auto Restarting Agent TA1 (retry = " + std::to_string(retry) + ")!", 30000))
+        << tree_.log();
+  EXPECT_TRUE(alerter_.WaitFor("Agent QORT.TA1 restart attempted 3 times. Agent Disabled!")) << alerter_.events();
+  EXPECT_NE(alerter_.events().find("AGENT_DISABLED"), std::string::npos);
+  EXPECT_TRUE(tree_.WaitForLog("Agent program file (" + program_ + ") not readable"));
+  // No further attempt follows.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  EXPECT_EQ(tree_.log().find("(retry = 4)"), std::string::npos);
+}
+
+// The agent is told through the server to misbehave; each way ends in a restart.
+TEST_F(AgentTest, AgentToldToHangExitOrCrashIsRestarted) {
+  const struct {
+    const char* command;
+    const char* logged;
+  } cases[] = {
+      {"hang", "No Ping response from TA1. Stopping Agent!"},
+      {"exit", "Auto Restarting Agent TA1 (retry = 1)!"},
+      {"crash", "Auto Restarting Agent TA1 (retry = 1)!"},
+  };
+  ASSERT_TRUE(AddUser(tree_, "boss", "bosspw", 0x1));
+  StartServer();
+  Client c;
+  ASSERT_TRUE(c.Login(ClientPort(tree_), "boss", "bosspw", 7)) << tree_.log();
+  pid_t pid = WaitForPid("TA1");
+  ASSERT_GT(pid, 0) << tree_.log();
+  for (const auto& k : cases) {
+    const size_t from = tree_.log().size();
+    TMSG_TRIPLE agent{};
+    ASSERT_EQ(TSESS_ResolveObject(c.session(), "QORT.TA1", &agent, 5000), 0) << k.command << tree_.log();
+    TMSG_CMDID id{0, 0};
+    ASSERT_GT(TSESS_SendMessage(c.session(), TMSG_TYPE_COMMAND, &id, nullptr, 1, &agent,
+                                static_cast<long>(std::strlen(k.command) + 1), k.command, 2000),
+              0);
+    EXPECT_TRUE(LogAfter(from, k.logged)) << k.command << tree_.log();
+    const pid_t again = WaitForPid("TA1", pid, 40000);
+    EXPECT_GT(again, 0) << k.command << tree_.log();
+    EXPECT_TRUE(LogAfter(from, "Agent QORT.TA1 restarted!")) << k.command << tree_.log();
+    pid = again;
+  }
+}
+
+TEST_F(AgentTest, MultiInstanceAgentStartsOneInstancePerRequesterAndStopsItWithItsOwner) {
+  Agent("TA2", 0);
+  tree_.Long("AGENTS/TA2", "MultiInstance", 1);
+  ASSERT_TRUE(AddUser(tree_, "boss", "bosspw", 0x1));
+  StartServer();
+  const int port = ClientPort(tree_);
+  auto first = std::make_unique<Client>();
+  Client second;
+  ASSERT_TRUE(first->Login(port, "boss", "bosspw", 7));
+  ASSERT_TRUE(second.Login(port, "boss", "bosspw", 7));
+  TMSG_TRIPLE a{}, b{}, again{};
+  // The first resolve starts the instance; a resolve answers once it has its session.
+  TSESS_ResolveObject(first->session(), "QORT.TA2", &a, 40000);
+  TSESS_ResolveObject(second.session(), "QORT.TA2", &b, 40000);
+  const pid_t p0 = WaitForPid("TA2_000");
+  const pid_t p1 = WaitForPid("TA2_001");
+  ASSERT_GT(p0, 0) << tree_.log();
+  ASSERT_GT(p1, 0) << tree_.log();
+  EXPECT_EQ(CmdLine(p0).at(2), "TA2_000");
+  // The same requester keeps its instance.
+  ASSERT_EQ(TSESS_ResolveObject(second.session(), "QORT.TA2", &again, 10000), 0) << tree_.log();
+  EXPECT_FALSE(fs::exists(PidFile("TA2_002")));
+  // The owner's session goes: its instance is told to stop and ends.
+  first.reset();
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    // Gone from the process table: ended and reaped by the server.
+    ended = !fs::exists("/proc/" + std::to_string(p0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(ended) << tree_.log();
+  EXPECT_EQ(kill(p1, 0), 0);
+}
+
+TEST_F(AgentTest, MissingProgramIsReportedAtAutoStart) {
+  tree_.String("AGENTS/TA1", "PGMFile", tree_.root() + "/bin/no_such_agent");
+  StartServer();
+  EXPECT_TRUE(tree_.WaitForLog("TA1 AutoStart: Error on CreateAgent1!")) << tree_.log();
+  EXPECT_TRUE(tree_.WaitForLog("not readable"));
+}
+
+}  // namespace

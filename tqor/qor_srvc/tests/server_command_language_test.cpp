@@ -1,0 +1,281 @@
+// The command language over a real security store: each command text with its exact answer,
+// syntax errors and their recovery, the user, group and capability actions, the command
+// classification and the listing result that a DESCRIBE answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tqor/security.h"
+#include "tqor/server_commands.h"
+#include "tsl/result.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tqor_lang_XXXXXX";
+    dir_ = mkdtemp(templ);
+    sec_ = TSEC_Begin((dir_ + "/QorSec").c_str());
+    ASSERT_NE(sec_, nullptr);
+  }
+  void TearDown() override {
+    if (sec_ != nullptr) TSEC_End(sec_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  TQOR_ANSWER Run(const std::string& text, int* rc = nullptr) {
+    TQOR_ANSWER a;
+    const int r = TQOR_ParseCommandText(sec_, text.c_str(), &a);
+    if (rc != nullptr) *rc = r;
+    return a;
+  }
+  TSEC_USER User(const char* name) {
+    TSEC_USER u{};
+    std::snprintf(u.name, sizeof u.name, "%s", name);
+    EXPECT_EQ(TSEC_Get(sec_, TSEC_KIND_USER, &u), 0) << name;
+    return u;
+  }
+
+  std::string dir_;
+  TSEC_CONTEXT* sec_ = nullptr;
+};
+
+struct Case {
+  const char* text;
+  const char* answer;
+  bool failed;
+  int rc;
+};
+
+void RunCases(LanguageTest* t, TSEC_CONTEXT* sec, const std::vector<Case>& cases) {
+  (void)t;
+  for (const Case& c : cases) {
+    TQOR_ANSWER a;
+    const int rc = TQOR_ParseCommandText(sec, c.text, &a);
+    EXPECT_EQ(a.text, c.answer) << c.text;
+    EXPECT_EQ(a.failed, c.failed) << c.text;
+    EXPECT_EQ(rc, c.rc) << c.text;
+  }
+}
+
+const char* const kSyntax = "syntax error (See commands documentation) : last = <";
+
+TEST_F(LanguageTest, EchoCommandsAnswerWhatWasParsedAndMaskPasswords) {
+  const std::string pad = "\n                  <";
+  const std::string createAgent =
+      "TQOR_CreateAgent: <nuv>, </opt/vzk/nuv>" + pad + "bob>, <********>" + pad + " -init >, <\"SOCKET,STREAM\">\n";
+  const std::vector<Case> cases = {
+      {"LOGON admin + secret", "TQOR_Logon: <admin>, <********>\n", false, 0},
+      {"logoff", "TQOR_Logoff\n", false, 0},
+      {"connect agent nuv;", "TQOR_ConnectAgent: <nuv>\n", false, 0},
+      {"CONNECT QOR q1;", "TQOR_ConnectQor: <q1>\n", false, 0},
+      {"Connect Qor q1 As bob + hidden;", "TQOR_ConnectQorAs: <q1>, <bob>, <********>\n", false, 0},
+      {"disconnect console7", "TQOR_Disconnect: <console7>\n", false, 0},
+      {"show qors", "TQOR_ShowQors\n", false, 0},
+      {"show agents", "TQOR_ShowAgents\n", false, 0},
+      {"show agent nuv", "TQOR_ShowAgent: <nuv>\n", false, 0},
+      {"start agent nuv", "TQOR_StartAgent: <nuv>, <>\n", false, 0},
+      // Options in any order; after "=" a keyword is read as a word; commas separate.
+      {"start agent nuv private, from host1 pgm = start logon = u + pw comm = \"SOCKET,STREAM\"",
+       "TQOR_StartAgent: <nuv>, < -private -from host1 -pgm start -logon u ******** -comm \"SOCKET,STREAM\">\n", false,
+       0},
+      {"stop agent nuv in 5 minutes", "TQOR_StopAgent: <nuv>, < -in 5 minutes>\n", false, 0},
+      {"stop agent nuv abort", "TQOR_StopAgent: <nuv>, < -abort >\n", false, 0},
+      {"suspend agent nuv idle", "TQOR_SuspendAgent: <nuv>, < -idle >\n", false, 0},
+      {"resume agent nuv", "TQOR_ResumeAgent: <nuv>\n", false, 0},
+      {"alter agent nuv", "TQOR_AlterAgent: <nuv>, <(null)>\n", false, 0},
+      {"alter agent nuv auto pgm = x.exe", "TQOR_AlterAgent: <nuv>, < -auto  -pgm x.exe>\n", false, 0},
+      {"create agent nuv pgm = /opt/vzk/nuv logon = bob + pw init comm = \"SOCKET,STREAM\"", createAgent.c_str(),
+       false, 0},
+      {"delete agent nuv", "TQOR_DeleteAgent: <nuv>\n", false, 0},
+      {"describe agent nuv", "TQOR_DescribeAgent: <nuv>\n", false, 0},
+  };
+  RunCases(this, sec_, cases);
+}
+
+TEST_F(LanguageTest, SyntaxErrorsNameTheLastKeywordAndRecoverAtTheNextSemicolon) {
+  const std::string suspend = std::string(kSyntax) + "agent>\n";
+  const std::string start = std::string(kSyntax) + "START>\n";
+  const std::string paren = std::string(kSyntax) + ">\n";
+  const std::string cap = std::string(kSyntax) + "=>\n";
+  const std::string user = std::string(kSyntax) + "user>\n";
+  const std::vector<Case> cases = {
+      {"suspend agent X", suspend.c_str(), true, 0},
+      {"START X", start.c_str(), true, 0},
+      {"(", paren.c_str(), true, 0},
+      // A value that must be a string.
+      {"create user u password = p cap = admin", cap.c_str(), true, 0},
+      // A keyword where a name must stand.
+      {"delete cap user", user.c_str(), true, 0},
+      // The error's command is skipped; the next one runs and its answer is the last.
+      {"START X; LOGOFF;", "TQOR_Logoff\n", false, 0},
+      {"LOGOFF; START X;", start.c_str(), true, 0},
+      // The text ends inside a command while recovering: the parse gives up.
+      {"LOGOFF; START", start.c_str(), true, 1},
+      {"", "", false, -1},
+  };
+  RunCases(this, sec_, cases);
+  int rc = 0;
+  const TQOR_ANSWER a = Run(std::string(600, 'x'), &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_TRUE(a.failed);
+  EXPECT_NE(a.text.find("too long"), std::string::npos) << a.text;
+  // An over-long word is cut, never overruns.
+  EXPECT_EQ(Run("disconnect " + std::string(100, 'w')).text, "TQOR_Disconnect: <" + std::string(63, 'w') + ">\n");
+}
+
+TEST_F(LanguageTest, CapabilityCommands) {
+  const std::vector<Case> cases = {
+      {"DESCRIBE CAPS", "<admin>    <0>\n<config>    <1>\n<user>    <2>\nTYPE=CAP", false, 0},
+      {"Describe Cap bit = 1", "<config>    <1>\nTYPE=CAP", false, 0},
+      {"describe cap bit = 9", "Capability for bit 9 not found\n", true, 0},
+      {"create cap Ops bit = 5;", "Capability ops created (bit 5)\n", false, 0},
+      {"create cap Admin bit = 5", "Capability admin reserved -- NOT created\n", true, 0},
+      {"create cap x bit = 2", "Bit 2 reserved -- NOT created\n", true, 0},
+      {"create cap x bit = 32", "Bit 32 is not within limits\n", true, 0},
+      {"create cap ops bit = 6", "Capability ops already exists\n", true, 0},
+      {"create cap ops2 bit = 5", "Capability ops2 created (bit 5)\n", false, 0},
+      {"alter cap ops bit = 7", "Capability ops altered (bit 7)\n", false, 0},
+      {"alter cap config bit = 7", "Capability config reserved -- NOT altered\n", true, 0},
+      {"alter cap nosuch bit = 8", "Capability nosuch NOT found\n", true, 0},
+      {"describe cap ops", "<ops>    <7>\nTYPE=CAP", false, 0},
+      {"delete cap config", "Capability config reserved -- NOT deleted\n", true, 0},
+      // Both commands run; the answer is the second's.
+      {"DELETE CAP ops; DELETE CAP ops2;", "Capability ops2 deleted\n", false, 0},
+      {"describe cap ops", "Capability ops not found\n", true, 0},
+      {"delete cap ops", "Capability ops not found\n", true, 0},
+  };
+  RunCases(this, sec_, cases);
+}
+
+TEST_F(LanguageTest, UserCommands) {
+  const std::vector<Case> cases = {
+      {"create user Tester password = Secret", "User tester created\n", false, 0},
+      {"describe user tester", "<tester>    <user>    <0x4>\nTYPE=USER", false, 0},
+      // GROUP = logon: after "=" the keyword is a word.
+      {"create user boss password = start cap = \"admin,config\" group = logon", "User boss created\n", false, 0},
+      {"describe user BOSS", "<boss>    <logon>    <0x3>\nTYPE=USER", false, 0},
+      {"create user bad password = p cap = \"nosuch\"", "Unrecognized capability in: \"nosuch\"\n", true, 0},
+      {"describe user bad", "User bad not found\n", true, 0},
+      {"create user tester password = x", "User tester already created\n", true, 0},
+      {"describe users", "<boss>    <logon>    <0x3>\n<tester>    <user>    <0x4>\nTYPE=USER", false, 0},
+      {"alter user nobody password = x", "User nobody not found\n", true, 0},
+      {"create cap ops bit = 7", "Capability ops created (bit 7)\n", false, 0},
+      {"alter user tester cap = \"ops\"", "User tester updated\n", false, 0},
+      {"alter user tester cap = \"ops nosuch\"", "Unrecognized capability in: ops nosuch\n", true, 0},
+      {"describe user tester", "<tester>    <user>    <0x80>\nTYPE=USER", false, 0},
+      {"delete user boss", "User boss deleted\n", false, 0},
+      {"delete user boss", "User boss not found\n", true, 0},
+  };
+  RunCases(this, sec_, cases);
+
+  // A new password keeps its case, is stored scrambled, and keeps group and mask.
+  EXPECT_EQ(Run("alter user tester password = NewPw").text, "User tester updated\n");
+  const TSEC_USER u = User("tester");
+  char expected[TSEC_NAME_SIZE];
+  TSEC_ScramblePassword("NewPw", expected);
+  EXPECT_EQ(std::memcmp(u.password, expected, sizeof expected), 0);
+  EXPECT_STREQ(u.group, "user");
+  EXPECT_EQ(u.mask, 0x80u);
+
+  // "-cap" without a quoted list and an empty option text change nothing and answer nothing.
+  for (const char* opts : {" -cap admin", "", " -password"}) {
+    TQOR_ANSWER a;
+    TQOR_AlterUser(sec_, "tester", opts, &a);
+    EXPECT_EQ(a.text, "") << opts;
+    EXPECT_TRUE(a.failed) << opts;
+  }
+  EXPECT_EQ(User("tester").mask, 0x80u);
+  EXPECT_EQ(std::memcmp(User("tester").password, expected, sizeof expected), 0);
+}
+
+TEST_F(LanguageTest, GroupCommands) {
+  const std::vector<Case> cases = {
+      {"describe groups", "No groups found\n", false, 0},
+      // A quoted name is cut to its first word; the capability list keeps working.
+      {"create group \"ops team\" cap = \"user, config\"", "Group ops created\n", false, 0},
+      {"describe group ops", "<ops>    <0x6>\nTYPE=GROUP", false, 0},
+      {"create group ops", "Group ops already exists\n", true, 0},
+      {"create group empty", "Group empty created\n", false, 0},
+      {"describe group empty", "<empty>    <0x0>\nTYPE=GROUP", false, 0},
+      {"create group g2 cap = \"nosuch\"", "Unrecognized capability in: \"nosuch\"\n", true, 0},
+      {"alter group ops cap = \"admin\"", "Group ops altered\n", false, 0},
+      {"alter group nosuch cap = \"admin\"", "Group nosuch not found\n", true, 0},
+      {"describe groups", "<empty>    <0x0>\n<ops>    <0x1>\nTYPE=GROUP", false, 0},
+      {"delete group ops", "Group ops deleted\n", false, 0},
+      {"delete group ops", "Group ops not found\n", true, 0},
+  };
+  RunCases(this, sec_, cases);
+  TQOR_ANSWER a;
+  TQOR_DescribeGroup(sec_, "empty extra", &a);
+  EXPECT_EQ(a.text, "<empty>    <0x0>\nTYPE=GROUP");
+}
+
+TEST(CommandClassification, CodesByFirstWords) {
+  const struct {
+    const char* text;
+    int code;
+  } cases[] = {
+      {"START AGENT ALERTER", 15}, {"start qor host_type=x", 20}, {"Stop Agent nuv", 16}, {"STOP QOR", 21},
+      {"create qor q1 connect=x", 12}, {"CREATE AGENT a", 17}, {"delete qor q", 14}, {"delete agent a", 19},
+      {"alter qor q", 13}, {"ALTER AGENT a", 18}, {"START ALERTER", 9}, {"CREATE USER x", 9},
+      {"START USER x", 9}, {"quit", 1}, {"EXIT now", 1}, {"connect qor q1", 2}, {"SHUTDOWN", 3},
+      {"list agents", 4}, {"ATTACH NUV.CPU", 6}, {"detach x", 7}, {"set x y", 8}, {"label:", 5},
+      {"LOGONX a", 9}, {"describe users", 9}, {"DESCRIBEX", 9}, {"vlogintox q", 10}, {"PINGQOR q1", 11},
+      {"subscribe q", 23}, {"UNSUBSCRIBE q", 24}, {"LISTBEATQORS", 25}, {"listmonitorqors", 26},
+      {"SHOWBEATQOR", 27}, {"SHOWMONITORQOR x", 28}, {"GETVERSIONS", 30}, {"getqorversion", 31},
+      {"release", -1}, {"RELEASE more", -1}, {"frobnicate", -1}, {"", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TQOR_ClassifyCommand(c.text), c.code) << c.text;
+  // A first word is compared on its first 63 characters.
+  EXPECT_EQ(TQOR_ClassifyCommand((std::string(70, 'x') + ":").c_str()), -1);
+  EXPECT_EQ(TQOR_ClassifyCommand((std::string(62, 'x') + ":").c_str()), 5);
+}
+
+int32_t Load32(const std::string& b, size_t off) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + static_cast<size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+TEST(ListingResult, RowsColumnsAndNamesFromTheListingText) {
+  const std::string data = TQOR_ListingToResultDict("<boss>    <logon>    <0x3>\n<tester>    <user>    <0x4>\nTYPE=USER");
+  ASSERT_GE(data.size(), 4u);
+  const int32_t r = Load32(data, 0);
+  ASSERT_EQ(r, static_cast<int32_t>(4 + 36 + 3 * 128));
+  const auto* dict = reinterpret_cast<const TDICT*>(data.data() + 4);
+  ASSERT_EQ(tsl::DictColumnCount(dict), 3);
+  EXPECT_EQ(tsl::ColName(tsl::DictColumn(dict, 0)), "UserName");
+  EXPECT_EQ(tsl::ColName(tsl::DictColumn(dict, 1)), "Group");
+  EXPECT_EQ(tsl::ColName(tsl::DictColumn(dict, 2)), "CapMask");
+  EXPECT_EQ(tsl::ColType(tsl::DictColumn(dict, 1)), TSL_TYPE_STRING);
+  EXPECT_EQ(tsl::ColSize(tsl::DictColumn(dict, 1)), 32);
+  EXPECT_EQ(tsl::ColOffset(tsl::DictColumn(dict, 2)), 64);
+  EXPECT_EQ(Load32(data, static_cast<size_t>(r)), 1);  // one block
+  const size_t block = static_cast<size_t>(r) + 8;
+  EXPECT_EQ(Load32(data, block + 4), 2);   // rows
+  EXPECT_EQ(Load32(data, block + 8), 96);  // row length
+  const size_t rows = block + 20;
+  ASSERT_EQ(data.size(), rows + 2 * 96);
+  auto cell = [&](int row, int col) { return std::string(data.c_str() + rows + 96 * row + 32 * col); };
+  EXPECT_EQ(cell(0, 0), "boss");
+  EXPECT_EQ(cell(0, 1), "logon");
+  EXPECT_EQ(cell(1, 0), "tester");
+  EXPECT_EQ(cell(1, 2), "0x4");
+
+  // Capability listings name their two columns.
+  const std::string caps = TQOR_ListingToResultDict("<admin>    <0>\nTYPE=CAP");
+  const auto* cd = reinterpret_cast<const TDICT*>(caps.data() + 4);
+  ASSERT_EQ(tsl::DictColumnCount(cd), 2);
+  EXPECT_EQ(tsl::ColName(tsl::DictColumn(cd, 1)), "BitNumber");
+}
+
+}  // namespace
