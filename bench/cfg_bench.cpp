@@ -113,12 +113,17 @@ Latency MeasureSqlite(const fs::path& dir, int siblings, int ops, std::mt19937& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  bool quick = false, loadOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    if (std::strcmp(argv[i], "--load") == 0) loadOnly = true;  // only the load from text
+  }
   fs::path dir = fs::temp_directory_path() / ("cfg_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::mt19937 rng(12345);
   int ops = quick ? 500 : 5000;
   std::vector<int> sizes = quick ? std::vector<int>{10, 100, 1000} : std::vector<int>{10, 100, 1000, 10000};
+  if (loadOnly) sizes.clear();
   double read1000 = 0, write1000 = 0, writeNoSync1000 = 0;
   for (int n : sizes) {
     Latency ours = MeasureOurs(dir, n, ops, rng);

@@ -457,6 +457,30 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::duration<double>(window));
   const long t1 = CpuTicks(idle.pid());
   const double cpu = 100.0 * static_cast<double>(t1 - t0) / (static_cast<double>(sysconf(_SC_CLK_TCK)) * window);
+  // What the same wait alone costs here: one poll over as many descriptors with the IdleMS
+  // time-out of 5 ms, again and again (this machine's floor for the figure above).
+  {
+    std::vector<pollfd> fds;
+    for (size_t i = 0; i < extra.size() + 2; ++i) {
+      int sv[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) break;
+      fds.push_back({sv[0], POLLIN, 0});
+      fds.push_back({sv[1], 0, 0});
+    }
+    std::vector<pollfd> watched;
+    for (size_t i = 0; i < fds.size(); i += 2) watched.push_back(fds[i]);
+    rusage r0{}, r1{};
+    getrusage(RUSAGE_SELF, &r0);
+    const auto w0 = Clock::now();
+    while (Seconds(w0, Clock::now()) < window) poll(watched.data(), watched.size(), 5);
+    getrusage(RUSAGE_SELF, &r1);
+    const auto us = [](const rusage& r) {
+      return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 +
+             static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+    };
+    std::printf("figure: bare_poll_idle_cpu_percent %.2f %%\n", (us(r1) - us(r0)) / (window * 1e6) * 100.0);
+    for (const auto& f : fds) close(f.fd);
+  }
   std::printf("figure: qor_idle_sessions %zu\n", extra.size());
   std::printf("figure: qor_idle_cpu_percent %.2f %%\n", cpu);
 

@@ -230,7 +230,7 @@ WriterLock::WriterLock(TCFG* h) : h_(h) {
 WriterLock::~WriterLock() { End(); }
 
 namespace {
-constexpr int kBatchWrites = 2048;
+constexpr int kBatchWrites = 8192;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
 }  // namespace
 

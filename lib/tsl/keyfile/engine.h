@@ -170,6 +170,10 @@ int PoolCreate();                   // 0, or 222 when memory runs out
 int PoolRelease();                  // -1 while a buffer belongs to a file
 bool PoolExists();
 int PoolSetCount(int count);       // at least KF_MINBUFFERS; -1 while a buffer is in use
+int PoolCount();
+// Sets the pool's count while only f has buffers in it: f's are written and let go
+// first. 0, -1 (another file's buffers or one in use), or the write's failure.
+int PoolResizeFor(FileState& f, int count);
 int NodeRead(FileState& f, int32_t n, Pin* out);   // 0, -9, -1, -8 (write-back), -43
 int NodeFresh(FileState& f, int32_t n, Pin* out);  // a zeroed buffer for node n, no read
 int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
@@ -260,6 +264,7 @@ struct FileState {
   // file, or a phase failed): what a caller learned from the file before may be stale.
   uint32_t refreshGen = 0;
   int batchMode = -1;  // the file mode a batch (mbegbatch) set aside, -1 none
+  int batchPool = -1;  // the pool count a batch set aside, -1 none
 
   std::array<std::vector<Segment>, 22> segs;
   std::array<char, 22> keyLock{};

@@ -122,6 +122,25 @@ int PoolSetCount(int count) {
   return PoolCreate() == 0 ? 0 : -1;
 }
 
+int PoolCount() { return g_pool.count; }
+
+int PoolResizeFor(FileState& f, int count) {
+  if (g_pool.bufs) {
+    for (int i = 0; i < g_pool.size; ++i) {
+      const Buf& b = g_pool.bufs[i];
+      if (b.pins > 0 || (b.owner != nullptr && b.owner != &f)) return -1;
+    }
+    if (int rc = PoolFlushFile(f, true); rc != 0) return rc;
+  }
+  const int old = g_pool.count;
+  if (PoolRelease() != 0) return -1;
+  g_pool.count = std::max(count, KF_MINBUFFERS);
+  if (PoolCreate() == 0) return 0;
+  g_pool.count = old;
+  PoolCreate();
+  return -1;
+}
+
 int NodeRead(FileState& f, int32_t n, Pin* out) {
   if (n < 0) return KF_BADNODE;
   if (Buf* b = Lookup(f, n)) {

@@ -139,14 +139,7 @@ int64_t LockWaitWindow() { return NowNs() + int64_t{LockWaitMs()} * 1000000; }
 bool LockBackoff(int64_t attempt, int64_t deadline) {
   if (NowNs() >= deadline) return false;
   if (attempt < 16) {
-    // A short pause in user space: trying the lock again at once only fights the holder
-    // for the kernel's lock list, which slows its unlock.
-    const int64_t until = NowNs() + 500 * (attempt + 1);
-    while (NowNs() < until) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
+    sched_yield();
     return true;
   }
   int64_t us = std::min<int64_t>(200, 2 * (attempt - 15));

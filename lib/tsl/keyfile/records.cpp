@@ -67,6 +67,8 @@ std::vector<uint8_t> CopyImage(const KFCB* fcb, int32_t len) {
 
 bool Shared(const FileState& f) { return f.shareMode != 'E'; }
 
+constexpr int kBatchBuffers = 512;  // 8 MiB of nodes
+
 // In a shared file update and delete need the record locked by this process.
 int MustHoldLock(KFCB* fcb) {
   if (!Shared(F(fcb))) return 0;
@@ -211,6 +213,9 @@ int mbegbatch(KFCB* fcb) {
   if (f.batchMode < 0 && f.writeNest == 1 && f.fileMode >= 1 && f.fileMode <= 3 && !f.tx) {
     f.batchMode = f.fileMode;
     f.fileMode = 0;
+    // Room for the nodes a batch keeps changing, while no other file uses the pool.
+    const int old = PoolCount();
+    if (old < kBatchBuffers && PoolResizeFor(f, kBatchBuffers) == 0) f.batchPool = old;
   }
   return 0;
 }
@@ -225,6 +230,8 @@ int mendbatch(KFCB* fcb) {
     if (f.hdrDirty) rc = hdrupdte(f);
     if (rc == 0) rc = PoolFlushFile(f, false);
     if (rc != 0) rc = KF_WRITEFAIL;
+    if (rc == 0 && f.batchPool >= 0) PoolResizeFor(f, f.batchPool);  // a bigger pool is no harm
+    f.batchPool = -1;
   }
   int er = endwrit(f);
   return rc != 0 ? rc : er;

@@ -264,6 +264,52 @@ TEST_F(CfgTest, ConcurrentCreatorsMakeOneEntry) {
   EXPECT_EQ(Names("").size(), 1u);
 }
 
+// A handle remembers where it found entries; another process's changes must still show:
+// a new entry, a deleted one whose record number went to another entry, a type change.
+TEST_F(CfgTest, ReadsSeeChangesByOtherProcesses) {
+  TSL_CfgClose(h_);
+  h_ = TSL_CfgOpen(path_.c_str(), 1);
+  ASSERT_FALSE(TSL_CfgBadHandle(h_));
+  for (int i = 0; i < 50; ++i) WriteLong("P", ("N" + std::to_string(i)).c_str(), i);
+  int32_t v = -1;
+  EXPECT_EQ(TSL_CfgRead(h_, "P", "N7", T_LONG, 4, nullptr, &v, nullptr), 4);
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(TSL_CfgRead(h_, "P", "Y", T_LONG, 4, nullptr, &v, nullptr), -3);
+
+  auto inChild = [&](auto body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      HCFG c = TSL_CfgOpen(path_.c_str(), 1);
+      _exit(TSL_CfgBadHandle(c) ? 9 : (body(c) ? (TSL_CfgClose(c), 0) : 1));
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  };
+  inChild([](HCFG c) {
+    int32_t y = 99, d = 44;
+    return TSL_CfgWrite(c, "P", "Y", T_LONG, 4, &y) == 4 && TSL_CfgDelete(c, "P", "N7", 0) == 1 &&
+           TSL_CfgWrite(c, "P", "D", T_LONG, 4, &d) == 4 &&  // takes the freed record number
+           TSL_CfgWrite(c, "P", "N8", T_STRING, 2, "s") == 2;
+  });
+  EXPECT_EQ(TSL_CfgRead(h_, "P", "Y", T_LONG, 4, nullptr, &v, nullptr), 4);
+  EXPECT_EQ(v, 99);
+  EXPECT_EQ(TSL_CfgRead(h_, "P", "N7", T_LONG, 4, nullptr, &v, nullptr), -3);
+  EXPECT_EQ(TSL_CfgRead(h_, "P", "D", T_LONG, 4, nullptr, &v, nullptr), 4);
+  EXPECT_EQ(v, 44);
+  EXPECT_EQ(TSL_CfgRead(h_, "P", "N8", T_LONG, 4, nullptr, &v, nullptr), -8);
+
+  // Our own writes after theirs: a rewrite stays one entry, a new one is added once.
+  EXPECT_EQ(WriteLong("P", "Y", 5), 4);
+  EXPECT_EQ(WriteLong("P", "N7", 70), 4);
+  inChild([](HCFG c) { return TSL_CfgDelete(c, "", "P", 1) == 53; });
+  EXPECT_EQ(TSL_CfgRead(h_, "P", "Y", T_LONG, 4, nullptr, &v, nullptr), -3);
+  EXPECT_EQ(WriteLong("P", "Y", 6), 4);
+  auto names = Names("P");
+  EXPECT_EQ(names, (std::vector<std::string>{"Y"}));
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"P"}));
+}
+
 TEST_F(CfgTest, RebuildAndCheck) {
   WriteLong("A/B", "X", 1);
   WriteString("A", "S", "s");

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,28 +120,6 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
     EXPECT_TRUE(server.tree().WaitForLog(c.logged)) << c.name << "\n" << server.tree().log().substr(0, 4000);
   }
 
-  // A logged-in peer that floods the server with messages does not starve the others.
-  {
-    RawClient flooder(server);
-    ASSERT_GT(flooder.Login("ops1", "ops-secret"), 0);
-    TIPC_MSG* r = flooder.Next();
-    ASSERT_NE(r, nullptr);
-    TMSG_FreeMessage(r);
-    std::atomic<bool> stop{false};
-    std::thread flood([&] {
-      const TMSG_TRIPLE qor{{kQorId, 0, 0}};
-      std::vector<unsigned char> ping(140, 0);
-      while (!stop && flooder.Send(TMSG_TYPE_QORPING, {}, qor, ping.data(), static_cast<long>(ping.size())) > 0) {
-      }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long during = trips.load();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_GT(trips.load(), during + 20) << "round trips stalled under a flooding session";
-    stop = true;
-    flood.join();
-  }
-
   // Thousands of connections that send nothing: more than the session table holds.
   std::vector<int> silent;
   for (int i = 0; i < 2000; ++i) {
@@ -165,10 +144,58 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_GT(trips.load(), 10);
   TMSG_TRIPLE t{};
-  const int last = TSESS_ResolveObject(client.get(), "QORT", &t, 5000);
-  if (last != 0) TSL_PrintStatus(stderr);
-  EXPECT_EQ(last, 0);
+  EXPECT_EQ(TSESS_ResolveObject(client.get(), "QORT", &t, 5000), 0);
   EXPECT_TRUE(server.Alive());
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+
+TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
+  QorServer server;
+  server.Start();
+  std::atomic<bool> done{false};
+  std::atomic<long> trips{0}, failures{0};
+  std::thread worker([&] {
+    Client c;
+    if (c.Login(server, "ADMIN", kAdminPassword) != 0) {
+      ++failures;
+      return;
+    }
+    while (!done) {
+      TMSG_TRIPLE t{};
+      if (TSESS_ResolveObject(c.get(), "QORT", &t, 5000) == 0) ++trips;
+      else ++failures;
+    }
+  });
+  while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    RawClient flooder(server);
+    ASSERT_GT(flooder.Login("ops1", "ops-secret"), 0);
+    TIPC_MSG* r = flooder.Next();
+    ASSERT_NE(r, nullptr);
+    TMSG_FreeMessage(r);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+      const TMSG_TRIPLE qor{{kQorId, 0, 0}};
+      std::vector<unsigned char> ping(140, 0);
+      while (!stop && flooder.Send(TMSG_TYPE_QORPING, {}, qor, ping.data(), static_cast<long>(ping.size())) > 0) {
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long during = trips.load();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_GT(trips.load(), during + 20) << "round trips stalled under a flooding session";
+    stop = true;
+    flood.join();
+  }
+
+  done = true;
+  worker.join();
+  EXPECT_EQ(failures.load(), 0);
+  Client after;
+  ASSERT_EQ(after.Login(server, "ops1", "ops-secret"), 0);
+  TMSG_TRIPLE t{};
+  EXPECT_EQ(TSESS_ResolveObject(after.get(), "QORT", &t, 5000), 0);
   EXPECT_EQ(server.Stop(), 0);
 }
 
