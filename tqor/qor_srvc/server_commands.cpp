@@ -196,7 +196,8 @@ int TQOR_RequestIsAdmin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
 }
 
 int TQOR_UnknownCommand(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply) {
-  std::string text = "*** Unknown Command Entered: " + std::string(command != nullptr ? command : "");
+  // The answer may be traced or shown: a password in the text does not go back in clear.
+  std::string text = "*** Unknown Command Entered: " + MaskForLog(command != nullptr ? command : "");
   if (text.size() > 127) text.resize(127);
   if (TQOR_PrepareStatus(q, s, msg, reply, -1, text.c_str()) != 0) {
     TSL_PushStatus(15230010, -1, 0, "Error allocating return msg!");

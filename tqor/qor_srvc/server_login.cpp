@@ -1,5 +1,7 @@
 // Logins (client, agent and QOR), the payload method agreement, logoff and shutdown.
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,11 +120,33 @@ long TQOR_NegotiateMethod(HTQOR q, const char* offer, long offerLength) {
 int TQOR_Qor2QorSecret(HTQOR q, char* out) {
   if (out == nullptr) return -1;
   std::memset(out, 0, 32);
-  if (q == nullptr || tqor::ReadStringSetting(q->cfg, "QOR_INFO", TQOR_QOR2QOR_SECRET_KEY, 32,
-                                              TQOR_QOR2QOR_SECRET_DEFAULT, out) < 0)
-    TQOR_CopyField(out, 32, TQOR_QOR2QOR_SECRET_DEFAULT);
+  if (q == nullptr || q->cfg == nullptr ||
+      tqor::ReadStringSetting(q->cfg, "QOR_INFO", TQOR_QOR2QOR_SECRET_KEY, 32, "", out) < 0)
+    std::memset(out, 0, 32);
   return 0;
 }
+
+namespace {
+
+// Case-blind comparison of two texts of up to 31 characters that takes the same time
+// wherever they differ.
+bool SameSecret(const std::string& a, const char* b32) {
+  unsigned char x[32] = {};
+  unsigned char y[32] = {};
+  std::memcpy(x, a.data(), std::min<size_t>(a.size(), 31));
+  std::memcpy(y, b32, strnlen(b32, 31));
+  unsigned diff = 0;
+  for (int i = 0; i < 32; ++i) {
+    const unsigned cx = std::tolower(x[i]);
+    const unsigned cy = std::tolower(y[i]);
+    diff |= cx ^ cy;
+  }
+  explicit_bzero(x, sizeof x);
+  explicit_bzero(y, sizeof y);
+  return diff == 0;
+}
+
+}  // namespace
 
 int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96) {
   if (q == nullptr || s == nullptr || login96 == nullptr) return 0;
@@ -231,7 +255,8 @@ int LoginQorSessionEx(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, lon
     password = tqor::Text(reinterpret_cast<const char*>(data + 32), 31);
     char secret[32];
     TQOR_Qor2QorSecret(q, secret);
-    const bool match = tqor::SameName(password, tqor::Text(secret, sizeof secret));
+    // An unset secret accepts nobody.
+    const bool match = secret[0] != 0 && SameSecret(password, secret);
     explicit_bzero(secret, sizeof secret);
     explicit_bzero(password.data(), password.size());
     const bool swap = (hd.byteOrder == 1) != kHostBigEndian;

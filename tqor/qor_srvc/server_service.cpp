@@ -380,7 +380,8 @@ int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
       size_t p = text.find_first_not_of(" ,\t");
       p = text.find_first_of(" ,\t", p);
       const std::string rest = p == std::string::npos ? "" : text.substr(p + 1);
-      if (AddQorToList(q, rest.c_str()) != 0) {
+      // A datagram may only teach new QORs; it never rewrites one that is known.
+      if (TQOR_AddQorFromDatagram(q, rest.c_str()) != 0) {
         TSL_PushStatus(15135020, -1, 0, "Error on AddQorToList for %s!", sender);
         rc = -1;
       }
@@ -392,10 +393,14 @@ int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
       AlertDatagram(q, p == std::string::npos ? "" : text.substr(p + 1));
     }
   } else if (TQOR_HBIsReady(q)) {
-    if (StartsWith(word, "TQOR_HB_PULSE")) TQOR_HBOnPulse(q, text.c_str());
-    else if (StartsWith(word, "TQOR_HB_READY")) TQOR_HBOnReady(q, text.c_str());
-    else if (StartsWith(word, "TQOR_HB_SUBSCRIBE")) TQOR_HBOnSubscribe(q, text.c_str());
-    else if (StartsWith(word, "TQOR_HB_UNSUBSCRIBE")) TQOR_HBOnUnsubscribe(q, text.c_str(), static_cast<long>(text.size()));
+    // The handlers trust a word only from its partner's host.
+    const std::string from = Field(Address(l.ipc, TIPC_PEER), 4, ",");
+    const char* f = from.c_str();
+    if (StartsWith(word, "TQOR_HB_PULSE")) TQOR_HBOnPulse(q, text.c_str(), f);
+    else if (StartsWith(word, "TQOR_HB_READY")) TQOR_HBOnReady(q, text.c_str(), f);
+    else if (StartsWith(word, "TQOR_HB_SUBSCRIBE")) TQOR_HBOnSubscribe(q, text.c_str(), f);
+    else if (StartsWith(word, "TQOR_HB_UNSUBSCRIBE"))
+      TQOR_HBOnUnsubscribe(q, text.c_str(), static_cast<long>(text.size()), f);
   }
   return rc;
 }

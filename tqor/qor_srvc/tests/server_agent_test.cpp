@@ -5,11 +5,14 @@
 #include <signal.h>
 
 #include <fstream>
-#include <regex>
 
 #include "server_agent_client.h"
 
 namespace {
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::string TestAgent() { return std::string(VZK_TEST_BIN_DIR) + "/test_agent"; }
 
@@ -109,9 +112,12 @@ TEST_F(AgentTest, AutoStartedAgentGetsItsCommandLineOnLoopbackAndIsPinged) {
   EXPECT_EQ(args[2], "TA1");
   EXPECT_EQ(args[3], "/IPC");
   // The endpoint listens on loopback even though the definition names any address.
-  EXPECT_TRUE(std::regex_match(args[4], std::regex("SOCKET,STREAM,CLIENT,127\\.0\\.0\\.1,[1-9][0-9]*"))) << args[4];
+  const std::string loopback = "SOCKET,STREAM,CLIENT,127.0.0.1,";
+  EXPECT_TRUE(args[4].rfind(loopback, 0) == 0 && AllDigits(args[4].substr(loopback.size())) &&
+              args[4][loopback.size()] != '0')
+      << args[4];
   EXPECT_EQ(args[5], "/PASSWORD");
-  EXPECT_TRUE(std::regex_match(args[6], std::regex("[0-9]{2,20}"))) << args[6];
+  EXPECT_TRUE(args[6].size() >= 2 && args[6].size() <= 20 && AllDigits(args[6])) << args[6];
   EXPECT_EQ(args[7], "/CFG");
   EXPECT_EQ(args[8], "../cfg/vzkscom.cfg");
   EXPECT_TRUE(tree_.WaitForLog("AutoStarting agent: agent TA1!"));

@@ -125,15 +125,21 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
   for (int i = 0; i < 2000; ++i) {
     const int fd = Connect(server.port());
     if (fd >= 0) silent.push_back(fd);
+    // In bursts the server can drain: a connection that overflows the kernel's accept
+    // queue looks open to its client but never reaches the server, which cannot close it.
+    if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_GE(silent.size(), 1500u);
   const long before = trips.load();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_GT(trips.load(), before) << "round trips stalled under the flood";
-  // After MaxWaitForLogin they are all gone.
+  // After MaxWaitForLogin they are all gone; a connection accepted late (when others freed
+  // their slots) has its own MaxWaitForLogin, so all share one deadline.
   long closed = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (int fd : silent) {
-    if (ClosedByServer(fd, closed == 0 ? 15000 : 200)) ++closed;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (ClosedByServer(fd, std::max<long>(100, static_cast<long>(left.count())))) ++closed;
     close(fd);
   }
   EXPECT_EQ(closed, static_cast<long>(silent.size()));

@@ -275,9 +275,8 @@ TEST_F(ServerSession, MessageTraceMasksPasswords) {
   ASSERT_FALSE(trace.empty());
   EXPECT_NE(trace.find("ADD USER tracy PASSWORD"), std::string::npos) << trace;
   EXPECT_EQ(trace.find(kAdminPassword), std::string::npos) << trace;
-  const size_t out = trace.find("ADD USER tracy PASSWORD");
-  ASSERT_NE(out, std::string::npos);
-  EXPECT_EQ(trace.substr(out, 40).find("Tr4ceSecret"), std::string::npos) << trace;
+  // Neither the request nor the server's answer, which quotes it, shows the password.
+  EXPECT_EQ(trace.find("Tr4ceSecret"), std::string::npos) << trace;
 }
 
 TEST_F(ServerSession, SessionsNotLoggedInMayOnlyLogIn) {

@@ -79,10 +79,10 @@ bool TQOR_SessionIsAdmin(HTQOR q, const TQOR_SESSION* s);
 
 // The QOR-to-QOR login secret: setting TQOR_QOR2QOR_SECRET_KEY of QOR_INFO, a word of up to
 // 31 characters that every QOR of a site shares (the sending side puts it into its QOR
-// login record, the receiving side compares it, case ignored). Without the setting the
-// default below is used. out holds 32 bytes; 0.
+// login record, the receiving side compares it, case ignored). There is no built-in
+// secret: without the setting out is empty and QOR logins are neither made nor accepted.
+// out holds 32 bytes; 0.
 inline constexpr const char* TQOR_QOR2QOR_SECRET_KEY = "Qor2QorSecret";
-inline constexpr const char* TQOR_QOR2QOR_SECRET_DEFAULT = "VarnoskLink";
 int TQOR_Qor2QorSecret(HTQOR q, char* out);
 
 // The offer text of a peer ("highest must list..."), split at blanks, commas, semicolons,
