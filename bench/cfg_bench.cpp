@@ -168,9 +168,11 @@ int main(int argc, char** argv) {
   double oursLoad = entries / Seconds(t0, t1), theirsLoad = entries / Seconds(t1, t2);
   std::printf("figure: cfg_load %.0f entries/s\n", oursLoad);
   std::printf("figure: sqlite_load %.0f entries/s\n", theirsLoad);
-  std::printf("ratio: cfg_read_vs_sqlite %.3f\n", read1000);
-  std::printf("ratio: cfg_write_vs_sqlite %.3f\n", write1000);
-  std::printf("ratio: cfg_write_vs_sqlite_nosync %.3f\n", writeNoSync1000);
+  if (!loadOnly) {
+    std::printf("ratio: cfg_read_vs_sqlite %.3f\n", read1000);
+    std::printf("ratio: cfg_write_vs_sqlite %.3f\n", write1000);
+    std::printf("ratio: cfg_write_vs_sqlite_nosync %.3f\n", writeNoSync1000);
+  }
   std::printf("ratio: cfg_load_vs_sqlite %.3f\n", oursLoad / theirsLoad);
   fs::remove_all(dir);
   return 0;

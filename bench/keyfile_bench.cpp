@@ -309,17 +309,17 @@ int main(int argc, char** argv) {
 
   std::printf("keys: %zu random int32, %d-byte values\n", n, kValueLen);
   if (!sharedOnly) {
-  Rates kf = RunKeyfile(dir, keys, probes);
-  Rates sq = RunSqlite(dir, keys, probes);
-  Rates lm = RunLmdb(dir, keys, probes);
-  Print("keyfile", kf);
-  Print("sqlite", sq);
-  Print("lmdb", lm);
-  std::printf("ratio: keyfile_insert_vs_sqlite %.2f\n", kf.insert / sq.insert);
-  std::printf("ratio: keyfile_lookup_vs_sqlite %.2f\n", kf.lookup / sq.lookup);
-  std::printf("ratio: keyfile_scan_vs_sqlite %.2f\n", kf.scan / sq.scan);
-  std::printf("ratio: keyfile_insert_vs_lmdb %.2f\n", kf.insert / lm.insert);
-  std::printf("ratio: keyfile_lookup_vs_lmdb %.2f\n", kf.lookup / lm.lookup);
+    Rates kf = RunKeyfile(dir, keys, probes);
+    Rates sq = RunSqlite(dir, keys, probes);
+    Rates lm = RunLmdb(dir, keys, probes);
+    Print("keyfile", kf);
+    Print("sqlite", sq);
+    Print("lmdb", lm);
+    std::printf("ratio: keyfile_insert_vs_sqlite %.2f\n", kf.insert / sq.insert);
+    std::printf("ratio: keyfile_lookup_vs_sqlite %.2f\n", kf.lookup / sq.lookup);
+    std::printf("ratio: keyfile_scan_vs_sqlite %.2f\n", kf.scan / sq.scan);
+    std::printf("ratio: keyfile_insert_vs_lmdb %.2f\n", kf.insert / lm.insert);
+    std::printf("ratio: keyfile_lookup_vs_lmdb %.2f\n", kf.lookup / lm.lookup);
   }
 
   std::vector<int32_t> shared(keys.begin(), keys.begin() + std::ptrdiff_t(quick ? 8000 : 100000));

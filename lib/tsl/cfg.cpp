@@ -230,8 +230,12 @@ WriterLock::WriterLock(TCFG* h) : h_(h) {
 WriterLock::~WriterLock() { End(); }
 
 namespace {
-constexpr int kBatchWrites = 8192;
-constexpr auto kBatchTime = std::chrono::milliseconds(50);
+// Others wait for a batch of a shared file; an exclusive one only bounds what a crash
+// in the middle of a load takes back.
+constexpr int kBatchWritesShared = 8192;
+constexpr auto kBatchTimeShared = std::chrono::milliseconds(50);
+constexpr int kBatchWritesExclusive = 65536;
+constexpr auto kBatchTimeExclusive = std::chrono::milliseconds(250);
 }  // namespace
 
 WriteBatch::WriteBatch(TCFG* h) : h_(h) {
@@ -257,7 +261,9 @@ int WriteBatch::End() {
 }
 
 int WriteBatch::Tick() {
-  if (++count_ < kBatchWrites && std::chrono::steady_clock::now() - start_ < kBatchTime) return 0;
+  const int most = h_->shared ? kBatchWritesShared : kBatchWritesExclusive;
+  const auto longest = h_->shared ? kBatchTimeShared : kBatchTimeExclusive;
+  if (++count_ < most && std::chrono::steady_clock::now() - start_ < longest) return 0;
   int rc = End();
   Begin();
   return rc;
@@ -304,6 +310,7 @@ HCFG TSL_CfgOpen(const char* name, long flags) {
     return bad;
   }
   h->readOnly = access == 1;
+  h->shared = mode == 'S';
   ++g_openHandles;
   return h.release();
 }

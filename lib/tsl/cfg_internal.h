@@ -45,6 +45,7 @@ struct TCFG {
   KFCB fcb;
   std::string path;
   bool readOnly = false;
+  bool shared = false;  // opened in share mode 'S'
   SiblingCache siblings;
   tsl::cfg::WriteBatch* batch = nullptr;  // a load in progress
 };

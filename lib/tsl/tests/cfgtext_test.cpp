@@ -215,58 +215,63 @@ TEST_F(CfgTextTest, RoundTripIsByteForByteAndRefusesWhatCannotBeWritten) {
   }
 }
 
-// A load long enough to take several write batches, into a shared file that another
-// process reads meanwhile: the reader never sees a half-written entry, and everything
-// is there afterwards.
-TEST_F(CfgTextTest, LongLoadIntoASharedFile) {
+// A load long enough to take several write batches, exclusive and into a shared file
+// that another process reads meanwhile: the reader never sees a half-written entry, and
+// everything is there afterwards, in a file that checks clean.
+TEST_F(CfgTextTest, LongLoads) {
   TSL_CfgClose(h_);
   h_ = nullptr;
-  const fs::path file = dir_ / "shared.cfg";
-  HCFG w = TSL_CfgOpen(file.c_str(), 1);
-  ASSERT_FALSE(TSL_CfgBadHandle(w));
-  constexpr int kEntries = 6000;
-  std::string text;
-  for (int i = 0; i < kEntries; ++i)
-    text += "L/P" + std::to_string(i % 7) + ",E" + std::to_string(i) + ",STRING,value " + std::to_string(i) + "\n";
-  pid_t pid = fork();
-  if (pid == 0) {
-    HCFG r = TSL_CfgOpen(file.c_str(), 0);
-    int bad = TSL_CfgBadHandle(r) ? 1 : 0;
-    // Reads until the load's last entry shows (or for 60 s at most).
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int round = 0; !bad && std::chrono::steady_clock::now() < until; ++round) {
-      int i = round % 50 == 0 ? kEntries - 1 : (round * 37) % kEntries;
-      char buf[64] = {};
-      std::string parent = "L/P" + std::to_string(i % 7), name = "E" + std::to_string(i);
-      long rc = TSL_CfgRead(r, parent.c_str(), name.c_str(), T_STRING, sizeof buf, nullptr, buf, nullptr);
-      if (rc != -3 && (rc < 0 || std::string(buf) != "value " + std::to_string(i))) bad = 2;
-      if (rc > 0 && i == kEntries - 1) break;
+  for (long flags : {3L, 1L}) {
+    SCOPED_TRACE(flags);
+    const fs::path file = dir_ / ("long" + std::to_string(flags) + ".cfg");
+    HCFG w = TSL_CfgOpen(file.c_str(), flags);
+    ASSERT_FALSE(TSL_CfgBadHandle(w));
+    constexpr int kEntries = 6000;
+    std::string text;
+    for (int i = 0; i < kEntries; ++i)
+      text += "L/P" + std::to_string(i % 7) + ",E" + std::to_string(i) + ",STRING,value " + std::to_string(i) + "\n";
+    pid_t pid = flags == 1 ? fork() : -1;
+    if (pid == 0) {
+      HCFG r = TSL_CfgOpen(file.c_str(), 0);
+      int bad = TSL_CfgBadHandle(r) ? 1 : 0;
+      // Reads until the load's last entry shows (or for 60 s at most).
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      for (int round = 0; !bad && std::chrono::steady_clock::now() < until; ++round) {
+        int i = round % 50 == 0 ? kEntries - 1 : (round * 37) % kEntries;
+        char buf[64] = {};
+        std::string parent = "L/P" + std::to_string(i % 7), name = "E" + std::to_string(i);
+        long rc = TSL_CfgRead(r, parent.c_str(), name.c_str(), T_STRING, sizeof buf, nullptr, buf, nullptr);
+        if (rc != -3 && (rc < 0 || std::string(buf) != "value " + std::to_string(i))) bad = 2;
+        if (rc > 0 && i == kEntries - 1) break;
+      }
+      if (!TSL_CfgBadHandle(r)) TSL_CfgClose(r);
+      _exit(bad);
     }
-    if (!TSL_CfgBadHandle(r)) TSL_CfgClose(r);
-    _exit(bad);
+    EXPECT_EQ(Load(w, text), 0);
+    if (pid > 0) {
+      int st = 0;
+      waitpid(pid, &st, 0);
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    }
+    TSL_CfgClose(w);
+    h_ = TSL_CfgOpen(file.c_str(), 3);
+    ASSERT_FALSE(TSL_CfgBadHandle(h_));
+    for (int i = 0; i < kEntries; i += 97) {
+      std::string parent = "L/P" + std::to_string(i % 7), name = "E" + std::to_string(i);
+      EXPECT_EQ(ReadString(h_, parent.c_str(), name.c_str()), "value " + std::to_string(i)) << i;
+    }
+    long n = TSL_CfgRead(h_, "L/P3", "", T_ANY, 0, nullptr, nullptr, nullptr);
+    EXPECT_GT(n, 0);
+    std::vector<char> names(static_cast<size_t>(n));
+    TSL_CfgRead(h_, "L/P3", "", T_ANY, n, nullptr, names.data(), nullptr);
+    int count = 0;
+    for (const char* p = names.data(); *p; p += std::strlen(p) + 1) ++count;
+    EXPECT_EQ(count, kEntries / 7 + (kEntries % 7 > 3 ? 1 : 0));
+    TSL_CfgClose(h_);
+    h_ = nullptr;
+    EXPECT_EQ(TSL_CfgCheck(file.c_str()), 0);
   }
-  EXPECT_EQ(Load(w, text), 0);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
-  TSL_CfgClose(w);
-  h_ = TSL_CfgOpen(file.c_str(), 3);
-  ASSERT_FALSE(TSL_CfgBadHandle(h_));
-  for (int i = 0; i < kEntries; i += 97) {
-    std::string parent = "L/P" + std::to_string(i % 7), name = "E" + std::to_string(i);
-    EXPECT_EQ(ReadString(h_, parent.c_str(), name.c_str()), "value " + std::to_string(i)) << i;
-  }
-  long n = TSL_CfgRead(h_, "L/P3", "", T_ANY, 0, nullptr, nullptr, nullptr);
-  EXPECT_GT(n, 0);
-  std::vector<char> names(static_cast<size_t>(n));
-  TSL_CfgRead(h_, "L/P3", "", T_ANY, n, nullptr, names.data(), nullptr);
-  int count = 0;
-  for (const char* p = names.data(); *p; p += std::strlen(p) + 1) ++count;
-  EXPECT_EQ(count, kEntries / 7 + (kEntries % 7 > 3 ? 1 : 0));
-  TSL_CfgClose(h_);
-  h_ = nullptr;
-  EXPECT_EQ(TSL_CfgCheck(file.c_str()), 0);
-  h_ = TSL_CfgOpen(file.c_str(), 3);
+  h_ = Open("a.cfg");
 }
 
 TEST_F(CfgTextTest, DumpAndTree) {

@@ -80,12 +80,14 @@ int mendread(KFCB* fcb);
 int mbegwrit(KFCB* fcb);
 int mendwrit(KFCB* fcb);
 // A write phase for many changes: in file modes 1 to 3 the header and the nodes are
-// written once, at the end of the batch, instead of at every change. mendbatch writes
-// them, restores the file mode and ends the phase; 0 or the first failure.
+// written once, at the end of the batch, instead of at every change, and while no other
+// file has nodes in the pool the pool holds more of them for the batch. mendbatch writes
+// them, restores the file mode and the pool and ends the phase; 0 or the first failure.
 int mbegbatch(KFCB* fcb);
 int mendbatch(KFCB* fcb);
 // A number that changes whenever this handle drops what it buffered of the file because
-// another process changed it (checked in a read phase); 0 or -3 not open.
+// another process changed it or a phase failed (checked in a read phase); 0, or the
+// phase's failure.
 int mgetgen(KFCB* fcb, uint32_t* gen);
 
 // Read the current record into the buffers of dlist.
