@@ -1,4 +1,9 @@
 add_compile_options(-Wall -Wextra)
+# GCC 12 reports impossible overlaps inside std::string's own inlined copies at -O2 and
+# above (-Wrestrict); the warning is about the library's code, not ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(VZK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
