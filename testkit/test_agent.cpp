@@ -5,12 +5,21 @@
 //   command (501) "hang" or SIGUSR1: stops answering but keeps its connection;
 //   command "exit" or SIGUSR2: ends at once without a word;
 //   command "crash": aborts.
+// A resolve (200) of one of its objects is answered with 201 from the object's address: this
+// agent's triple with a third word derived from the object's name. The command "messages"
+// sends the requester an event (340, reply wanted), two alerts (350, with and without an
+// event object), both version records (360, 361) and two status reports (124), then the
+// status 0 "OK".
 // When VZK_TEST_AGENT_DIR is set it writes its process id to <dir>/<name>.pid on start and
-// the fields of every installer request (402) it gets as a line of <dir>/<name>.402.
+// the fields of every installer request (402) it gets as a line of <dir>/<name>.402, and
+// every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status.
 #include <signal.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +27,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testkit/agent_collection.h"
 #include "tmsg/session.h"
@@ -53,6 +63,86 @@ void Status(HTSESS s, TIPC_MSG* request, long rc, const char* text) {
   e.rc = static_cast<int32_t>(rc);
   std::snprintf(e.text, sizeof e.text, "%s", text);
   TSESS_SendStatus(s, request, &e, nullptr);
+}
+
+std::string DataText(TIPC_MSG* m) {
+  TMSG_HEADER h{};
+  TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
+  const unsigned char* d = TSESS_GetMessageData(m);
+  if (d == nullptr || h.dataLength <= 0) return {};
+  return std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), static_cast<size_t>(h.dataLength)));
+}
+
+// The third word of an object's address: the same for a name whatever its case, in every
+// run, and apart from the small numbers that attachments take.
+int32_t ObjectWord(const std::string& object) {
+  uint32_t h = 2166136261u;
+  for (const char c : object) {
+    h ^= static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+    h *= 16777619u;
+  }
+  return static_cast<int32_t>((h & 0x3FFFFFFFu) | 0x40000000u);
+}
+
+void AnswerResolve(HTSESS s, TIPC_MSG* request) {
+  TMSG_HEADER h{};
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(request), &h) != 0) return;
+  std::string object = DataText(request);
+  const size_t end = object.find_first_of(" \t");
+  if (end != std::string::npos) object.resize(end);
+  if (object.empty()) {
+    Status(s, request, -1, "No object name provided");
+    return;
+  }
+  TMSG_TRIPLE from{};
+  TSESS_CopyOwnAddress(s, &from);
+  from.w[2] = ObjectWord(object);
+  TSESS_SendMessage(s, TMSG_TYPE_RESOLVERTN, &h.cmdId, &from, 1, &h.sender, 0, nullptr, 2000);
+}
+
+void Put32(std::vector<unsigned char>& v, size_t at, int32_t x) { std::memcpy(v.data() + at, &x, 4); }
+
+// A record of 32-bit words followed by zero-ended texts; each text names the word that takes
+// its offset from the start of the record (an empty text leaves that word 0).
+std::vector<unsigned char> Record(const std::vector<int32_t>& words, const std::vector<std::pair<size_t, std::string>>& texts) {
+  std::vector<unsigned char> r(words.size() * 4, 0);
+  for (size_t i = 0; i < words.size(); ++i) Put32(r, 4 * i, words[i]);
+  for (const auto& [word, text] : texts) {
+    if (text.empty()) continue;
+    Put32(r, 4 * word, static_cast<int32_t>(r.size()));
+    r.insert(r.end(), text.begin(), text.end());
+    r.push_back(0);
+  }
+  return r;
+}
+
+// The fixed time the records carry, so that a test can print it the same way.
+constexpr int32_t kRecordTime = 1700000000;
+
+void SendMessages(HTSESS s, TIPC_MSG* request) {
+  TMSG_HEADER h{};
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(request), &h) != 0) return;
+  const auto send = [&](long type, const std::vector<unsigned char>& d) {
+    TMSG_CMDID id = h.cmdId;
+    TSESS_SendMessage(s, type, &id, nullptr, 1, &h.sender, static_cast<long>(d.size()), d.data(), 2000);
+  };
+  send(TMSG_TYPE_EVENT, Record({3, kRecordTime, 1, 0, 0, 0, 0, 0},
+                               {{3, "ALERTER"}, {4, "TA1.DISK"}, {5, "DISKFULL"}, {6, "VOL=C"}, {7, "Disk C is full"}}));
+  send(TMSG_TYPE_ALERT, Record({42, 2, kRecordTime, 0, 0, 0}, {{3, "TA1.DISK"}, {4, "DISKWATCH"}, {5, "Disk C is full"}}));
+  send(TMSG_TYPE_ALERT, Record({43, 5, kRecordTime, 0, 0, 0}, {{4, "DISKWATCH"}, {5, "No event object"}}));
+  send(TMSG_TYPE_VERSION, Record({1, 2, 3, 0}, {}));
+  send(TMSG_TYPE_VERSION361, Record({2, 0, 8, 29}, {}));
+  TMSG_TRIPLE own{};
+  TSESS_CopyOwnAddress(s, &own);
+  for (const int32_t percent : {-1, 50}) {
+    std::vector<unsigned char> report(152, 0);
+    Put32(report, 0, percent);
+    Put32(report, 4, percent < 0 ? 7 : 0);
+    const std::string text = percent < 0 ? "Query running" : "Half way";
+    std::memcpy(report.data() + 24, text.data(), text.size());
+    TSESS_SendStatusReport(s, request, report.data(), &own);
+  }
+  Status(s, request, 0, "OK");
 }
 
 }  // namespace
@@ -106,6 +196,20 @@ int main(int argc, char** argv) {
       Reply(s, m, TMSG_TYPE_DISCONNECT);
       TSESS_FreeMessage(m);
       break;
+    } else if (type == TMSG_TYPE_RESOLVE) {
+      AnswerResolve(s, m);
+    } else if (type == TMSG_TYPE_STATUS) {
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR"); dir != nullptr && TSESS_ConvertMessage(m, nullptr, 0) == 0) {
+        TMSG_HEADER h{};
+        TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
+        const unsigned char* d = TSESS_GetMessageData(m);
+        if (d != nullptr && h.dataLength >= TMSG_STATUS_BYTES) {
+          int32_t rc = 0;
+          std::memcpy(&rc, d + 4, 4);
+          const std::string text(reinterpret_cast<const char*>(d + 12), strnlen(reinterpret_cast<const char*>(d + 12), 128));
+          std::ofstream(std::string(dir) + "/" + name + ".status", std::ios::app) << rc << "|" << text << "\n";
+        }
+      }
     } else if (type == TMSG_TYPE_STARTQOR) {
       // An installer's request: its fields, one record per line, for the test to read.
       TMSG_HEADER h{};
@@ -133,7 +237,8 @@ int main(int argc, char** argv) {
       if (text == "hang") HangForever();
       if (text == "exit") _exit(0);
       if (text == "crash") std::abort();
-      if (text != "RELEASE") Status(s, m, 0, "OK");
+      if (strcasecmp(text.c_str(), "messages") == 0) SendMessages(s, m);
+      else if (text != "RELEASE") Status(s, m, 0, "OK");
     }
     TSESS_FreeMessage(m);
   }

@@ -71,11 +71,27 @@ int ResolveReply(HTQOR q, TQOR_SESSION* s, const TMSG_HEADER& hd, const TMSG_TRI
   return 0;
 }
 
-// The id of a known QOR by its name, from the known-QOR list.
-long KnownQorId(HTQOR q, const std::string& name) {
-  for (const auto& e : q->qors)
-    if (e.inUse && tqor::SameName(tqor::Text(e.qorName, sizeof e.qorName), name)) return e.qorId;
-  return -1;
+// The requester's outgoing virtual login to QOR otherId, so that the other QOR takes the
+// answers of its agents to the requester. An active one is kept as it is: asking again
+// would only repeat the round trip and overwrite the credentials of a VLOGINTO still
+// waiting for its answer. 0, or -1 when no entry could be added.
+int EnsureVLogin(HTQOR q, TQOR_SESSION* s, long otherId) {
+  if (TQOR_FindVLoginTo(q, s->sessionId, otherId) >= 0) return 0;
+  unsigned char credentials[96] = {};
+  TQOR_CopyField(reinterpret_cast<char*>(credentials), 32, Name(s).c_str());
+  const TMSG_TRIPLE who = Own(q, s->sessionId);
+  const long index = TQOR_AddVLoginTo(q, &who, credentials, otherId);
+  if (index < 0 || static_cast<size_t>(index) >= q->vlogins.size()) return -1;
+  q->vlogins[static_cast<size_t>(index)].active = 1;
+  if (TQOR_RequestAutoVLogin(q, s, otherId, index, -1) != 0) {
+    // Nothing went to the other QOR: an entry marked active would let later messages pass
+    // without the login they need, so it waits for their own automatic login instead.
+    TSL_PrintStatusToLog(q->log, 1, 1);
+    TSL_LogWrite(q->log, 2, "Automatic virtual login of %s to qor (%ld) for resolving object not requested", Name(s),
+                 otherId);
+    if (static_cast<size_t>(index) < q->vlogins.size()) q->vlogins[static_cast<size_t>(index)].active = 0;
+  }
+  return 0;
 }
 
 int ResolveRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, const std::string& other) {
@@ -84,10 +100,17 @@ int ResolveRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, const s
     TSL_LogWrite(q->log, 2, "%s", failed);
     return Status(q, s, msg, reply, failed, 15215010);
   }
-  if (KnownQorId(q, other) < 0) {
+  long otherId = 0;
+  if (TQOR_GetQorIdByName(q, other.c_str(), &otherId) != 0) {
     const std::string text = "Could not find ID for QOR name " + other;
     TSL_LogWrite(q->log, 2, "%s", text);
     return Status(q, s, msg, reply, text, 15215020);
+  }
+  if (EnsureVLogin(q, s, otherId) != 0) {
+    const std::string text = "Could not add virtual login " + QorName(q) + "-" + other;
+    TSL_PrintStatusToLog(q->log, 1, 1);
+    TSL_LogWrite(q->log, 2, "%s", text);
+    return Status(q, s, msg, reply, text, 15215025);
   }
   TQOR_SESSION* link = tqor::LiveSession(q, TQOR_FindQorSession(q, other.c_str()));
   if (link == nullptr)

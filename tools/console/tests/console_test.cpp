@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "console_driver.h"
 #include "testkit/fake_qor_process.h"
@@ -293,11 +296,20 @@ TEST_F(ConsoleServer, DataObjectsCommandsAndTargets) {
     EXPECT_EQ(newest.find("row0"), std::string::npos) << o;
   }
   mark = con.size();
-  // STOP and GO also try to resolve their object; they run whether that works or not.
+  // STOP and GO resolve their object first: the agent answers for it, and GO finds the
+  // address that STOP's resolve added.
   con.Line("STOP " + path);
   EXPECT_TRUE(con.WaitFor("Suspend sent to " + path + "\n", 15000, mark));
   con.Line("GO " + path);
   EXPECT_TRUE(con.WaitFor("Resume sent to " + path + "\n", 15000, mark));
+  {
+    const std::string o = con.output().substr(mark);
+    const size_t added = o.find("Added the object " + path + "!\n"), suspend = o.find("Suspend sent to "),
+                 found = o.find("Found the object!\n"), resume = o.find("Resume sent to ");
+    EXPECT_TRUE(added < suspend && suspend < found && found < resume) << o;
+    for (const char* bad : {"Error on GetMessage", "Error on SendResolve", "Can't resolve", "Result(-1)"})
+      EXPECT_EQ(o.find(bad), std::string::npos) << bad << "\n" << o;
+  }
   con.Line("SETINT " + path);
   EXPECT_TRUE(con.WaitFor("No interval specified, using 0 secs\n", 5000, mark));
   con.Line("SETINT " + path + " 1");
@@ -393,6 +405,60 @@ TEST_F(ConsoleServer, DataObjectsCommandsAndTargets) {
   con.Line("exit");
   EXPECT_EQ(con.Exit(), 0) << con.output();
   EXPECT_EQ(ServerTree::Finish(server_, 20000), 0) << tree_.log();
+}
+
+// Messages that an agent sends to the console's session through the server: events (the
+// reply it asks for goes back to the agent), alerts with and without an event object, both
+// version records and status reports with and without a percentage.
+TEST_F(ConsoleServer, EventsAlertsVersionsAndStatusReportsArePrintedInTheirForms) {
+  Console con;
+  ASSERT_TRUE(con.Start(work_.path(), {Server(), "ops/opspw"}));
+  ASSERT_TRUE(con.WaitFor("\nQORT>:")) << con.output() << tree_.log();
+  con.Line("TARGET .TA1");
+  ASSERT_TRUE(con.WaitFor("\nQORT>[QORT.TA1]:")) << con.output();
+  const size_t mark = con.size();
+  con.Line("messages");
+  ASSERT_TRUE(con.WaitFor("\nResult(0):OK\n", 10000, mark)) << con.output().substr(mark);
+  con.Drain(200);
+  const std::string o = con.output().substr(mark);
+
+  // The records carry this time; the console shows it as local time without its line end.
+  const time_t when = 1700000000;
+  std::string local = std::ctime(&when);
+  local.pop_back();
+  const std::string stars(95, '*');
+  const std::string alertHead = "\n*****************************************  ALERT  *********************************************";
+  ASSERT_EQ(alertHead.size(), 1 + stars.size());
+  const std::vector<std::string> expected = {
+      "\nType: 3\nForwarded By: ALERTER\nObject Name: TA1.DISK\nEvent ID: DISKFULL\nKeys: VOL=C\nText: Disk C is full\n",
+      alertHead + "\n* Inc# 42, Object: TA1.DISK, Priority: 2, Time: " + local + "\nText: Disk C is full\n" + stars + "\n",
+      // Without an event object the alert's own object is shown.
+      alertHead + "\n* Inc# 43, Object: DISKWATCH, Priority: 5, Time: " + local + "\nText: No event object\n" + stars + "\n",
+      "\nAgent version: 01.02.03\n",
+      "\nQOR version: 02.00.08, (Build: 29)\n",
+      "\nStatus report(7): Query running\n",
+      "\nStatus report(50% done, 0): Half way\n",
+      "\nResult(0):OK\n",
+  };
+  size_t at = 0;
+  for (const auto& e : expected) {
+    const size_t f = o.find(e, at);
+    EXPECT_NE(f, std::string::npos) << "missing or out of order:\n" << e << "\nin:\n" << o;
+    if (f != std::string::npos) at = f + e.size();
+  }
+  EXPECT_EQ(o.find("Don't know how to handle"), std::string::npos) << o;
+
+  // The event asked for a reply: the agent got the status 0 "OK" from the console.
+  const std::string replies = tree_.root() + "/TA1.status";
+  bool replied = false;
+  for (int i = 0; i < 100 && !replied; ++i) {
+    replied = std::filesystem::exists(replies) && ReadAll(replies).find("0|OK\n") != std::string::npos;
+    if (!replied) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(replied) << (std::filesystem::exists(replies) ? ReadAll(replies) : "no replies");
+  con.Line("TARGETOFF");
+  con.Line("exit");
+  EXPECT_EQ(con.Exit(), 0);
 }
 
 }  // namespace

@@ -407,6 +407,101 @@ TEST_F(ThreeQors, LostInterQorSessionIsNoticedAndItsVirtualLoginsEnd) {
   EXPECT_FALSE(Contains(Rows(a1.Command("LIST SESSIONS")), "QORC|"));
 }
 
+struct Resolved {
+  long type = -1;
+  TMSG_TRIPLE from{};
+  std::string text;
+};
+
+// A resolve (200) of path sent to the client's own QOR, and its answer by command id.
+Resolved Resolve(Client& c, const std::string& path) {
+  Resolved r;
+  TMSG_CMDID id{0, 0};
+  const TMSG_TRIPLE qor{{0, 0, 0}};
+  if (TSESS_SendMessage(c.get(), TMSG_TYPE_RESOLVE, &id, nullptr, 1, &qor, static_cast<long>(path.size() + 1),
+                        path.c_str(), 2000) <= 0)
+    return r;
+  TIPC_MSG* m = TSESS_GetMessage(c.get(), TMSGQ_BY_CMDID, &id, 1, 1, 15000);
+  if (TIPC_IsBadPointer(m)) return r;
+  TMSG_HEADER h{};
+  TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
+  r.from = h.sender;
+  const Answer a = Decode(m);
+  r.type = a.type;
+  r.text = a.text;
+  return r;
+}
+
+std::string Show(const TMSG_TRIPLE& t) {
+  return "{" + std::to_string(t.w[0]) + "," + std::to_string(t.w[1]) + "," + std::to_string(t.w[2]) + "}";
+}
+
+TEST_F(ThreeQors, PathsOfAnotherQorAreResolvedThereThroughAVirtualLogin) {
+  // The agent's address as its own QOR resolves it.
+  Client b1;
+  ASSERT_TRUE(b1.Login(B(), "ops1", "ops-pw"));
+  ASSERT_TRUE(Eventually([&] { return Resolve(b1, "TA1").type == TMSG_TYPE_RESOLVERTN; }));
+  const TMSG_TRIPLE agent = Resolve(b1, "TA1").from;
+  ASSERT_EQ(agent.w[0], 2);
+  ASSERT_NE(agent.w[1], 0);
+  const Resolved localObject = Resolve(b1, "QORB.TA1.CPU");
+  ASSERT_EQ(localObject.type, TMSG_TYPE_RESOLVERTN) << localObject.text;
+
+  // A client of the first QOR without a virtual login of its own.
+  Client a1;
+  ASSERT_TRUE(a1.Login(A(), "ops1", "ops-pw"));
+  EXPECT_TRUE(Rows(a1.Command("LIST VLOGINS")).empty());
+  const struct {
+    const char* path;
+    long type;
+    TMSG_TRIPLE from;  // third word -1: any but 0
+    const char* text;
+  } cases[] = {
+      {"QORB.TA1", TMSG_TYPE_RESOLVERTN, agent, ""},
+      {"QORB.TA1.CPU", TMSG_TYPE_RESOLVERTN, TMSG_TRIPLE{{2, agent.w[1], -1}}, ""},
+      {"QORB", TMSG_TYPE_RESOLVERTN, TMSG_TRIPLE{{2, 0, 0}}, ""},
+      {"qorb.TA1", TMSG_TYPE_RESOLVERTN, agent, ""},
+      {"QORB.NOSUCH", TMSG_TYPE_STATUS, TMSG_TRIPLE{{2, 0, 0}}, "Error in finding agent NOSUCH"},
+      {"QORX.TA1", TMSG_TYPE_STATUS, TMSG_TRIPLE{{1, 0, 0}}, "Request for QORA-QORX qor connection failed."},
+  };
+  for (const auto& c : cases) {
+    const Resolved r = Resolve(a1, c.path);
+    EXPECT_EQ(r.type, c.type) << c.path << ": " << r.text;
+    EXPECT_EQ(r.text, c.text) << c.path;
+    if (c.type != TMSG_TYPE_RESOLVERTN) continue;
+    EXPECT_EQ(r.from.w[0], c.from.w[0]) << c.path << " " << Show(r.from);
+    EXPECT_EQ(r.from.w[1], c.from.w[1]) << c.path << " " << Show(r.from);
+    if (c.from.w[2] == -1)
+      EXPECT_NE(r.from.w[2], 0) << c.path;
+    else
+      EXPECT_EQ(r.from.w[2], c.from.w[2]) << c.path;
+  }
+  // The agent names an object the same way for either side and whatever its case.
+  const Resolved remoteObject = Resolve(a1, "QORB.TA1.cpu");
+  EXPECT_EQ(Show(remoteObject.from), Show(localObject.from));
+
+  // The resolve made the virtual login on both sides, once.
+  EXPECT_EQ(Rows(a1.Command("LIST VLOGINS")), (std::vector<std::string>{"ops1|QORA|QORB"}));
+  EXPECT_EQ(Rows(b1.Command("LIST VLOGINS")), (std::vector<std::string>{"ops1|QORA|QORB"}));
+  // Messages to the resolved agent pass through it.
+  Answer att = a1.Command("attach CPU", &agent);
+  EXPECT_EQ(att.type, TMSG_TYPE_RESULTDICT) << att.text;
+  EXPECT_EQ(Rows(b1.Command("LIST VLOGINS")), (std::vector<std::string>{"ops1|QORA|QORB"}));
+
+  // A user whom the other QOR refuses gets no virtual login from a resolve; the path of
+  // the agent itself is still answered by the other QOR.
+  AddUser(A().tree, "ops3", "pw-on-a", 1u << TSEC_CAP_USER);
+  AddUser(B().tree, "ops3", "pw-on-b", 1u << TSEC_CAP_USER);
+  Client a3;
+  ASSERT_TRUE(a3.Login(A(), "ops3", "pw-on-a"));
+  const Resolved refused = Resolve(a3, "QORB.TA1");
+  EXPECT_EQ(refused.type, TMSG_TYPE_RESOLVERTN) << refused.text;
+  EXPECT_EQ(Show(refused.from), Show(agent));
+  EXPECT_TRUE(A().tree.WaitForLog("AutoVLogin to qor (2) failed for resolving object!")) << A().tree.log();
+  EXPECT_EQ(Rows(b1.Command("LIST VLOGINS")), (std::vector<std::string>{"ops1|QORA|QORB"}));
+  EXPECT_EQ(Rows(a1.Command("LIST VLOGINS")), (std::vector<std::string>{"ops1|QORA|QORB"}));
+}
+
 class ThreeQorsBroadcasting : public ThreeQors {
  protected:
   bool Broadcasting() const override { return true; }
