@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -457,8 +458,8 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::duration<double>(window));
   const long t1 = CpuTicks(idle.pid());
   const double cpu = 100.0 * static_cast<double>(t1 - t0) / (static_cast<double>(sysconf(_SC_CLK_TCK)) * window);
-  // What the same wait alone costs here: one poll over as many descriptors with the IdleMS
-  // time-out of 5 ms, again and again (this machine's floor for the figure above).
+  // What the same wait alone costs here, with the IdleMS time-out of 5 ms, again and again:
+  // one poll over as many descriptors, and one epoll_wait on a set that holds them.
   {
     std::vector<pollfd> fds;
     for (size_t i = 0; i < extra.size() + 2; ++i) {
@@ -469,16 +470,32 @@ int main(int argc, char** argv) {
     }
     std::vector<pollfd> watched;
     for (size_t i = 0; i < fds.size(); i += 2) watched.push_back(fds[i]);
-    rusage r0{}, r1{};
-    getrusage(RUSAGE_SELF, &r0);
-    const auto w0 = Clock::now();
-    while (Seconds(w0, Clock::now()) < window) poll(watched.data(), watched.size(), 5);
-    getrusage(RUSAGE_SELF, &r1);
     const auto us = [](const rusage& r) {
       return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 +
              static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
     };
-    std::printf("figure: bare_poll_idle_cpu_percent %.2f %%\n", (us(r1) - us(r0)) / (window * 1e6) * 100.0);
+    // The CPU share of waiting again and again for 5 ms with wait(), over window seconds.
+    const auto share = [&](auto wait) {
+      rusage r0{}, r1{};
+      getrusage(RUSAGE_SELF, &r0);
+      const auto w0 = Clock::now();
+      while (Seconds(w0, Clock::now()) < window) wait();
+      getrusage(RUSAGE_SELF, &r1);
+      return (us(r1) - us(r0)) / (window * 1e6) * 100.0;
+    };
+    std::printf("figure: bare_poll_idle_cpu_percent %.2f %%\n",
+                share([&] { poll(watched.data(), watched.size(), 5); }));
+    // The server's kind of wait: one epoll set that holds the descriptors, so only the wake
+    // itself costs (the floor of the figure below on this machine).
+    const int ep = epoll_create1(EPOLL_CLOEXEC);
+    for (const auto& f : watched) {
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      epoll_ctl(ep, EPOLL_CTL_ADD, f.fd, &ev);
+    }
+    epoll_event events[64];
+    std::printf("figure: bare_epoll_idle_cpu_percent %.2f %%\n", share([&] { epoll_wait(ep, events, 64, 5); }));
+    close(ep);
     for (const auto& f : fds) close(f.fd);
   }
   std::printf("figure: qor_idle_sessions %zu\n", extra.size());

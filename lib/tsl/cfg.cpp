@@ -45,21 +45,98 @@ void SplitLast(const std::string& path, std::string& head, std::string& last) {
 
 }  // namespace
 
+uint64_t ChildTable::Hash(std::string_view name) {
+  uint64_t h = std::hash<std::string_view>{}(name);
+  return h == 0 ? 1 : h;
+}
+
+size_t ChildTable::Probe(std::string_view name, uint64_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.hash == 0) return i;
+    if (s.hash == hash && s.len == name.size() && std::memcmp(arena_.data() + s.off, name.data(), name.size()) == 0)
+      return i;
+  }
+}
+
+ChildTable::Child* ChildTable::Find(std::string_view name) {
+  if (count_ == 0) return nullptr;
+  Slot& s = slots_[Probe(name, Hash(name))];
+  return s.hash != 0 ? &s.child : nullptr;
+}
+
+bool ChildTable::Insert(std::string_view name, Child child) {
+  // At most half full: probes for absent names (every new entry) stay short.
+  if ((count_ + 1) * 2 > slots_.size()) Rebuild(slots_.empty() ? 16 : slots_.size() * 2);
+  const uint64_t h = Hash(name);
+  Slot& s = slots_[Probe(name, h)];
+  if (s.hash != 0) return false;
+  s = Slot{h, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(name.size()), child};
+  arena_.append(name);
+  ++count_;
+  return true;
+}
+
+bool ChildTable::Erase(std::string_view name) {
+  if (count_ == 0) return false;
+  size_t hole = Probe(name, Hash(name));
+  if (slots_[hole].hash == 0) return false;
+  deadBytes_ += slots_[hole].len;
+  // Backward shift: later slots of the run move up unless their home lies after the hole.
+  const size_t mask = slots_.size() - 1;
+  for (size_t j = (hole + 1) & mask; slots_[j].hash != 0; j = (j + 1) & mask) {
+    const size_t home = slots_[j].hash & mask;
+    const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (!stays) {
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+  }
+  slots_[hole] = Slot{};
+  --count_;
+  if (deadBytes_ > 4096 && deadBytes_ * 2 > arena_.size()) Rebuild(slots_.size());
+  return true;
+}
+
+void ChildTable::Rebuild(size_t capacity) {
+  std::vector<Slot> old = std::move(slots_);
+  std::string oldArena = std::move(arena_);
+  slots_.assign(capacity, Slot{});
+  arena_.clear();
+  arena_.reserve(oldArena.size() - deadBytes_);
+  deadBytes_ = 0;
+  const size_t mask = capacity - 1;
+  for (const Slot& s : old) {
+    if (s.hash == 0) continue;
+    size_t i = s.hash & mask;
+    while (slots_[i].hash != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{s.hash, static_cast<uint32_t>(arena_.size()), s.len, s.child};
+    arena_.append(oldArena, s.off, s.len);
+  }
+}
+
 namespace tsl::cfg {
 
 std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (auto& c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z')
+      c = static_cast<char>(u - ('a' - 'A'));
+    else if (u >= 0x80)
+      c = static_cast<char>(toupper(u));
+  }
   return s;
 }
 
 std::string NormParent(const char* parent, bool dropSlash) {
-  std::string p = parent ? parent : "";
-  // A parent whose first token is "/" alone is the root.
-  char tok[8];
-  TSL_StrGetTok(p.c_str(), tok, " \t", sizeof tok);
-  if (std::strcmp(tok, "/") == 0) return "";
-  if (dropSlash && !p.empty() && p[0] == '/') p.erase(0, 1);
-  return Upper(p);
+  if (parent == nullptr) return "";
+  // A parent whose first token (blanks and tabs around it) is "/" alone is the root.
+  const char* t = parent;
+  while (*t == ' ' || *t == '\t') ++t;
+  if (t[0] == '/' && (t[1] == 0 || t[1] == ' ' || t[1] == '\t')) return "";
+  if (dropSlash && parent[0] == '/') ++parent;
+  return Upper(parent);
 }
 
 std::string ChildPath(const std::string& parent, const std::string& name) {
@@ -105,11 +182,11 @@ constexpr size_t kCacheNamesMax = 1u << 20;
 int WalkFind(TCFG* h, const std::string& parent, const std::string& name) {
   int rc = cidfind(&h->fcb, 1, parent.c_str(), 0, 1);
   if (rc == -1) {
-    h->siblings.byParent[parent];  // no children at all
+    h->siblings.Keep(parent, ChildTable{});  // no children at all
     return 1;
   }
   if (rc != 0) return rc < 0 ? rc : -1;
-  std::unordered_map<std::string, SiblingCache::Child> seen;
+  ChildTable seen;
   bool dup = false;
   int32_t found = -1;
   for (;;) {
@@ -119,15 +196,14 @@ int WalkFind(TCFG* h, const std::string& parent, const std::string& name) {
     const int32_t recno = h->fcb.curRec;
     if (found < 0 && std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0)
       found = recno;
-    if (!seen.emplace(Upper(h->name), SiblingCache::Child{recno, h->type}).second) dup = true;
+    if (!dup && !seen.Insert(Upper(h->name), SiblingCache::Child{recno, h->type})) dup = true;
     rc = dseq(&h->fcb, 1, 1);  // next
     if (rc == -1) break;
     if (rc != 0) return rc;
   }
   if (!dup) {
     if (h->siblings.names + seen.size() > kCacheNamesMax) h->siblings.Clear();
-    h->siblings.names += seen.size();
-    h->siblings.byParent[parent] = std::move(seen);
+    h->siblings.Keep(parent, std::move(seen));
   }
   if (found < 0) return 1;
   h->fcb.curRec = found;
@@ -160,17 +236,15 @@ int Find(TCFG* h, const std::string& parent, const std::string& name) {
     h->siblings.Clear();
     h->siblings.gen = gen;
   }
-  auto it = h->siblings.byParent.find(parent);
-  if (it != h->siblings.byParent.end()) {
-    auto n = it->second.find(name);
-    if (n == it->second.end()) return 1;
-    h->fcb.curRec = n->second.recno;
+  if (ChildTable* kids = h->siblings.Of(parent)) {
+    SiblingCache::Child* n = kids->Find(name);
+    if (n == nullptr) return 1;
+    h->fcb.curRec = n->recno;
     if (ReadCurrent(h) == 0 && IsEntry(h, parent, name)) {
-      n->second.type = h->type;
+      n->type = h->type;
       return 0;
     }
-    h->siblings.names -= it->second.size();
-    h->siblings.byParent.erase(it);
+    h->siblings.Forget(parent);
   }
   return WalkFind(h, parent, name);
 }
@@ -178,31 +252,24 @@ int Find(TCFG* h, const std::string& parent, const std::string& name) {
 bool KnownKey(TCFG* h, const std::string& parent, const std::string& name) {
   uint32_t gen = 0;
   if (mgetgen(&h->fcb, &gen) != 0 || gen != h->siblings.gen) return false;
-  auto it = h->siblings.byParent.find(parent);
-  if (it == h->siblings.byParent.end()) return false;
-  auto n = it->second.find(name);
-  return n != it->second.end() && n->second.type == T_KEY;
+  ChildTable* kids = h->siblings.Of(parent);
+  if (kids == nullptr) return false;
+  SiblingCache::Child* n = kids->Find(name);
+  return n != nullptr && n->type == T_KEY;
 }
 
 void NoteAdded(TCFG* h, const std::string& parent, const std::string& name, int32_t recno, int32_t type) {
-  auto it = h->siblings.byParent.find(parent);
-  if (it == h->siblings.byParent.end()) return;
-  if (it->second.emplace(name, SiblingCache::Child{recno, type}).second) {
+  ChildTable* kids = h->siblings.Of(parent);
+  if (kids == nullptr) return;
+  if (kids->Insert(name, SiblingCache::Child{recno, type}))
     ++h->siblings.names;
-  } else {
-    h->siblings.names -= it->second.size();
-    h->siblings.byParent.erase(it);
-  }
+  else
+    h->siblings.Forget(parent);
 }
 
 void NoteDeleted(TCFG* h, const std::string& parent, const std::string& name) {
-  auto it = h->siblings.byParent.find(parent);
-  if (it != h->siblings.byParent.end() && it->second.erase(name) > 0) --h->siblings.names;
-  auto kids = h->siblings.byParent.find(ChildPath(parent, name));
-  if (kids != h->siblings.byParent.end()) {
-    h->siblings.names -= kids->second.size();
-    h->siblings.byParent.erase(kids);
-  }
+  if (ChildTable* kids = h->siblings.Of(parent); kids != nullptr && kids->Erase(name)) --h->siblings.names;
+  h->siblings.Forget(ChildPath(parent, name));
 }
 
 int ListChildren(TCFG* h, const std::string& parent, long type, std::vector<std::string>& out) {
@@ -263,7 +330,8 @@ int WriteBatch::End() {
 int WriteBatch::Tick() {
   const int most = h_->shared ? kBatchWritesShared : kBatchWritesExclusive;
   const auto longest = h_->shared ? kBatchTimeShared : kBatchTimeExclusive;
-  if (++count_ < most && std::chrono::steady_clock::now() - start_ < longest) return 0;
+  // The clock is looked at every few writes only; one write takes microseconds.
+  if (++count_ < most && (count_ % 32 != 0 || std::chrono::steady_clock::now() - start_ < longest)) return 0;
   int rc = End();
   Begin();
   return rc;
@@ -325,6 +393,13 @@ int TSL_CfgClose(HCFG h) {
   }
   delete h;
   return rc;
+}
+
+// Into a Parent or Name field, cut to the field's width.
+static void CopyField(char (&field)[kFieldSize], const std::string& text) {
+  const size_t n = std::min(text.size(), sizeof field - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = 0;
 }
 
 static long WriteLocked(HCFG h, const std::string& parent, const std::string& name, long type, long size,
@@ -408,8 +483,8 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
       TSL_PushStatus(1040090, -1, 0, "Error(%d) adding record!", urc);
       return -1;
     }
-    if (auto it = h->siblings.byParent.find(parent); it != h->siblings.byParent.end()) {
-      if (auto n = it->second.find(name); n != it->second.end()) n->second.type = static_cast<int32_t>(type);
+    if (ChildTable* kids = h->siblings.Of(parent)) {
+      if (SiblingCache::Child* n = kids->Find(name)) n->type = static_cast<int32_t>(type);
     }
     if (crc != 0) {
       std::printf("Error(%d) unlocking the record!\n", crc);
@@ -424,8 +499,8 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     std::string head, last;
     SplitLast(*it, head, last);
-    std::snprintf(h->parent, sizeof h->parent, "%s", head.c_str());
-    std::snprintf(h->name, sizeof h->name, "%s", last.c_str());
+    CopyField(h->parent, head);
+    CopyField(h->name, last);
     h->type = static_cast<int32_t>(T_KEY);
     h->size = 0;
     h->desc[4].size = 0;
@@ -437,8 +512,8 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
     }
     NoteAdded(h, head, last, h->fcb.curRec, T_KEY);
   }
-  std::snprintf(h->parent, sizeof h->parent, "%s", parent.c_str());
-  std::snprintf(h->name, sizeof h->name, "%s", name.c_str());
+  CopyField(h->parent, parent);
+  CopyField(h->name, name);
   h->size = 0;
   fill();
   int arc = dadd(&h->fcb, h->desc);

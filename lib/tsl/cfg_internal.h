@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -11,23 +12,90 @@
 
 inline constexpr int kFieldSize = 240;  // Parent and Name fields, NUL included
 
+// The children of one parent that the handle knows: name -> record number and type.
+// Open addressing over the names' hashes, the names themselves in one arena, so that a
+// load of many siblings costs no allocation per name.
+class ChildTable {
+ public:
+  struct Child {
+    int32_t recno;
+    int32_t type;
+  };
+  Child* Find(std::string_view name);
+  // False when the name is there already (nothing changed then).
+  bool Insert(std::string_view name, Child child);
+  bool Erase(std::string_view name);
+  size_t size() const { return count_; }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;  // 0: empty
+    uint32_t off = 0;
+    uint32_t len = 0;
+    Child child{};
+  };
+  static uint64_t Hash(std::string_view name);
+  size_t Probe(std::string_view name, uint64_t hash) const;  // the slot, or an empty one
+  void Rebuild(size_t capacity);
+  std::vector<Slot> slots_;
+  std::string arena_;
+  size_t count_ = 0;
+  size_t deadBytes_ = 0;
+};
+
 // What the handle learned of the file's siblings: for each parent walked, the record
 // number of each child name, so that an entry is read by its number instead of by a
 // walk over all its siblings. Only a hint for a found entry (the record read is checked
 // against parent and name); an absent name is trusted only while the engine reports no
 // change by another process. A parent whose walk met one name twice is not kept.
 struct SiblingCache {
-  struct Child {
-    int32_t recno;
-    int32_t type;
-  };
+  using Child = ChildTable::Child;
   uint32_t gen = 0;
   size_t names = 0;
-  std::unordered_map<std::string, std::unordered_map<std::string, Child>> byParent;
+  // The children of parent, or nullptr when its walk is not kept.
+  ChildTable* Of(const std::string& parent) {
+    // A write looks at its parent's parent and at its parent in turn: two remembered.
+    for (Recent& r : recent_)
+      if (r.table != nullptr && *r.parent == parent) return r.table;
+    auto it = byParent_.find(parent);
+    if (it == byParent_.end()) return nullptr;
+    Remember(&it->first, &it->second);
+    return &it->second;
+  }
+  ChildTable& Keep(const std::string& parent, ChildTable kids) {
+    Forget(parent);
+    names += kids.size();
+    auto [it, fresh] = byParent_.emplace(parent, std::move(kids));
+    (void)fresh;  // Forget made room
+    Remember(&it->first, &it->second);
+    return it->second;
+  }
+  void Forget(const std::string& parent) {
+    auto it = byParent_.find(parent);
+    if (it == byParent_.end()) return;
+    names -= it->second.size();
+    for (Recent& r : recent_)
+      if (r.table == &it->second) r.table = nullptr;
+    byParent_.erase(it);
+  }
   void Clear() {
-    byParent.clear();
+    byParent_.clear();
+    for (Recent& r : recent_) r.table = nullptr;
     names = 0;
   }
+
+ private:
+  // Keys and tables of the map: its nodes stay where they are until erased.
+  struct Recent {
+    const std::string* parent = nullptr;
+    ChildTable* table = nullptr;
+  };
+  void Remember(const std::string* parent, ChildTable* table) {
+    recent_[1] = recent_[0];
+    recent_[0] = Recent{parent, table};
+  }
+  std::unordered_map<std::string, ChildTable> byParent_;
+  Recent recent_[2];
 };
 
 namespace tsl::cfg {

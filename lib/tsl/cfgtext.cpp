@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfg_internal.h"
@@ -142,11 +143,21 @@ static bool ReadPhysical(FILE* f, std::string& line) {
   line.clear();
   int c;
   bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
+  // One lock of the stream per line, not one per byte; bytes go over in pieces.
+  char piece[256];
+  size_t n = 0;
+  flockfile(f);
+  while ((c = getc_unlocked(f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    piece[n++] = static_cast<char>(c);
+    if (n == sizeof piece) {
+      line.append(piece, n);
+      n = 0;
+    }
   }
+  funlockfile(f);
+  line.append(piece, n);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
@@ -359,35 +370,41 @@ int TSL_CfgUnloadKeyNoPrintfs(HCFG h, const char* f, const char* k) { return TSL
 
 namespace {
 
-// Skips delimiters, takes the token up to the next delimiter, and skips the delimiters
-// after it.
-std::string Token(const std::string& s, size_t& pos, const char* delims) {
-  pos = s.find_first_not_of(delims, pos);
-  if (pos == std::string::npos) {
-    pos = s.size();
-    return "";
-  }
-  size_t end = s.find_first_of(delims, pos);
-  if (end == std::string::npos) end = s.size();
-  std::string t = s.substr(pos, end - pos);
-  pos = s.find_first_not_of(delims, end);
-  if (pos == std::string::npos) pos = s.size();
-  return t;
+bool IsDelim(char c, const char* delims) {
+  for (; *delims != 0; ++delims)
+    if (*delims == c) return true;
+  return false;
+}
+
+size_t SkipDelims(std::string_view s, size_t pos, const char* delims) {
+  while (pos < s.size() && IsDelim(s[pos], delims)) ++pos;
+  return pos;
+}
+
+size_t ToDelim(std::string_view s, size_t pos, const char* delims) {
+  while (pos < s.size() && !IsDelim(s[pos], delims)) ++pos;
+  return pos;
 }
 
 // One token ended by one of delims, without skipping the delimiters after it.
-std::string TokenOnly(const std::string& s, size_t& pos, const char* delims) {
-  pos = s.find_first_not_of(delims, pos);
-  if (pos == std::string::npos) {
-    pos = s.size();
-    return "";
-  }
-  size_t end = s.find_first_of(delims, pos);
-  if (end == std::string::npos) end = s.size();
-  std::string t = s.substr(pos, end - pos);
+std::string_view TokenView(std::string_view s, size_t& pos, const char* delims) {
+  if (pos > s.size()) pos = s.size();
+  pos = SkipDelims(s, pos, delims);
+  size_t end = ToDelim(s, pos, delims);
+  std::string_view t = s.substr(pos, end - pos);
   pos = end;
   return t;
 }
+
+// Skips delimiters, takes the token up to the next delimiter, and skips the delimiters
+// after it.
+std::string Token(std::string_view s, size_t& pos, const char* delims) {
+  std::string t(TokenView(s, pos, delims));
+  pos = SkipDelims(s, pos, delims);
+  return t;
+}
+
+std::string TokenOnly(std::string_view s, size_t& pos, const char* delims) { return std::string(TokenView(s, pos, delims)); }
 
 int LoadFile(HCFG h, const std::string& file, long quiet, int depth);
 
@@ -412,7 +429,15 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
       return -1;
     }
     size_t pos = 0;
-    std::string first = Token(line, pos, " \t");
+    // Only a word beginning with '#' is looked at whole: entry lines are parsed below.
+    pos = SkipDelims(line, 0, " \t");
+    std::string_view first;
+    if (pos < line.size() && line[pos] == '#') {
+      first = TokenView(line, pos, " \t");
+      pos = SkipDelims(line, pos, " \t");
+    } else if (pos < line.size()) {
+      first = std::string_view(line).substr(pos, 1);
+    }
     if (first.empty() || first[0] == ';') {
       Say(quiet, "%s\n", line.c_str());
       continue;
@@ -478,22 +503,27 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
       }
       if (cut != std::string::npos) P.erase(cut);
     }
-    std::string rest = line.substr(k);
+    std::string_view rest = std::string_view(line).substr(k);
     size_t comma = rest.find(',');
     if (rest.empty() || rest[0] != ',') {
-      std::string part = rest.substr(0, comma);
-      P = k > 0 ? P + "/" + part : part;
+      std::string_view part = rest.substr(0, comma);
+      if (k > 0) {
+        P += '/';
+        P.append(part);
+      } else {
+        P.assign(part);
+      }
     } else if (k == 0) {
       P.clear();
     }
-    if (comma == std::string::npos) continue;
-    std::string body = rest.substr(comma + 1);
-    if (body.find_first_not_of(" \t") == std::string::npos) continue;
+    if (comma == std::string_view::npos) continue;
+    std::string_view body = rest.substr(comma + 1);
+    if (body.find_first_not_of(" \t") == std::string_view::npos) continue;
     size_t bp = 0;
     std::string name = TokenOnly(body, bp, ", ");
     std::string word = TokenOnly(body, bp, ", ");
-    size_t vstart = body.find_first_not_of(", ", bp);
-    std::string vtext = vstart == std::string::npos ? "" : body.substr(vstart);
+    size_t vstart = SkipDelims(body, bp, ", ");
+    std::string vtext(body.substr(vstart));
     long type = TypeFromWord(word);
     if (type < 0) {
       Say(quiet, "Skip %ld: Unknown Type %s\n", lineNo, word.c_str());

@@ -1,14 +1,21 @@
 // The service loop: one pass per call. A pass serves the sessions, the listeners, the
 // keep-alives and the heartbeats, and then waits for activity on any connection or
-// listener with one poll, for at most IdleMS milliseconds.
-#include <poll.h>
+// listener, for at most IdleMS milliseconds.
+//
+// The wait is one epoll set kept in step with the session table: a session's connection
+// is added when the session is and taken out before it closes, so a quiet pass costs one
+// epoll_wait whatever the number of sessions, and only the sessions that have input (or
+// work queued) are served between the once-a-second visits of every session.
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
+#include "server_sessions_internal.h"
 #include "tqor/server_state.h"
 #include "tsl/status.h"
 
@@ -17,6 +24,10 @@ namespace {
 // Descriptors the server may need: every session slot, the listeners and a margin for
 // agents, logs and files.
 constexpr rlim_t kWantedDescriptors = TQOR_MAX_SESSIONS + TQOR_MAX_LISTENERS + 256;
+// Events taken by one wait; more stay reported (level-triggered) for the next one.
+constexpr int kMaxEvents = 256;
+// The high word of a listener's key (a session's is its slot, below TQOR_MAX_SESSIONS).
+constexpr uint64_t kListenerKey = 0xFFFFFFFFull << 32;
 
 void RaiseDescriptorLimit() {
   static bool done = false;
@@ -28,53 +39,127 @@ void RaiseDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &rl);
 }
 
-// Waits until a connection or listener has input, or IdleMS passes; marks the sessions
-// with input. 0, or -1 when the wait itself failed.
-int WaitForActivity(HTQOR q) {
-  static thread_local std::vector<pollfd> fds;
-  static thread_local std::vector<TQOR_SESSION*> owners;
-  static thread_local std::vector<long> listenerOf;
-  fds.clear();
-  owners.clear();
-  listenerOf.clear();
-  bool pending = false;
-  for (long i = 0; i < TQOR_MAX_LISTENERS && static_cast<size_t>(i) < q->listeners.size(); ++i) {
-    const auto& l = q->listeners[static_cast<size_t>(i)];
+uint64_t SessionKey(long slot, const TQOR_SESSION* s) {
+  return (static_cast<uint64_t>(slot) << 32) | static_cast<uint32_t>(s->sessionId);
+}
+
+bool EnsureWaitSet(HTQOR q) {
+  if (q->wait.fd >= 0) return true;
+  q->wait.fd = ::epoll_create1(EPOLL_CLOEXEC);
+  return q->wait.fd >= 0;
+}
+
+bool Add(HTQOR q, int fd, uint64_t key) {
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.u64 = key;
+  if (::epoll_ctl(q->wait.fd, EPOLL_CTL_ADD, fd, &ev) == 0) return true;
+  return errno == EEXIST && ::epoll_ctl(q->wait.fd, EPOLL_CTL_MOD, fd, &ev) == 0;
+}
+
+// The listeners' descriptors in the set (they only change when a listener is opened).
+void SyncListeners(HTQOR q) {
+  for (long i = 0; i < TQOR_MAX_LISTENERS; ++i) {
     q->listenerReady[i] = 0;
-    if (!l.inUse || l.ipc == nullptr) continue;
-    const int fd = TIPC_GetDescriptor(l.ipc);
-    if (fd < 0) continue;
-    fds.push_back(pollfd{fd, POLLIN, 0});
-    owners.push_back(nullptr);
-    listenerOf.push_back(i);
+    int fd = -1;
+    if (static_cast<size_t>(i) < q->listeners.size()) {
+      const auto& l = q->listeners[static_cast<size_t>(i)];
+      if (l.inUse && l.ipc != nullptr) fd = TIPC_GetDescriptor(l.ipc);
+    }
+    if (fd == q->wait.listenerFd[i]) continue;
+    // A closed descriptor has left the set by itself; its number may already be a
+    // session's, so it is never taken out by number here.
+    q->wait.listenerFd[i] = -1;
+    if (fd >= 0 && Add(q, fd, kListenerKey | static_cast<uint64_t>(i))) q->wait.listenerFd[i] = fd;
   }
+}
+
+// Looks at every session once: work that no descriptor reports (queued messages, bytes
+// already in a connection's buffer, a bad mark) and connections whose descriptor changed.
+void Rescan(HTQOR q) {
+  q->wait.rescan = false;
   for (long i = 0; i < TQOR_SessionSlots(q); ++i) {
-    TQOR_SESSION* s = TQOR_SessionAt(q, i);
-    if (s == nullptr || !s->inUse || s->ipc == nullptr) continue;
-    if (s->queued > 0 || s->readable || s->bad || TIPC_HasBufferedInput(s->ipc)) pending = true;
+    TQOR_SESSION* s = tqor::LiveSession(q, i);
+    if (s == nullptr || s->ipc == nullptr) continue;
     const int fd = TIPC_GetDescriptor(s->ipc);
-    if (fd < 0) {
-      // A connection without a socket can only fail: its next service removes it.
-      s->readable = 1;
-      pending = true;
+    if (fd != s->watchedFd) {
+      s->watchedFd = -1;
+      if (fd < 0) {
+        // A connection without a socket can only fail: its next service removes it.
+        s->readable = 1;
+      } else if (Add(q, fd, SessionKey(i, s))) {
+        s->watchedFd = fd;
+        s->readable = 1;
+      }
+    }
+    if (s->watchedFd < 0) s->readable = 1;
+    if (tqor::HasWork(s)) tqor::MarkReady(q, s);
+  }
+}
+
+// Waits until a connection or listener has input, or IdleMS passes; puts the sessions
+// with input on the ready list and marks the ready listeners. 0, or -1 when the wait
+// itself failed.
+int WaitForActivity(HTQOR q) {
+  if (!EnsureWaitSet(q)) {
+    TSL_PushStatus(15235060, -1, errno, -1);
+    return -1;
+  }
+  SyncListeners(q);
+  if (q->wait.rescan) Rescan(q);
+  const int timeout = !q->wait.ready.empty() ? 0 : (q->idleMs > 0 ? q->idleMs : 0);
+  epoll_event events[kMaxEvents];
+  const int n = ::epoll_wait(q->wait.fd, events, kMaxEvents, timeout);
+  if (n < 0) return errno == EINTR ? 0 : -1;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t key = events[i].data.u64;
+    if ((key & kListenerKey) == kListenerKey) {
+      const uint64_t slot = key & 0xFFFFFFFFull;
+      if (slot < static_cast<uint64_t>(TQOR_MAX_LISTENERS)) q->listenerReady[slot] = 1;
       continue;
     }
-    fds.push_back(pollfd{fd, POLLIN, 0});
-    owners.push_back(s);
-  }
-  const int timeout = pending ? 0 : (q->idleMs > 0 ? q->idleMs : 0);
-  const int n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
-  if (n < 0) return errno == EINTR ? 0 : -1;
-  if (n == 0) return 0;
-  for (size_t i = 0; i < fds.size(); ++i) {
-    if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
-    if (owners[i] != nullptr) owners[i]->readable = 1;
-    else if (i < listenerOf.size()) q->listenerReady[listenerOf[i]] = 1;
+    TQOR_SESSION* s = tqor::LiveSession(q, static_cast<long>(key >> 32));
+    if (s == nullptr || static_cast<uint32_t>(s->sessionId) != static_cast<uint32_t>(key)) continue;
+    s->readable = 1;
+    tqor::MarkReady(q, s);
   }
   return 0;
 }
 
 }  // namespace
+
+TQOR_WAITSET::~TQOR_WAITSET() {
+  if (fd >= 0) ::close(fd);
+}
+
+namespace tqor {
+
+void WatchSession(HTQOR q, long slot, TQOR_SESSION* s) {
+  s->watchedFd = -1;
+  const int fd = s->ipc != nullptr ? TIPC_GetDescriptor(s->ipc) : -1;
+  // Without a set or a descriptor the session stays marked readable, and the next wait's
+  // look at every session tries again.
+  if (fd >= 0 && EnsureWaitSet(q) && Add(q, fd, SessionKey(slot, s))) s->watchedFd = fd;
+  s->readable = 1;
+  MarkReady(q, s);
+  q->wait.rescan = true;
+}
+
+void UnwatchSession(HTQOR q, TQOR_SESSION* s) {
+  // Only a descriptor that is still this connection's is taken out: a socket that the
+  // connection layer closed by itself has left the set, and its number may be another's.
+  if (s->watchedFd >= 0 && q->wait.fd >= 0 && s->ipc != nullptr && TIPC_GetDescriptor(s->ipc) == s->watchedFd)
+    ::epoll_ctl(q->wait.fd, EPOLL_CTL_DEL, s->watchedFd, nullptr);
+  s->watchedFd = -1;
+}
+
+void MarkReady(HTQOR q, TQOR_SESSION* s) {
+  if (s->inReady) return;
+  s->inReady = 1;
+  q->wait.ready.push_back(s);
+}
+
+}  // namespace tqor
 
 int TQOR_CheckStopTimer(HTQOR q) {
   if (q->timeout <= 0) return q->stop.load();
@@ -109,10 +194,13 @@ int TQOR_ServiceLoop(HTQOR q) {
     TSL_PushStatus(15235030, -1, 0, "Critical Error Servicing Listeners! Shutting Down QOR.");
     return -1;
   }
+  const time_t keepAlive = q->nextKeepAlive;
   if (TQOR_ServiceKeepAlives(q) != 0) {
     TSL_PushStatus(15235040, -1, 0, "Critical Error Servicing KeepAlives! Shutting Down QOR.");
     return -1;
   }
+  // Keep-alives and heartbeats talk to sessions and agents: their effects are looked for.
+  if (q->nextKeepAlive != keepAlive) q->wait.rescan = true;
   if (TSL_GetStatusCount() > 0) TSL_PrintStatusToLog(q->log, 1, 1);
   if (TQOR_HBIsReady(q)) {
     TQOR_HBMonitorStep(q);

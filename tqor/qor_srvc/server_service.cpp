@@ -57,10 +57,6 @@ int CleanUp(HTQOR q, TQOR_SESSION* s) {
   return -1;
 }
 
-bool HasWork(const TQOR_SESSION* s) {
-  return s->queued > 0 || s->readable || s->bad || (s->ipc != nullptr && TIPC_HasBufferedInput(s->ipc));
-}
-
 // The connection backlog of a stream listener: a few waiting connections would be dropped by
 // the kernel under a burst of connects, and their peers wait a second to try again.
 constexpr int kListenBacklog = 512;
@@ -190,6 +186,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   const std::string name = Name(s);
   if (s->bad) {
     TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", name);
+    TQOR_SetDropReason(s, "marked bad");
     return CleanUp(q, s);
   }
   if ((s->readable || TIPC_HasBufferedInput(s->ipc)) && s->queued < TMSGQ_READ_MAX) {
@@ -199,6 +196,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     if (r < 0) {
       TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", name);
       TSL_PrintStatusToLog(q->log, 1, 1);
+      TQOR_SetDropReason(s, "its connection was closed or failed");
       return CleanUp(q, s);
     }
     s->queued += static_cast<int32_t>(r);
@@ -207,13 +205,17 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     if (SawGarbage(before)) {
       TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", name);
       TSL_PrintStatusToLog(q->log, 1, 1);
+      TQOR_SetDropReason(s, "it sent data that is not a message");
       return CleanUp(q, s);
     }
   }
   if (s->kind == TQOR_KIND_AGENT) {
     const int t = TQOR_AgentTerminationDue(q, s);
     if (t == 1) return 0;
-    if (t < 0) return t;
+    if (t < 0) {
+      TQOR_SetDropReason(s, "agent termination");
+      return t;
+    }
   }
   TIPC_MSG* msg = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0);
   if (msg == reinterpret_cast<TIPC_MSG*>(-1)) {
@@ -223,10 +225,12 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   if (msg != nullptr) {
     if (s->queued > 0) --s->queued;
     if (s->kind == TQOR_KIND_AGENT) TQOR_StampAgentActivity(q, s);
+    q->wait.activity = true;
     const int rc = TQOR_ProcessMessage(q, s, msg);
     TMSG_FreeMessage(msg);
     if (rc != 0) {
       TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", name);
+      TQOR_SetDropReason(s, "a message it sent was refused (see the lines before)");
       return -1;
     }
     q->sweep = 1;
@@ -237,6 +241,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   const long waited = static_cast<long>(std::time(nullptr) - s->created);
   if (waited > q->maxWaitForLogin) {
     TSL_PushStatus(15265070, -1, 0, "Max time (%ld secs) before login exceeded!", static_cast<long>(q->maxWaitForLogin));
+    TQOR_SetDropReason(s, "no login in time");
     return -1;
   }
   return 0;
@@ -244,34 +249,40 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
 
 int TQOR_ServiceSessions(HTQOR q) {
   if (q == nullptr) return -1;
-  // The first sweep visits every session (login deadlines, agent kill times); later ones
-  // only those that still have input, in slot order.
-  std::vector<TQOR_SESSION*> active;
-  std::vector<TQOR_SESSION*> next;
-  // Deadlines count in seconds: the visit of every session is due once a second; in
-  // between only sessions with input are served.
+  // The first sweep of a second visits every session (login deadlines, agent kill times);
+  // otherwise, and in later sweeps, only those that have input or queued work.
+  std::vector<TQOR_SESSION*>& active = q->wait.active;
+  std::vector<TQOR_SESSION*>& next = q->wait.next;
+  active.clear();
   const time_t now = std::time(nullptr);
   bool first = now != q->lastFullSweep;
-  if (first) q->lastFullSweep = now;
-  if (!first) {
-    for (long i = 0; i < TQOR_SessionSlots(q); ++i) {
-      TQOR_SESSION* s = tqor::LiveSession(q, i);
-      if (s != nullptr && HasWork(s)) active.push_back(s);
-    }
+  if (first) {
+    q->lastFullSweep = now;
+    // The visit also looks at every connection's descriptor before the next wait.
+    q->wait.rescan = true;
+    for (long i = 0; i < TQOR_SessionSlots(q); ++i)
+      if (TQOR_SESSION* s = tqor::LiveSession(q, i); s != nullptr) active.push_back(s);
+  } else {
+    active.swap(q->wait.ready);
   }
+  for (TQOR_SESSION* s : active) s->inReady = 0;
+  // The list is taken: sessions that get work from now on go on a fresh one.
+  q->wait.ready.clear();
   q->sweep = 1;
-  for (int sweeps = 0; q->sweep && sweeps < kMaxSweeps; ++sweeps) {
+  for (int sweeps = 0; q->sweep && sweeps < kMaxSweeps && !active.empty(); ++sweeps) {
     q->sweep = 0;
     next.clear();
-    const long slots = first ? TQOR_SessionSlots(q) : static_cast<long>(active.size());
-    for (long i = 0; i < slots; ++i) {
-      TQOR_SESSION* s = first ? tqor::LiveSession(q, i) : active[static_cast<size_t>(i)];
-      if (s == nullptr || !s->inUse) continue;
-      if (!first && !HasWork(s)) continue;
+    for (size_t i = 0; i < active.size(); ++i) {
+      TQOR_SESSION* s = active[i];
+      if (!s->inUse) continue;
+      if (!first && !tqor::HasWork(s)) continue;
       const int rc = TQOR_ServiceSession(q, s);
       if (rc < 0 && s->inUse) {
         const std::string name = Name(s);
         TSL_PushStatus(15270010, -1, 0, "Error Servicing Session %s! Removing Session!", name);
+        // The reason goes to the log before the notices, whose failures could push it off
+        // the status stack.
+        TSL_PrintStatusToLog(q->log, 1, 1);
         if (TQOR_SendReleaseNotices(q, s) != 0)
           TSL_PushStatus(15270020, -1, 0, "Error Notifying Agents of Session %s removal!", name);
         if (TQOR_SendRemoteReleaseNotices(q, s) != 0)
@@ -284,10 +295,18 @@ int TQOR_ServiceSessions(HTQOR q) {
         continue;
       }
       if (TSL_GetStatusCount() > 0) TSL_PrintStatusToLog(q->log, 2, 1);
-      if (s->inUse && HasWork(s)) next.push_back(s);
+      if (s->inUse && tqor::HasWork(s)) next.push_back(s);
     }
     active.swap(next);
     first = false;
+  }
+  // Sessions that still have work after the last sweep are served in the next pass.
+  for (TQOR_SESSION* s : active)
+    if (s->inUse && tqor::HasWork(s)) tqor::MarkReady(q, s);
+  // A handler ran: it may have given other sessions work that no descriptor reports.
+  if (q->wait.activity) {
+    q->wait.activity = false;
+    q->wait.rescan = true;
   }
   TQOR_ExpireVLogins(q);
   return 0;
@@ -299,14 +318,14 @@ int TQOR_ServiceListeners(HTQOR q) {
   for (long i = 0; i < TQOR_MAX_LISTENERS && static_cast<size_t>(i) < q->listeners.size(); ++i) {
     TQOR_LISTENER& l = q->listeners[static_cast<size_t>(i)];
     if (!l.inUse || l.ipc == nullptr) continue;
-    const std::string name = tqor::Text(l.name, sizeof l.name);
     if (l.kind == TQOR_LISTENER_ENUM && l.nextBroadcast < now && q->bcastFreq > 0 && TQOR_BroadcastQorReply(q, i) != 0) {
       // A broadcast that cannot be built or sent is this listener's trouble, not the server's.
-      TSL_PushStatus(15260010, -1, 0, "Error Broadcasting to QORs for %s!", name);
+      TSL_PushStatus(15260010, -1, 0, "Error Broadcasting to QORs for %s!", tqor::Text(l.name, sizeof l.name));
       TSL_PrintStatusToLog(q->log, 1, 1);
     }
     // Only a listener that the loop's wait found ready is asked.
     if (!q->listenerReady[i]) continue;
+    const std::string name = tqor::Text(l.name, sizeof l.name);
     const int rounds = l.kind == TQOR_LISTENER_ENUM ? kMaxDatagramsPerPass : kMaxAcceptsPerPass;
     for (int round = 0; round < rounds; ++round) {
       HTIPC fresh = nullptr;

@@ -3,7 +3,9 @@
 // Records live on the heap and never move, so a handler may keep its record while the
 // table grows. A removed session's connection is closed at once, but its record is only
 // freed at the end of the service pass (TQOR_ReleaseRemovedSessions).
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -72,12 +74,22 @@ TMSG_TRIPLE FirstDestination(TMSG* m) {
 int SendRelease(HTQOR q, TQOR_SESSION* s, const TMSG_TRIPLE& from, const TMSG_TRIPLE& to, const TMSG_CMDID* cmdId) {
   static const char kRelease[8] = "RELEASE";
   TMSG_CMDID id = cmdId != nullptr ? *cmdId : TMSG_CMDID{};
-  return TQOR_SendToSession(q, s, TMSG_TYPE_COMMAND, &id, &from, 1, &to, sizeof kRelease, kRelease, 1000);
+  // A notice goes to many sessions in a row: one whose socket does not take it at once
+  // (a peer that does not read) must not hold up the others, and is dropped.
+  if (TQOR_SendToSession(q, s, TMSG_TYPE_COMMAND, &id, &from, 1, &to, sizeof kRelease, kRelease, 0) == 0) return 0;
+  if (s->inUse) TQOR_MarkSessionBad(q, s, "a release notice to it could not be written at once");
+  return -1;
 }
 
 }  // namespace tqor
 
 using tqor::Name;
+
+namespace {
+
+constexpr int32_t kOwnCmdIdStart = 0x40000000;
+
+}  // namespace
 
 const char* TQOR_KindWord(long kind) {
   switch (kind) {
@@ -145,14 +157,43 @@ long TQOR_AddSession(HTQOR q, const char* name, HTIPC ipc, long kind) {
   lastId = id;
   rec->sessionId = id;
   rec->cmdIdBase = id;
+  // The peer numbers its own commands from 1 under its allocation time, which is often
+  // this id too: the QOR's own requests and notices to it count from far above, so that
+  // neither is taken for the answer of the other.
+  rec->cmdIdCounter = kOwnCmdIdStart;
   q->sessions[slot] = std::move(rec);
+  tqor::WatchSession(q, static_cast<long>(slot), q->sessions[slot].get());
   return id;
+}
+
+void TQOR_SetDropReason(TQOR_SESSION* s, const char* reason) {
+  if (s == nullptr || reason == nullptr || s->dropReason[0] != '\0') return;
+  TQOR_CopyField(s->dropReason, sizeof s->dropReason, reason);
+}
+
+void TQOR_MarkSessionBad(HTQOR q, TQOR_SESSION* s, const char* reason) {
+  if (q == nullptr || s == nullptr || !s->inUse) return;
+  TQOR_SetDropReason(s, reason);
+  if (!s->bad)
+    TSL_LogWrite(q->log, 2, "%s session %s (%ld) marked bad: %s", TQOR_KindWord(s->kind), Name(s),
+                 static_cast<long>(s->sessionId), reason != nullptr ? reason : "");
+  s->bad = 1;
+  tqor::MarkReady(q, s);
 }
 
 int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode) {
   if (q == nullptr || s == nullptr || !s->inUse) return 0;
   const std::string name = Name(s);
+  // Whatever path removes a session, the log says which one went and why.
+  const std::string why = s->dropReason[0] != '\0' ? tqor::Text(s->dropReason, sizeof s->dropReason)
+                          : mode == 0                 ? std::string("ended")
+                                                      : std::string("connection lost or failed");
+  TSL_LogWrite(q->log, 2, "%s session %s (%ld) removed: %s", TQOR_KindWord(s->kind), name,
+               static_cast<long>(s->sessionId), why);
   if (s->kind == TQOR_KIND_AGENT) TQOR_AgentSessionRemoved(q, s, mode);
+  tqor::UnwatchSession(q, s);
+  ++q->wait.removed;
+  q->wait.rescan = true;
   if (s->ipc != nullptr && TIPC_Close(s->ipc) != 0)
     TSL_PushStatus(15195010, -1, 0, "Error closing IPC for session %s! Continuing...", name);
   if (s->queue != nullptr && TMSGQ_Free(s->queue, 1) != 0)
@@ -169,7 +210,10 @@ int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode) {
 }
 
 void TQOR_ReleaseRemovedSessions(HTQOR q) {
-  if (q == nullptr) return;
+  if (q == nullptr || q->wait.removed == 0) return;
+  q->wait.removed = 0;
+  auto& ready = q->wait.ready;
+  ready.erase(std::remove_if(ready.begin(), ready.end(), [](const TQOR_SESSION* s) { return !s->inUse; }), ready.end());
   for (auto& s : q->sessions)
     if (s && !s->inUse) s.reset();
 }
@@ -213,6 +257,7 @@ int TQOR_SendMessage(HTQOR q, TQOR_SESSION* s, TMSG* msg, TMSG** statusReply, lo
   if (sent > 0) return static_cast<int>(sent);
   const std::string name = Name(s);
   TSL_PushStatus(15255010, -1, 0, "Error on TMSG_SendMessage for session %s!", name);
+  TQOR_SetDropReason(s, "a message to it could not be written");
   if (TQOR_SendReleaseNotices(q, s) != 0)
     TSL_PushStatus(15255020, -1, 0, "Error Notifying Agents of Session %s removal!", name);
   if (TQOR_RemoveSession(q, s, -1) != 0) {
@@ -240,6 +285,7 @@ int TQOR_SendToSession(HTQOR q, TQOR_SESSION* s, long type, TMSG_CMDID* cmdId, c
   if (cmdId != nullptr && (cmdId->session != 0 || cmdId->sequence != 0)) {
     id = *cmdId;
   } else {
+    if (s->cmdIdCounter < kOwnCmdIdStart || s->cmdIdCounter == INT32_MAX) s->cmdIdCounter = kOwnCmdIdStart;
     id = TMSG_CMDID{s->cmdIdBase, ++s->cmdIdCounter};
     if (cmdId != nullptr) *cmdId = id;
   }
@@ -251,6 +297,9 @@ int TQOR_SendToSession(HTQOR q, TQOR_SESSION* s, long type, TMSG_CMDID* cmdId, c
   }
   const long sent = TMSG_SendMessage(s->queue, m, timeoutMs);
   TMSG_Free(m);
+  // A frame written in part closes the connection: the session cannot go on.
+  if (sent <= 0 && TIPC_GetDescriptor(s->ipc) < 0)
+    TQOR_MarkSessionBad(q, s, "connection closed after a message was written in part");
   if (sent < 0) {
     TSL_PushStatus(15361800, -1, 0, "Error on sending TMSG object.");
     return -1;
@@ -286,12 +335,17 @@ int TQOR_SendReleaseNotices(HTQOR q, TQOR_SESSION* s) {
     TQOR_SESSION* r = tqor::LiveSession(q, i);
     // Other QORs number their sessions themselves; they learn of ours through the
     // virtual-login notices instead.
-    if (r == nullptr || r == s || r->sessionId == s->sessionId || !r->loggedIn || r->kind == TQOR_KIND_QOR) continue;
+    // A session already marked bad is on its way out.
+    if (r == nullptr || r == s || r->sessionId == s->sessionId || !r->loggedIn || r->kind == TQOR_KIND_QOR || r->bad)
+      continue;
     const TMSG_TRIPLE to{{static_cast<int32_t>(q->qorId), r->sessionId, 0}};
     if (tqor::SendRelease(q, r, from, to, nullptr) != 0) {
       TSL_PushStatus(15200010, -1, 0, "Error on SendMessage for Session (%d) %s!", static_cast<int>(r->sessionId),
                      Name(r));
-      rc = -1;
+      // A receiver that did not take its notice is dropped for it (marked bad, with its own
+      // log line); that is no failure of the session that went, whose logoff or removal
+      // goes on as usual.
+      if (!r->bad) rc = -1;
     }
     if (r->inUse && r->kind == TQOR_KIND_AGENT) TQOR_ReleaseOwnedAgent(q, s, r);
   }

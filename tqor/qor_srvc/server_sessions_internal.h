@@ -35,6 +35,18 @@ void EncodeStatus(unsigned char* out, long location, long rc, long errorNo, cons
 TMSG* BuildStatusMessage(long type, const TMSG_CMDID* cmdId, const TMSG_TRIPLE& from, const TMSG_TRIPLE& to,
                          long rc, const std::string& text);
 
+// The service loop's wait set: a session's connection is added with the session (slot,
+// record) and taken out before its connection closes; MarkReady puts a session on the list
+// of sessions with work (once).
+void WatchSession(HTQOR q, long slot, TQOR_SESSION* s);
+void UnwatchSession(HTQOR q, TQOR_SESSION* s);
+void MarkReady(HTQOR q, TQOR_SESSION* s);
+
+// Whether a session has something to be served for: input, queued messages, a bad mark.
+inline bool HasWork(const TQOR_SESSION* s) {
+  return s->queued > 0 || s->readable || s->bad || (s->ipc != nullptr && TIPC_HasBufferedInput(s->ipc));
+}
+
 // The session record of a slot in use, or NULL.
 TQOR_SESSION* LiveSession(HTQOR q, long slot);
 

@@ -279,6 +279,17 @@ struct FileState {
   int lastIndex = 0;
   int32_t lastLeaf = -1;
   int badIndex = 0;
+  // The leaf that the last add of a key value went to, by a hash of index and value:
+  // siblings added in turn under many parents go to their leaves without a descent.
+  // Only good while the pool's nodes are trusted (refreshGen unchanged).
+  struct LeafHint {
+    uint64_t hash = 0;
+    uint32_t gen = 0;
+    int32_t node = -1;
+    int tree = -1;
+    int pos = 0;  // where the next add of the value would go if the leaf is unchanged
+  };
+  std::array<LeafHint, 512> leafHints{};
 
   std::vector<int32_t> nodeBuf;  // node number -> pool buffer, -1 when not in the pool
 
@@ -373,6 +384,10 @@ Cursor& xlockcuradr(FileState& f, int index);
 // Find the leaf position of a probe. On success the leaf is pinned in *leaf and *pos is
 // the first entry not less than the probe (or the count).
 int treesrch(FileState& f, const Probe& p, Pin* leaf, int* pos);
+// treesrch for an add of an entry of need bytes: a leaf that the probe falls strictly
+// inside of and that has room for the entry, known from an earlier add, is taken without
+// a descent. The search path is then not known (pathTree -1); no split can follow.
+int treesrchAdd(FileState& f, const Probe& p, int need, Pin* leaf, int* pos);
 int findkey(KFCB* fcb, const Probe& p);  // 0, 1, 2, -1, or a negative failure
 int nextkey(KFCB* fcb, int index);       // 0 or -1 (or a failure)
 int prevkey(KFCB* fcb, int index);

@@ -16,8 +16,10 @@ void addata(Buf* b, int pos, const uint8_t* entry) {
   std::memcpy(d + at, entry, size_t(size));
   SetNCount(d, cnt + 1);
   SetNFree(d, NFree(d) - size);
-  // Keep the offsets instead of walking the node again.
-  for (int i = cnt + 1; i > pos; --i) b->offs[i] = uint16_t(b->offs[i - 1] + size);
+  // Keep the offsets instead of walking the node again: those after pos move up one
+  // place and on by the entry's size (two plain passes the compiler vectorises).
+  std::memmove(b->offs + pos + 1, b->offs + pos, size_t(cnt + 1 - pos) * sizeof b->offs[0]);
+  for (int i = pos + 1; i <= cnt + 1; ++i) b->offs[i] = uint16_t(b->offs[i] + size);
 }
 
 // Entries 0..j stay; the rest move. Nodes at the right edge of their level split as full
@@ -183,7 +185,7 @@ int addkey(KFCB* fcb, int mode, int index, const uint8_t* key, int klen, int32_t
   Probe p{index, key, klen, recptr, piece};
   Pin leaf;
   int pos;
-  if (treesrch(f, p, &leaf, &pos) != 0) return KF_DAMAGED;
+  if (treesrchAdd(f, p, 7 + klen + dlen, &leaf, &pos) != 0) return KF_DAMAGED;
   if (PieceNo(piece) == 0 && mode != 3) {
     bool exact = pos < NCount(leaf->data) && f.cmpWhole == 0;
     if ((mode == 1 || mode == 5) && !exact) return KF_NOTFOUND;

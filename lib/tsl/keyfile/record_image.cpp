@@ -2,6 +2,7 @@
 #include "tsl/keyfile/record_image.h"
 
 #include <cstring>
+#include <functional>
 
 #include "engine.h"
 #include "record_keys.h"
@@ -315,7 +316,7 @@ int addkeys(KFCB* fcb, const uint8_t* image, int32_t recno, const fielddesc* dli
     if (!Keyed(d)) continue;
     uint8_t key[KF_MAXKEY + 2];
     int klen;
-    if (int rc = KeyOfValue(f, dlist, i, fields(i), fields, true, key, &klen); rc != 0) return rc;
+    if (int rc = KeyOfValue(f, dlist, i, fields(i), std::cref(fields), true, key, &klen); rc != 0) return rc;
     if (int rc = AddKey(fcb, d, key, recno); rc != 0) return rc;
   }
   return 0;
@@ -331,7 +332,7 @@ int delkeylist(KFCB* fcb, const uint8_t* image, int32_t recno, const fielddesc* 
     if (!Keyed(d)) continue;
     uint8_t key[KF_MAXKEY + 2];
     int klen;
-    if (KeyOfValue(f, dlist, i, fields(i), fields, false, key, &klen) != 0) continue;
+    if (KeyOfValue(f, dlist, i, fields(i), std::cref(fields), false, key, &klen) != 0) continue;
     int rc = cdelete(fcb, d.index, key, recno);
     if (rc != 0 && rc != KF_NOTFOUND) return rc;
   }
@@ -344,7 +345,7 @@ bool KeysDiffer(KFCB* fcb, const fielddesc* dl, int i, const ImageFields& old, u
                 uint8_t* newKey, int* newLen, int* err) {
   FileState& f = F(fcb);
   *err = 0;
-  if (KeyOfValue(f, dl, i, old(i), old, false, oldKey, oldLen) != 0) *oldLen = -1;
+  if (KeyOfValue(f, dl, i, old(i), std::cref(old), false, oldKey, oldLen) != 0) *oldLen = -1;
   auto fromBuffers = [&](int p) { return ValueOfBuffer(dl[p]); };
   if (int rc = KeyOfValue(f, dl, i, ValueOfBuffer(dl[i]), fromBuffers, true, newKey, newLen); rc != 0) {
     *err = rc;

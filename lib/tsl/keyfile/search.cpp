@@ -34,6 +34,53 @@ inline int EntryTest(FileState& f, const uint8_t* e, const Probe& p, int type, b
       v = a < b ? -1 : (a > b ? 1 : 0);
       break;
     }
+    case 0: {
+      // Text, as the key layer compares it, without its calls: a stored leaf value runs
+      // to its first NUL (empty without one in its room), a separator is its bytes.
+      const uint8_t* a = e + kEntKey;
+      int k = leaf ? e[0] - 6 : e[0] - 10;
+      if (leaf && k > 0) {
+        int n = int(strnlen(reinterpret_cast<const char*>(a), size_t(k)));
+        k = n == k ? 0 : n + 1;
+      }
+      if (k < 0) k = 0;
+      const int m = std::min(k, p.klen);
+      int r = m > 0 ? std::memcmp(a, p.key, size_t(m)) : 0;
+      v = r != 0 ? (r < 0 ? -1 : 1) : (k < p.klen ? -1 : (k > p.klen ? 1 : 0));
+      break;
+    }
+    case 1: {
+      // Case-blind text, compared here as the key layer compares it: a stored value
+      // runs to its first NUL, and one without a NUL in its room counts as empty.
+      const uint8_t* a = e + kEntKey;
+      int room = leaf ? e[0] - 6 : e[0] - 10;
+      if (room <= 0 || (leaf && a[room - 1] != 0)) {
+        int k = leaf ? KeyLenBounded(f, ei, a, room) : room;
+        v = cikeycmp(f, ei, type, a, k < 0 ? 0 : k, p.key, p.klen);
+        break;
+      }
+      const int n = std::min(room, p.klen);
+      v = 0;
+      int i = 0;
+      for (; i < n; ++i) {
+        int x = a[i], y = p.key[i];
+        if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+        if (x != y) {
+          v = x < y ? -1 : 1;
+          break;
+        }
+        if (x == 0) break;
+      }
+      if (i == n) {
+        // No difference up to the shorter: the lengths decide (a leaf value's length
+        // runs to its NUL, which lies beyond here).
+        int alen = room;
+        if (leaf) alen = int(strnlen(reinterpret_cast<const char*>(a), size_t(room))) + 1;
+        v = alen < p.klen ? -1 : (alen > p.klen ? 1 : 0);
+      }
+      break;
+    }
     default: {
       int k = leaf ? KeyLenBounded(f, ei, e + kEntKey, e[0] - 6) : e[0] - 10;
       if (k < 0) k = 0;
@@ -238,6 +285,64 @@ int treesrch(FileState& f, const Probe& p, Pin* leaf, int* pos) {
   }
   *pos = at;
   *leaf = std::move(b);
+  return 0;
+}
+
+namespace {
+
+uint64_t HintHash(const Probe& p) {
+  uint64_t h = 1469598103934665603ull ^ uint64_t(p.index);
+  for (int i = 0; i < p.klen; ++i) {
+    h ^= p.key[i];
+    h *= 1099511628211ull;
+  }
+  return h ^ (h >> 31);
+}
+
+}  // namespace
+
+int treesrchAdd(FileState& f, const Probe& p, int need, Pin* leaf, int* pos) {
+  int32_t root;
+  int levels, tree;
+  if (gtroot(f, p.index, &root, &levels, &tree) != 0) return KF_DAMAGED;
+  const uint64_t h = HintHash(p);
+  FileState::LeafHint& hint = f.leafHints[h % f.leafHints.size()];
+  if (hint.node >= 0 && hint.hash == h && hint.gen == f.refreshGen && hint.tree == tree && f.findEdge == 0) {
+    Pin b;
+    if (ReadChecked(f, hint.node, &b) == 0 && NLevel(b->data) == 0 && NFree(b->data) >= need &&
+        NCount(b->data) >= 2) {
+      const int type = KeyTypeOf(f, p.index);
+      const int cnt = NCount(b->data);
+      // Where the last add of the value ended is tried first: the probe's place is the
+      // first entry not less than it, after one that is less.
+      int at = -1;
+      if (int g = hint.pos; g > 0 && g < cnt && EntryTest(f, b->data + b->offs[g - 1], p, type, true) < 0) {
+        const int m = EntryTest(f, b->data + b->offs[g], p, type, true);
+        if (m >= 0) {
+          at = g;
+          f.cmpWhole = m;  // f.cmpValue is m's already
+        }
+      }
+      if (at < 0) at = FirstNotLess(f, b.get(), p, type, true);
+      // Entries of the index on both sides within this leaf: the probe's place is here,
+      // since a leaf holds a run of the tree's order.
+      if (at > 0 && at < cnt && b->data[b->offs[at - 1] + kEntIndex] == p.index) {
+        f.curTree = tree;
+        f.path[0] = hint.node;
+        f.pathTree = -1;
+        f.lastIndex = p.index;
+        f.lastLeaf = hint.node;
+        Cursor& c = xlockcuradr(f, p.index);
+        SaveCursor(f, c, b->data + b->offs[at], hint.node, at);
+        hint.pos = at + 1;  // after the entry about to be added
+        *pos = at;
+        *leaf = std::move(b);
+        return 0;
+      }
+    }
+  }
+  if (int rc = treesrch(f, p, leaf, pos); rc != 0) return rc;
+  hint = FileState::LeafHint{h, f.refreshGen, (*leaf)->node, tree, *pos + 1};
   return 0;
 }
 

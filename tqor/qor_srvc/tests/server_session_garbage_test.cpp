@@ -1,6 +1,7 @@
 // Garbage from the network never stops the server: peers that send random bytes, an
 // oversized frame, a truncated or inconsistent message, or nothing at all (thousands of
-// them) are dropped while a logged-in client keeps doing round trips.
+// them) are dropped while a logged-in client keeps doing round trips; a peer that does not
+// read cannot hold up the notices to the others.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "server_session_fixture.h"
+#include "tqor/server_state.h"
 
 namespace {
 
@@ -203,6 +205,249 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
   TMSG_TRIPLE t{};
   EXPECT_EQ(TSESS_ResolveObject(after.get(), "QORT", &t, 5000), 0);
   EXPECT_EQ(server.Stop(), 0);
+}
+
+// The lines of a log that contain needle.
+long CountLines(const std::string& log, const std::string& needle) {
+  long n = 0;
+  for (size_t p = log.find(needle); p != std::string::npos; p = log.find(needle, p + needle.size())) ++n;
+  return n;
+}
+
+// The log without the lines about silent connections (for failure messages).
+std::string WithoutSilent(const std::string& log) {
+  std::istringstream in(log);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    bool noise = false;
+    for (const char* w : {"Unknown", "Connection from", "Error Adding new client", "Max time", "StatusCnt"})
+      noise = noise || line.find(w) != std::string::npos;
+    if (!noise) out += line + "\n";
+  }
+  return out.substr(out.size() > 20000 ? out.size() - 20000 : 0);
+}
+
+// Both kinds of bad peer at once, several rounds in one server: a session that floods the
+// server with messages and never reads, and thousands of connections that send nothing.
+// The logged-in clients (one busy, one that reads nothing) stay served, and every session
+// that goes leaves a log line that names it and says why.
+TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
+  rlimit rl{};
+  getrlimit(RLIMIT_NOFILE, &rl);
+  rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 4096);
+  setrlimit(RLIMIT_NOFILE, &rl);
+
+  QorServer server;
+  server.tree().Long("QOR_INFO", "MaxWaitForLogin", 3);
+  server.Start();
+  // Reads nothing until the end: the notices of the flooders' ends wait in its queue, and
+  // must not be taken for the answer to its own request then.
+  Client quiet;
+  ASSERT_EQ(quiet.Login(server, "ops1", "ops-secret"), 0);
+  const int32_t quietId = quiet.own().w[1];
+
+  std::atomic<bool> done{false};
+  std::atomic<long> trips{0}, failures{0};
+  std::atomic<int32_t> workerId{0};
+  std::thread worker([&] {
+    Client c;
+    if (c.Login(server, "ADMIN", kAdminPassword) != 0) {
+      ++failures;
+      return;
+    }
+    workerId = c.own().w[1];
+    while (!done) {
+      TMSG_TRIPLE t{};
+      if (TSESS_ResolveObject(c.get(), "QORT", &t, 5000) == 0) ++trips;
+      else ++failures;
+    }
+  });
+  while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  long silentTotal = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int32_t flooderId = 0;
+    {
+      RawClient flooder(server);
+      // (No ASSERT while the worker runs: it must be joined.)
+      TIPC_MSG* r = flooder.Login("ops1", "ops-secret") > 0 ? flooder.Next() : nullptr;
+      if (r == nullptr) {
+        ADD_FAILURE() << "the flooder could not log in";
+        break;
+      }
+      TMSG_TRIPLE own{};
+      TMSG_GetDestination(TMSG_GetHeader(r), 0, &own);
+      flooderId = own.w[1];
+      TMSG_FreeMessage(r);
+      std::atomic<bool> stop{false};
+      std::thread flood([&] {
+        const TMSG_TRIPLE qor{{kQorId, 0, 0}};
+        std::vector<unsigned char> ping(140, 0);
+        while (!stop && flooder.Send(TMSG_TYPE_QORPING, {}, qor, ping.data(), static_cast<long>(ping.size())) > 0) {
+        }
+      });
+      std::vector<int> silent;
+      for (int i = 0; i < 2000; ++i) {
+        const int fd = Connect(server.port());
+        if (fd >= 0) silent.push_back(fd);
+        if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      const long before = trips.load();
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      EXPECT_GT(trips.load(), before) << "round trips stalled";
+      long closed = 0;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      for (int fd : silent) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (ClosedByServer(fd, std::max<long>(100, static_cast<long>(left.count())))) ++closed;
+        close(fd);
+      }
+      EXPECT_EQ(closed, static_cast<long>(silent.size()));
+      silentTotal += static_cast<long>(silent.size());
+      stop = true;
+      flood.join();
+    }
+    EXPECT_TRUE(server.tree().WaitForLog("Client session ops1 (" + std::to_string(flooderId) + ") removed: "))
+        << WithoutSilent(server.tree().log());
+    EXPECT_EQ(failures.load(), 0);
+  }
+  TMSG_TRIPLE t{};
+  EXPECT_EQ(TSESS_ResolveObject(quiet.get(), "QORT", &t, 5000), 0);
+  done = true;
+  worker.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(trips.load(), 10);
+
+  // Each silent connection went with a line: refused at once (the table was full) or
+  // removed when its login time was up. The two clients were never dropped.
+  const std::string log = server.tree().log();
+  EXPECT_EQ(CountLines(log, "Client session Unknown (") + CountLines(log, ",Connection from "), silentTotal);
+  EXPECT_EQ(CountLines(log, "(" + std::to_string(quietId) + ") removed"), 0) << WithoutSilent(log);
+  EXPECT_EQ(CountLines(log, "(" + std::to_string(workerId.load()) + ") removed: ended"), 1) << WithoutSilent(log);
+  EXPECT_TRUE(server.Alive());
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// The payload of the next frame on a plain socket ("" when none comes in timeoutMs).
+std::string NextFrame(int fd, long timeoutMs) {
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const auto take = [&](size_t n) {
+    std::string out(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = recv(fd, out.data() + got, n - got, 0);
+      if (r <= 0) return std::string();
+      got += static_cast<size_t>(r);
+    }
+    return out;
+  };
+  const std::string prefix = take(8);
+  if (prefix.size() != 8) return "";
+  const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
+  const uint32_t length = (uint32_t{p[4]} << 24) | (uint32_t{p[5]} << 16) | (uint32_t{p[6]} << 8) | p[7];
+  return length > (1u << 20) ? std::string() : take(length);
+}
+
+uint32_t Be32At(const std::string& s, size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Release notices on a server state in this process: one receiver whose socket takes
+// nothing (it never reads), one that reads. The notices go out without waiting for the
+// stuck one, which is marked bad and then removed, each time with a log line.
+TEST(ServerNotices, AReceiverThatTakesNothingIsDroppedWithoutHoldingUpTheOthers) {
+  TSL_InitLocks();
+  TSL_ResetStatus(1);
+  ServerTree tree;
+  tree.String("LOGFILE/DEFAULT", "PATH", tree.root() + "/log");
+  TQOR_SetConfigPath(tree.cfgPath().c_str());
+  HTQOR q = TQOR_Alloc();
+  ASSERT_NE(q, nullptr);
+  q->qorId = kQorId;
+  HTIPC listener = TIPC_Allocate("SOCKET,STREAM,SERVER,127.0.0.1,0");
+  ASSERT_FALSE(TIPC_IsBadPointer(listener));
+  ASSERT_EQ(TIPC_Open(listener), 0);
+  // The first accept makes it listen.
+  HTIPC none = nullptr;
+  TIPC_Accept(listener, &none, 0);
+  char host[128] = {};
+  TIPC_GetAddress(listener, TIPC_HOST, host, sizeof host);
+  const int port = std::stoi(std::string(host).substr(std::string(host).rfind(',') + 1));
+
+  // Sessions whose client ends are plain sockets of this test.
+  struct Peer {
+    int fd = -1;
+    TQOR_SESSION* s = nullptr;
+  };
+  const auto add = [&](const char* name) {
+    Peer p;
+    p.fd = Connect(port);
+    HTIPC fresh = nullptr;
+    EXPECT_GT(TIPC_Accept(listener, &fresh, 2000), 0);
+    const long id = TQOR_AddSession(q, name, fresh, TQOR_KIND_CLIENT);
+    EXPECT_GT(id, 0);
+    p.s = TQOR_SessionAt(q, TQOR_FindSessionById(q, id));
+    if (p.s != nullptr) p.s->loggedIn = p.s->wasLoggedIn = 1;
+    return p;
+  };
+  Peer gone = add("gone"), reader = add("reader"), stuck = add("stuck");
+  ASSERT_NE(gone.s, nullptr);
+  ASSERT_NE(reader.s, nullptr);
+  ASSERT_NE(stuck.s, nullptr);
+  // Fill the stuck receiver's way: its own receive buffer and the server's send buffer.
+  const int small = 4096;
+  setsockopt(stuck.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const int serverFd = TIPC_GetDescriptor(stuck.s->ipc);
+  setsockopt(serverFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const std::string junk(4096, 'j');
+  for (int idle = 0; idle < 20;) {
+    if (send(serverFd, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) idle = 0;
+    else {
+      ++idle;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(TQOR_SendReleaseNotices(q, gone.s), 0);
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  // A write that waited for the stuck receiver would take a second or more.
+  EXPECT_LT(waited, std::chrono::milliseconds(500));
+  EXPECT_EQ(stuck.s->bad, 1);
+  EXPECT_EQ(reader.s->bad, 0);
+  EXPECT_EQ(gone.s->bad, 0);
+  // The reader has its notice: a 501 "RELEASE" from the gone session.
+  {
+    const std::string frame = NextFrame(reader.fd, 2000);
+    ASSERT_GE(frame.size(), 68u);
+    EXPECT_EQ(Be32At(frame, 12), static_cast<uint32_t>(TMSG_TYPE_COMMAND));
+    EXPECT_EQ(Be32At(frame, 44), static_cast<uint32_t>(gone.s->sessionId));
+    EXPECT_NE(frame.find("RELEASE"), std::string::npos);
+    // Its command id is the QOR's own for that session: the first word is the session id
+    // (which is often the peer's own first word too), the sequence far above the ones a
+    // peer gives its own requests, so that a notice is never taken for an answer.
+    EXPECT_EQ(Be32At(frame, 16), static_cast<uint32_t>(reader.s->sessionId));
+    EXPECT_GT(Be32At(frame, 20), 0x40000000u);
+  }
+  const std::string stuckId = std::to_string(stuck.s->sessionId);
+  EXPECT_TRUE(tree.WaitForLog("Client session stuck (" + stuckId + ") marked bad: ", 2000)) << tree.log();
+
+  // The next pass removes it, with its reason; the others stay.
+  EXPECT_EQ(TQOR_ServiceSessions(q), 0);
+  TQOR_ReleaseRemovedSessions(q);
+  EXPECT_TRUE(tree.WaitForLog("Client session stuck (" + stuckId + ") removed: ", 2000)) << tree.log();
+  EXPECT_EQ(TQOR_FindSessionById(q, std::stol(stuckId)), -1);
+  EXPECT_NE(TQOR_FindSessionById(q, reader.s->sessionId), -1);
+
+  for (const Peer& p : {gone, reader, stuck}) close(p.fd);
+  TIPC_Close(listener);
+  TIPC_Free(listener);
+  TQOR_RemoveAllSessions(q);
+  TQOR_Free(q);
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ struct TQOR_SESSION {
   int32_t queued = 0;
   // The session logged in at some time (its release notice is due when it goes).
   int32_t wasLoggedIn = 0;
+  // The descriptor registered in the service loop's wait set (-1: none), and whether the
+  // record is on the list of sessions with work.
+  int32_t watchedFd = -1;
+  int32_t inReady = 0;
+  // Why the session is being removed, for the log line of its removal (empty: the mode
+  // of TQOR_RemoveSession tells).
+  char dropReason[96] = {};
 };
 
 // Slots: a record's address stays valid while a handler runs (removals are finished at the
@@ -47,8 +54,15 @@ TQOR_SESSION* TQOR_SessionAt(HTQOR q, long slot);
 
 long TQOR_AddSession(HTQOR q, const char* name, HTIPC ipc, long kind);
 // mode 0 normal end, -1 lost connection. The connection is closed and the queue freed at
-// once; the record itself stays (not in use) until TQOR_ReleaseRemovedSessions.
+// once; the record itself stays (not in use) until TQOR_ReleaseRemovedSessions. Every
+// removal writes a log line with the session's name, id and kind and why it went (the
+// reason set with TQOR_SetDropReason, else the mode).
 int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode);
+// Records why s is about to be removed (the first reason given stays).
+void TQOR_SetDropReason(TQOR_SESSION* s, const char* reason);
+// Marks s bad (removed at its next service, with reason in the log) and has the service
+// loop visit it.
+void TQOR_MarkSessionBad(HTQOR q, TQOR_SESSION* s, const char* reason);
 // Frees the records of removed sessions; called at the end of a service pass, when no
 // handler holds a record.
 void TQOR_ReleaseRemovedSessions(HTQOR q);

@@ -37,6 +37,31 @@ struct TQOR_QORENTRY {
 };
 
 inline constexpr size_t TQOR_AGENT_SLOTS = 16;
+
+// What the service loop waits on: one epoll set that holds every session connection (added
+// with the session, taken out with it) and the listeners, so that a wait costs the same
+// for one session or a thousand, and the sessions that have work.
+struct TQOR_WAITSET {
+  TQOR_WAITSET() = default;
+  TQOR_WAITSET(const TQOR_WAITSET&) = delete;
+  TQOR_WAITSET& operator=(const TQOR_WAITSET&) = delete;
+  ~TQOR_WAITSET();
+  int fd = -1;
+  // The descriptor registered for each listener slot (-1: none).
+  int listenerFd[TQOR_MAX_LISTENERS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  // Sessions with input or queued work, each once (its inReady flag); served next pass.
+  std::vector<TQOR_SESSION*> ready;
+  // Scratch lists of the session sweeps, kept to spare allocations.
+  std::vector<TQOR_SESSION*> active;
+  std::vector<TQOR_SESSION*> next;
+  // Set when something may have given a session work that no descriptor reports (a
+  // handler ran, a session came or went): the next wait first looks at every session.
+  bool rescan = true;
+  // A message was handled in this pass.
+  bool activity = false;
+  // Records removed and not yet released.
+  long removed = 0;
+};
 inline constexpr size_t TQOR_TABLE_STEP = 64;
 
 struct TQOR {
@@ -96,6 +121,8 @@ struct TQOR {
   TQOR_AGENT_STATE agentState;
   TQOR_Q2Q_STATE q2q;
   TQOR_HB_STATE hb;
+
+  TQOR_WAITSET wait;
 };
 
 int TQOR_RemoveAllSessions(HTQOR q);
