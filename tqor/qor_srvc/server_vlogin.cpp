@@ -240,6 +240,21 @@ bool ReadAutoAnswer(TIPC_MSG* msg, long* rc, long* index, long* stored) {
   return std::sscanf(numbers.c_str(), "%ld:%ld", index, stored) == 2;
 }
 
+// A fresh entry for session; key is the other QOR's id (outgoing) or the remote one's
+// (incoming, active from the start).
+void FillVLogin(TQOR_VLOGIN& e, const TMSG_TRIPLE* session, const unsigned char* credentials, int32_t key,
+                bool active) {
+  e = TQOR_VLOGIN{};
+  e.inUse = 1;
+  e.active = active ? 1 : 0;
+  e.time = Now();
+  e.qorId = session->w[0];
+  e.sessionId = session->w[1];
+  e.objectId = session->w[2];
+  std::memcpy(e.credentials, credentials, 96);
+  e.key = key;
+}
+
 }  // namespace
 
 long TQOR_AddVLoginTo(HTQOR q, const TMSG_TRIPLE* session, const unsigned char* credentials, long qorId) {
@@ -260,15 +275,7 @@ long TQOR_AddVLoginTo(HTQOR q, const TMSG_TRIPLE* session, const unsigned char* 
       TSL_PushStatus(15035010, -1, 0, "Error on realloc of VLogin structure!");
     return -1;
   }
-  TQOR_VLOGIN& e = q->vlogins[static_cast<size_t>(i)];
-  e = TQOR_VLOGIN{};
-  e.inUse = 1;
-  e.time = Now();
-  e.qorId = session->w[0];
-  e.sessionId = session->w[1];
-  e.objectId = session->w[2];
-  std::memcpy(e.credentials, credentials, 96);
-  e.key = static_cast<int32_t>(qorId);
+  FillVLogin(q->vlogins[static_cast<size_t>(i)], session, credentials, static_cast<int32_t>(qorId), false);
   return i;
 }
 
@@ -289,16 +296,7 @@ long TQOR_AddVLoginFrom(HTQOR q, const TMSG_TRIPLE* session, const unsigned char
       TSL_PushStatus(15040010, -1, 0, "Error on realloc of VLogin area!");
     return -1;
   }
-  TQOR_VLOGIN& e = q->vlogins[static_cast<size_t>(i)];
-  e = TQOR_VLOGIN{};
-  e.inUse = 1;
-  e.active = 1;
-  e.time = Now();
-  e.qorId = session->w[0];
-  e.sessionId = session->w[1];
-  e.objectId = session->w[2];
-  std::memcpy(e.credentials, credentials, 96);
-  e.key = session->w[0];
+  FillVLogin(q->vlogins[static_cast<size_t>(i)], session, credentials, session->w[0], true);
   return i;
 }
 

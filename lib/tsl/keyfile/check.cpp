@@ -55,20 +55,6 @@ int CopyKeyTypes(KFCB* fcb, const Header& old) {
 
 namespace {
 
-// Removes entry p of a leaf: the rest shift down and the freed bytes become zero.
-void RemoveEntry(Buf* b, int p) {
-  uint8_t* d = b->data;
-  int cnt = NCount(d);
-  int at = b->offs[p];
-  int size = d[at] + 1;
-  int end = b->offs[cnt];
-  std::memmove(d + at, d + at + size, size_t(end - at - size));
-  std::memset(d + end - size, 0, size_t(size));
-  SetNCount(d, cnt - 1);
-  SetNFree(d, NFree(d) + size);
-  Touched(b);
-}
-
 struct Place {
   int32_t node;
   int pos;
@@ -129,7 +115,7 @@ class Repair {
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
       Pin b;
       if (int rc = Read(it->node, &b); rc != 0) return rc;
-      RemoveEntry(b.get(), it->pos);
+      kdel(b.get(), it->pos);
       if (int rc = NodeWrite(f_, b.get()); rc != 0) return rc;
     }
     return 0;

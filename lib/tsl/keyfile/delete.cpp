@@ -12,19 +12,6 @@ struct RunIdent {
   uint8_t key[256];
 };
 
-void kdel(Buf* b, int p) {
-  uint8_t* d = b->data;
-  int cnt = NCount(d);
-  int at = b->offs[p];
-  int size = d[at] + 1;
-  int end = b->offs[cnt];
-  std::memmove(d + at, d + at + size, size_t(end - at - size));
-  std::memset(d + end - size, 0, size_t(size));
-  SetNCount(d, cnt - 1);
-  SetNFree(d, NFree(d) + size);
-  for (int i = p; i < cnt; ++i) b->offs[i] = uint16_t(b->offs[i + 1] - size);
-}
-
 bool SameRecord(const FileState& f, const uint8_t* e, const RunIdent& id) {
   if (e[kEntIndex] != id.index || EntRecptr(e) != id.recptr) return false;
   int k = EntryKeyLen(f, e);
@@ -88,6 +75,19 @@ int kysdel(KFCB* fcb, Pin leaf, int pos) {
 }
 
 }  // namespace
+
+void kdel(Buf* b, int p) {
+  uint8_t* d = b->data;
+  int cnt = NCount(d);
+  int at = b->offs[p];
+  int size = d[at] + 1;
+  int end = b->offs[cnt];
+  std::memmove(d + at, d + at + size, size_t(end - at - size));
+  std::memset(d + end - size, 0, size_t(size));
+  SetNCount(d, cnt - 1);
+  SetNFree(d, NFree(d) + size);
+  for (int i = p; i < cnt; ++i) b->offs[i] = uint16_t(b->offs[i + 1] - size);
+}
 
 int delkey(KFCB* fcb, int index, const uint8_t* key, int klen, int32_t recptr) {
   FileState& f = F(fcb);

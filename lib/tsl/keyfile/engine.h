@@ -184,6 +184,9 @@ void PoolDropNode(FileState& f, int32_t n);        // forget one node's buffer u
 // Node offsets of the entries of a buffer; false when the node is damaged.
 bool EnsureOffsets(Buf* b);
 inline void Touched(Buf* b) { b->offsValid = false; }
+// Removes entry p of a node: the rest shift down, the freed bytes become zero and the
+// entry offsets stay valid.
+void kdel(Buf* b, int p);
 
 // ---- Cursors -----------------------------------------------------------------------
 struct Cursor {
