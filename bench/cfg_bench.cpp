@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -148,24 +149,33 @@ int main(int argc, char** argv) {
     for (int i = 0; i < entries; ++i)
       out << "LOAD/P" << (i % 100) << "," << Name(i) << ",STRING,value number " << i << "\n";
   }
-  auto t0 = Clock::now();
-  HCFG h = TSL_CfgOpen((dir / "load.cfg").c_str(), 3);
-  TSL_CfgLoadNoPrintfs(h, text.c_str());
-  TSL_CfgClose(h);
-  auto t1 = Clock::now();
-  {
-    Sqlite db((dir / "load.db").string(), true);
-    std::ifstream in(text);
-    std::string line;
-    db.Exec("BEGIN");
-    while (std::getline(in, line)) {
-      size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
-      db.Put(line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(c + 1));
+  // Best of a few rounds on each side, taken in turn, so that a passing stall of the
+  // machine does not decide the figure.
+  double oursBest = 1e30, theirsBest = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    fs::remove(dir / "load.cfg");
+    fs::remove(dir / "load.db");
+    auto t0 = Clock::now();
+    HCFG h = TSL_CfgOpen((dir / "load.cfg").c_str(), 3);
+    TSL_CfgLoadNoPrintfs(h, text.c_str());
+    TSL_CfgClose(h);
+    auto t1 = Clock::now();
+    {
+      Sqlite db((dir / "load.db").string(), true);
+      std::ifstream in(text);
+      std::string line;
+      db.Exec("BEGIN");
+      while (std::getline(in, line)) {
+        size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
+        db.Put(line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(c + 1));
+      }
+      db.Exec("COMMIT");
     }
-    db.Exec("COMMIT");
+    auto t2 = Clock::now();
+    oursBest = std::min(oursBest, Seconds(t0, t1));
+    theirsBest = std::min(theirsBest, Seconds(t1, t2));
   }
-  auto t2 = Clock::now();
-  double oursLoad = entries / Seconds(t0, t1), theirsLoad = entries / Seconds(t1, t2);
+  double oursLoad = entries / oursBest, theirsLoad = entries / theirsBest;
   std::printf("figure: cfg_load %.0f entries/s\n", oursLoad);
   std::printf("figure: sqlite_load %.0f entries/s\n", theirsLoad);
   if (!loadOnly) {

@@ -60,14 +60,45 @@ size_t ChildTable::Probe(std::string_view name, uint64_t hash) const {
   }
 }
 
+ChildTable::Slot& ChildTable::Place(uint64_t hash, uint32_t off, uint32_t len, Child child) {
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].hash != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, off, len, child};
+  return slots_[i];
+}
+
+void ChildTable::Settle() {
+  if (pending_.empty()) return;
+  // At most half full: probes for absent names (every new entry) stay short.
+  const size_t total = count_ + pending_.size();
+  size_t capacity = slots_.empty() ? 16 : slots_.size();
+  while (total * 2 > capacity) capacity *= 2;
+  if (capacity != slots_.size()) Rebuild(capacity);
+  // Listed names are all different and none is in the slots: each goes to the first
+  // empty slot of its run.
+  for (const Pending& p : pending_)
+    Place(Hash(std::string_view(arena_).substr(p.off, p.len)), p.off, p.len, p.child);
+  count_ = total;
+  pending_.clear();
+}
+
 ChildTable::Child* ChildTable::Find(std::string_view name) {
+  if (name > bound_) return nullptr;
+  Settle();
   if (count_ == 0) return nullptr;
   Slot& s = slots_[Probe(name, Hash(name))];
   return s.hash != 0 ? &s.child : nullptr;
 }
 
 bool ChildTable::Insert(std::string_view name, Child child) {
-  // At most half full: probes for absent names (every new entry) stay short.
+  if (name > bound_) {
+    pending_.push_back(Pending{static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(name.size()), child});
+    arena_.append(name);
+    bound_.assign(name);
+    return true;
+  }
+  Settle();
   if ((count_ + 1) * 2 > slots_.size()) Rebuild(slots_.empty() ? 16 : slots_.size() * 2);
   const uint64_t h = Hash(name);
   Slot& s = slots_[Probe(name, h)];
@@ -79,6 +110,8 @@ bool ChildTable::Insert(std::string_view name, Child child) {
 }
 
 bool ChildTable::Erase(std::string_view name) {
+  if (name > bound_) return false;
+  Settle();
   if (count_ == 0) return false;
   size_t hole = Probe(name, Hash(name));
   if (slots_[hole].hash == 0) return false;
@@ -106,13 +139,15 @@ void ChildTable::Rebuild(size_t capacity) {
   arena_.clear();
   arena_.reserve(oldArena.size() - deadBytes_);
   deadBytes_ = 0;
-  const size_t mask = capacity - 1;
   for (const Slot& s : old) {
     if (s.hash == 0) continue;
-    size_t i = s.hash & mask;
-    while (slots_[i].hash != 0) i = (i + 1) & mask;
-    slots_[i] = Slot{s.hash, static_cast<uint32_t>(arena_.size()), s.len, s.child};
+    Place(s.hash, static_cast<uint32_t>(arena_.size()), s.len, s.child);
     arena_.append(oldArena, s.off, s.len);
+  }
+  for (Pending& p : pending_) {
+    const auto off = static_cast<uint32_t>(arena_.size());
+    arena_.append(oldArena, p.off, p.len);
+    p.off = off;
   }
 }
 
@@ -332,8 +367,13 @@ int WriteBatch::Tick() {
   const auto longest = h_->shared ? kBatchTimeShared : kBatchTimeExclusive;
   // The clock is looked at every few writes only; one write takes microseconds.
   if (++count_ < most && (count_ % 32 != 0 || std::chrono::steady_clock::now() - start_ < longest)) return 0;
-  int rc = End();
-  Begin();
+  if (!held_) {
+    Begin();
+    return 0;
+  }
+  count_ = 0;
+  start_ = std::chrono::steady_clock::now();
+  int rc = mcutbatch(&h_->fcb, &held_);
   return rc;
 }
 

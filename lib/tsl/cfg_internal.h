@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tsl/cfg.h"
@@ -15,6 +16,11 @@ inline constexpr int kFieldSize = 240;  // Parent and Name fields, NUL included
 // The children of one parent that the handle knows: name -> record number and type.
 // Open addressing over the names' hashes, the names themselves in one arena, so that a
 // load of many siblings costs no allocation per name.
+//
+// Names beyond every name the table has held (a load in name order) are only listed,
+// and go into the slots together at the next look-up that needs them: a name past that
+// bound is known absent without a probe, and the slots' cache misses are paid in one
+// tight loop instead of one per write.
 class ChildTable {
  public:
   struct Child {
@@ -25,7 +31,7 @@ class ChildTable {
   // False when the name is there already (nothing changed then).
   bool Insert(std::string_view name, Child child);
   bool Erase(std::string_view name);
-  size_t size() const { return count_; }
+  size_t size() const { return count_ + pending_.size(); }
 
  private:
   struct Slot {
@@ -34,11 +40,19 @@ class ChildTable {
     uint32_t len = 0;
     Child child{};
   };
+  struct Pending {
+    uint32_t off, len;
+    Child child;
+  };
   static uint64_t Hash(std::string_view name);
   size_t Probe(std::string_view name, uint64_t hash) const;  // the slot, or an empty one
   void Rebuild(size_t capacity);
+  void Settle();  // the listed names into the slots
+  Slot& Place(uint64_t hash, uint32_t off, uint32_t len, Child child);
   std::vector<Slot> slots_;
+  std::vector<Pending> pending_;
   std::string arena_;
+  std::string bound_;  // not less than any name held since the table was made
   size_t count_ = 0;
   size_t deadBytes_ = 0;
 };
@@ -55,8 +69,11 @@ struct SiblingCache {
   // The children of parent, or nullptr when its walk is not kept.
   ChildTable* Of(const std::string& parent) {
     // A write looks at its parent's parent and at its parent in turn: two remembered.
-    for (Recent& r : recent_)
-      if (r.table != nullptr && *r.parent == parent) return r.table;
+    if (recent_[0].table != nullptr && *recent_[0].parent == parent) return recent_[0].table;
+    if (recent_[1].table != nullptr && *recent_[1].parent == parent) {
+      std::swap(recent_[0], recent_[1]);  // the older one goes first out
+      return recent_[0].table;
+    }
     auto it = byParent_.find(parent);
     if (it == byParent_.end()) return nullptr;
     Remember(&it->first, &it->second);

@@ -140,26 +140,23 @@ int TSL_OutputBLOBHex(const unsigned char* data, long count, char*, FILE* file, 
 }
 
 static bool ReadPhysical(FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  // One lock of the stream per line, not one per byte; bytes go over in pieces.
-  char piece[256];
-  size_t n = 0;
-  flockfile(f);
-  while ((c = getc_unlocked(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    piece[n++] = static_cast<char>(c);
-    if (n == sizeof piece) {
-      line.append(piece, n);
-      n = 0;
-    }
+  // getline finds the line end a stream buffer at a time; its buffer is kept per thread.
+  struct LineBuffer {
+    char* p = nullptr;
+    size_t cap = 0;
+    ~LineBuffer() { std::free(p); }
+  };
+  thread_local LineBuffer buf;
+  const ssize_t n = ::getline(&buf.p, &buf.cap, f);
+  if (n < 0) {
+    line.clear();
+    return false;
   }
-  funlockfile(f);
-  line.append(piece, n);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
+  size_t len = static_cast<size_t>(n);
+  if (len > 0 && buf.p[len - 1] == '\n') --len;
+  if (len > 0 && buf.p[len - 1] == '\r') --len;
+  line.assign(buf.p, len);
+  return true;
 }
 
 int TSL_InputBLOBHex(const char* valueText, long* sizeOut, char* lineBuffer, FILE* file, long quiet,

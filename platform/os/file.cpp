@@ -1,5 +1,6 @@
 #include "vzk/os/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,6 +140,54 @@ int WriteAt(int fd, const void* buf, size_t n, off_t off) {
     done += static_cast<size_t>(r);
   }
   return 0;
+}
+
+namespace {
+int WriteZeros(int fd, off_t from, off_t to) {
+  static const char kZeros[16384] = {};
+  for (off_t at = from; at < to;) {
+    const size_t chunk = static_cast<size_t>(std::min<off_t>(to - at, off_t{sizeof kZeros}));
+    if (int e = WriteAt(fd, kZeros, chunk, at); e != 0) return e;
+    at += static_cast<off_t>(chunk);
+  }
+  return 0;
+}
+}  // namespace
+
+int ReserveZeroed(int fd, off_t off, size_t n) {
+  if (n == 0) return 0;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  const off_t end = off + static_cast<off_t>(n);
+  off_t from = off;
+  if (st.st_size > off) {
+    // What lies inside the file already is written over, as a plain zero fill would.
+    from = std::min(end, st.st_size);
+    if (int e = WriteZeros(fd, off, from); e != 0) return e;
+  }
+  if (from >= end) return 0;
+  int r;
+  do {
+    r = ::posix_fallocate(fd, from, end - from);
+  } while (r == EINTR);
+  if (r != EOPNOTSUPP && r != EINVAL) return r;
+  return WriteZeros(fd, from, end);  // no allocation on this file system: zeros take the room
+}
+
+int ReserveRoom(int fd, off_t off, size_t n) {
+  if (n == 0) return 0;
+  for (;;) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, off, static_cast<off_t>(n)) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == ENOSYS ? EOPNOTSUPP : errno;
+  }
+}
+
+int GrowFile(int fd, off_t size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_size >= size) return 0;
+  return ::ftruncate(fd, size) == 0 ? 0 : errno;
 }
 
 int FileSize(int fd, off_t* size) {

@@ -129,7 +129,6 @@ struct Buf {
   bool dirty = false;
   int32_t stamp = 0;  // update counter at which the before-image was saved
   int pins = 0;
-  int prev = -1, next = -1;  // LRU list, most recent first
   bool offsValid = false;
   uint16_t offs[kMaxEntries + 2];
   alignas(8) uint8_t data[kNodeSize + kBufSlack];
@@ -203,6 +202,37 @@ struct Cursor {
   int32_t seg = 0;
 };
 
+// A cursor copied with only the bytes of its key in use (the rest is never read), for
+// putting it back when an add is refused.
+struct CursorSnapshot {
+  explicit CursorSnapshot(const Cursor& c)
+      : present(c.present), keyLen(c.keyLen), recptr(c.recptr), piece(c.piece), pos(c.pos), node(c.node),
+        reached(c.reached), noCurrent(c.noCurrent), stale(c.stale), seg(c.seg) {
+    std::memcpy(key, c.key, size_t(std::clamp(keyLen, 0, kMaxKeyStore)));
+  }
+  void RestoreTo(Cursor& c) const {
+    c.present = present;
+    c.keyLen = keyLen;
+    std::memcpy(c.key, key, size_t(std::clamp(keyLen, 0, kMaxKeyStore)));
+    c.recptr = recptr;
+    c.piece = piece;
+    c.pos = pos;
+    c.node = node;
+    c.reached = reached;
+    c.noCurrent = noCurrent;
+    c.stale = stale;
+    c.seg = seg;
+  }
+  bool present;
+  int keyLen;
+  int32_t recptr;
+  uint8_t piece;
+  int32_t pos, node, reached;
+  bool noCurrent, stale;
+  int32_t seg;
+  uint8_t key[kMaxKeyStore];
+};
+
 struct Segment {
   uint8_t type;
   int32_t field;
@@ -249,6 +279,11 @@ struct FileState {
   Header hdr;
   bool hdrDirty = false;
   bool extended = false;
+  // Growth: disk room is taken ahead up to roomEnd, and the file's length follows the
+  // nodes present when the header is written; from owedFrom on (-1: nowhere) the file
+  // is shorter than the nodes present, and what lies there reads as the zeros it is.
+  int64_t roomEnd = 0;
+  int64_t owedFrom = -1;
   bool flushNeeded = false;  // something was written since the last system flush
   bool opening = false;
   bool internalCall = false;
@@ -388,9 +423,12 @@ Cursor& xlockcuradr(FileState& f, int index);
 // the first entry not less than the probe (or the count).
 int treesrch(FileState& f, const Probe& p, Pin* leaf, int* pos);
 // treesrch for an add of an entry of need bytes: a leaf that the probe falls strictly
-// inside of and that has room for the entry, known from an earlier add, is taken without
-// a descent. The search path is then not known (pathTree -1); no split can follow.
+// inside of (or past the end of, for the tree's last leaf) and that has room for the
+// entry, known from an earlier add, is taken without a descent. The search path is then not known (pathTree -1); no split can follow.
 int treesrchAdd(FileState& f, const Probe& p, int need, Pin* leaf, int* pos);
+// True when the leaf of the probe's add hint shows the probe lying past the last entry
+// of its tree; false when it does not or cannot tell.
+bool PastTreeEnd(FileState& f, const Probe& p);
 int findkey(KFCB* fcb, const Probe& p);  // 0, 1, 2, -1, or a negative failure
 int nextkey(KFCB* fcb, int index);       // 0 or -1 (or a failure)
 int prevkey(KFCB* fcb, int index);

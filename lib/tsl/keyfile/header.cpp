@@ -1,5 +1,8 @@
 // The file header, node blocks on disk, growth of the file and node allocation.
+#include <cerrno>
+
 #include "engine.h"
+#include "vzk/os/file.h"
 
 namespace tsl::kf {
 namespace {
@@ -73,7 +76,21 @@ int hdrread(FileState& f, Header* h) {
   return DecodeHeader(raw, h);
 }
 
+namespace {
+// The file reaches the length its header is about to claim.
+int SettleLength(FileState& f, const Header& h) {
+  if (f.owedFrom < 0) return 0;
+  if (int e = vzk::os::GrowFile(f.fd, off_t(NodeOffset(h.nodesPresent))); e != 0) {
+    f.osError = e;
+    return -8;
+  }
+  if (h.nodesPresent >= f.hdr.nodesPresent) f.owedFrom = -1;
+  return 0;
+}
+}  // namespace
+
 int hdrwrte(FileState& f, const Header& h) {
+  if (int rc = SettleLength(f, h); rc != 0) return rc;
   uint8_t raw[kHeaderSize];
   EncodeHeader(h, raw);
   if (fileSeek(f, 0, 0, 0) != 0) return KF_NONODE;
@@ -136,7 +153,15 @@ int HeaderUpdated(FileState& f) {
 int diskread(FileState& f, uint8_t* node, int32_t n) {
   if (n < 0) return KF_BADNODE;
   if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
-  return ciread(f, node, kNodeSize);
+  const int64_t at = f.seekPos;
+  int rc = ciread(f, node, kNodeSize);
+  if (rc == -9 && f.owedFrom >= 0 && at >= f.owedFrom && n < f.hdr.nodesPresent) {
+    // A node the file has not grown over yet: the zeros it will hold.
+    const int64_t got = f.seekPos - at;
+    std::memset(node + got, 0, size_t(kNodeSize - got));
+    return 0;
+  }
+  return rc;
 }
 
 int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
@@ -163,20 +188,46 @@ void GrowNodeMap(FileState& f) {
 }  // namespace
 
 int ciextend(FileState& f, int levels) {
-  static const uint8_t kZero[kNodeSize] = {};
-  bool wrote = false;
-  while (f.hdr.nodesPresent - f.hdr.hwm < levels + 1) {
-    if (int rc = diskwrte(f, kZero, f.hdr.nodesPresent); rc != 0) return rc;
+  const int32_t want = f.hdr.hwm + levels + 1;
+  if (f.hdr.nodesPresent >= want) return 0;
+  const int64_t from = NodeOffset(f.hdr.nodesPresent), to = NodeOffset(want);
+  off_t size = 0;
+  if (int e = vzk::os::FileSize(f.fd, &size); e != 0) {
+    f.osError = e;
+    return -8;
+  }
+  int e = 0;
+  if (size > from) {
+    // Bytes a failed writer left past the nodes present become the zero nodes they are.
+    e = vzk::os::ReserveZeroed(f.fd, off_t(from), size_t(to - from));
+  } else if (to > f.roomEnd) {
+    // Room on the disk is taken a stretch ahead, at most what is asked when the disk is
+    // nearly full; the file's length follows with the header that counts the nodes.
+    const int64_t ahead = std::max(to, from + int64_t{64} * kNodeSize);
+    e = vzk::os::ReserveRoom(f.fd, off_t(from), size_t(ahead - from));
+    if (e == 0) {
+      f.roomEnd = ahead;
+    } else if (e != EOPNOTSUPP && (e = vzk::os::ReserveRoom(f.fd, off_t(from), size_t(to - from))) == 0) {
+      f.roomEnd = to;
+    }
+    if (e == EOPNOTSUPP) e = vzk::os::ReserveZeroed(f.fd, off_t(from), size_t(to - from));
+  }
+  if (e != 0) {
+    f.osError = e;
+    return -8;
+  }
+  if (size <= from && to <= f.roomEnd && f.owedFrom < 0) f.owedFrom = std::max<int64_t>(from, size);
+  f.flushNeeded = true;
+  while (f.hdr.nodesPresent < want) {
     if (f.tx) {
       if (int rc = TxGrowMirror(f, f.hdr.nodesPresent); rc != 0) return rc;
     }
     ++f.hdr.nodesPresent;
-    wrote = true;
   }
-  if (!wrote) return 0;
   GrowNodeMap(f);
   f.hdrDirty = true;
   if (f.shareMode == 'E' && f.fileMode >= 1 && f.fileMode <= 3) {
+    if (int rc = SettleLength(f, f.hdr); rc != 0) return rc;
     if (upddisk(f) != 0) return -1;
     f.flushNeeded = false;
     return hdrupdte(f);

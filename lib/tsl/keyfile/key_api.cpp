@@ -160,9 +160,9 @@ int AddKeepingCursor(KFCB* fcb, int mode, int index, const void* key, int32_t re
   if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
   if (!GoodIndex(index)) return Done(fcb, KF_BADARG);
   fcb->index = index;
-  Cursor saved = xlockcuradr(F(fcb), index);
+  const CursorSnapshot saved(xlockcuradr(F(fcb), index));
   int rc = ___cadd(fcb, mode, index, key, recptr, data, len);
-  if (rc == KF_NOTFOUND) F(fcb).cursors[size_t(index)] = saved;
+  if (rc == KF_NOTFOUND) saved.RestoreTo(F(fcb).cursors[size_t(index)]);
   return Done(fcb, rc);
 }
 

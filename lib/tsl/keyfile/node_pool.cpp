@@ -1,32 +1,40 @@
 // The node buffer pool of the process: every node of every open keyed file is read and
 // written through it, least recently used first out.
 #include <new>
+#include <vector>
 
 #include "engine.h"
 
 namespace tsl::kf {
 namespace {
 
+// The recency list lies apart from the buffers, so that keeping it in order touches one
+// small array instead of the headers of buffers scattered over megabytes.
+struct Link {
+  int prev = -1, next = -1;  // most recent first
+};
+
 struct Pool {
   int count = KF_MINBUFFERS;
   std::unique_ptr<Buf[]> bufs;
+  std::vector<Link> links;
   int size = 0;
   int head = -1, tail = -1;
 };
 Pool g_pool;
 
 void Unlink(int i) {
-  Buf& b = g_pool.bufs[i];
-  if (b.prev >= 0) g_pool.bufs[b.prev].next = b.next; else g_pool.head = b.next;
-  if (b.next >= 0) g_pool.bufs[b.next].prev = b.prev; else g_pool.tail = b.prev;
+  Link& b = g_pool.links[size_t(i)];
+  if (b.prev >= 0) g_pool.links[size_t(b.prev)].next = b.next; else g_pool.head = b.next;
+  if (b.next >= 0) g_pool.links[size_t(b.next)].prev = b.prev; else g_pool.tail = b.prev;
   b.prev = b.next = -1;
 }
 
 void PushFront(int i) {
-  Buf& b = g_pool.bufs[i];
+  Link& b = g_pool.links[size_t(i)];
   b.prev = -1;
   b.next = g_pool.head;
-  if (g_pool.head >= 0) g_pool.bufs[g_pool.head].prev = i;
+  if (g_pool.head >= 0) g_pool.links[size_t(g_pool.head)].prev = i;
   g_pool.head = i;
   if (g_pool.tail < 0) g_pool.tail = i;
 }
@@ -51,7 +59,7 @@ void Detach(Buf& b) {
 
 // The least recently used buffer that nobody works on, written back when dirty.
 int TakeVictim(int* out) {
-  for (int i = g_pool.tail; i >= 0; i = g_pool.bufs[i].prev) {
+  for (int i = g_pool.tail; i >= 0; i = g_pool.links[size_t(i)].prev) {
     Buf& b = g_pool.bufs[i];
     if (b.pins > 0) continue;
     if (b.dirty) {
@@ -100,6 +108,7 @@ int PoolCreate() {
   std::unique_ptr<Buf[]> bufs(new (std::nothrow) Buf[size_t(n)]);
   if (!bufs) return 222;
   g_pool.bufs = std::move(bufs);
+  g_pool.links.assign(size_t(n), Link{});
   g_pool.size = n;
   g_pool.head = g_pool.tail = -1;
   for (int i = 0; i < n; ++i) PushFront(i);
@@ -111,6 +120,7 @@ int PoolRelease() {
   for (int i = 0; i < g_pool.size; ++i)
     if (g_pool.bufs[i].owner != nullptr) return -1;
   g_pool.bufs.reset();
+  g_pool.links.clear();
   g_pool.size = 0;
   g_pool.head = g_pool.tail = -1;
   return 0;

@@ -1,6 +1,7 @@
 // Record images, their check values, the keys of a record and record numbers.
 #include "tsl/keyfile/record_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -41,8 +42,10 @@ int ElementCount(const fielddesc* dl) {
 }
 
 uint16_t Sum(const uint8_t* image, int32_t len, bool asSigned) {
+  // Every step doubles the sum so far: a byte 16 or more places before the end has been
+  // doubled out of the 16 bits, and only the last 15 bytes decide the value.
   uint16_t s = 0;
-  for (int32_t i = 4; i < len; ++i) {
+  for (int32_t i = std::max<int32_t>(4, len - 15); i < len; ++i) {
     int b = asSigned ? int(int8_t(image[i])) : int(image[i]);
     s = uint16_t(2 * (int(s) + b));
   }
@@ -279,18 +282,33 @@ int putdrec(const uint8_t* image, fielddesc* dlist, KFCB* fcb, int32_t len) {
 
 namespace {
 
-// Stored values of an image by field position.
+// Stored values of an image by field position; records of a few fields need no heap.
 struct ImageFields {
-  std::vector<FieldValue> byPos;
+  static constexpr size_t kInline = 16;
+  FieldValue inline_[kInline];
+  std::vector<FieldValue> more_;
+  FieldValue* vals_ = inline_;
+  size_t count_ = 0;
+  ImageFields() = default;
+  ImageFields(const ImageFields&) = delete;  // vals_ may point into the object
+  ImageFields& operator=(const ImageFields&) = delete;
   int Load(const uint8_t* image, int32_t len, const fielddesc* dl) {
-    byPos.assign(size_t(ElementCount(dl)), FieldValue{false, nullptr, 0});
+    count_ = size_t(ElementCount(dl));
+    if (count_ > kInline) {
+      more_.assign(count_, FieldValue{false, nullptr, 0});
+      vals_ = more_.data();
+    } else {
+      vals_ = inline_;
+      std::fill(inline_, inline_ + count_, FieldValue{false, nullptr, 0});
+    }
     return WalkImage(image, len, dl, [&](int pos, const FieldValue& v) {
-      byPos[size_t(pos)] = v;
+      vals_[size_t(pos)] = v;
       return 0;
     });
   }
+  size_t size() const { return count_; }
   FieldValue operator()(int pos) const {
-    return pos >= 0 && size_t(pos) < byPos.size() ? byPos[size_t(pos)] : FieldValue{false, nullptr, 0};
+    return pos >= 0 && size_t(pos) < count_ ? vals_[size_t(pos)] : FieldValue{false, nullptr, 0};
   }
 };
 
@@ -311,7 +329,7 @@ int addkeys(KFCB* fcb, const uint8_t* image, int32_t recno, const fielddesc* dli
   ImageFields fields;
   if (int rc = fields.Load(image, len, dlist); rc != 0) return rc;
   FileState& f = F(fcb);
-  for (int i = 0; size_t(i) < fields.byPos.size(); ++i) {
+  for (int i = 0; size_t(i) < fields.size(); ++i) {
     const fielddesc& d = dlist[i];
     if (!Keyed(d)) continue;
     uint8_t key[KF_MAXKEY + 2];
@@ -327,7 +345,7 @@ int delkeylist(KFCB* fcb, const uint8_t* image, int32_t recno, const fielddesc* 
   ImageFields fields;
   if (int rc = fields.Load(image, len, dlist); rc != 0) return rc;
   FileState& f = F(fcb);
-  for (int i = 0; size_t(i) < fields.byPos.size(); ++i) {
+  for (int i = 0; size_t(i) < fields.size(); ++i) {
     const fielddesc& d = dlist[i];
     if (!Keyed(d)) continue;
     uint8_t key[KF_MAXKEY + 2];
@@ -359,7 +377,7 @@ int rvchkeylist(KFCB* fcb, const uint8_t* oldImage, int32_t recno, const fieldde
                 int lastPos) {
   ImageFields old;
   if (int rc = old.Load(oldImage, len, dlist); rc != 0) return rc;
-  for (int i = 0; i <= lastPos && size_t(i) < old.byPos.size(); ++i) {
+  for (int i = 0; i <= lastPos && size_t(i) < old.size(); ++i) {
     const fielddesc& d = dlist[i];
     if (!Keyed(d)) continue;
     uint8_t ok[KF_MAXKEY + 2], nk[KF_MAXKEY + 2];
@@ -375,7 +393,7 @@ int chgkeylist(KFCB* fcb, const uint8_t* oldImage, int32_t recno, const fielddes
   if (int rc = CheckImage(fcb, oldImage, len, dlist); rc != 0) return rc;
   ImageFields old;
   if (int rc = old.Load(oldImage, len, dlist); rc != 0) return rc;
-  for (int i = 0; size_t(i) < old.byPos.size(); ++i) {
+  for (int i = 0; size_t(i) < old.size(); ++i) {
     const fielddesc& d = dlist[i];
     if (!Keyed(d)) continue;
     uint8_t ok[KF_MAXKEY + 2], nk[KF_MAXKEY + 2];
@@ -406,7 +424,7 @@ int crtsegkey(KFCB* fcb, const uint8_t* image, int32_t len, const fielddesc* dli
               uint8_t* keyOut) {
   ImageFields fields;
   if (int rc = fields.Load(image, len, dlist); rc != 0) return rc;
-  return SegmentedKey(F(fcb), dlist, pos, fields, keyOut);
+  return SegmentedKey(F(fcb), dlist, pos, std::cref(fields), keyOut);
 }
 
 int chgdlist(KFCB* fcb, const fielddesc* dlist, int32_t recno) {
@@ -443,7 +461,12 @@ int cputrec(KFCB* fcb, int32_t recno) {
 }
 
 int chkftype(char type) {
-  return std::strchr("BDEFHILMSUX", type) != nullptr && type != 0 ? 0 : KF_BADFTYPE;
+  switch (type) {
+    case 'B': case 'D': case 'E': case 'F': case 'H': case 'I': case 'L': case 'M': case 'S': case 'U': case 'X':
+      return 0;
+    default:
+      return KF_BADFTYPE;
+  }
 }
 
 int chkktype(KFCB* fcb, uint8_t keyType, int index) {

@@ -67,6 +67,16 @@ std::vector<uint8_t> CopyImage(const KFCB* fcb, int32_t len) {
 
 bool Shared(const FileState& f) { return f.shareMode != 'E'; }
 
+// A new number past the last stored image has none; the search that proves it is the
+// one the add of the image makes next.
+bool ImageAbsentAtEnd(KFCB* fcb, int32_t recno) {
+  FileState& f = F(fcb);
+  uint8_t k[256];
+  int klen = 0;
+  if (PrepareKey(f, KF_RECINDEX, kEmptyKey, k, &klen) != 0) return false;
+  return PastTreeEnd(f, Probe{KF_RECINDEX, k, klen, recno, 0});
+}
+
 constexpr int kBatchBuffers = 512;  // 8 MiB of nodes
 
 // In a shared file update and delete need the record locked by this process.
@@ -114,7 +124,7 @@ int dadd(KFCB* fcb, const fielddesc* dlist) {
     } else if (img == nullptr || (len = builddrec(fcb, img, dlist, fcb->recId, fcb->recBufSize)) < 0) {
       cputrec(fcb, recno);
       rc = KF_IMAGETOOBIG;
-    } else if (cfind(fcb, KF_RECINDEX, kEmptyKey, recno, nullptr, 0) == 0) {
+    } else if (!ImageAbsentAtEnd(fcb, recno) && cfind(fcb, KF_RECINDEX, kEmptyKey, recno, nullptr, 0) == 0) {
       rc = KF_IMAGEMISSING;  // an image is already stored under the number
     } else if ((rc = addkeys(fcb, img, recno, dlist, len)) != 0) {
       delkeylist(fcb, img, recno, dlist, len);
@@ -235,6 +245,20 @@ int mendbatch(KFCB* fcb) {
   }
   int er = endwrit(f);
   return rc != 0 ? rc : er;
+}
+
+int mcutbatch(KFCB* fcb, bool* begun) {
+  *begun = false;
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  FileState& f = F(fcb);
+  const int pool = f.batchPool;
+  f.batchPool = -1;  // not given back between the two phases
+  int rc = mendbatch(fcb);
+  int brc = mbegbatch(fcb);
+  *begun = brc == 0;
+  // Given back when the last batch ends (a pool left bigger is no harm).
+  if (brc == 0 && f.batchMode >= 0) f.batchPool = pool;
+  return rc != 0 ? rc : brc;
 }
 
 int mgetgen(KFCB* fcb, uint32_t* gen) {

@@ -314,26 +314,43 @@ int treesrchAdd(FileState& f, const Probe& p, int need, Pin* leaf, int* pos) {
       const int type = KeyTypeOf(f, p.index);
       const int cnt = NCount(b->data);
       // Where the last add of the value ended is tried first: the probe's place is the
-      // first entry not less than it, after one that is less.
+      // first entry not less than it, after one that is less. Adds of other values in
+      // the leaf since then move it on by a few places, so a few more are tried.
       int at = -1;
-      if (int g = hint.pos; g > 0 && g < cnt && EntryTest(f, b->data + b->offs[g - 1], p, type, true) < 0) {
-        const int m = EntryTest(f, b->data + b->offs[g], p, type, true);
-        if (m >= 0) {
-          at = g;
-          f.cmpWhole = m;  // f.cmpValue is m's already
+      if (int g = hint.pos; g > 0 && g <= cnt && EntryTest(f, b->data + b->offs[g - 1], p, type, true) < 0) {
+        for (const int stop = std::min(cnt, g + 16); g < stop; ++g) {
+          const int m = EntryTest(f, b->data + b->offs[g], p, type, true);
+          if (m >= 0) {
+            at = g;
+            f.cmpWhole = m;  // f.cmpValue is m's already
+            break;
+          }
+        }
+        if (at < 0 && g == cnt) {
+          at = cnt;
+          f.cmpWhole = f.cmpValue = -1;
         }
       }
       if (at < 0) at = FirstNotLess(f, b.get(), p, type, true);
       // Entries of the index on both sides within this leaf: the probe's place is here,
-      // since a leaf holds a run of the tree's order.
-      if (at > 0 && at < cnt && b->data[b->offs[at - 1] + kEntIndex] == p.index) {
+      // since a leaf holds a run of the tree's order. Past the last entry of the tree's
+      // last leaf (ascending record numbers) it is too.
+      const bool inside = at > 0 && at < cnt && b->data[b->offs[at - 1] + kEntIndex] == p.index;
+      const bool treeEnd = at == cnt && NRight(b->data) == -1 && b->data[b->offs[cnt - 1] + kEntIndex] == p.index;
+      if (inside || treeEnd) {
         f.curTree = tree;
         f.path[0] = hint.node;
         f.pathTree = -1;
         f.lastIndex = p.index;
         f.lastLeaf = hint.node;
         Cursor& c = xlockcuradr(f, p.index);
-        SaveCursor(f, c, b->data + b->offs[at], hint.node, at);
+        if (inside) {
+          SaveCursor(f, c, b->data + b->offs[at], hint.node, at);
+        } else {
+          c.node = hint.node;
+          c.pos = at;
+          c.reached = p.index;
+        }
         hint.pos = at + 1;  // after the entry about to be added
         *pos = at;
         *leaf = std::move(b);
@@ -344,6 +361,23 @@ int treesrchAdd(FileState& f, const Probe& p, int need, Pin* leaf, int* pos) {
   if (int rc = treesrch(f, p, leaf, pos); rc != 0) return rc;
   hint = FileState::LeafHint{h, f.refreshGen, (*leaf)->node, tree, *pos + 1};
   return 0;
+}
+
+bool PastTreeEnd(FileState& f, const Probe& p) {
+  int32_t root;
+  int levels, tree;
+  if (gtroot(f, p.index, &root, &levels, &tree) != 0) return false;
+  const uint64_t h = HintHash(p);
+  const FileState::LeafHint& hint = f.leafHints[h % f.leafHints.size()];
+  if (hint.node < 0 || hint.hash != h || hint.gen != f.refreshGen || hint.tree != tree) return false;
+  Pin b;
+  if (ReadChecked(f, hint.node, &b) != 0) return false;
+  const uint8_t* d = b->data;
+  const int cnt = NCount(d);
+  if (NLevel(d) != 0 || NRight(d) != -1 || cnt == 0) return false;
+  // A leaf without a right sibling that holds the index's entries is its tree's last.
+  const uint8_t* last = d + b->offs[cnt - 1];
+  return last[kEntIndex] == p.index && EntryTest(f, last, p, KeyTypeOf(f, p.index), true) < 0;
 }
 
 namespace {

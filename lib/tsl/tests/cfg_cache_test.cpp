@@ -21,15 +21,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // Against an ordered map: finds, inserts of present names, erases in the middle of
-// probe runs, growth and the arena's compaction after many erases.
-TEST(ChildTable, MatchesMap) {
+// probe runs, growth and the arena's compaction after many erases; names at random, and
+// names mostly in ascending order (a load) with older ones coming back now and then.
+class ChildTableModel : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChildTableModel, MatchesMap) {
+  const bool ascending = GetParam();
   std::mt19937 rng(7);
   ChildTable t;
   std::map<std::string, ChildTable::Child> model;
+  int next = 0;
   auto name = [&] {
     // A small domain so that names come back; some long ones for the arena.
     int n = static_cast<int>(rng() % 3000);
-    std::string s = "N" + std::to_string(n);
+    if (ascending && rng() % 8 != 0) n = next++;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%07d", n);
+    std::string s = std::string("N") + digits;
     if (n % 7 == 0) s += std::string(100 + n % 50, 'X');
     return s;
   };
@@ -68,6 +76,9 @@ TEST(ChildTable, MatchesMap) {
   ASSERT_NE(t.Find("N1"), nullptr);
   EXPECT_EQ(t.Find("N1")->type, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, ChildTableModel, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Ascending" : "Random"; });
 
 class CfgLoadTurns : public ::testing::Test {
  protected:

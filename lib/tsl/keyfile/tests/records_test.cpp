@@ -116,6 +116,19 @@ TEST(RecordImage, CheckValues) {
   EXPECT_EQ(tstchksumdata(high, 9), 0);
   high[5] ^= 1;
   EXPECT_EQ(tstchksumdata(high, 9), KF_BADCHECKSUM);
+
+  // Long images of every byte value, against the step-by-step sum.
+  std::vector<uint8_t> img(3000);
+  for (size_t i = 0; i < img.size(); ++i) img[i] = uint8_t(i * 37 + (i >> 3));
+  for (int n : {4, 5, 18, 19, 20, 21, 64, 255, 256, 2999, 3000}) {
+    EXPECT_EQ(chksumdata(img.data(), n), sum(img.data(), n, true)) << n;
+    const uint16_t u = sum(img.data(), n, false);
+    img[2] = uint8_t(u);
+    img[3] = uint8_t(u >> 8);
+    if (n >= 7) {
+      EXPECT_EQ(tstchksumdata(img.data(), n), 0) << n;
+    }
+  }
 }
 
 TEST(RecordImage, UnpackRefusesDamage) {

@@ -49,6 +49,17 @@ int ReadAt(int fd, void* buf, size_t n, off_t off, size_t* got);
 // Writes all n bytes at off; 0 or the errno (EIO for a write that stopped short).
 int WriteAt(int fd, const void* buf, size_t n, off_t off);
 
+// Makes [off, off + n) hold zero bytes with its disk space taken, so that later writes
+// there cannot fail for want of room: bytes past the end of the file are allocated
+// without being written, bytes before it are overwritten with zeros. 0 or the errno.
+int ReserveZeroed(int fd, off_t off, size_t n);
+// Takes the disk space of [off, off + n) without changing the file's length, so that the
+// file can later grow over it without running out of room. 0, EOPNOTSUPP where the file
+// system cannot, or the errno.
+int ReserveRoom(int fd, off_t off, size_t n);
+// Lengthens the file to size bytes (zeros) when it is shorter; never shortens it.
+int GrowFile(int fd, off_t size);
+
 int FileSize(int fd, off_t* size);
 int TruncateFile(int fd, off_t size);
 int SyncFile(int fd);

@@ -85,6 +85,10 @@ int mendwrit(KFCB* fcb);
 // them, restores the file mode and the pool and ends the phase; 0 or the first failure.
 int mbegbatch(KFCB* fcb);
 int mendbatch(KFCB* fcb);
+// Ends the batch's phase as mendbatch does and begins the next one, keeping the batch's
+// pool (and what it holds of the file) for it; 0 or the first failure. *begun tells
+// whether the next phase began.
+int mcutbatch(KFCB* fcb, bool* begun);
 // A number that changes whenever this handle drops what it buffered of the file because
 // another process changed it or a phase failed (checked in a read phase); 0, or the
 // phase's failure.
