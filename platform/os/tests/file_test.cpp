@@ -75,6 +75,36 @@ TEST_F(OsFileTest, CreateReadWriteSizeSyncTruncate) {
   EXPECT_EQ(vzk::os::OpenFileExisting(path_.c_str(), FileOpenSpec{}, &fd), ENOENT);
 }
 
+TEST_F(OsFileTest, RoomAndGrowth) {
+  int fd = Make();
+  ASSERT_GE(fd, 0);
+  const std::string junk(100, 'J');
+  ASSERT_EQ(vzk::os::WriteAt(fd, junk.data(), junk.size(), 0), 0);
+  off_t size = 0;
+  // Zeroed room: over the file's own bytes and on past its end.
+  ASSERT_EQ(vzk::os::ReserveZeroed(fd, 40, 200), 0);
+  ASSERT_EQ(vzk::os::FileSize(fd, &size), 0);
+  EXPECT_EQ(size, 240);
+  char buf[240];
+  size_t got = 0;
+  ASSERT_EQ(vzk::os::ReadAt(fd, buf, sizeof buf, 0, &got), 0);
+  ASSERT_EQ(got, sizeof buf);
+  EXPECT_EQ(std::string(buf, 40), std::string(40, 'J'));
+  EXPECT_EQ(std::string(buf + 40, 200), std::string(200, '\0'));
+  // Room alone leaves the length; growing never shortens.
+  int rc = vzk::os::ReserveRoom(fd, 240, 1 << 20);
+  EXPECT_TRUE(rc == 0 || rc == EOPNOTSUPP) << rc;
+  ASSERT_EQ(vzk::os::FileSize(fd, &size), 0);
+  EXPECT_EQ(size, 240);
+  EXPECT_EQ(vzk::os::GrowFile(fd, 5000), 0);
+  EXPECT_EQ(vzk::os::GrowFile(fd, 100), 0);
+  ASSERT_EQ(vzk::os::FileSize(fd, &size), 0);
+  EXPECT_EQ(size, 5000);
+  ASSERT_EQ(vzk::os::ReadAt(fd, buf, 16, 4000, &got), 0);
+  EXPECT_EQ(std::string(buf, got), std::string(16, '\0'));
+  EXPECT_EQ(vzk::os::CloseFile(fd), 0);
+}
+
 TEST_F(OsFileTest, CreatedWithPrivateMode) {
   int fd = Make();
   ASSERT_GE(fd, 0);

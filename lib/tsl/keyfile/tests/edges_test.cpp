@@ -2,6 +2,7 @@
 // order, splits, the free list and header values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "tsl/keyfile/keyfile.h"
+#include "tsl/keyfile/records.h"
+#include "tsl/keyfile/repair.h"
 
 namespace {
 
@@ -277,6 +280,54 @@ TEST_F(KeyfileEdges, SplitsNewRootAndGrowth) {
   int n = 0;
   for (int rc = cfirst(&fcb, 3, nullptr, 0); rc == 0; rc = cnext(&fcb, 3, nullptr, 0)) ++n;
   EXPECT_EQ(n, 2300);
+  EXPECT_EQ(mclose(&fcb), 0);
+}
+
+// In batches the file grows without writing zero nodes; its length still matches its
+// header whenever a batch ends, the nodes not yet used read as zeros, and bytes that a
+// killed writer left past the nodes present do not survive as nodes.
+TEST_F(KeyfileEdges, GrowthInBatchesKeepsLengthAndZeroNodes) {
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, path_.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  {
+    const std::string junk(2 * 16384, '\xAB');
+    FILE* f = std::fopen(path_.c_str(), "ab");
+    ASSERT_EQ(std::fwrite(junk.data(), 1, junk.size(), f), junk.size());
+    std::fclose(f);
+  }
+  ASSERT_EQ(bopen(&fcb, path_.c_str(), 'E', 2, kDefs), 0);
+  ASSERT_EQ(csetfile(&fcb, 3), 0);
+  ASSERT_EQ(mbegbatch(&fcb), 0);
+  char data[200] = {};
+  int32_t k = 0;
+  for (int cut = 0; cut < 3; ++cut) {
+    for (int i = 0; i < 400; ++i, ++k) ASSERT_EQ(cdupadd(&fcb, 3, &k, 0, data, 200), 0);
+    bool begun = false;
+    ASSERT_EQ(mcutbatch(&fcb, &begun), 0);
+    ASSERT_TRUE(begun);
+    EXPECT_EQ(Size(), 1024 + long(Word(52)) * 16384) << "after cut " << cut;
+  }
+  ASSERT_EQ(mendbatch(&fcb), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  const int32_t hwm = Word(36), present = Word(52);
+  EXPECT_GT(present, 10);
+  EXPECT_EQ(Size(), 1024 + long(present) * 16384);
+  {
+    FILE* f = std::fopen(path_.c_str(), "rb");
+    std::vector<char> node(16384);
+    for (int32_t n = hwm; n < present; ++n) {
+      std::fseek(f, 1024 + long(n) * 16384, SEEK_SET);
+      ASSERT_EQ(std::fread(node.data(), 1, node.size(), f), node.size());
+      EXPECT_EQ(std::count(node.begin(), node.end(), 0), 16384) << "node " << n;
+    }
+    std::fclose(f);
+  }
+  ASSERT_EQ(bopen(&fcb, path_.c_str(), 'E', 2, kDefs), 0);
+  int n = 0;
+  for (int rc = cfirst(&fcb, 3, nullptr, 0); rc == 0; rc = cnext(&fcb, 3, nullptr, 0)) ++n;
+  EXPECT_EQ(n, k);
+  EXPECT_EQ(bcheck(&fcb), 0);
   EXPECT_EQ(mclose(&fcb), 0);
 }
 
