@@ -257,19 +257,22 @@ struct ReadPhase {
   bool held_;
 };
 
-}  // namespace
-
-int Find(TCFG* h, const std::string& parent, const std::string& name) {
-  // One read phase: what the cache says is checked against the file as it stands.
-  ReadPhase phase(h);
+// The cache brought in line with the file's generation; false when it cannot be told.
+bool SyncGeneration(TCFG* h) {
+  if (h->genHeld) return true;
   uint32_t gen = 0;
-  if (!phase.held_ || mgetgen(&h->fcb, &gen) != 0) {
-    h->siblings.Clear();
-    return WalkFind(h, parent, name);
-  }
+  if (mgetgen(&h->fcb, &gen) != 0) return false;
   if (gen != h->siblings.gen) {
     h->siblings.Clear();
     h->siblings.gen = gen;
+  }
+  return true;
+}
+
+int FindInPhase(TCFG* h, const std::string& parent, const std::string& name) {
+  if (!SyncGeneration(h)) {
+    h->siblings.Clear();
+    return WalkFind(h, parent, name);
   }
   if (ChildTable* kids = h->siblings.Of(parent)) {
     SiblingCache::Child* n = kids->Find(name);
@@ -284,9 +287,24 @@ int Find(TCFG* h, const std::string& parent, const std::string& name) {
   return WalkFind(h, parent, name);
 }
 
+}  // namespace
+
+int Find(TCFG* h, const std::string& parent, const std::string& name) {
+  if (h->genHeld) return FindInPhase(h, parent, name);
+  // One read phase: what the cache says is checked against the file as it stands.
+  ReadPhase phase(h);
+  if (!phase.held_) {
+    h->siblings.Clear();
+    return WalkFind(h, parent, name);
+  }
+  return FindInPhase(h, parent, name);
+}
+
 bool KnownKey(TCFG* h, const std::string& parent, const std::string& name) {
-  uint32_t gen = 0;
-  if (mgetgen(&h->fcb, &gen) != 0 || gen != h->siblings.gen) return false;
+  if (!h->genHeld) {
+    uint32_t gen = 0;
+    if (mgetgen(&h->fcb, &gen) != 0 || gen != h->siblings.gen) return false;
+  }
   ChildTable* kids = h->siblings.Of(parent);
   if (kids == nullptr) return false;
   SiblingCache::Child* n = kids->Find(name);
@@ -323,10 +341,11 @@ int ListChildren(TCFG* h, const std::string& parent, long type, std::vector<std:
   }
 }
 
-WriterLock::WriterLock(TCFG* h) : h_(h) {
+WriterLock::WriterLock(TCFG* h) : h_(h), genWasHeld_(h->genHeld) {
   if (h_->readOnly) return;
   rc_ = mbegwrit(&h_->fcb);
   held_ = rc_ == 0;
+  if (held_ && !h_->genHeld) h_->genHeld = SyncGeneration(h_);
 }
 
 WriterLock::~WriterLock() { End(); }
@@ -336,7 +355,7 @@ namespace {
 // in the middle of a load takes back.
 constexpr int kBatchWritesShared = 8192;
 constexpr auto kBatchTimeShared = std::chrono::milliseconds(50);
-constexpr int kBatchWritesExclusive = 65536;
+constexpr int kBatchWritesExclusive = 1 << 20;  // the time bounds it first
 constexpr auto kBatchTimeExclusive = std::chrono::milliseconds(250);
 }  // namespace
 
@@ -380,6 +399,7 @@ int WriteBatch::Tick() {
 int WriterLock::End() {
   if (!held_) return 0;
   held_ = false;
+  h_->genHeld = genWasHeld_;
   return mendwrit(&h_->fcb);
 }
 

@@ -132,6 +132,9 @@ struct TCFG {
   bool readOnly = false;
   bool shared = false;  // opened in share mode 'S'
   SiblingCache siblings;
+  // While a write phase of this handle lasts nobody else changes the file: siblings.gen
+  // is then known to be the file's and look-ups need not ask the engine.
+  bool genHeld = false;
   tsl::cfg::WriteBatch* batch = nullptr;  // a load in progress
 };
 
@@ -155,6 +158,7 @@ class WriterLock {
  private:
   TCFG* h_;
   bool held_ = false;
+  bool genWasHeld_ = false;
   int rc_ = 0;
 };
 

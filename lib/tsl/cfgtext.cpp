@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -367,19 +368,30 @@ int TSL_CfgUnloadKeyNoPrintfs(HCFG h, const char* f, const char* k) { return TSL
 
 namespace {
 
-bool IsDelim(char c, const char* delims) {
-  for (; *delims != 0; ++delims)
-    if (*delims == c) return true;
-  return false;
-}
+// The delimiters as a set of byte values: one test per character of a line.
+struct DelimSet {
+  explicit DelimSet(const char* delims) {
+    for (; *delims != 0; ++delims) {
+      const auto c = static_cast<unsigned char>(*delims);
+      bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  bool Has(char ch) const {
+    const auto c = static_cast<unsigned char>(ch);
+    return (bits[c >> 6] >> (c & 63)) & 1;
+  }
+  uint64_t bits[4] = {};
+};
 
 size_t SkipDelims(std::string_view s, size_t pos, const char* delims) {
-  while (pos < s.size() && IsDelim(s[pos], delims)) ++pos;
+  const DelimSet set(delims);
+  while (pos < s.size() && set.Has(s[pos])) ++pos;
   return pos;
 }
 
 size_t ToDelim(std::string_view s, size_t pos, const char* delims) {
-  while (pos < s.size() && !IsDelim(s[pos], delims)) ++pos;
+  const DelimSet set(delims);
+  while (pos < s.size() && !set.Has(s[pos])) ++pos;
   return pos;
 }
 

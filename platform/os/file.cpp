@@ -199,7 +199,8 @@ int FileSize(int fd, off_t* size) {
 
 int TruncateFile(int fd, off_t size) { return ::ftruncate(fd, size) == 0 ? 0 : errno; }
 
-int SyncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+// The data and what is needed to read it back (the length among it); times stay behind.
+int SyncFile(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
 
 int DeleteFile(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
 

@@ -189,8 +189,8 @@ void kdel(Buf* b, int p);
 
 // ---- Cursors -----------------------------------------------------------------------
 struct Cursor {
+  // What the adjustments after every insertion look at first, together; the key last.
   bool present = false;
-  uint8_t key[kMaxKeyStore] = {};
   int keyLen = 0;
   int32_t recptr = 0;
   uint8_t piece = 0;
@@ -200,6 +200,7 @@ struct Cursor {
   bool noCurrent = false;
   bool stale = false;  // the file changed since the position was taken: find it again
   int32_t seg = 0;
+  uint8_t key[kMaxKeyStore] = {};
 };
 
 // A cursor copied with only the bytes of its key in use (the rest is never read), for

@@ -35,11 +35,6 @@ bool Stored(const fielddesc& d) {
   return Keyed(d) || HoldsSomething(d);
 }
 
-int ElementCount(const fielddesc* dl) {
-  int n = 0;
-  while (dl[n].type != 'E' && n < 32767) ++n;
-  return n;
-}
 
 uint16_t Sum(const uint8_t* image, int32_t len, bool asSigned) {
   // Every step doubles the sum so far: a byte 16 or more places before the end has been
@@ -55,6 +50,12 @@ uint16_t Sum(const uint8_t* image, int32_t len, bool asSigned) {
 }  // namespace
 
 namespace tsl::kf {
+
+int ElementCount(const fielddesc* dl) {
+  int n = 0;
+  while (dl[n].type != 'E' && n < 32767) ++n;
+  return n;
+}
 
 int FieldWidth(char type) {
   switch (type) {
@@ -218,6 +219,11 @@ int tstchksumdata(const uint8_t* image, int32_t len) {
 }
 
 int builddrec(KFCB*, uint8_t* image, const fielddesc* dlist, uint8_t recId, int32_t bufSize) {
+  return BuildImage(image, dlist, recId, bufSize, nullptr, 0);
+}
+
+int tsl::kf::BuildImage(uint8_t* image, const fielddesc* dlist, uint8_t recId, int32_t bufSize, FieldValue* vals,
+                        int room) {
   if (bufSize < 7) return -1;
   St16(image, checkdlist(dlist));
   St16(image + 2, 0);
@@ -225,6 +231,7 @@ int builddrec(KFCB*, uint8_t* image, const fielddesc* dlist, uint8_t recId, int3
   int32_t off = 5;
   for (int i = 0; dlist[i].type != 'E' && i < 32767; ++i) {
     const fielddesc& d = dlist[i];
+    if (i < room) vals[i] = FieldValue{false, nullptr, 0};
     if (!Stored(d)) continue;
     FieldValue v = ValueOfBuffer(d);
     int32_t need = 2 + (d.type == 'B' ? 2 + v.len : (d.type == 'S' ? v.len + 1 : v.len));
@@ -236,6 +243,7 @@ int builddrec(KFCB*, uint8_t* image, const fielddesc* dlist, uint8_t recId, int3
       off += 2;
     }
     if (v.len > 0) std::memcpy(image + off, v.p, size_t(v.len));
+    if (i < room) vals[i] = FieldValue{true, image + off, v.len};
     off += v.len;
     if (d.type == 'S') image[off++] = 0;
   }
@@ -328,13 +336,18 @@ int AddKey(KFCB* fcb, const fielddesc& d, const uint8_t* key, int32_t recno) {
 int addkeys(KFCB* fcb, const uint8_t* image, int32_t recno, const fielddesc* dlist, int32_t len) {
   ImageFields fields;
   if (int rc = fields.Load(image, len, dlist); rc != 0) return rc;
+  return AddKeysOf(fcb, fields.vals_, int(fields.size()), recno, dlist);
+}
+
+int tsl::kf::AddKeysOf(KFCB* fcb, const FieldValue* vals, int count, int32_t recno, const fielddesc* dlist) {
   FileState& f = F(fcb);
-  for (int i = 0; size_t(i) < fields.size(); ++i) {
+  auto get = [&](int pos) { return pos >= 0 && pos < count ? vals[pos] : FieldValue{false, nullptr, 0}; };
+  for (int i = 0; i < count; ++i) {
     const fielddesc& d = dlist[i];
     if (!Keyed(d)) continue;
     uint8_t key[KF_MAXKEY + 2];
     int klen;
-    if (int rc = KeyOfValue(f, dlist, i, fields(i), std::cref(fields), true, key, &klen); rc != 0) return rc;
+    if (int rc = KeyOfValue(f, dlist, i, vals[i], get, true, key, &klen); rc != 0) return rc;
     if (int rc = AddKey(fcb, d, key, recno); rc != 0) return rc;
   }
   return 0;

@@ -23,4 +23,12 @@ int SegmentedKey(FileState& f, const fielddesc* dl, int pos, const std::function
 int KeyOfValue(FileState& f, const fielddesc* dl, int pos, const FieldValue& v,
                const std::function<FieldValue(int)>& get, bool adding, uint8_t* out, int* outLen);
 
+// builddrec that also tells, for each of the list's first `room` fields, the value it
+// stored (pointing into the image): what a walk of the image would find.
+int BuildImage(uint8_t* image, const fielddesc* dlist, uint8_t recId, int32_t bufSize, FieldValue* vals,
+               int room);
+// addkeys from the stored values of the list's fields (count of them: the list's length).
+int AddKeysOf(KFCB* fcb, const FieldValue* vals, int count, int32_t recno, const fielddesc* dlist);
+int ElementCount(const fielddesc* dl);
+
 }  // namespace tsl::kf

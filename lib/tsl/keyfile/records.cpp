@@ -119,14 +119,20 @@ int dadd(KFCB* fcb, const fielddesc* dlist) {
     int32_t recno = getnextrec(fcb);
     auto* img = static_cast<uint8_t*>(fcb->recBuf);
     int len = -1;
+    // The values as stored, for the keys: records of a few fields need no walk of the
+    // image just built.
+    constexpr int kFew = 16;
+    FieldValue vals[kFew];
+    const int fields = ElementCount(dlist);
+    const bool few = fields <= kFew;
     if (recno <= 0) {
       rc = KF_NORECNUM;
-    } else if (img == nullptr || (len = builddrec(fcb, img, dlist, fcb->recId, fcb->recBufSize)) < 0) {
+    } else if (img == nullptr || (len = BuildImage(img, dlist, fcb->recId, fcb->recBufSize, vals, few ? fields : 0)) < 0) {
       cputrec(fcb, recno);
       rc = KF_IMAGETOOBIG;
     } else if (!ImageAbsentAtEnd(fcb, recno) && cfind(fcb, KF_RECINDEX, kEmptyKey, recno, nullptr, 0) == 0) {
       rc = KF_IMAGEMISSING;  // an image is already stored under the number
-    } else if ((rc = addkeys(fcb, img, recno, dlist, len)) != 0) {
+    } else if ((rc = few ? AddKeysOf(fcb, vals, fields, recno, dlist) : addkeys(fcb, img, recno, dlist, len)) != 0) {
       delkeylist(fcb, img, recno, dlist, len);
       cputrec(fcb, recno);
     } else if ((rc = cdupadd(fcb, KF_RECINDEX, kEmptyKey, recno, img, len)) != 0) {

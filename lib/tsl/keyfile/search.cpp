@@ -1,8 +1,33 @@
 // Tree search, the cursors of the indexes and reading a record's data across pieces.
+#include <bit>
+
 #include "engine.h"
 
 namespace tsl::kf {
 namespace {
+
+// The first place below n where the bytes of a and b differ or a's byte is NUL (n when
+// there is none), eight bytes at a time.
+inline int FirstEvent(const uint8_t* a, const uint8_t* b, int n) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      const uint64_t diff = x ^ y;
+      // Marks the NUL bytes of x; the lowest mark is always a true NUL.
+      const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+      if ((diff | zero) != 0) {
+        const int d = diff != 0 ? std::countr_zero(diff) >> 3 : 8;
+        const int z = zero != 0 ? std::countr_zero(zero) >> 3 : 8;
+        return i + std::min(d, z);
+      }
+    }
+  }
+  while (i < n && a[i] == b[i] && a[i] != 0) ++i;
+  return i;
+}
 
 // Compare entry e (a leaf entry, or a separator when !leaf) with the probe.
 inline int EntryTest(FileState& f, const uint8_t* e, const Probe& p, int type, bool leaf) {
@@ -38,12 +63,36 @@ inline int EntryTest(FileState& f, const uint8_t* e, const Probe& p, int type, b
       // Text, as the key layer compares it, without its calls: a stored leaf value runs
       // to its first NUL (empty without one in its room), a separator is its bytes.
       const uint8_t* a = e + kEntKey;
-      int k = leaf ? e[0] - 6 : e[0] - 10;
-      if (leaf && k > 0) {
-        int n = int(strnlen(reinterpret_cast<const char*>(a), size_t(k)));
-        k = n == k ? 0 : n + 1;
+      if (leaf) {
+        // One pass over both, to the first difference or the value's end.
+        const int room = e[0] - 6;
+        if (room <= 0) {
+          v = p.klen > 0 ? -1 : 0;
+          break;
+        }
+        const int n = std::min(room, p.klen);
+        const int i = FirstEvent(a, p.key, n);
+        if (i < n) {
+          if (a[i] == p.key[i]) {  // both end here
+            v = i + 1 < p.klen ? -1 : (i + 1 > p.klen ? 1 : 0);
+          } else if (a[i] == 0) {
+            v = -1;
+          } else {
+            // The bytes decide, unless the value has no NUL in its room (empty then).
+            int j = i + 1;
+            while (j < room && a[j] != 0) ++j;
+            v = j < room ? (a[i] < p.key[i] ? -1 : 1) : -1;
+          }
+        } else if (n == room) {
+          v = p.klen > 0 ? -1 : 0;  // no NUL in the room: empty
+        } else {
+          int j = n;
+          while (j < room && a[j] != 0) ++j;
+          v = j == room ? (p.klen > 0 ? -1 : 0) : 1;
+        }
+        break;
       }
-      if (k < 0) k = 0;
+      const int k = std::max(0, e[0] - 10);
       const int m = std::min(k, p.klen);
       int r = m > 0 ? std::memcmp(a, p.key, size_t(m)) : 0;
       v = r != 0 ? (r < 0 ? -1 : 1) : (k < p.klen ? -1 : (k > p.klen ? 1 : 0));
