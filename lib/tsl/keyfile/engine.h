@@ -308,6 +308,7 @@ struct FileState {
   std::array<std::vector<Segment>, 22> segs;
   std::array<char, 22> keyLock{};
   std::array<Cursor, 21> cursors;
+  uint32_t cursorsPresent = 0;  // bit i: cursors[i] is present (set in xlockcuradr)
 
   // search state
   int findEdge = 0;
@@ -435,8 +436,9 @@ int nextkey(KFCB* fcb, int index);       // 0 or -1 (or a failure)
 int prevkey(KFCB* fcb, int index);
 int cicurkey(KFCB* fcb, int index);
 void setnull(KFCB* fcb);
-void SetCurrent(KFCB* fcb, const uint8_t* e, int type);  // cmovedata
-void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos);
+// keyLen: the entry's key length when the caller knows it (-1: found from the entry).
+void SetCurrent(KFCB* fcb, const uint8_t* e, int type, int keyLen = -1);  // cmovedata
+void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos, int keyLen = -1);
 // Finds a stale cursor's place again by its saved entry.
 void RefindCursor(FileState& f, int index);
 int cigetdata(KFCB* fcb, int index, void* buf, int32_t room);
@@ -450,7 +452,7 @@ int addkey(KFCB* fcb, int mode, int index, const uint8_t* key, int klen, int32_t
            uint8_t piece, const uint8_t* data, int dlen);
 int ___cadd(KFCB* fcb, int mode, int index, const void* key, int32_t recptr, const void* data,
             int32_t len);
-int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry);
+int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry, int keyLen = -1);
 int PrepareKey(const FileState& f, int index, const void* key, uint8_t* out, int* klen);
 int AddRootImpl(KFCB* fcb, int index, int tree);
 int delkey(KFCB* fcb, int index, const uint8_t* key, int klen, int32_t recptr);

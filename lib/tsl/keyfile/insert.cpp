@@ -102,7 +102,7 @@ int readup(FileState& f, int tree, int level, Pin* out, int32_t* pn) {
 }  // namespace
 
 // Insert a leaf entry at pos of the pinned leaf and split upwards while nodes overflow.
-int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry) {
+int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry, int keyLen) {
   FileState& f = F(fcb);
   const int index = entry[kEntIndex];
   const int tree = f.curTree;
@@ -119,9 +119,9 @@ int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry) {
   addata(leaf.get(), pos, entry);
   AdjustInsert(f, index, n, pos);
   Cursor& c = xlockcuradr(f, index);
-  SaveCursor(f, c, entry, n, pos);
+  SaveCursor(f, c, entry, n, pos, keyLen);
   c.noCurrent = false;
-  SetCurrent(fcb, entry, 0);
+  SetCurrent(fcb, entry, 0, keyLen);
 
   Pin cur = std::move(leaf);
   int level = 0;
@@ -204,7 +204,7 @@ int addkey(KFCB* fcb, int mode, int index, const uint8_t* key, int klen, int32_t
   std::memcpy(entry + kEntKey, key, size_t(klen));
   if (dlen > 0) std::memcpy(entry + kEntKey + klen, data, size_t(dlen));
   if (!EnsureOffsets(leaf.get())) return KF_DAMAGED;
-  return insrtkey(fcb, std::move(leaf), pos, entry);
+  return insrtkey(fcb, std::move(leaf), pos, entry, klen);
 }
 
 namespace {

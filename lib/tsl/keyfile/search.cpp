@@ -237,18 +237,19 @@ Cursor& xlockcuradr(FileState& f, int index) {
   if (!c.present) {
     c = Cursor{};
     c.present = true;
+    f.cursorsPresent |= uint32_t{1} << index;
   }
   return c;
 }
 
-void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos) {
+void SaveCursor(FileState& f, Cursor& c, const uint8_t* e, int32_t node, int pos, int keyLen) {
   c.node = node;
   c.pos = pos;
   c.stale = false;
   c.reached = e[kEntIndex];
   c.recptr = EntRecptr(e);
   c.piece = e[kEntPiece];
-  int k = EntryKeyLen(f, e);
+  int k = keyLen >= 0 ? keyLen : EntryKeyLen(f, e);
   c.keyLen = k < kMaxKeyStore ? k : 0;
   std::memcpy(c.key, e + kEntKey, size_t(c.keyLen));
 }
@@ -262,9 +263,9 @@ void setnull(KFCB* fcb) {
   fcb->curEntry[0] = 0;
 }
 
-void SetCurrent(KFCB* fcb, const uint8_t* e, int) {
+void SetCurrent(KFCB* fcb, const uint8_t* e, int, int keyLen) {
   FileState& f = F(fcb);
-  int k = EntryKeyLen(f, e);
+  int k = keyLen >= 0 ? keyLen : EntryKeyLen(f, e);
   int d = e[0] - 6 - k;
   if (d < 0) d = 0;
   KeyToNative(f, e[kEntIndex], e + kEntKey, fcb->curEntry, k);
@@ -662,7 +663,9 @@ int cigetdata(KFCB* fcb, int index, void* buf, int32_t room) {
 }
 
 void AdjustInsert(FileState& f, int index, int32_t node, int d) {
-  for (int i = 1; i <= 20; ++i) {
+  // The cursors in use among those of indexes 1 to 20.
+  for (uint32_t m = f.cursorsPresent & ~uint32_t{1}; m != 0; m &= m - 1) {
+    const int i = std::countr_zero(m);
     Cursor& c = f.cursors[size_t(i)];
     if (!c.present || c.node != node) continue;
     // A cursor that stands between entries d - 1 and d keeps its side of the new entry:
@@ -672,7 +675,9 @@ void AdjustInsert(FileState& f, int index, int32_t node, int d) {
 }
 
 void AdjustDelete(FileState& f, int, int32_t node, int d) {
-  for (int i = 1; i <= 20; ++i) {
+  // The cursors in use among those of indexes 1 to 20.
+  for (uint32_t m = f.cursorsPresent & ~uint32_t{1}; m != 0; m &= m - 1) {
+    const int i = std::countr_zero(m);
     Cursor& c = f.cursors[size_t(i)];
     if (!c.present || c.node != node) continue;
     if (c.pos > d || (c.pos == d && c.noCurrent)) {
@@ -685,7 +690,9 @@ void AdjustDelete(FileState& f, int, int32_t node, int d) {
 }
 
 void AdjustSplit(FileState& f, int32_t c0, int b, int32_t e) {
-  for (int i = 1; i <= 20; ++i) {
+  // The cursors in use among those of indexes 1 to 20.
+  for (uint32_t m = f.cursorsPresent & ~uint32_t{1}; m != 0; m &= m - 1) {
+    const int i = std::countr_zero(m);
     Cursor& c = f.cursors[size_t(i)];
     if (c.present && c.node == c0 && c.pos >= b) {
       c.node = e;
