@@ -467,7 +467,9 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
   // Ancestors, from the parent up: an existing KEY ends the walk, since its own ancestors
   // were made with it; anything else in the way stops the write.
   std::vector<std::string> missing;  // full paths, nearest first
-  std::string path = parent;
+  // A parent whose children this handle knows and that it found to be a KEY needs no walk.
+  ChildTable* known = h->genHeld && !parent.empty() ? h->siblings.Of(parent) : nullptr;
+  std::string path = known != nullptr && known->parentIsKey ? std::string() : parent;
   while (!path.empty()) {
     std::string head, last;
     SplitLast(path, head, last);
@@ -490,6 +492,9 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
   }
 
   int rc = missing.empty() ? Find(h, parent, name) : 1;
+  if (missing.empty() && !parent.empty() && h->genHeld) {
+    if (ChildTable* kids = h->siblings.Of(parent)) kids->parentIsKey = true;
+  }
   if (rc < 0) {
     TSL_PushStatus(1040060, -1, 0, "Error (%d) on read!", rc);
     return -1;

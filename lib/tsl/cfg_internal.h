@@ -32,6 +32,9 @@ class ChildTable {
   bool Insert(std::string_view name, Child child);
   bool Erase(std::string_view name);
   size_t size() const { return count_ + pending_.size(); }
+  // The parent itself was seen to be a KEY (it stays one while its children are known:
+  // a KEY is never changed into another type, and deleting it forgets this table).
+  bool parentIsKey = false;
 
  private:
   struct Slot {

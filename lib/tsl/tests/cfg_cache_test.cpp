@@ -146,4 +146,29 @@ TEST_F(CfgLoadTurns, EveryEntryOnceWithItsLastValue) {
   TSL_CfgClose(h);
 }
 
+// A parent the handle knows to be a KEY is not looked at again; deleting it and writing
+// another entry of its name must still stop a write below it, through the same handle
+// and through one that another process's change reaches.
+TEST_F(CfgLoadTurns, ParentKnownAsKeyIsForgottenWithIt) {
+  fs::path db = dir_ / "k.cfg";
+  HCFG h = TSL_CfgOpen(db.c_str(), 1);
+  ASSERT_FALSE(TSL_CfgBadHandle(h));
+  HCFG other = TSL_CfgOpen(db.c_str(), 1);
+  ASSERT_FALSE(TSL_CfgBadHandle(other));
+  const int32_t one = 1;
+  for (const char* name : {"C", "D", "E"}) ASSERT_EQ(TSL_CfgWrite(h, "A/B", name, T_LONG, 4, &one), 4) << name;
+  EXPECT_EQ(TSL_CfgDelete(h, "A", "B", 1), 4);
+  ASSERT_EQ(TSL_CfgWrite(h, "A", "B", T_LONG, 4, &one), 4);
+  EXPECT_EQ(TSL_CfgWrite(h, "A/B", "F", T_LONG, 4, &one), -8);
+
+  // The same through the other handle, which knew A/B as a KEY before.
+  ASSERT_EQ(TSL_CfgWrite(other, "X/Y", "C", T_LONG, 4, &one), 4);
+  ASSERT_EQ(TSL_CfgWrite(other, "X/Y", "D", T_LONG, 4, &one), 4);
+  EXPECT_EQ(TSL_CfgDelete(h, "X", "Y", 1), 3);
+  ASSERT_EQ(TSL_CfgWrite(h, "X", "Y", T_STRING, 2, "y"), 2);
+  EXPECT_EQ(TSL_CfgWrite(other, "X/Y", "E", T_LONG, 4, &one), -8);
+  TSL_CfgClose(other);
+  TSL_CfgClose(h);
+}
+
 }  // namespace
