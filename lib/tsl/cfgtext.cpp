@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
@@ -58,11 +59,17 @@ const char* TypeWord(long type) {
   }
 }
 
-long TypeFromWord(std::string w) {
-  w = Upper(w);
-  if (w.rfind("T_", 0) == 0) w.erase(0, 2);
+// The type a word names, in any case, with or without "T_"; -1 for none.
+long TypeFromWord(std::string_view w) {
+  auto same = [](std::string_view a, std::string_view upper) {
+    if (a.size() != upper.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(a[i])) != upper[i]) return false;
+    return true;
+  };
+  if (w.size() >= 2 && same(w.substr(0, 2), "T_")) w.remove_prefix(2);
   for (long t : {T_LONG, T_DOUBLE, T_UCHAR, T_STRING, T_BLOB, T_KEY}) {
-    if (w == TypeWord(t)) return t;
+    if (same(w, TypeWord(t))) return t;
   }
   return -1;
 }
@@ -370,33 +377,34 @@ namespace {
 
 // The delimiters as a set of byte values: one test per character of a line.
 struct DelimSet {
-  explicit DelimSet(const char* delims) {
+  constexpr explicit DelimSet(const char* delims) {
     for (; *delims != 0; ++delims) {
       const auto c = static_cast<unsigned char>(*delims);
       bits[c >> 6] |= uint64_t{1} << (c & 63);
     }
   }
-  bool Has(char ch) const {
+  constexpr bool Has(char ch) const {
     const auto c = static_cast<unsigned char>(ch);
     return (bits[c >> 6] >> (c & 63)) & 1;
   }
   uint64_t bits[4] = {};
 };
+constexpr DelimSet kBlanks(" \t");
+constexpr DelimSet kBlank(" ");
+constexpr DelimSet kCommaBlank(", ");
 
-size_t SkipDelims(std::string_view s, size_t pos, const char* delims) {
-  const DelimSet set(delims);
+size_t SkipDelims(std::string_view s, size_t pos, const DelimSet& set) {
   while (pos < s.size() && set.Has(s[pos])) ++pos;
   return pos;
 }
 
-size_t ToDelim(std::string_view s, size_t pos, const char* delims) {
-  const DelimSet set(delims);
+size_t ToDelim(std::string_view s, size_t pos, const DelimSet& set) {
   while (pos < s.size() && !set.Has(s[pos])) ++pos;
   return pos;
 }
 
 // One token ended by one of delims, without skipping the delimiters after it.
-std::string_view TokenView(std::string_view s, size_t& pos, const char* delims) {
+std::string_view TokenView(std::string_view s, size_t& pos, const DelimSet& delims) {
   if (pos > s.size()) pos = s.size();
   pos = SkipDelims(s, pos, delims);
   size_t end = ToDelim(s, pos, delims);
@@ -407,13 +415,15 @@ std::string_view TokenView(std::string_view s, size_t& pos, const char* delims) 
 
 // Skips delimiters, takes the token up to the next delimiter, and skips the delimiters
 // after it.
-std::string Token(std::string_view s, size_t& pos, const char* delims) {
+std::string Token(std::string_view s, size_t& pos, const DelimSet& delims) {
   std::string t(TokenView(s, pos, delims));
   pos = SkipDelims(s, pos, delims);
   return t;
 }
 
-std::string TokenOnly(std::string_view s, size_t& pos, const char* delims) { return std::string(TokenView(s, pos, delims)); }
+std::string TokenOnly(std::string_view s, size_t& pos, const DelimSet& delims) {
+  return std::string(TokenView(s, pos, delims));
+}
 
 int LoadFile(HCFG h, const std::string& file, long quiet, int depth);
 
@@ -439,11 +449,11 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
     }
     size_t pos = 0;
     // Only a word beginning with '#' is looked at whole: entry lines are parsed below.
-    pos = SkipDelims(line, 0, " \t");
+    pos = SkipDelims(line, 0, kBlanks);
     std::string_view first;
     if (pos < line.size() && line[pos] == '#') {
-      first = TokenView(line, pos, " \t");
-      pos = SkipDelims(line, pos, " \t");
+      first = TokenView(line, pos, kBlanks);
+      pos = SkipDelims(line, pos, kBlanks);
     } else if (pos < line.size()) {
       first = std::string_view(line).substr(pos, 1);
     }
@@ -453,7 +463,7 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
     }
     Say(quiet, "Loading(%ld):%s\n", lineNo, line.c_str());
     if (first == "#include") {
-      std::string inc = TokenOnly(line, pos, " ");
+      std::string inc = TokenOnly(line, pos, kBlank);
       // A relative name that is not found from the working folder is taken from the
       // folder of the including file.
       std::error_code ec;
@@ -470,8 +480,8 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
       continue;
     }
     if (first == "#delete") {
-      std::string parent = Token(line, pos, " \t");
-      std::string name = Token(line, pos, " \t");
+      std::string parent = Token(line, pos, kBlanks);
+      std::string name = Token(line, pos, kBlanks);
       if (name.empty()) {
         auto slash = parent.rfind('/');
         if (slash == std::string::npos) {
@@ -529,13 +539,13 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
     std::string_view body = rest.substr(comma + 1);
     if (body.find_first_not_of(" \t") == std::string_view::npos) continue;
     size_t bp = 0;
-    std::string name = TokenOnly(body, bp, ", ");
-    std::string word = TokenOnly(body, bp, ", ");
-    size_t vstart = SkipDelims(body, bp, ", ");
+    std::string name = TokenOnly(body, bp, kCommaBlank);
+    std::string_view word = TokenView(body, bp, kCommaBlank);
+    size_t vstart = SkipDelims(body, bp, kCommaBlank);
     std::string vtext(body.substr(vstart));
     long type = TypeFromWord(word);
     if (type < 0) {
-      Say(quiet, "Skip %ld: Unknown Type %s\n", lineNo, word.c_str());
+      Say(quiet, "Skip %ld: Unknown Type %.*s\n", lineNo, static_cast<int>(word.size()), word.data());
       continue;
     }
     long size = 0;
@@ -559,13 +569,13 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
         break;
       case T_UCHAR: {
         size_t up = 0;
-        std::string count = TokenOnly(vtext, up, ", ");
+        std::string count = TokenOnly(vtext, up, kCommaBlank);
         size = std::strtol(count.c_str(), nullptr, 10);
         if (up < vtext.size()) ++up;  // the comma after the count
         if (size < 0 || size > TSL_CFG_MAXVALUE) break;  // the write refuses it below
         std::fill(value.begin(), value.end(), 0);
         for (long i = 0; i < size; ++i) {
-          std::string tok = Token(vtext, up, " ");
+          std::string tok = Token(vtext, up, kBlank);
           if (tok.empty()) break;
           if (tok.size() > 2) tok.resize(2);
           value[static_cast<size_t>(i)] = static_cast<unsigned char>(std::strtoul(tok.c_str(), nullptr, 16));
