@@ -371,18 +371,24 @@ long EvaluateFilter(HTDATA h, long instance, const char* text, std::vector<int32
   return tmsg::EvaluateFilterFrom(src, text, values, allRows);
 }
 
+namespace {
+// The first view made again from the first instance after its filter or order changed.
+void RebuildFirstView(HTDATA h, int notify) {
+  const Instance* inst = InstanceAt(*h->object, 0);
+  if (inst == nullptr || inst->rows <= 0 || h->views.empty()) return;
+  h->views[0].cursor = 0;
+  TDATA_ApplyFilters(h, 0);
+  TDATA_SortInstance(h, 0);
+  if (notify) TDATA_NotifyUser(h, TDATA_EVENT_VIEW);
+}
+}  // namespace
+
 int TDATA_SetPostFilter(HTDATA h, const char* text, int notify) {
   if (tdata::BadHandle(h)) return -1;
   h->optional.reset();
   if (tdata::CountsAsFilter(text)) h->optional = std::string(text);
   ++h->filterGen;
-  const Instance* inst = InstanceAt(*h->object, 0);
-  if (inst != nullptr && inst->rows > 0 && !h->views.empty()) {
-    h->views[0].cursor = 0;
-    TDATA_ApplyFilters(h, 0);
-    TDATA_SortInstance(h, 0);
-    if (notify) TDATA_NotifyUser(h, TDATA_EVENT_VIEW);
-  }
+  RebuildFirstView(h, notify);
   return 0;
 }
 
@@ -395,13 +401,7 @@ int TDATA_SetSortKeys(HTDATA h, const int32_t* keys, int notify) {
     h->sortKeys[0] = static_cast<int32_t>(count);
   }
   ++h->sortGen;
-  const Instance* inst = InstanceAt(*h->object, 0);
-  if (inst != nullptr && inst->rows > 0 && !h->views.empty()) {
-    h->views[0].cursor = 0;
-    TDATA_ApplyFilters(h, 0);
-    TDATA_SortInstance(h, 0);
-    if (notify) TDATA_NotifyUser(h, TDATA_EVENT_VIEW);
-  }
+  RebuildFirstView(h, notify);
   return 0;
 }
 

@@ -371,15 +371,20 @@ void EmptyTables(ConsoleContext& c) {
   for (auto& e : c.objects) e = OpenObject{};
 }
 
+// After the session is gone: nothing of it is kept.
+void ForgetConnection(ConsoleContext& c) {
+  c.session = nullptr;
+  c.connected = false;
+  c.target = false;
+  EmptyTables(c);
+}
+
 void EndConnection(ConsoleContext& c) {
   if (!Bad(c.session)) {
     TDATA_CloseAll(c.session);
     TSESS_Free(c.session);
   }
-  c.session = nullptr;
-  c.connected = false;
-  c.target = false;
-  EmptyTables(c);
+  ForgetConnection(c);
 }
 
 std::string TextAt(const unsigned char* data, long length, int32_t offset) {
@@ -519,10 +524,7 @@ int ConsolePollMessages(ConsoleContext& c) {
   if (v == -1) {
     Out("\nError handling messages! Clearing out QOR connection!\n");
     TSESS_Free(c.session);
-    c.session = nullptr;
-    c.connected = false;
-    c.target = false;
-    EmptyTables(c);
+    ForgetConnection(c);
     Out("Disconnected!\n");
     c.prompt = ":";
     return 0;
@@ -987,10 +989,7 @@ void Logoff(ConsoleContext& c) {
     TSESS_Logoff(c.session, c.msgTimeout);
     TSESS_Free(c.session);
   }
-  c.session = nullptr;
-  c.connected = false;
-  c.target = false;
-  EmptyTables(c);
+  ForgetConnection(c);
   Out("Disconnected!\n");
 }
 

@@ -98,29 +98,8 @@ int ResultReply(HTQOR q, TIPC_MSG* msg, TMSG** reply, const std::vector<Column>&
   return *reply != nullptr ? 0 : -1;
 }
 
-std::vector<std::string> CommandWords(const char* command) {
-  std::vector<std::string> w;
-  const std::string t = command ? std::string(command, strnlen(command, 4096)) : std::string();
-  size_t p = 0;
-  while (p < t.size()) {
-    while (p < t.size() && (t[p] == ' ' || t[p] == '\t' || t[p] == ';' || t[p] == '\r' || t[p] == '\n')) ++p;
-    size_t e = p;
-    while (e < t.size() && t[e] != ' ' && t[e] != '\t' && t[e] != ';' && t[e] != '\r' && t[e] != '\n') ++e;
-    if (e > p) w.push_back(t.substr(p, e - p));
-    p = e;
-  }
-  return w;
-}
-
-bool Number(const std::string& s, long* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-  *out = v;
-  return true;
-}
+// A command's words, split at blanks, semicolons and line ends.
+std::vector<std::string> CommandWords(const char* command) { return Words(command, 4096, " \t;\r\n"); }
 
 std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
@@ -156,7 +135,8 @@ int TQOR_CmdSubscribe(HTQOR q, TQOR_SESSION*, const char* command, TIPC_MSG* msg
   const std::vector<std::string> w = CommandWords(command);
   if (w.size() < 8) return -1;
   long id = 0, pulse = 0, timeOut = 0, resub = 0;
-  if (!Number(w[1], &id) || id < 0 || !Number(w[5], &pulse) || !Number(w[6], &timeOut) || !Number(w[7], &resub))
+  if (!ParseLong(w[1], &id) || id < 0 || !ParseLong(w[5], &pulse) || !ParseLong(w[6], &timeOut) ||
+      !ParseLong(w[7], &resub))
     return -1;
   if (static_cast<uint32_t>(id) == q->qorId) return -1;
   TQOR_HBRemovePartner(q, TQOR_HB_BEATLIST, id);
@@ -198,7 +178,7 @@ int TQOR_CmdUnsubscribe(HTQOR q, TQOR_SESSION*, const char* command, TIPC_MSG*, 
   if (q == nullptr || !TQOR_HBIsReady(q)) return -1;
   const std::vector<std::string> w = CommandWords(command);
   long id = 0;
-  if (w.size() < 2 || !Number(w[1], &id)) return -1;
+  if (w.size() < 2 || !ParseLong(w[1], &id)) return -1;
   if (TQOR_HBFindPartner(q, TQOR_HB_BEATLIST, id) != nullptr) TQOR_HBSendUnsubscribe(q, id);
   TQOR_HBSavePartners(q, 0);
   return 0;

@@ -25,6 +25,30 @@ int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
 
 std::string Bounded(const char* s, size_t size) { return s ? std::string(s, strnlen(s, size)) : std::string(); }
 
+std::vector<std::string> Words(const char* text, size_t size, const char* delims) {
+  std::vector<std::string> out;
+  const std::string t = Bounded(text, size);
+  size_t p = 0;
+  while (p < t.size()) {
+    p = t.find_first_not_of(delims, p);
+    if (p == std::string::npos) break;
+    const size_t e = std::min(t.find_first_of(delims, p), t.size());
+    out.push_back(t.substr(p, e - p));
+    p = e;
+  }
+  return out;
+}
+
+bool ParseLong(const std::string& s, long* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = v;
+  return true;
+}
+
 std::string ConnectField(const std::string& cs, int n) {
   int i = 0;
   size_t p = 0;
@@ -45,11 +69,8 @@ std::string ConnectField(const std::string& cs, int n) {
 bool HostAndPort(const std::string& cs, std::string* host, long* port) {
   *host = ConnectField(cs, 4);
   const std::string portText = ConnectField(cs, 5);
-  if (host->empty() || portText.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long p = std::strtol(portText.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || p < 0 || p > 65534) return false;
+  long p = 0;
+  if (host->empty() || !ParseLong(portText, &p) || p < 0 || p > 65534) return false;
   *port = p;
   return true;
 }
@@ -102,32 +123,9 @@ constexpr const char* kPulse = "TQOR_HB_PULSE";
 constexpr const char* kUnsubscribe = "TQOR_HB_UNSUBSCRIBE";
 // The longest heartbeat text read: the largest buffer that is sent.
 constexpr size_t kMaxText = 256;
+constexpr const char* kBlanks = " \t";
 
 bool ValidList(long list) { return list == TQOR_HB_BEATLIST || list == TQOR_HB_MONITORLIST; }
-
-std::vector<std::string> Words(const char* text) {
-  std::vector<std::string> out;
-  const std::string t = Bounded(text, kMaxText);
-  size_t p = 0;
-  while (p < t.size()) {
-    while (p < t.size() && (t[p] == ' ' || t[p] == '\t')) ++p;
-    size_t e = p;
-    while (e < t.size() && t[e] != ' ' && t[e] != '\t') ++e;
-    if (e > p) out.push_back(t.substr(p, e - p));
-    p = e;
-  }
-  return out;
-}
-
-bool ParseLong(const std::string& s, long* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-  *out = v;
-  return true;
-}
 
 int64_t PulseMargin(const TQOR_HBPARTNER& p, int32_t now) {
   return int64_t{p.lastPulse} + p.pulseInterval + p.timeOut - now;
@@ -645,7 +643,7 @@ int TQOR_HBSendUnsubscribe(HTQOR q, long qorId) {
 
 int TQOR_HBOnSubscribe(HTQOR q, const char* text, const char* senderHost) {
   if (!TQOR_HBIsReady(q) || text == nullptr) return -1;
-  const std::vector<std::string> w = Words(text);
+  const std::vector<std::string> w = Words(text, kMaxText, kBlanks);
   if (w.size() < 2 || w[1].empty()) return -1;
   if (w.size() < 8) {
     TSL_LogWrite(q->log, 2, "%s with %ld words ignored.", kSubscribe, static_cast<long>(w.size()));
@@ -710,7 +708,7 @@ int TQOR_HBOnSubscribe(HTQOR q, const char* text, const char* senderHost) {
 
 int TQOR_HBOnReady(HTQOR q, const char* text, const char* senderHost) {
   if (!TQOR_HBIsReady(q) || text == nullptr) return -1;
-  const std::vector<std::string> w = Words(text);
+  const std::vector<std::string> w = Words(text, kMaxText, kBlanks);
   long id = 0, stamp = 0;
   if (w.size() < 2 || !ParseLong(w[1], &id)) return -1;
   if (w.size() > 3 && !ParseLong(w[3], &stamp)) stamp = 0;
@@ -765,7 +763,7 @@ int TQOR_HBOnReady(HTQOR q, const char* text, const char* senderHost) {
 
 int TQOR_HBOnPulse(HTQOR q, const char* text, const char* senderHost) {
   if (!TQOR_HBIsReady(q) || text == nullptr) return -1;
-  const std::vector<std::string> w = Words(text);
+  const std::vector<std::string> w = Words(text, kMaxText, kBlanks);
   long id = 0;
   if (w.size() < 2 || !ParseLong(w[1], &id)) return -1;
   TQOR_HBPARTNER* p = TQOR_HBFindPartner(q, TQOR_HB_BEATLIST, id);
@@ -783,7 +781,7 @@ int TQOR_HBOnPulse(HTQOR q, const char* text, const char* senderHost) {
 int TQOR_HBOnUnsubscribe(HTQOR q, const char* text, long length, const char* senderHost) {
   if (!TQOR_HBIsReady(q) || text == nullptr) return -1;
   const size_t limit = length > 0 ? std::min<size_t>(static_cast<size_t>(length), kMaxText) : kMaxText;
-  const std::vector<std::string> w = Words(Bounded(text, limit).c_str());
+  const std::vector<std::string> w = Words(text, limit, kBlanks);
   long id = 0;
   if (w.size() < 2 || !ParseLong(w[1], &id)) return -1;
   TQOR_HBPARTNER* p = TQOR_HBFindPartner(q, TQOR_HB_MONITORLIST, id);

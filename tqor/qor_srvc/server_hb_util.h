@@ -12,6 +12,10 @@ namespace tqor::hb {
 int32_t Now();
 // The text of a fixed field, up to its size.
 std::string Bounded(const char* s, size_t size);
+// The words of at most the first `size` bytes of text, split at any of delims.
+std::vector<std::string> Words(const char* text, size_t size, const char* delims);
+// All of s a decimal number within 32 bits.
+bool ParseLong(const std::string& s, long* out);
 // The n-th (1-based) comma-separated field of a connect string, blanks trimmed.
 std::string ConnectField(const std::string& cs, int n);
 // Host (fourth field) and port (fifth field, a number below 65535) of a connect string.

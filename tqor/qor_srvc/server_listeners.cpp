@@ -4,24 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "tqor/server_state.h"
+#include "server_sessions_internal.h"
 #include "tsl/status.h"
 
 namespace {
-
-// Fields of a text split at any of seps; runs of separators count as one.
-std::string Field(const std::string& s, int n, const char* seps) {
-  int i = 0;
-  size_t p = 0;
-  while (p < s.size()) {
-    while (p < s.size() && std::strchr(seps, s[p]) != nullptr) ++p;
-    size_t e = p;
-    while (e < s.size() && std::strchr(seps, s[e]) == nullptr) ++e;
-    if (p < e && ++i == n) return s.substr(p, e - p);
-    p = e;
-  }
-  return "";
-}
 
 std::string Trim(std::string s) {
   while (!s.empty() && s.front() == ' ') s.erase(s.begin());
@@ -93,7 +79,7 @@ int TQOR_OpenListener(HTQOR q, const char* name, const char* connectString) {
   const std::string addr(address, strnlen(address, sizeof address));
   TSL_PushStatus(15280030, 0, 0, "Added Listener at address %s", addr);
   TSL_PrintStatusToLog(q->log, 2, 1);
-  if (Field(addr, 1, ",") == "SOCKET" && Field(addr, 2, ",") == "STREAM") WriteIpAddr(addr);
+  if (tqor::Field(addr, 1, ",") == "SOCKET" && tqor::Field(addr, 2, ",") == "STREAM") WriteIpAddr(addr);
   return 0;
 }
 
@@ -106,7 +92,7 @@ int TQOR_AddListenerFromConfig(HTQOR q, const char* names) {
     const std::string connect(cs, strnlen(cs, sizeof cs));
     TSL_LogWrite(q->log, 2, "Listener: %s => %s", n, connect);
     if (!q->localAddressKnown) {
-      const std::string host = Trim(Field(connect, 4, " \t,"));
+      const std::string host = Trim(tqor::Field(connect, 4, " \t,"));
       if (!host.empty() && host[0] != '0') {
         TSL_LogWrite(q->log, 2, "Assuming %s as HostAddr", host);
         TIPC_SetLocalAddress(host.c_str());
@@ -121,7 +107,7 @@ int TQOR_AddListenerFromConfig(HTQOR q, const char* names) {
 
 long TQOR_HeartbeatPortFrom(const char* connectString) {
   if (connectString == nullptr) return TQOR_DEFAULT_HB_PORT;
-  const std::string port = Field(connectString, 5, ",");
+  const std::string port = tqor::Field(connectString, 5, ",");
   if (port.empty()) return TQOR_DEFAULT_HB_PORT;
   char* end = nullptr;
   const long p = std::strtol(port.c_str(), &end, 10);

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "server_sessions_internal.h"
 #include "tqor/server_state.h"
 
 namespace q2q {
 
-inline std::string Text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
-inline std::string Text(const unsigned char* field, size_t width) {
-  return Text(reinterpret_cast<const char*>(field), width);
-}
-inline std::string Name(const TQOR_SESSION* s) { return Text(s->name, sizeof s->name); }
+using tqor::Name;
+using tqor::Text;
 inline std::string OwnName(HTQOR q) { return Text(q->qorName, sizeof q->qorName); }
 inline bool Same(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 

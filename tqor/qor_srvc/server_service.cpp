@@ -68,20 +68,6 @@ void WidenBacklog(long slot, HTIPC ipc) {
   if (::listen(fd, kListenBacklog) == 0) widened[slot] = fd;
 }
 
-// Fields of a text split at any of seps (runs count as one), 1-based.
-std::string Field(const std::string& s, int n, const char* seps) {
-  int i = 0;
-  size_t p = 0;
-  while (p < s.size()) {
-    while (p < s.size() && std::strchr(seps, s[p]) != nullptr) ++p;
-    size_t e = p;
-    while (e < s.size() && std::strchr(seps, s[e]) == nullptr) ++e;
-    if (p < e && ++i == n) return s.substr(p, e - p);
-    p = e;
-  }
-  return "";
-}
-
 std::string Address(HTIPC h, int selector) {
   char buf[64] = {};
   TIPC_GetAddress(h, selector, buf, sizeof buf);
@@ -90,7 +76,7 @@ std::string Address(HTIPC h, int selector) {
 
 // The listener named by the sixth field of an enumeration listener's connect string.
 const TQOR_LISTENER* Advertised(HTQOR q, const TQOR_LISTENER& l, bool ignoreCase) {
-  const std::string name = Field(tqor::Text(l.connectString, sizeof l.connectString), 6, " ,\t");
+  const std::string name = tqor::Field(tqor::Text(l.connectString, sizeof l.connectString), 6, " ,\t");
   if (name.empty()) return nullptr;
   for (const auto& o : q->listeners) {
     if (!o.inUse) continue;
@@ -112,7 +98,7 @@ int EnumReply(HTQOR q, const TQOR_LISTENER& l) {
   if (adv == nullptr || adv->ipc == nullptr) return 0;
   char cs[128] = {};
   TIPC_GetClientConnectString(adv->ipc, cs, sizeof cs);
-  const bool local = Field(sender, 4, ",") == Field(host, 4, ",");
+  const bool local = tqor::Field(sender, 4, ",") == tqor::Field(host, 4, ",");
   std::string text = std::string("TSESS_QOR_REPLY,") + (local ? "1" : "0") + ",";
   text += tqor::Text(q->qorName, sizeof q->qorName);
   if (text.size() > 254) return 0;
@@ -387,7 +373,7 @@ int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
   const std::string text(reinterpret_cast<const char*>(msg->data),
                          strnlen(reinterpret_cast<const char*>(msg->data), static_cast<size_t>(msg->size)));
   TIPC_FreeMsg(msg);
-  std::string word = Field(text, 1, " ,\t");
+  std::string word = tqor::Field(text, 1, " ,\t");
   if (word.size() > 255) word.resize(255);
   int rc = 0;
   if (StartsWith(word, "TSESS_QOR_REQUEST")) {
@@ -395,7 +381,7 @@ int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
   } else if (StartsWith(word, "TSESS_QOR_REPLY")) {
     const std::string sender = Address(l.ipc, TIPC_PEER);
     const std::string host = Address(l.ipc, TIPC_HOST);
-    if (Field(sender, 3, ",") != Field(host, 3, ",")) {
+    if (tqor::Field(sender, 3, ",") != tqor::Field(host, 3, ",")) {
       size_t p = text.find_first_not_of(" ,\t");
       p = text.find_first_of(" ,\t", p);
       const std::string rest = p == std::string::npos ? "" : text.substr(p + 1);
@@ -413,7 +399,7 @@ int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
     }
   } else if (TQOR_HBIsReady(q)) {
     // The handlers trust a word only from its partner's host.
-    const std::string from = Field(Address(l.ipc, TIPC_PEER), 4, ",");
+    const std::string from = tqor::Field(Address(l.ipc, TIPC_PEER), 4, ",");
     const char* f = from.c_str();
     if (StartsWith(word, "TQOR_HB_PULSE")) TQOR_HBOnPulse(q, text.c_str(), f);
     else if (StartsWith(word, "TQOR_HB_READY")) TQOR_HBOnReady(q, text.c_str(), f);
@@ -442,8 +428,9 @@ int TQOR_BroadcastQorReply(HTQOR q, long listenerSlot) {
   char own[128] = {};
   TIPC_GetClientConnectString(l.ipc, own, sizeof own);
   const std::string ownCs = tqor::Text(own, sizeof own);
-  const long port = std::strtol(Field(ownCs, 5, " ,").c_str(), nullptr, 10);
-  const std::string head = Field(ownCs, 1, " ,") + "," + Field(ownCs, 2, " ,") + "," + Field(ownCs, 3, " ,") + ",0,";
+  const long port = std::strtol(tqor::Field(ownCs, 5, " ,").c_str(), nullptr, 10);
+  const std::string head =
+      tqor::Field(ownCs, 1, " ,") + "," + tqor::Field(ownCs, 2, " ,") + "," + tqor::Field(ownCs, 3, " ,") + ",0,";
   for (long j = port - 20; j < port + 20; ++j) {
     if (j <= 0 || j > 65535) continue;
     const std::string to = head + std::to_string(j);

@@ -35,6 +35,19 @@ std::string Upper(std::string s) {
   return s;
 }
 
+std::string Field(const std::string& s, int n, const char* seps) {
+  int i = 0;
+  size_t p = 0;
+  while (p < s.size()) {
+    while (p < s.size() && std::strchr(seps, s[p]) != nullptr) ++p;
+    size_t e = p;
+    while (e < s.size() && std::strchr(seps, s[e]) == nullptr) ++e;
+    if (p < e && ++i == n) return s.substr(p, e - p);
+    p = e;
+  }
+  return "";
+}
+
 void EncodeStatus(unsigned char* out, long location, long rc, long errorNo, const std::string& text) {
   std::memset(out, 0, TMSG_STATUS_BYTES);
   const int32_t words[3] = {static_cast<int32_t>(location), static_cast<int32_t>(rc), static_cast<int32_t>(errorNo)};

@@ -23,12 +23,17 @@ inline constexpr int kWordSenderObject = 12;
 
 // A bounded field as text.
 inline std::string Text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+inline std::string Text(const unsigned char* field, size_t width) {
+  return Text(reinterpret_cast<const char*>(field), width);
+}
 inline std::string Name(const TQOR_SESSION* s) { return Text(s->name, sizeof s->name); }
 
 // Case-blind comparison of two texts.
 bool SameName(const std::string& a, const std::string& b);
 std::string Lower(std::string s);
 std::string Upper(std::string s);
+// The n-th (1-based) field of a text split at any of seps (runs count as one); "" past the end.
+std::string Field(const std::string& s, int n, const char* seps);
 
 // The 140-byte status record (host order) and a status message of any type carrying it.
 void EncodeStatus(unsigned char* out, long location, long rc, long errorNo, const std::string& text);

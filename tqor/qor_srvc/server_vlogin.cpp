@@ -255,15 +255,20 @@ void FillVLogin(TQOR_VLOGIN& e, const TMSG_TRIPLE* session, const unsigned char*
   e.key = key;
 }
 
+// The entry in use of the session's virtual login under key, or NULL.
+TQOR_VLOGIN* ExistingVLogin(HTQOR q, const TMSG_TRIPLE* session, long key) {
+  for (auto& e : q->vlogins)
+    if (e.inUse && e.qorId == session->w[0] && e.sessionId == session->w[1] && e.key == key) return &e;
+  return nullptr;
+}
+
 }  // namespace
 
 long TQOR_AddVLoginTo(HTQOR q, const TMSG_TRIPLE* session, const unsigned char* credentials, long qorId) {
-  for (auto& e : q->vlogins) {
-    if (e.inUse && e.qorId == session->w[0] && e.sessionId == session->w[1] && e.key == qorId) {
-      std::memcpy(e.pending, credentials, 96);
-      e.time = Now();
-      return static_cast<long>(&e - q->vlogins.data());
-    }
+  if (TQOR_VLOGIN* e = ExistingVLogin(q, session, qorId)) {
+    std::memcpy(e->pending, credentials, 96);
+    e->time = Now();
+    return static_cast<long>(e - q->vlogins.data());
   }
   bool full = false;
   const long i = FreeVLogin(q, &full);
@@ -280,11 +285,9 @@ long TQOR_AddVLoginTo(HTQOR q, const TMSG_TRIPLE* session, const unsigned char* 
 }
 
 long TQOR_AddVLoginFrom(HTQOR q, const TMSG_TRIPLE* session, const unsigned char* credentials) {
-  for (auto& e : q->vlogins) {
-    if (e.inUse && e.qorId == session->w[0] && e.sessionId == session->w[1] && e.key == session->w[0]) {
-      std::memcpy(e.credentials, credentials, 96);
-      return static_cast<long>(&e - q->vlogins.data());
-    }
+  if (TQOR_VLOGIN* e = ExistingVLogin(q, session, session->w[0])) {
+    std::memcpy(e->credentials, credentials, 96);
+    return static_cast<long>(e - q->vlogins.data());
   }
   bool full = false;
   const long i = FreeVLogin(q, &full);

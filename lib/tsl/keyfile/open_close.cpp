@@ -109,7 +109,13 @@ KFCB::~KFCB() {
   }
 }
 
-int bopen(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* defs) {
+namespace {
+// Opens the file and, in an open phase, checks the damage marker (unless passMarker) and
+// attaches the index definitions (a repair without them takes the file as it is). *opened
+// tells whether the caller has an open file to finish with or close.
+int OpenInPhase(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* defs, bool passMarker,
+                bool needDefs, bool* opened) {
+  *opened = false;
   int rc = OpenBlock(fcb, file, mode, access);
   if (rc != 0) {
     if (fcb) fcb->lastResult = rc;
@@ -120,11 +126,20 @@ int bopen(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* d
     CloseQuiet(fcb);
     return fcb->lastResult = KF_NOOPENPHASE;
   }
-  rc = readwrt(f);
-  if (rc == 0) rc = AttachDefs(f, defs);
+  rc = passMarker ? 0 : readwrt(f);
+  if (rc == 0 && (needDefs || defs != nullptr)) rc = AttachDefs(f, defs);
   int er = endopen(f);
   if (rc == 0) rc = er;
   f.opening = false;
+  *opened = true;
+  return rc;
+}
+}  // namespace
+
+int bopen(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* defs) {
+  bool opened = false;
+  int rc = OpenInPhase(fcb, file, mode, access, defs, false, true, &opened);
+  if (!opened) return rc;
   // Lock entries left by an earlier holder of our share slot are void.
   if (rc == 0) rc = mzapsema(fcb);
   if (rc != 0) CloseQuiet(fcb);
@@ -135,21 +150,9 @@ int bopen(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* d
 int copen(KFCB* fcb, const char* file) { return bopen(fcb, file, 'E', 2, nullptr); }
 
 int tsl::kf::RepairOpen(KFCB* fcb, const char* file, int access, const KINDEXDEF* defs, bool passMarker) {
-  int rc = OpenBlock(fcb, file, 'E', access);
-  if (rc != 0) {
-    if (fcb) fcb->lastResult = rc;
-    return rc;
-  }
-  FileState& f = F(fcb);
-  if (strtopen(f) != 0) {
-    CloseQuiet(fcb);
-    return fcb->lastResult = KF_NOOPENPHASE;
-  }
-  rc = passMarker ? 0 : readwrt(f);
-  if (rc == 0 && defs != nullptr) rc = AttachDefs(f, defs);
-  int er = endopen(f);
-  if (rc == 0) rc = er;
-  f.opening = false;
+  bool opened = false;
+  int rc = OpenInPhase(fcb, file, 'E', access, defs, passMarker, false, &opened);
+  if (!opened) return rc;
   if (rc != 0) CloseQuiet(fcb);
   fcb->lastResult = rc;
   return rc;

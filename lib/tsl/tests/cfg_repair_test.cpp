@@ -14,30 +14,13 @@
 
 #include "tsl/cfg.h"
 #include "tsl/status.h"
+#include "../keyfile/tests/raw_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kNode = 16384;
-constexpr long NodeOff(int n) { return 1024L + long(n) * kNode; }
-
-std::vector<uint8_t> ReadAt(const std::string& path, long off, size_t n) {
-  std::vector<uint8_t> b(n);
-  int fd = open(path.c_str(), O_RDONLY);
-  EXPECT_EQ(pread(fd, b.data(), n, off), ssize_t(n));
-  close(fd);
-  return b;
-}
-void WriteAt(const std::string& path, long off, const std::vector<uint8_t>& b) {
-  int fd = open(path.c_str(), O_WRONLY);
-  ASSERT_EQ(pwrite(fd, b.data(), b.size(), off), ssize_t(b.size()));
-  close(fd);
-}
-int32_t Word(const std::vector<uint8_t>& b, size_t off) {
-  return int32_t(uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
-                 uint32_t(b[off + 3]) << 24);
-}
+using namespace kftest;
 
 // Every entry of the database: path -> type and value bytes.
 using Dump = std::map<std::string, std::pair<long, std::string>>;

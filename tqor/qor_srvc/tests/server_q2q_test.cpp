@@ -49,14 +49,8 @@ Reply Read(TMSG* m) {
 class Q2Q : public ::testing::Test {
  protected:
   void SetUp() override {
-    TSL_InitLocks();
-    TSL_ResetStatus(1);
-    tree_.String("LOGFILE/DEFAULT", "PATH", tree_.root() + "/log");
-    TQOR_SetConfigPath(tree_.cfgPath().c_str());
-    q_ = TQOR_Alloc();
+    q_ = tree_.NewState();
     ASSERT_NE(q_, nullptr);
-    q_->qorId = 1;
-    std::strcpy(q_->qorName, "QORA");
     q_->autoUpdateQorData = 0;
     q_->security = TSEC_Begin((tree_.root() + "/QorSec").c_str());
     ASSERT_NE(q_->security, nullptr);

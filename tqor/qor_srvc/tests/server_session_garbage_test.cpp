@@ -68,6 +68,40 @@ std::string Header(uint32_t total, uint32_t type, uint32_t dataLength, uint32_t 
   return h;
 }
 
+// A client doing round trips on a thread of its own (the session layer is used from that
+// thread only) until Stop.
+class RoundTrips {
+ public:
+  explicit RoundTrips(QorServer& server) : thread_([this, &server] { Run(server); }) {}
+  ~RoundTrips() { Stop(); }
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  void AwaitFirst() const {
+    while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::atomic<long> trips{0}, failures{0};
+  std::atomic<int32_t> sessionId{0};
+
+ private:
+  void Run(QorServer& server) {
+    Client c;
+    if (c.Login(server, "ADMIN", kAdminPassword) != 0) {
+      ++failures;
+      return;
+    }
+    sessionId = c.own().w[1];
+    while (!done_) {
+      TMSG_TRIPLE t{};
+      if (TSESS_ResolveObject(c.get(), "QORT", &t, 5000) == 0) ++trips;
+      else ++failures;
+    }
+  }
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
 TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
   rlimit rl{};
   getrlimit(RLIMIT_NOFILE, &rl);
@@ -80,21 +114,7 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
   Client client;
   ASSERT_EQ(client.Login(server, "ops1", "ops-secret"), 0);
 
-  std::atomic<bool> done{false};
-  std::atomic<long> trips{0}, failures{0};
-  std::thread worker([&] {
-    // Its own session: the session layer is used from this thread only.
-    Client c;
-    if (c.Login(server, "ADMIN", kAdminPassword) != 0) {
-      ++failures;
-      return;
-    }
-    while (!done) {
-      TMSG_TRIPLE t{};
-      if (TSESS_ResolveObject(c.get(), "QORT", &t, 5000) == 0) ++trips;
-      else ++failures;
-    }
-  });
+  RoundTrips rt(server);
 
   struct Case {
     const char* name;
@@ -132,9 +152,9 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
     if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_GE(silent.size(), 1500u);
-  const long before = trips.load();
+  const long before = rt.trips.load();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_GT(trips.load(), before) << "round trips stalled under the flood";
+  EXPECT_GT(rt.trips.load(), before) << "round trips stalled under the flood";
   // After MaxWaitForLogin they are all gone; a connection accepted late (when others freed
   // their slots) has its own MaxWaitForLogin, so all share one deadline.
   long closed = 0;
@@ -147,10 +167,9 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
   EXPECT_EQ(closed, static_cast<long>(silent.size()));
   EXPECT_TRUE(server.tree().WaitForLog("Max time (3 secs) before login exceeded!"));
 
-  done = true;
-  worker.join();
-  EXPECT_EQ(failures.load(), 0);
-  EXPECT_GT(trips.load(), 10);
+  rt.Stop();
+  EXPECT_EQ(rt.failures.load(), 0);
+  EXPECT_GT(rt.trips.load(), 10);
   TMSG_TRIPLE t{};
   EXPECT_EQ(TSESS_ResolveObject(client.get(), "QORT", &t, 5000), 0);
   EXPECT_TRUE(server.Alive());
@@ -161,21 +180,8 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
 TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
   QorServer server;
   server.Start();
-  std::atomic<bool> done{false};
-  std::atomic<long> trips{0}, failures{0};
-  std::thread worker([&] {
-    Client c;
-    if (c.Login(server, "ADMIN", kAdminPassword) != 0) {
-      ++failures;
-      return;
-    }
-    while (!done) {
-      TMSG_TRIPLE t{};
-      if (TSESS_ResolveObject(c.get(), "QORT", &t, 5000) == 0) ++trips;
-      else ++failures;
-    }
-  });
-  while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  RoundTrips rt(server);
+  rt.AwaitFirst();
   {
     RawClient flooder(server);
     ASSERT_GT(flooder.Login("ops1", "ops-secret"), 0);
@@ -190,16 +196,15 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long during = trips.load();
+    const long during = rt.trips.load();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_GT(trips.load(), during + 20) << "round trips stalled under a flooding session";
+    EXPECT_GT(rt.trips.load(), during + 20) << "round trips stalled under a flooding session";
     stop = true;
     flood.join();
   }
 
-  done = true;
-  worker.join();
-  EXPECT_EQ(failures.load(), 0);
+  rt.Stop();
+  EXPECT_EQ(rt.failures.load(), 0);
   Client after;
   ASSERT_EQ(after.Login(server, "ops1", "ops-secret"), 0);
   TMSG_TRIPLE t{};
@@ -246,23 +251,8 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
   ASSERT_EQ(quiet.Login(server, "ops1", "ops-secret"), 0);
   const int32_t quietId = quiet.own().w[1];
 
-  std::atomic<bool> done{false};
-  std::atomic<long> trips{0}, failures{0};
-  std::atomic<int32_t> workerId{0};
-  std::thread worker([&] {
-    Client c;
-    if (c.Login(server, "ADMIN", kAdminPassword) != 0) {
-      ++failures;
-      return;
-    }
-    workerId = c.own().w[1];
-    while (!done) {
-      TMSG_TRIPLE t{};
-      if (TSESS_ResolveObject(c.get(), "QORT", &t, 5000) == 0) ++trips;
-      else ++failures;
-    }
-  });
-  while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  RoundTrips rt(server);
+  rt.AwaitFirst();
 
   long silentTotal = 0;
   for (int round = 0; round < 3; ++round) {
@@ -270,7 +260,6 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
     int32_t flooderId = 0;
     {
       RawClient flooder(server);
-      // (No ASSERT while the worker runs: it must be joined.)
       TIPC_MSG* r = flooder.Login("ops1", "ops-secret") > 0 ? flooder.Next() : nullptr;
       if (r == nullptr) {
         ADD_FAILURE() << "the flooder could not log in";
@@ -293,9 +282,9 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
         if (fd >= 0) silent.push_back(fd);
         if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      const long before = trips.load();
+      const long before = rt.trips.load();
       std::this_thread::sleep_for(std::chrono::seconds(2));
-      EXPECT_GT(trips.load(), before) << "round trips stalled";
+      EXPECT_GT(rt.trips.load(), before) << "round trips stalled";
       long closed = 0;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       for (int fd : silent) {
@@ -311,21 +300,20 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
     }
     EXPECT_TRUE(server.tree().WaitForLog("Client session ops1 (" + std::to_string(flooderId) + ") removed: "))
         << WithoutSilent(server.tree().log());
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(rt.failures.load(), 0);
   }
   TMSG_TRIPLE t{};
   EXPECT_EQ(TSESS_ResolveObject(quiet.get(), "QORT", &t, 5000), 0);
-  done = true;
-  worker.join();
-  EXPECT_EQ(failures.load(), 0);
-  EXPECT_GT(trips.load(), 10);
+  rt.Stop();
+  EXPECT_EQ(rt.failures.load(), 0);
+  EXPECT_GT(rt.trips.load(), 10);
 
   // Each silent connection went with a line: refused at once (the table was full) or
   // removed when its login time was up. The two clients were never dropped.
   const std::string log = server.tree().log();
   EXPECT_EQ(CountLines(log, "Client session Unknown (") + CountLines(log, ",Connection from "), silentTotal);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(quietId) + ") removed"), 0) << WithoutSilent(log);
-  EXPECT_EQ(CountLines(log, "(" + std::to_string(workerId.load()) + ") removed: ended"), 1) << WithoutSilent(log);
+  EXPECT_EQ(CountLines(log, "(" + std::to_string(rt.sessionId.load()) + ") removed: ended"), 1) << WithoutSilent(log);
   EXPECT_TRUE(server.Alive());
   EXPECT_EQ(server.Stop(), 0);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "tqor/server.h"
+#include "tqor/server_state.h"
 #include "tsl/cfg.h"
+#include "tsl/locks.h"
+#include "tsl/status.h"
 #include "vzk/os/process.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +56,20 @@ class ServerTree {
   std::string cfgPath() const { return root_ + "/cfg/vzkscom.cfg"; }
   std::string log() const { return ReadAll(root_ + "/log/QOR.log"); }
   std::string events() const { return ReadAll(root_ + "/events.txt"); }
+
+  // A server state of QOR 1, "QORA", whose configuration and log are this tree's.
+  HTQOR NewState() {
+    TSL_InitLocks();
+    TSL_ResetStatus(1);
+    String("LOGFILE/DEFAULT", "PATH", root_ + "/log");
+    TQOR_SetConfigPath(cfgPath().c_str());
+    HTQOR q = TQOR_Alloc();
+    if (q != nullptr) {
+      q->qorId = 1;
+      std::strcpy(q->qorName, "QORA");
+    }
+    return q;
+  }
 
   void String(const char* parent, const char* name, const std::string& value) {
     HCFG h = TSL_CfgOpen(cfgPath().c_str(), TSL_CFG_READWRITE);

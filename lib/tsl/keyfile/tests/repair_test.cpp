@@ -17,11 +17,11 @@
 #include "tsl/keyfile/keyfile.h"
 #include "tsl/keyfile/records.h"
 #include "tsl/keyfile/repair.h"
+#include "raw_file.h"
 
 namespace {
 
-constexpr int kNode = 16384;
-constexpr long NodeOff(int n) { return 1024L + long(n) * kNode; }
+using namespace kftest;
 
 const KINDEXDEF kDefs[] = {{1, 0, nullptr}, {2, 3, nullptr}, {0, 0, nullptr}};
 
@@ -39,29 +39,6 @@ std::vector<std::string> Reader(const std::string& mode, const std::string& file
   if (status != nullptr) *status = st;
   return out;
 }
-
-std::vector<uint8_t> ReadAt(const std::string& path, long off, size_t n) {
-  std::vector<uint8_t> b(n);
-  int fd = open(path.c_str(), O_RDONLY);
-  EXPECT_EQ(pread(fd, b.data(), n, off), ssize_t(n));
-  close(fd);
-  return b;
-}
-
-void WriteAt(const std::string& path, long off, const std::vector<uint8_t>& b) {
-  int fd = open(path.c_str(), O_WRONLY);
-  ASSERT_EQ(pwrite(fd, b.data(), b.size(), off), ssize_t(b.size()));
-  close(fd);
-}
-
-int32_t Word(const std::vector<uint8_t>& b, size_t off) {
-  return int32_t(uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
-                 uint32_t(b[off + 3]) << 24);
-}
-void PutWord(std::vector<uint8_t>& b, size_t off, int32_t v) {
-  for (int i = 0; i < 4; ++i) b[off + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
-}
-int Half(const std::vector<uint8_t>& b, size_t off) { return int16_t(b[off] | b[off + 1] << 8); }
 
 // Offsets of the entries of a raw node.
 std::vector<size_t> Entries(const std::vector<uint8_t>& node) {

@@ -1,0 +1,42 @@
+#pragma once
+// Reading and patching a keyed file's bytes behind the engine's back, for tests that
+// damage files on purpose or look at what landed on the disk.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kftest {
+
+constexpr int kNode = 16384;
+constexpr long NodeOff(int n) { return 1024L + long(n) * kNode; }
+
+inline std::vector<uint8_t> ReadAt(const std::string& path, long off, size_t n) {
+  std::vector<uint8_t> b(n);
+  int fd = open(path.c_str(), O_RDONLY);
+  EXPECT_EQ(pread(fd, b.data(), n, off), ssize_t(n));
+  close(fd);
+  return b;
+}
+
+inline void WriteAt(const std::string& path, long off, const std::vector<uint8_t>& b) {
+  int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, b.data(), b.size(), off), ssize_t(b.size()));
+  close(fd);
+}
+
+// Little-endian fields of a byte image.
+inline int32_t Word(const std::vector<uint8_t>& b, size_t off) {
+  return int32_t(uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
+                 uint32_t(b[off + 3]) << 24);
+}
+inline void PutWord(std::vector<uint8_t>& b, size_t off, int32_t v) {
+  for (int i = 0; i < 4; ++i) b[off + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+}
+inline int Half(const std::vector<uint8_t>& b, size_t off) { return int16_t(b[off] | b[off + 1] << 8); }
+
+}  // namespace kftest
