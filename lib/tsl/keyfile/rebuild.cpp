@@ -132,27 +132,41 @@ int ReplayLogs(KFCB* fcb, FileState& old, const Scan& s) {
       break;
     }
     const uint8_t* d = node.data();
+    // The last node may be torn: a writer killed inside its write leaves the node's first
+    // part new and the rest as it was, so its entries break off, the last whole one maybe
+    // with a cut payload. The log is then carried over up to the end of the last phase
+    // before the break (what follows belonged to the phase the writer did not finish);
+    // anywhere else a break means the log cannot be trusted.
+    const bool tail = j + 1 == s.logSeqs.size();
     if (NFree(d) < 0 || NFree(d) > kEntryArea) {
-      rc = KF_BADLOG;
+      if (!tail) rc = KF_BADLOG;
       break;
     }
     const int end = kEntryStart + kEntryArea - NFree(d);
-    int pos = kEntryStart;
-    for (int i = 0; i < NCount(d) && rc == 0; ++i) {
-      if (pos + kLogEntryHead > end || pos + kLogEntryHead + d[pos + 13] > end) {
-        rc = KF_BADLOG;
-        break;
-      }
-      const uint16_t seq = Ld16(d + pos + 4);
-      if (have && seq != uint16_t(last + 1)) {
-        rc = KF_BADLOG;
+    std::vector<int> entries;  // offsets of the node's sound entries
+    bool broken = false;
+    for (int i = 0, pos = kEntryStart; i < NCount(d); ++i) {
+      const bool fits = pos + kLogEntryHead <= end && pos + kLogEntryHead + d[pos + 13] <= end;
+      const uint16_t seq = fits ? Ld16(d + pos + 4) : 0;
+      if (!fits || (have && seq != uint16_t(last + 1))) {
+        broken = true;
         break;
       }
       have = true;
       last = seq;
-      const int n = d[pos + 13];
-      if (TxPut(f, d[pos + 12], d + pos + kLogEntryHead, n) != 0) rc = KF_BADLOG;
-      pos += kLogEntryHead + n;
+      entries.push_back(pos);
+      pos += kLogEntryHead + d[pos + 13];
+    }
+    if (broken && !tail) {
+      rc = KF_BADLOG;
+      break;
+    }
+    size_t keep = entries.size();
+    if (broken)
+      while (keep > 0 && d[entries[keep - 1] + 12] != KF_LOG_END) --keep;
+    for (size_t e = 0; e < keep && rc == 0; ++e) {
+      const int pos = entries[e];
+      if (TxPut(f, d[pos + 12], d + pos + kLogEntryHead, d[pos + 13]) != 0) rc = KF_BADLOG;
     }
   }
   // The scratch list goes again.

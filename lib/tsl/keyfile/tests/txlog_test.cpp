@@ -19,25 +19,13 @@
 
 #include "tsl/keyfile/keyfile.h"
 #include "tsl/keyfile/repair.h"
+#include "raw_file.h"
 
 namespace {
 
-constexpr int kNode = 16384;
-constexpr long NodeOff(int n) { return 1024L + long(n) * kNode; }
-const KINDEXDEF kDefs[] = {{1, 0, nullptr}, {0, 0, nullptr}};
+using namespace kftest;
 
-std::vector<uint8_t> ReadAt(const std::string& path, long off, size_t n) {
-  std::vector<uint8_t> b(n);
-  int fd = open(path.c_str(), O_RDONLY);
-  EXPECT_EQ(pread(fd, b.data(), n, off), ssize_t(n));
-  close(fd);
-  return b;
-}
-int32_t Word(const std::vector<uint8_t>& b, size_t off) {
-  return int32_t(uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
-                 uint32_t(b[off + 3]) << 24);
-}
-int Half(const std::vector<uint8_t>& b, size_t off) { return int16_t(b[off] | b[off + 1] << 8); }
+const KINDEXDEF kDefs[] = {{1, 0, nullptr}, {0, 0, nullptr}};
 
 struct LogEntry {
   int32_t id;
@@ -319,6 +307,57 @@ TEST_F(TxLog, RebuildCarriesTheLogOver) {
   EXPECT_EQ(transtst(&n), KF_LOGENTRIES);
   EXPECT_EQ(cfind(&n, 16, "TRANSRBLD", 0, nullptr, 0), KF_NOTFOUND) << "the replay list is gone";
   ASSERT_EQ(mclose(&n), 0);
+}
+
+// A writer killed inside the write of the log's last node leaves the node's first part new
+// and the rest as it was: a rebuild carries the log over up to there. The same break in an
+// earlier node still refuses the log.
+TEST_F(TxLog, TornLastLogNodeEndsTheLogThere) {
+  Create(path_);
+  KFCB f;
+  ASSERT_EQ(bopen(&f, path_.c_str(), 'E', 2, kDefs), 0);
+  csetfile(&f, 4);
+  ASSERT_EQ(transbeg(&f, 3, nullptr), 0);
+  for (int i = 0; i < 400; ++i) {
+    std::string d = Data(i, 120);
+    ASSERT_EQ(cdupadd(&f, 1, Key(i).c_str(), i, d.data(), int32_t(d.size())), 0);
+  }
+  ASSERT_EQ(mclose(&f), 0);
+  std::vector<LogNode> nodes;
+  const auto oldLog = ReadLog(path_, &nodes);
+  const auto oldTree = Tree(path_);
+  ASSERT_GE(nodes.size(), 2u);
+  const std::string intact = dir_ + "/intact.kf";
+  ASSERT_EQ(system(("cp " + path_ + " " + intact).c_str()), 0);
+  // The node's entries from half way on read as the zeros the node held before.
+  auto tear = [&](const std::string& file, int32_t node) {
+    auto d = ReadAt(file, NodeOff(node), kNode);
+    const size_t used = size_t(16366 - Half(d, 16));
+    std::fill(d.begin() + long(18 + used / 2), d.end(), 0);
+    WriteAt(file, NodeOff(node), d);
+    WriteAt(file, 1010, {0xbd, 0x33});  // the write-in-progress word a killed writer leaves
+  };
+  auto rebuild = [&](const std::string& file, const std::string& into) {
+    KFCB n;
+    EXPECT_EQ(bcreate(&n, into.c_str(), 'E', 1, kDefs), 0);
+    return bbuild(file.c_str(), &n, 1);
+  };
+
+  tear(path_, nodes.back().node);
+  const std::string np = dir_ + "/n.kf";
+  ASSERT_EQ(rebuild(path_, np), 0);
+  EXPECT_EQ(Tree(np), oldTree);
+  const auto newLog = ReadLog(np);
+  size_t k = 0;
+  while (k + 1 < newLog.size() && k < oldLog.size() && newLog[k + 1] == oldLog[k]) ++k;
+  EXPECT_GT(k, 0u);
+  EXPECT_LT(k, oldLog.size()) << "the torn entries are not carried over";
+  EXPECT_EQ(oldLog[k - 1].type, KF_LOG_END) << "the carried log ends with a whole phase";
+  for (size_t i = k + 1; i < newLog.size(); ++i)
+    EXPECT_TRUE(newLog[i].type == KF_LOG_BEGIN || newLog[i].type == KF_LOG_END) << "entry " << i;
+
+  tear(intact, nodes.front().node);
+  EXPECT_EQ(rebuild(intact, dir_ + "/m.kf"), KF_BADLOG);
 }
 
 // ---- Writers killed while the log is on ---------------------------------------------
