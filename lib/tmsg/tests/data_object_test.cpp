@@ -345,16 +345,40 @@ TEST_F(DataObjects, StatusesReleasesAndCommandsOfOneObject) {
   ASSERT_TRUE(peer_.WaitCommands(2));
   const auto a = AttachOf("Q1.AG1.T1.E1.CPU");
   EXPECT_EQ(peer_.CommandTexts()[0], "attach Q1.AG1 synch = 30 sec;");
-  // A status array leaves its first entry on top.
+  // A status array leaves its first entry on top; every entry keeps its own location,
+  // code, error number and text.
+  TSL_ResetStatus(0);
   std::vector<unsigned char> arr(8, 0);
   dotest::Put32(arr, 0, 3);
+  int32_t number = 41;
   for (const char* t : {"first", "second", "third"}) {
-    const auto e = dotest::StatusData(1, -1, t);
+    auto e = dotest::StatusData(number, -number, t);
+    dotest::Put32(e, 8, number++);
     arr.insert(arr.end(), e.begin(), e.end());
   }
   Deliver(a, TMSG_TYPE_STATUSARRAY, arr);
   EXPECT_EQ(TopText(), "first");
   EXPECT_EQ(Events(h, TDATA_EVENT_STATUS), 1);
+  {
+    const auto entries = tsl::StatusEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(entries[i].location, 41 + i);
+      EXPECT_EQ(entries[i].rc, -41 - i);
+      EXPECT_EQ(entries[i].errorNo, 41 + i);
+    }
+    EXPECT_STREQ(entries[2].text, "third");
+  }
+  TSL_ResetStatus(0);
+  auto single = dotest::StatusData(7, -2, "agent says no");
+  dotest::Put32(single, 8, 1230020);
+  Deliver(a, TMSG_TYPE_STATUS, single);
+  TSL_STATUS top{};
+  TSL_GetLastStatus(&top);
+  EXPECT_EQ(top.errorNo, 1230020);
+  EXPECT_EQ(top.rc, -2);
+  EXPECT_STREQ(top.text, "agent says no");
+  EXPECT_EQ(Events(h, TDATA_EVENT_STATUS), 2);
 
   Deliver(a, TMSG_TYPE_DICT, dotest::Dict(kCols));
   EXPECT_EQ(TDATA_Suspend(s_, h), 0);

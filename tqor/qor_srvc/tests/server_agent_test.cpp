@@ -256,4 +256,37 @@ TEST_F(AgentTest, MissingProgramIsReportedAtAutoStart) {
   EXPECT_TRUE(tree_.WaitForLog("not readable"));
 }
 
+TEST_F(AgentTest, EntriesOnTheStatusStackOutliveTheWaitForAnAgentsConnection) {
+  // The endpoint's time-outs while the agent starts are taken back off the stack; what was
+  // there before comes back whole, with its error number.
+  HTQOR q = tree_.NewState();
+  ASSERT_NE(q, nullptr);
+  TSL_PushStatus(15000001, -1, 0, "older entry");
+  TSL_PushStatus(15000002, -4, 2005, "TA0", "elsewhere");
+  const auto before = tsl::StatusEntries();
+  ASSERT_EQ(before.size(), 2u);
+  TQOR_AGENT a;
+  TQOR_CopyField(a.name, sizeof a.name, "TA1");
+  TQOR_CopyField(a.connectString, sizeof a.connectString, "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  TQOR_CopyField(a.password, sizeof a.password, "1234");
+  HTIPC conn = nullptr;
+  ASSERT_GE(TQOR_StartAgentProcess(q, &a, &conn, program_.c_str(), tree_.cfgPath().c_str(), 30000), 0) << tree_.log();
+  const auto after = tsl::StatusEntries();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].location, before[i].location);
+    EXPECT_EQ(after[i].rc, before[i].rc);
+    EXPECT_EQ(after[i].errorNo, before[i].errorNo);
+    EXPECT_STREQ(after[i].text, before[i].text);
+  }
+  TIPC_Close(conn);
+  TIPC_Free(conn);
+  if (a.process) {
+    a.process->Signal(SIGKILL);
+    a.process->Wait(5000);
+  }
+  TSL_ResetStatus(0);
+  TQOR_Free(q);
+}
+
 }  // namespace

@@ -36,6 +36,10 @@ bool ErrorMessageText(long errorNo, std::span<const FmtArg> args, std::string& o
 // The raw message of errors.txt for errorNo (after the number and the blanks), or false.
 bool LookupErrorMessage(long errorNo, std::string& message);
 
+// Pushes an entry as it stands (location, return code, error number and text), as a
+// status that arrived from elsewhere is passed on: its text is not made again.
+int PushStatusEntry(const TSL_STATUS& entry);
+
 // Copies the bounded text into a status entry's 128-byte field.
 void SetStatusText(TSL_STATUS& entry, std::string_view text);
 
