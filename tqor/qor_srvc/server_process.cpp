@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server_sessions_internal.h"
+#include "tqor/server_commands.h"
 #include "tsl/status.h"
 
 using tqor::Name;
@@ -321,6 +322,7 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
         break;
       case TMSG_TYPE_COMMAND:
         TQOR_DispatchCommand(q, s, msg, &reply);
+        TQOR_LogAdminCommand(q, s, msg, reply);
         break;
       case TMSG_TYPE_USERRESOLVE:
         TQOR_HandleUserResolve(q, s, msg, &reply);
