@@ -1,5 +1,6 @@
 // Data objects: definitions, opening, the commands to the agent, and closing.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -238,7 +239,11 @@ int FreeSlot(HTSESS s) {
 
 void DropHandle(HTDATA h) {
   HTSESS s = h->object->session;
-  if (h->slot >= 0 && tdata::HasTable(s) && Entry(s, h->slot) == h) Entry(s, h->slot) = nullptr;
+  if (h->slot >= 0 && tdata::HasTable(s) && Entry(s, h->slot) == h) {
+    Entry(s, h->slot) = nullptr;
+    // The session notes when the last entry of its table has gone.
+    if (tdata::Handles(s).empty()) s->allClosed = 1;
+  }
   delete h;
 }
 
@@ -294,7 +299,24 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
   }
   const std::string p = path != nullptr ? path : "";
   Parms list(TSL_ParmAlloc(parms));
+  // The session's open database, else the one whose path the session names (the console
+  // keeps its path there), opened for this open only. A file that is not there holds no
+  // definitions and is not made.
+  struct OwnCfg {
+    HCFG h = nullptr;
+    ~OwnCfg() {
+      if (h != nullptr) TSL_CfgClose(h);
+    }
+  } own;
   HCFG cfg = s->cfg;
+  if (!GoodCfg(cfg) && !s->freeText.empty()) {
+    struct stat st {};
+    if (::stat(s->freeText.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      own.h = TSL_CfgOpen(s->freeText.c_str(), 0);
+      if (GoodCfg(own.h)) cfg = own.h;
+      else own.h = nullptr;
+    }
+  }
   const bool haveCfg = GoodCfg(cfg);
 
   // The object name starts after the second point (kind 2) or the fourth (kinds 0, 1).
@@ -387,6 +409,7 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
   h->slot = slot;
   if (haveCfg) ReadViewDefinition(*h, cfg, list.get());
   Entry(s, slot) = h;
+  s->allClosed = 0;
   ++obj->users;
   h->entryCmdId = obj->attachId;
 
@@ -697,11 +720,19 @@ int SplitObject(HTDATA h, long seconds) {
   n->pending = false;
   n->sources.clear();
   if (n->derived) n->dict = n->builtDict.empty() ? nullptr : reinterpret_cast<const TDICT*>(n->builtDict.data());
+  const TMSG_CMDID oldId = h->entryCmdId;
   h->object = n;
   --old->users;
+  // A split that fails leaves the handle on the object it had, which keeps delivering.
+  auto undo = [&] {
+    h->object = old;
+    ++old->users;
+    h->entryCmdId = oldId;
+    return -1;
+  };
   if (n->derived) {
     const std::string parms = "REFRESH = " + std::to_string(seconds) + ";" + n->parms;
-    if (OpenSources(s, *n, parms) != 0) return -1;
+    if (OpenSources(s, *n, parms) != 0) return undo();
     for (HTDATA src : n->sources) TDATA_ReserveInstances(src, n->capacity, 1);
     return 0;
   }
@@ -710,7 +741,7 @@ int SplitObject(HTDATA h, long seconds) {
   options += "REFRESH = " + std::to_string(seconds);
   if (TDATA_SendAttach(n.get(), options.c_str()) != 0) {
     TSL_PushStatus(Loc(90, 10), -1, 0, "Error on TDATA_SendAttach!");
-    return -1;
+    return undo();
   }
   n->attached = true;
   h->entryCmdId = n->attachId;

@@ -489,6 +489,68 @@ TEST_F(DataObjects, SetIntervalOnASharedObjectSplitsIt) {
   EXPECT_EQ(Names(b).size(), 2u);
 }
 
+TEST_F(DataObjects, AFailedSplitLeavesTheHandleOnTheObjectItHad) {
+  HTDATA a = Open("Q1.AG1.CPU");
+  HTDATA b = Open("Q1.AG1.CPU");
+  ASSERT_TRUE(peer_.WaitCommands(2));
+  const TDATA_OBJECT* shared = TDATA_GetObject(a);
+  ASSERT_EQ(shared, TDATA_GetObject(b));
+  const TMSG_CMDID before = a->entryCmdId;
+  // From here on nothing can be sent: the new object's attach fails.
+  tsess::DropConnection(s_);
+  EXPECT_EQ(TDATA_SetInterval(a, 15), -1);
+  EXPECT_TRUE(HasStatus("Error on TDATA_SendAttach!"));
+  EXPECT_EQ(TDATA_GetObject(a), shared);
+  EXPECT_EQ(shared->users, 2);
+  EXPECT_EQ(shared->key, "Q1.AG1.CPU.s");
+  EXPECT_EQ(a->entryCmdId.session, before.session);
+  EXPECT_EQ(a->entryCmdId.sequence, before.sequence);
+  // Both handles still close the one object.
+  EXPECT_EQ(TDATA_Close(a), 1);
+  EXPECT_EQ(TDATA_Close(b), 0);
+}
+
+TEST_F(DataObjects, TheDatabaseNamedInTheSessionGivesTheDefinitions) {
+  // No open database on the session, only the path of one (as the console sets it).
+  const std::string file = dir_ + "/named.cfg";
+  {
+    HCFG h = TSL_CfgOpen(file.c_str(), TSL_CFG_READWRITE);
+    TSL_CfgWrite(h, "DATAOBJECTS/CPU", "REFRESH", T_STRING, 3, "10");
+    TSL_CfgClose(h);
+  }
+  ASSERT_EQ(TSESS_SetName(s_, file.c_str()), 0);
+  HTDATA a = Open("Q1.AG1.CPU");
+  ASSERT_FALSE(TIPC_IsBadPointer(a));
+  EXPECT_EQ(TDATA_GetObject(a)->refresh, 10);
+  ASSERT_TRUE(peer_.WaitCommands(2));
+  EXPECT_EQ(peer_.CommandTexts()[1], "attach Q1.AG1.CPU ; REFRESH = 10");
+  // The open closed it again: another program may open it exclusively.
+  HCFG excl = TSL_CfgOpen(file.c_str(), 3);
+  EXPECT_FALSE(TSL_CfgBadHandle(excl));
+  TSL_CfgClose(excl);
+  // A named file that is not there holds no definitions and is not made.
+  const std::string missing = dir_ + "/missing.cfg";
+  ASSERT_EQ(TSESS_SetName(s_, missing.c_str()), 0);
+  HTDATA b = Open("Q1.AG1.MEM");
+  ASSERT_FALSE(TIPC_IsBadPointer(b));
+  EXPECT_EQ(TDATA_GetObject(b)->refresh, -1);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(DataObjects, TheSessionNotesWhenItsLastDataObjectIsClosed) {
+  HTDATA a = Open("Q1.AG1.CPU");
+  HTDATA b = Open("Q1.AG1.MEM", 2, "REFRESH=5");
+  ASSERT_FALSE(TIPC_IsBadPointer(b));
+  EXPECT_EQ(s_->allClosed, 0);
+  EXPECT_EQ(TDATA_Close(a), 0);
+  EXPECT_EQ(s_->allClosed, 0);
+  EXPECT_EQ(TDATA_Close(b), 0);
+  EXPECT_EQ(s_->allClosed, 1);
+  HTDATA c = Open("Q1.AG1.CPU");
+  ASSERT_FALSE(TIPC_IsBadPointer(c));
+  EXPECT_EQ(s_->allClosed, 0);
+}
+
 TEST_F(DataObjects, SortKeysAndTheirBuffer) {
   HTDATA h = Open("Q1.AG1.CPU", 2, "REFRESH=1");
   ASSERT_TRUE(peer_.WaitCommands(2));
