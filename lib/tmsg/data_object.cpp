@@ -288,7 +288,9 @@ long SessionCall(HTSESS s, HTDATA h, const char* text, const char* name, long ba
 
 }  // namespace
 
-HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDATA_TARGET target, long mode) {
+namespace {
+
+HTDATA OpenBody(HTSESS s, const char* path, long kind, const char* parms, TDATA_TARGET target, long mode) {
   if (tsess::Bad(s)) {
     TSL_PushStatus(Loc(10, 5), -1, 0, "Invalid Session Handle passed to TDATA_Open!");
     return BadHandleValue();
@@ -299,6 +301,11 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
   }
   const std::string p = path != nullptr ? path : "";
   Parms list(TSL_ParmAlloc(parms));
+  // Parameters that were given but could not be taken would open another object than asked.
+  if (parms != nullptr && list.get() == nullptr) {
+    TSL_PushStatus(Loc(10, 15), -1, 0, "Error allocating the open parameters!");
+    return BadHandleValue();
+  }
   // The session's open database, else the one whose path the session names (the console
   // keeps its path there), opened for this open only. A file that is not there holds no
   // definitions and is not made.
@@ -401,7 +408,11 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
     TSL_PushStatus(Loc(10, 30), -1, 0, "Couldn't find an open slot in the Data Object Table!");
     return BadHandleValue();
   }
-  auto* h = new TDATA_HANDLE;
+  auto* h = new (std::nothrow) TDATA_HANDLE;
+  if (h == nullptr) {
+    TSL_PushStatus(Loc(10, 30), -1, 0, "Error allocating the Data Object handle!");
+    return BadHandleValue();
+  }
   h->object = obj;
   h->target = target;
   h->mode = mode;
@@ -456,6 +467,13 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
   }
   if (!created) TDATA_SyncViewInstances(h);
   return h;
+}
+
+}  // namespace
+
+HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDATA_TARGET target, long mode) {
+  return tsl::NoThrow(Loc(10, 40), "TDATA_Open", BadHandleValue(),
+                      [&] { return OpenBody(s, path, kind, parms, target, mode); });
 }
 
 int TDATA_SendAttach(TDATA_OBJECT* o, const char* options) {
@@ -750,7 +768,9 @@ int SplitObject(HTDATA h, long seconds) {
 
 }  // namespace
 
-int TDATA_SetInterval(HTDATA h, long seconds) {
+namespace {
+
+int SetIntervalBody(HTDATA h, long seconds) {
   if (tdata::BadHandle(h)) return -1;
   if (seconds < 0) {
     TSL_PushStatus(Loc(85, 10), -1, 0, "Can't yet handle a negative interval!");
@@ -785,6 +805,12 @@ int TDATA_SetInterval(HTDATA h, long seconds) {
   o.key = o.key.substr(0, dot + 1) + std::to_string(seconds);
   o.refresh = static_cast<int32_t>(seconds);
   return 0;
+}
+
+}  // namespace
+
+int TDATA_SetInterval(HTDATA h, long seconds) {
+  return tsl::NoThrow(Loc(85, 60), "TDATA_SetInterval", -1, [&] { return SetIntervalBody(h, seconds); });
 }
 
 int TDATA_SetSynchInterval(HTSESS s, const char* agentName, long seconds) {

@@ -2,6 +2,7 @@
 // The process-wide status stack: every failure is recorded here before its code returns.
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +54,26 @@ int TSL_PushStatus(long location, long rc, long errorNo, const A&... a) {
   const tsl::FmtArg args[sizeof...(A) + 1] = {tsl::MakeFmtArg(a)...};
   return tsl::PushStatusArgs(location, rc, errorNo, std::span(args, sizeof...(A)));
 }
+
+namespace tsl {
+
+// Runs fn and gives its result; when memory runs out inside it, pushes "Out of memory in
+// %s" (function) at location and gives failure instead, so that no exception leaves a
+// plain-function interface.
+template <class R, class F>
+R NoThrow(long location, const char* function, R failure, F&& fn) noexcept {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    try {
+      TSL_PushStatus(location, -1, 0, "Out of memory in %s", function);
+    } catch (...) {
+    }
+    return failure;
+  }
+}
+
+}  // namespace tsl
 
 template <class... A>
 int TSL_FillStatus(TSL_STATUS* entry, long location, long rc, long errorNo, const A&... a) {
