@@ -49,7 +49,7 @@ void LogStatus(HTQOR q, TIPC_MSG* msg) {
                tqor::Text(reinterpret_cast<const char*>(data + 12), 128));
 }
 
-// Step 4: a message for another session of this server.
+// A message addressed to another session of this server: sent on to it unchanged.
 int ForwardLocal(HTQOR q, TQOR_SESSION* s, TMSG* m, const TMSG_HEADER& hd, const TMSG_TRIPLE& to) {
   (void)s;
   const long slot = TQOR_FindSessionById(q, to.w[1]);
@@ -67,7 +67,7 @@ int ForwardLocal(HTQOR q, TQOR_SESSION* s, TMSG* m, const TMSG_HEADER& hd, const
   return 0;
 }
 
-// Step 5: a message for another QOR.
+// A message addressed to another QOR: sent on over the session to that QOR.
 int ForwardRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG* m, const TMSG_HEADER& hd, const TMSG_TRIPLE& to,
                   TMSG** reply) {
   const bool isStatus = hd.type == TMSG_TYPE_STATUS || hd.type == TMSG_TYPE_STATUSARRAY;
