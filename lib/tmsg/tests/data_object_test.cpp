@@ -99,17 +99,23 @@ class DataObjects : public ::testing::Test {
     return TDATA_Open(s_, path, kind, parms, t, TDATA_NOTIFY_CALLBACK);
   }
 
-  // Takes what arrives for ms milliseconds; what the data objects leave is kept aside.
-  void Pump(int ms = 200) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      TIPC_MSG* m = TSESS_GetMessage(s_, TMSGQ_OLDEST, nullptr, 1, 1, 0);
-      if (m == nullptr || TIPC_IsBadPointer(m)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
+  // Takes the next `count` messages as they arrive (up to a generous deadline); what the
+  // data objects leave is kept aside.
+  void Pump(size_t count = 1) {
+    size_t taken = 0;
+    PumpUntil([&] { return taken >= count; }, &taken);
+  }
+  // Takes messages until done() holds (or a generous deadline); *taken counts them.
+  template <class F>
+  bool PumpUntil(F done, size_t* taken = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      TIPC_MSG* m = TSESS_GetMessage(s_, TMSGQ_OLDEST, nullptr, 1, 1, 100);
+      if (m == nullptr || TIPC_IsBadPointer(m)) continue;
+      if (taken != nullptr) ++*taken;
       if (TDATA_ProcessMessage(s_, m) == 0) others_.push_back(m);
     }
+    return done();
   }
 
   // The attach of a collection as the agent saw it: the command id and the client's triple.
@@ -128,7 +134,7 @@ class DataObjects : public ::testing::Test {
     peer_.Send(TMSG_TYPE_BEGINSYNCH, {0, 0}, agent, {{a.from.w[0], a.from.w[1], 0}}, dotest::Long(synch));
     peer_.Send(type, a.id, AgentObject(objectId), a.from, data);
     peer_.Send(TMSG_TYPE_ENDSYNCH, {0, 0}, agent, {{a.from.w[0], a.from.w[1], 0}}, dotest::Long(0));
-    Pump();
+    Pump(3);
   }
   void Deliver(const dotest::Received& a, long type, const std::vector<unsigned char>& data) {
     peer_.Send(type, a.id, AgentObject(), a.from, data);
@@ -223,7 +229,7 @@ TEST_F(DataObjects, ReplyIsTakenByCommandIdAndOtherMessagesStay) {
   peer_.SetNoiseBeforeAttachReply(true);
   HTDATA a = Open("Q1.AG1.CPU");
   ASSERT_FALSE(TIPC_IsBadPointer(a));
-  Pump(100);
+  Pump(1);
   ASSERT_EQ(others_.size(), 1u);
   TMSG_HEADER h{};
   TMSG_ReadHeader(TSESS_GetMessageHeader(others_[0]), &h);
@@ -280,7 +286,7 @@ TEST_F(DataObjects, SynchronisedObjectsWaitForTheEndOfSynch) {
   const TMSG_TRIPLE me{{a.from.w[0], a.from.w[1], 0}};
   peer_.Send(TMSG_TYPE_BEGINSYNCH, {0, 0}, agent, me, dotest::Long(42));
   peer_.Send(TMSG_TYPE_RESULT, a.id, AgentObject(), a.from, dotest::Result({dotest::Block(0, kRowLength, Rows(2))}));
-  Pump();
+  Pump(2);
   EXPECT_EQ(Events(h, TDATA_EVENT_DATA), 1);
   const int32_t addr[2] = {kQor, kAgentSession};
   EXPECT_EQ(TDATA_IsAgentInSynch(s_, addr), 1);
@@ -295,6 +301,7 @@ TEST_F(DataObjects, SynchronisedObjectsWaitForTheEndOfSynch) {
   ASSERT_TRUE(peer_.WaitCommands(3));
   const auto pa = AttachOf("Q1.AG1.MEM");
   peer_.Send(TMSG_TYPE_BEGINSYNCH, {0, 0}, agent, me, dotest::Long(43));
+  Pump();
   Deliver(pa, TMSG_TYPE_RESULTDICT, dotest::ResultDict(dotest::Dict(kCols), dotest::Result({dotest::Block(0, kRowLength, Rows(1))})));
   Deliver(pa, TMSG_TYPE_RESULT, dotest::Result({dotest::Block(0, kRowLength, Rows(1))}));
   EXPECT_EQ(Events(p, TDATA_EVENT_DATA), 2);
@@ -331,11 +338,14 @@ TEST_F(DataObjects, BadResultsAreDroppedWithAStatus) {
   // A sound result still goes in afterwards.
   Deliver(a, TMSG_TYPE_RESULT, dotest::Result({dotest::Block(0, kRowLength, Rows(2))}));
   EXPECT_EQ(TDATA_GetRowCount(h, 0), 2);
-  // A dictionary whose columns do not fit its message.
+  // A dictionary whose columns do not fit its message: a sound result sent after it shows
+  // that it has been dealt with.
   std::vector<unsigned char> d = dotest::Dict(kCols);
   dotest::Put32(d, 0, 1000);
   TSL_ResetStatus(0);
-  Deliver(a, TMSG_TYPE_DICT, d);
+  peer_.Send(TMSG_TYPE_DICT, a.id, AgentObject(), a.from, d);
+  peer_.Send(TMSG_TYPE_RESULT, a.id, AgentObject(), a.from, dotest::Result({dotest::Block(0, kRowLength, Rows(3))}));
+  EXPECT_TRUE(PumpUntil([&] { return TDATA_GetRowCount(h, 0) == 3; }));
   EXPECT_EQ(TDATA_GetDictionary(h), TDATA_GetObject(h)->dict);
   EXPECT_EQ(tsl::DictColumnCount(TDATA_GetDictionary(h)), 3);
 }
