@@ -89,6 +89,9 @@ bool LockForWriting(TPARTITION* p, long fn, bool* keysUsable);
 bool NeedsRebuild(TPARTITION* p, bool checkFiles);
 // The writer's key index i, opened on first use.
 TKEYINDEX* WriterIndex(TPARTITION* p, long i);
+// Gives a fresh context the last record of another partition as its base, so that the
+// first record written through it takes the blocks it lacks from there. true or false.
+bool SeedContext(TPARTCONTEXT* context, TPARTITION* from);
 // Reads the record at offset (the caller holds a lock).
 TRESULT* ReadRecord(TPARTITION* p, long offset, long fn);
 

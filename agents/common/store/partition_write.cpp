@@ -246,6 +246,17 @@ TPARTCONTEXT* TPARTITION_CreateContext(TPARTITION* p) {
   });
 }
 
+bool tstore::SeedContext(TPARTCONTEXT* ctx, TPARTITION* from) {
+  if (TPARTITION_Lock(from, 0) != 0) return false;
+  ResultPtr last;
+  if (from->header.count > 0) last.reset(ReadRecord(from, from->header.lastSnapshot, kCreateContext));
+  TPARTITION_Unlock(from, 0);
+  if (!last) return false;
+  ctx->base = std::move(last);
+  ctx->partition = from->number;
+  return true;
+}
+
 int TPARTITION_DestroyContext(TPARTCONTEXT* context) {
   if (context == nullptr) {
     Fail(M, kDestroyContext, 50, "Invalid function argument. %p", static_cast<const void*>(context));

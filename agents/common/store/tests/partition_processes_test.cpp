@@ -68,6 +68,31 @@ TEST_F(PartitionProcessesTest, ReadersUnderReadLocksSeeOnlyWholeRecordsWhileAWri
   for (long s : seen) EXPECT_GT(s, 2);
 }
 
+TEST_F(PartitionProcessesTest, TheLockTimeOutOfAProcessComesFromItsEnvironment) {
+  std::map<long, long> acks;
+  AppendOnce(&acks);
+  const auto label = KeyFields()[2];
+  Child holder({HelperPath("store_index_holder"), TSTORE_MakeKeyIndexName(path_.c_str(), 0, &label)});
+  ASSERT_EQ(holder.Line(), "locked");
+  const auto start = std::chrono::steady_clock::now();
+  Child writer({HelperPath("store_part_writer"), path_, "1"}, {"VZK_STORE_LOCK_TIMEOUT=1"});
+  const std::string ack = writer.Line();
+  EXPECT_EQ(writer.Wait(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // The record is stored; the key it could not enter is on its status stack.
+  EXPECT_EQ(ack.rfind("ack 1 ", 0), 0u) << ack;
+  EXPECT_NE(ack.substr(ack.rfind(' ')), " 0") << ack;
+  holder.CloseInput();
+  EXPECT_EQ(holder.Wait(), 0);
+  std::istringstream in(ack);
+  std::string word;
+  long r, off;
+  in >> word >> r >> off;
+  acks[r] = off;
+  AppendOnce(&acks);
+  EXPECT_EQ(VerifyPartition(path_, 0, acks), "");
+}
+
 // Writers stopped at chosen points of an append; after each, one append by a fresh writer.
 TEST_F(PartitionProcessesTest, AWriterKilledInsideAnAppendLosesNoAcknowledgedRecord) {
   const char* points[] = {

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "store/tcatalog.h"
 #include "store/tpartition.h"
+#include "store/tstore.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -88,6 +90,16 @@ inline TSTOREDEF Definition(const std::string& path, const char* interval = "1 d
   def.partitionsToRetain = retain;
   def.enabled = 1;
   def.keepOpen = 1;
+  return def;
+}
+
+// A definition with the test's key fields (they must outlive the definition's use).
+inline TSTOREDEF StoreDefinition(const std::string& path, const char* interval, int32_t retain,
+                                 std::vector<TKEYFIELD>* fields) {
+  *fields = KeyFields();
+  TSTOREDEF def = Definition(path, interval, retain);
+  def.keyFields = fields->data();
+  def.keyFieldCount = int32_t(fields->size());
   return def;
 }
 
@@ -319,6 +331,10 @@ class Child {
     }
     return all;
   }
+  bool Send(const std::string& line) {
+    const std::string l = line + "\n";
+    return to_ >= 0 && write(to_, l.data(), l.size()) == ssize_t(l.size());
+  }
   void CloseInput() {
     if (to_ >= 0) close(to_);
     to_ = -1;
@@ -418,10 +434,18 @@ inline std::string UpperHex(const std::string& hex) {
 // reads back whole, when the partition says its indexes are complete, when each of its
 // three key indexes holds exactly its records, every acknowledged one under its own key,
 // and when the independent reader finds the partition and its indexes sound.
-inline std::string VerifyPartition(const std::string& path, long number, const std::map<long, long>& acks) {
+// The key of record r for one of the test's key fields.
+inline std::string RecordKeyHexFor(long r, const TKEYFIELD& f) {
+  auto all = RecordKeyHex(r);
+  if (f.kind == TKEYFIELD_TIME) return all[0];
+  return f.column == 2 ? all[1] : all[2];
+}
+inline bool IsLabel(const TKEYFIELD& f) { return f.kind == TKEYFIELD_COLUMN && f.column == 4; }
+
+inline std::string VerifyPartition(const std::string& path, long number, const std::map<long, long>& acks,
+                                   const std::vector<TKEYFIELD>& fields = KeyFields()) {
   const std::string dat = TSTORE_MakePartitionName(path.c_str(), number);
   std::vector<std::string> files = {dat};
-  const auto fields = KeyFields();
   for (const auto& f : fields) files.push_back(TSTORE_MakeKeyIndexName(path.c_str(), number, &f));
   std::vector<std::string> args = {"check"};
   args.insert(args.end(), files.begin(), files.end());
@@ -458,15 +482,15 @@ inline std::string VerifyPartition(const std::string& path, long number, const s
     std::map<std::string, std::vector<long>> byKey;
     size_t pods = 0;
     for (auto& [hex, snaps] : d.keys) {
-      auto& v = byKey[i == 2 ? UpperHex(hex) : hex];
+      auto& v = byKey[IsLabel(fields[i]) ? UpperHex(hex) : hex];
       v.insert(v.end(), snaps.begin(), snaps.end());
       pods += snaps.size();
     }
     if (pods != all.size())
       return "index " + std::to_string(i) + " holds " + std::to_string(pods) + " of " + std::to_string(all.size());
     for (const auto& [r, off] : acks) {
-      std::string key = RecordKeyHex(r)[i];
-      const auto& v = byKey[i == 2 ? UpperHex(key) : key];
+      std::string key = RecordKeyHexFor(r, fields[i]);
+      const auto& v = byKey[IsLabel(fields[i]) ? UpperHex(key) : key];
       if (std::find(v.begin(), v.end(), off) == v.end())
         return "record " + std::to_string(r) + " missing from index " + std::to_string(i);
     }

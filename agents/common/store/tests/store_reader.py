@@ -95,6 +95,12 @@ def read_keyindex(path, out):
     need(ksize > 0 and headpos == 76 + ksize, "key size %d, head at %d" % (ksize, headpos))
     out.append("header %d %d %s %d %d %d %d %d %d" % (h[0], h[1], locale or "-", one, ksize, ktype, method,
                                                       hsize, headpos))
+    if len(f.data) <= headpos:
+        # never opened: the trunk head is written at the first open
+        need(f.data[76:] == b"\0" * (len(f.data) - 76), "reserved key bytes are not zero")
+        out.append("head 0 0")
+        out.append("ok 0 0")
+        return
     root, nxt, z1, z2, z3, z4 = f.words(headpos, 6)
     need((z1, z2, z3, z4) == (0, 0, 0, 0), "trunk head words 3 to 6 are not zero")
     lowest = headpos + 24
