@@ -72,6 +72,15 @@ struct TKEYINDEX {
 
   std::vector<unsigned char> keyA, keyB, probe;
 
+  // Pages of the file as last read: valid as long as the caches are (nothing changes in a
+  // key index without its trunk head changing).
+  struct Page {
+    long start = -1;
+    long length = 0;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<Page> pages;
+
   ~TKEYINDEX() {
     trunk.reset();
     keyCache.reset();
@@ -93,6 +102,40 @@ bool LinkInside(const TKEYINDEX* ki, int32_t pos, long n) { return pos == 0 || I
 
 void NeedLock(const char* what) { std::printf("%s: **** NEED FILE LOCK ***\n", what); }
 
+constexpr long kPageSize = 4096;
+constexpr size_t kPages = 64;
+
+void ForgetPages(TKEYINDEX* ki) {
+  for (auto& p : ki->pages) p.start = -1;
+}
+
+// Reads n bytes at pos through the page cache; answers the bytes got (fewer at the end).
+long PagedRead(TKEYINDEX* ki, long pos, size_t n, unsigned char* out) {
+  if (long(n) > kPageSize) return TFILE_read_at(ki->file.get(), pos, out, n);
+  if (ki->pages.empty()) ki->pages.resize(kPages);
+  long got = 0;
+  while (got < long(n)) {
+    const long at = pos + got;
+    const long start = at / kPageSize * kPageSize;
+    auto& page = ki->pages[size_t(at / kPageSize) % kPages];
+    if (page.start != start) {
+      page.bytes.resize(size_t(kPageSize));
+      page.start = -1;
+      const long len = TFILE_read_at(ki->file.get(), start, page.bytes.data(), page.bytes.size());
+      if (len < 0) return -1;
+      page.start = start;
+      page.length = len;
+    }
+    const long avail = page.length - (at - start);
+    if (avail <= 0) break;
+    const long take = std::min<long>(avail, long(n) - got);
+    std::memcpy(out + got, page.bytes.data() + (at - start), size_t(take));
+    got += take;
+    if (page.length < kPageSize) break;  // the end of the file
+  }
+  return got;
+}
+
 // Bytes at a position as this process sees them: the file, then the pending writes over it.
 bool ReadBytes(TKEYINDEX* ki, long pos, size_t n, unsigned char* out) {
   const long end = pos + static_cast<long>(n);
@@ -104,7 +147,7 @@ bool ReadBytes(TKEYINDEX* ki, long pos, size_t n, unsigned char* out) {
       return true;
     }
   }
-  const long got = TFILE_read_at(ki->file.get(), pos, out, n);
+  const long got = PagedRead(ki, pos, n, out);
   if (got < 0) return false;
   long covered = pos + got;  // [pos, covered) is known
   auto first = ki->pending.upper_bound(pos);
@@ -123,6 +166,7 @@ bool ReadBytes(TKEYINDEX* ki, long pos, size_t n, unsigned char* out) {
 bool WriteBytes(TKEYINDEX* ki, long pos, const void* buf, size_t n, const char* what) {
   if (!ki->writeLocked) {
     NeedLock(what);
+    ForgetPages(ki);
     return TFILE_write_at(ki->file.get(), pos, buf, n) == 0;
   }
   const auto* b = static_cast<const unsigned char*>(buf);
@@ -238,6 +282,7 @@ Header DecodeHeader(const unsigned char* b) {
 
 // Reads the header of the locked file and makes the caches and the trunk for it.
 bool Attach(TKEYINDEX* ki, int32_t wantSize, int32_t wantType, long fn) {
+  ForgetPages(ki);
   unsigned char hb[TKEYINDEX_HEADER_SIZE];
   if (!ReadExactly(ki->file.get(), 0, hb, sizeof hb)) {
     Fail(M, fn, 300, "Could not read key index header for filename %s.", ki->fileName);
@@ -349,6 +394,7 @@ bool Flush(TKEYINDEX* ki) {
     first = false;
   }
   if (ok && hasHead) ok = TFILE_write_at(ki->file.get(), ki->headPosition, head.data(), head.size()) == 0;
+  ForgetPages(ki);
   ki->pending.clear();
   ki->headPending = false;
   if (!ok) {
@@ -361,6 +407,7 @@ bool Flush(TKEYINDEX* ki) {
 }
 
 void Abandon(TKEYINDEX* ki) {
+  ForgetPages(ki);
   ki->pending.clear();
   ki->headPending = false;
   ki->stale = true;
@@ -380,6 +427,7 @@ bool Refresh(TKEYINDEX* ki, long fn) {
          long(next));
     return false;
   }
+  ForgetPages(ki);
   if (TRBTRUNK_reload(ki->trunk.get()) != 1) {
     Fail(M, fn, 720, "Error checking for table update in key index.");
     return false;

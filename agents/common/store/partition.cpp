@@ -51,6 +51,10 @@ bool ReadHeader(TPARTITION* p, long fn) {
     return false;
   }
   p->header = h;
+  if (size < p->fileSize) {  // made anew since: what was cached belongs to the old file
+    p->sharedBlocks.clear();
+    p->sharedBytes = 0;
+  }
   p->fileSize = size;
   return true;
 }

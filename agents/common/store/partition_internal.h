@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/tkeyindex.h"
@@ -65,6 +66,10 @@ struct TPARTITION {
   bool writeLocked = false;
   long fileSize = 0;  // as of the lock, then as written
   std::vector<int32_t> guesses;
+  // Raw blocks shared by many records (a block once written never changes), by offset.
+  std::unordered_map<int32_t, std::vector<unsigned char>> sharedBlocks;
+  size_t sharedBytes = 0;
+  long window = 0;  // bytes read with a snapshot: enough for the blocks of its own record
   bool destroyOnClose = false;
   std::vector<tstore::IndexPtr> indexes;  // the writer's, opened on its first record
 

@@ -14,9 +14,49 @@ namespace {
 constexpr long M = kStoreModule;
 enum Fn : long { kGetSnapshotAt = 316, kListSnapshots = 325, kRebuild = 326 };
 
-struct FreeBlock {
-  void operator()(TDATABLOCK* b) const { std::free(b); }
-};
+
+}  // namespace
+
+namespace {
+
+constexpr long kLargestWindow = 256 * 1024;  // read with a snapshot: the blocks just before it
+constexpr size_t kSharedMost = 32;        // blocks kept of those met outside that window
+constexpr size_t kSharedBytes = size_t(4) << 20;
+
+int64_t StoredSize(const unsigned char* raw) {
+  const int32_t rows = Get32(raw + 12), length = Get32(raw + 16);
+  if (rows < 0 || length < 0) return -1;
+  return std::max<int64_t>(28 + int64_t(rows) * length, TSTORE_RAW_BLOCK_MIN);
+}
+
+// The stored block at offset, read with the block id's size guess; empty after a push.
+std::vector<unsigned char> ReadStored(TPARTITION* p, long at, long id, long fn) {
+  int32_t& guess = p->guesses[size_t(id)];
+  const long first = std::clamp<long>(guess > 0 ? guess : TSTORE_RAW_BLOCK_MIN, TSTORE_RAW_BLOCK_MIN,
+                                      TSTORE_RAW_BLOCK_MAX);
+  std::vector<unsigned char> buf(static_cast<size_t>(std::min<long>(first, std::max<long>(p->fileSize - at, 0))));
+  if (buf.size() < size_t(TSTORE_RAW_BLOCK_MIN) || !ReadExactly(p->file.get(), at, buf.data(), buf.size())) {
+    Fail(M, fn, 230, "Could not read a data block at offset %ld in partition file %s.", at, p->fileName);
+    return {};
+  }
+  const int64_t size = StoredSize(buf.data());
+  if (size < 0 || size > TSTORE_RAW_BLOCK_MAX || at + size > p->fileSize) {
+    Fail(M, fn, 240, "Data block at offset %ld of %ld rows of %ld bytes does not fit partition file %s.", at,
+         long(Get32(buf.data() + 12)), long(Get32(buf.data() + 16)), p->fileName);
+    return {};
+  }
+  if (size > long(buf.size())) {
+    const size_t had = buf.size();
+    buf.resize(size_t(size));
+    if (!ReadExactly(p->file.get(), at + long(had), buf.data() + had, buf.size() - had)) {
+      Fail(M, fn, 250, "Data block at offset %ld runs past the end of partition file %s.", at, p->fileName);
+      return {};
+    }
+  }
+  buf.resize(size_t(size));
+  if (size > guess) guess = static_cast<int32_t>((size + 1) / 2 * 2);
+  return buf;
+}
 
 }  // namespace
 
@@ -27,46 +67,91 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
     Fail(M, fn, 100, "Could not seek to offset %ld in partition file %s.", offset, p->fileName);
     return nullptr;
   }
-  std::vector<unsigned char> b(static_cast<size_t>(snapSize));
-  if (!ReadExactly(p->file.get(), offset, b.data(), b.size())) {
+  const long end = offset + snapSize;
+  if (p->window < snapSize) p->window = snapSize + 64 * n;
+  const long start = std::max(p->DataStart(), end - p->window);
+  std::vector<unsigned char> window(static_cast<size_t>(end - start));
+  if (!ReadExactly(p->file.get(), start, window.data(), window.size())) {
     Fail(M, fn, 110, "Could not read snapshot of size %ld at offset %ld in partition file %s.", snapSize, offset,
          p->fileName);
     return nullptr;
   }
-  if (Get32(b.data() + 8) != n) {
+  const unsigned char* snap = window.data() + (offset - start);
+  if (Get32(snap + 8) != n) {
     Fail(M, fn, 120, "Snapshot at offset %ld of partition file %s holds %ld blocks where the dictionary has %ld.",
-         offset, p->fileName, long(Get32(b.data() + 8)), n);
+         offset, p->fileName, long(Get32(snap + 8)), n);
     return nullptr;
   }
-  ResultPtr result(TRESULT_create(0));
-  if (!result) return nullptr;
-  tsl::Store32(result.get(), 4, Get32(b.data() + 12));
   if (p->guesses.size() < size_t(n)) p->guesses.resize(size_t(n), 0);
+  // Blocks behind the previous snapshot were written with this record; older ones are
+  // shared with the records before and worth keeping.
+  const long previous = Get32(snap + 4);
+  long ownFrom = end;
+  std::vector<const unsigned char*> raws(static_cast<size_t>(n));
+  std::vector<std::vector<unsigned char>> read(static_cast<size_t>(n));
+  size_t total = tsl::kResultHeaderSize;
   for (long i = 0; i < n; ++i) {
-    const long at = Get32(b.data() + 16 + 4 * i);
-    if (at < p->DataStart()) {
+    const long at = Get32(snap + 16 + 4 * i);
+    if (at < p->DataStart() || at + TSTORE_RAW_BLOCK_MIN > p->fileSize) {
       Fail(M, fn, 200, "Snapshot at offset %ld of partition file %s points block %ld at offset %ld.", offset,
            p->fileName, i, at);
       return nullptr;
     }
-    std::unique_ptr<TDATABLOCK, FreeBlock> block(
-        TSTORE_ReadRawBlock(p->file.get(), at, p->fileSize, &p->guesses[size_t(i)]));
-    if (!block) {
-      Fail(M, fn, 210, "Could not read data block %ld of the record at offset %ld in partition file %s.", i, offset,
-           p->fileName);
+    const bool own = at > previous;
+    if (own) ownFrom = std::min(ownFrom, at);
+    const unsigned char* raw = nullptr;
+    if (auto hit = p->sharedBlocks.find(static_cast<int32_t>(at)); hit != p->sharedBlocks.end()) {
+      raw = hit->second.data();
+    } else if (at >= start && at + TSTORE_RAW_BLOCK_MIN <= end) {
+      const int64_t size = StoredSize(window.data() + (at - start));
+      if (size >= 0 && at + size <= end) raw = window.data() + (at - start);
+    }
+    if (raw == nullptr) {
+      read[size_t(i)] = ReadStored(p, at, i, fn);
+      if (read[size_t(i)].empty()) return nullptr;
+      raw = read[size_t(i)].data();
+      if (!own && read[size_t(i)].size() <= kSharedBytes / 8) {
+        if (p->sharedBlocks.size() >= kSharedMost || p->sharedBytes + read[size_t(i)].size() > kSharedBytes) {
+          p->sharedBlocks.clear();
+          p->sharedBytes = 0;
+        }
+        p->sharedBytes += read[size_t(i)].size();
+        raw = p->sharedBlocks.emplace(static_cast<int32_t>(at), read[size_t(i)]).first->second.data();
+      }
+    }
+    const int64_t size = StoredSize(raw);
+    if (size < 0 || size > TSTORE_RAW_BLOCK_MAX) {
+      Fail(M, fn, 210, "Data block at offset %ld of partition file %s is damaged.", at, p->fileName);
       return nullptr;
     }
-    if (tsl::BlockId(block.get()) != i) {
+    if (Get32(raw + 8) != i) {
       Fail(M, fn, 220, "Data block at offset %ld in partition file %s has ID %ld where %ld was expected.", at,
-           p->fileName, long(tsl::BlockId(block.get())), i);
+           p->fileName, long(Get32(raw + 8)), i);
       return nullptr;
     }
-    TRESULT* grown = result.release();
-    const int rc = TRESULT_addBlock(&grown, block.get());
-    result.reset(grown);
-    if (rc != 0) return nullptr;
+    raws[size_t(i)] = raw;
+    total += tsl::kBlockHeaderSize + size_t(Get32(raw + 12)) * size_t(Get32(raw + 16));
   }
-  return result.release();
+  p->window = std::min(std::max(p->window, (end - ownFrom + 63) / 64 * 64), kLargestWindow);
+  // One allocation for the whole result, blocks in id order.
+  auto* r = static_cast<TRESULT*>(std::malloc(std::max(total, tsl::kEmptyResultSize)));
+  if (r == nullptr) {
+    Fail(M, fn, 300, "Could not allocate %u bytes for a result.", static_cast<unsigned>(total));
+    return nullptr;
+  }
+  std::memset(r, 0, std::max(total, tsl::kEmptyResultSize));
+  tsl::Store32(r, 0, static_cast<int32_t>(n));
+  tsl::Store32(r, 4, Get32(snap + 12));
+  auto* at = reinterpret_cast<unsigned char*>(r) + tsl::kResultHeaderSize;
+  for (long i = 0; i < n; ++i) {
+    const unsigned char* raw = raws[size_t(i)];
+    const size_t data = size_t(Get32(raw + 12)) * size_t(Get32(raw + 16));
+    tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(at), Get32(raw + 8), Get32(raw + 12), Get32(raw + 16),
+                        Get32(raw + 20), Get32(raw + 24));
+    if (data > 0) std::memcpy(at + tsl::kBlockHeaderSize, raw + 28, data);
+    at += tsl::kBlockHeaderSize + data;
+  }
+  return r;
 }
 
 TRESULT* TPARTITION_GetSnapshotAt(TPARTITION* p, long offset) {

@@ -416,6 +416,73 @@ TEST_F(StoreTest, AnIntervalOfZeroMinutesRollsOverAtEveryAppend) {
   EXPECT_EQ(h.closedRecords, 1);
 }
 
+TEST_F(StoreTest, RetentionStopsAtAPartitionItCannotRemoveAndTriesAgainLater) {
+  StorePtr s = Create("1 hour", 2);
+  auto append = [&](long r, int64_t offset) {
+    TSL_ClockSetOffset(offset);
+    ResultPtr rec = Record(r, true);
+    ASSERT_EQ(TSTORE_WriteResult(s.get(), rec.get()), 0) << LastStatusText();
+  };
+  append(0, 0);
+  append(1, 3601);  // partitions 0 and 1 live
+  // Closed partition 0 cannot be opened for a while: its registry is damaged.
+  const std::string p0 = TSTORE_MakePartitionName(path_.c_str(), 0);
+  std::fstream f(p0, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(4);
+  f.write("XXXX", 4);
+  f.flush();
+  append(2, 7202);
+  TCATALOG_HEADER h = Header(s.get());
+  EXPECT_EQ(h.currentPartition, 2);
+  EXPECT_EQ(h.lastDeleted, -1);
+  EXPECT_EQ(h.closedRecords, 2);  // partition 0 still lives, and still counts
+  EXPECT_EQ(Listing(dir_.path / "HIST"), LiveFiles(0, 2));
+  // Mended, it goes at the next roll-over, with partition 1.
+  f.seekp(4);
+  f.write("TSTO", 4);
+  f.close();
+  append(3, 10803);
+  h = Header(s.get());
+  EXPECT_EQ(h.lastDeleted, 1);
+  EXPECT_EQ(h.closedRecords, 1);
+  EXPECT_EQ(Listing(dir_.path / "HIST"), LiveFiles(2, 3));
+}
+
+TEST_F(StoreTest, ARollOverClosesAPartitionOnlyWithItsKeysAllIn) {
+  StorePtr s = Create("1 hour", 3);
+  std::map<long, long> acks;
+  for (long r = 0; r < 5; ++r) {
+    ResultPtr rec = Record(r);
+    ASSERT_EQ(TSTORE_WriteResult(s.get(), rec.get()), 0);
+  }
+  {
+    // A reader holds the label index past the lock time-out: the next record's key is missing.
+    Child holder({HelperPath("store_index_holder"), TSTORE_MakeKeyIndexName(path_.c_str(), 0, &KeyFields()[2])});
+    ASSERT_EQ(holder.Line(), "locked");
+    TSTORE_SetLockTimeout(1);
+    ResultPtr rec = Record(5);
+    ASSERT_EQ(TSTORE_WriteResult(s.get(), rec.get()), 0);
+    TSTORE_SetLockTimeout(30);
+  }
+  TPARTITION* p0 = TPARTITION_Open(path_.c_str(), 0);
+  ASSERT_NE(p0, nullptr);
+  EXPECT_EQ(TPARTITION_KeyIndexesComplete(p0), 0);
+  // The next append is due a roll-over: partition 0 is made whole before it closes.
+  TSL_ClockSetOffset(3601);
+  ResultPtr rec = Record(6);
+  ASSERT_EQ(TSTORE_WriteResult(s.get(), rec.get()), 0);
+  EXPECT_EQ(Header(s.get()).currentPartition, 1);
+  EXPECT_EQ(TPARTITION_KeyIndexesComplete(p0), 1);
+  ASSERT_EQ(TPARTITION_Lock(p0, 0), 0);
+  std::vector<int32_t> offsets;
+  ASSERT_EQ(TPARTITION_ListSnapshots(p0, &offsets), 0);
+  TPARTITION_Unlock(p0, 0);
+  TPARTITION_Close(p0);
+  ASSERT_EQ(offsets.size(), 6u);
+  for (size_t i = 0; i < offsets.size(); ++i) acks[long(i)] = offsets[i];
+  EXPECT_EQ(VerifyPartition(path_, 0, acks), "");
+}
+
 TEST_F(StoreTest, CheckingOutAPartitionAboveTheCurrentOrADeletedOneFails) {
   StorePtr s = Create("0 minutes", 1);
   for (long r = 0; r < 3; ++r) {
