@@ -12,12 +12,6 @@ namespace {
 
 using namespace storetest;
 
-struct StoreCloser {
-  void operator()(TSTORE* s) const {
-    if (s != nullptr) TSTORE_Close(s);
-  }
-};
-using StorePtr = std::unique_ptr<TSTORE, StoreCloser>;
 
 // What the progress routines were called with.
 struct Calls {

@@ -264,22 +264,6 @@ TEST_F(KeyIndexTest, TextKeysAreCaseBlindAndKeepTheirOwnLength) {
 
 // ---- Damage ----
 
-void Poke(const std::string& file, long pos, int32_t value) {
-  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-  unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-  f.seekp(pos);
-  f.write(reinterpret_cast<char*>(b), 4);
-}
-
-int32_t Peek(const std::string& file, long pos) {
-  std::ifstream f(file, std::ios::binary);
-  unsigned char b[4] = {};
-  f.seekg(pos);
-  f.read(reinterpret_cast<char*>(b), 4);
-  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-}
-
 TEST_F(KeyIndexTest, PodLoopsAreCutWithTheirMessage) {
   struct Case {
     const char* name;

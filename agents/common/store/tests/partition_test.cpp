@@ -12,19 +12,6 @@ namespace {
 
 using namespace storetest;
 
-struct PartitionCloser {
-  void operator()(TPARTITION* p) const {
-    if (p != nullptr) TPARTITION_Close(p);
-  }
-};
-using PartitionPtr = std::unique_ptr<TPARTITION, PartitionCloser>;
-struct ContextFree {
-  void operator()(TPARTCONTEXT* c) const {
-    if (c != nullptr) TPARTITION_DestroyContext(c);
-  }
-};
-using ContextPtr = std::unique_ptr<TPARTCONTEXT, ContextFree>;
-
 class PartitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -270,14 +257,6 @@ TEST_F(PartitionTest, BlocksAboveTheReadLimitAreRefusedWhenWritten) {
   }
 }
 
-void Poke(const std::string& file, long pos, int32_t value) {
-  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-  unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-  f.seekp(pos);
-  f.write(reinterpret_cast<char*>(b), 4);
-}
-
 TEST_F(PartitionTest, DamagedFilesAreRefusedWithAStatusNeverReadPast) {
   std::map<long, long> acks;
   {
@@ -289,13 +268,7 @@ TEST_F(PartitionTest, DamagedFilesAreRefusedWithAStatusNeverReadPast) {
   fs::copy_file(TSTORE_MakePartitionName(path_.c_str(), 0), good);
   const long size = long(fs::file_size(good));
   const long last = acks[11];
-  const long block1 = [&] {
-    std::ifstream f(good, std::ios::binary);
-    unsigned char b[4];
-    f.seekg(last + 16 + 4);
-    f.read(reinterpret_cast<char*>(b), 4);
-    return long(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
-  }();
+  const long block1 = Peek(good, last + 16 + 4);
   struct Case {
     const char* name;
     long pos;

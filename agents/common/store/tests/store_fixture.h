@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "store/store_testing.h"
 #include "store/tcatalog.h"
 #include "store/tpartition.h"
 #include "store/tstore.h"
@@ -203,7 +204,48 @@ inline std::vector<std::string> RecordKeyHex(long r) {
   return {hex(t, 4), hex(seq, 4), hex(reinterpret_cast<const unsigned char*>(label.data()), label.size())};
 }
 
+struct StoreCloser {
+  void operator()(TSTORE* s) const {
+    if (s != nullptr) TSTORE_Close(s);
+  }
+};
+using StorePtr = std::unique_ptr<TSTORE, StoreCloser>;
+struct PartitionCloser {
+  void operator()(TPARTITION* p) const {
+    if (p != nullptr) TPARTITION_Close(p);
+  }
+};
+using PartitionPtr = std::unique_ptr<TPARTITION, PartitionCloser>;
+struct ContextFree {
+  void operator()(TPARTCONTEXT* c) const {
+    if (c != nullptr) TPARTITION_DestroyContext(c);
+  }
+};
+using ContextPtr = std::unique_ptr<TPARTCONTEXT, ContextFree>;
+
 // ---- Folders and files ----
+
+// One 32-bit little-endian word of a file, written or read in place.
+inline void Poke(const std::string& file, long pos, int32_t value) {
+  std::FILE* f = std::fopen(file.c_str(), "r+b");
+  if (f == nullptr) return;
+  unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  std::fseek(f, pos, SEEK_SET);
+  std::fwrite(b, 1, 4, f);
+  std::fclose(f);
+}
+
+inline int32_t Peek(const std::string& file, long pos) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  unsigned char b[4] = {};
+  if (f != nullptr) {
+    std::fseek(f, pos, SEEK_SET);
+    if (std::fread(b, 1, 4, f) != 4) std::memset(b, 0, 4);
+    std::fclose(f);
+  }
+  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
 
 struct TempDir {
   fs::path path;
@@ -361,6 +403,24 @@ class Child {
   int status_ = -1;
   std::string buf_;
 };
+
+// ---- Programs the tests kill ----
+
+// With STORE_KILL_AT=POINT:N in the environment, the process ends with SIGKILL the Nth time
+// the store passes POINT.
+inline void InstallKillHook() {
+  static std::string point;
+  static long hits = 0;
+  const char* kill = std::getenv("STORE_KILL_AT");
+  if (kill == nullptr) return;
+  const std::string k = kill;
+  const auto colon = k.rfind(':');
+  point = k.substr(0, colon);
+  hits = std::strtol(k.c_str() + colon + 1, nullptr, 10);
+  TSTORE_SetFaultHook([](const char* at) {
+    if (point == at && --hits == 0) raise(SIGKILL);
+  });
+}
 
 // ---- The independent reader ----
 

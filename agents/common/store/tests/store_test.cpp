@@ -15,12 +15,6 @@ using namespace storetest;
 // Status texts hold at most 127 characters.
 std::string Cut(const std::string& s) { return s.substr(0, 127); }
 
-struct StoreCloser {
-  void operator()(TSTORE* s) const {
-    if (s != nullptr) TSTORE_Close(s);
-  }
-};
-using StorePtr = std::unique_ptr<TSTORE, StoreCloser>;
 
 class StoreTest : public ::testing::Test {
  protected:

@@ -13,20 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "store/store_testing.h"
 #include "store_fixture.h"
 #include "tsl/clock.h"
 
-namespace {
-
-std::string g_point;
-long g_hits = 0;
-
-void Hook(const char* point) {
-  if (g_point == point && --g_hits == 0) raise(SIGKILL);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace storetest;
@@ -34,13 +23,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PATH FROM COUNT INTERVAL RETAIN STEP [pause]\n", argv[0]);
     return 2;
   }
-  if (const char* kill = std::getenv("STORE_KILL_AT")) {
-    std::string k = kill;
-    auto colon = k.rfind(':');
-    g_point = k.substr(0, colon);
-    g_hits = std::strtol(k.c_str() + colon + 1, nullptr, 10);
-    TSTORE_SetFaultHook(Hook);
-  }
+  InstallKillHook();
   const std::string path = argv[1];
   const long from = std::strtol(argv[2], nullptr, 10), count = std::strtol(argv[3], nullptr, 10);
   const long step = std::strtol(argv[6], nullptr, 10);
