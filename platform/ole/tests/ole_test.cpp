@@ -180,6 +180,23 @@ TEST_F(OleFixture, CtlregRegistersTheModuleAndItsControlIsLoadedByClassId) {
   EXPECT_EQ(CallMethod(*c, kDispidAboutBox, {}), kOleOk);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].caption, "About Test Control");
+
+  const CtlregRun gone = Ctlreg({"-u", TEST_MODULE}, dir_);
+  ASSERT_EQ(gone.code, 0) << gone.err;
+  EXPECT_NE(gone.out.find("2 classes removed from"), std::string::npos) << gone.out;
+  EXPECT_FALSE(FindClassRecord(kControlId, &rec, &error));
+}
+
+TEST_F(OleFixture, ABareModuleNameIsTheFileInTheCurrentFolderAndIsStoredByItsAbsolutePath) {
+  const fs::path here = fs::current_path();
+  fs::current_path(fs::path(TEST_MODULE).parent_path());
+  const CtlregRun r = Ctlreg({"-s", fs::path(TEST_MODULE).filename().string()}, dir_);
+  fs::current_path(here);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ClassRecord rec;
+  std::string error;
+  ASSERT_TRUE(FindClassRecord(kControlId, &rec, &error)) << error;
+  EXPECT_EQ(rec.modulePath, fs::canonical(TEST_MODULE).string());
 }
 
 TEST_F(OleFixture, EventsPropertyNoticesAndAmbientsGoThroughTheSite) {
