@@ -39,11 +39,8 @@ function(vzk_gui_test_environment out platform)
   set(${out} "QT_QPA_PLATFORM=${platform}" "XDG_RUNTIME_DIR=${VZK_GUI_RUNTIME_DIR}" "TZ=UTC" "LC_TIME=C" PARENT_SCOPE)
 endfunction()
 
-# vzk_add_gui_test(NAME src... LIBS lib...): a GoogleTest program of Qt widgets, run offscreen.
-function(vzk_add_gui_test name)
-  if(NOT VZK_TESTS OR VZK_FUZZ)
-    return()
-  endif()
+# The program of a GUI test: its sources and libraries with the GUI test main.
+function(vzk_gui_test_program name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   file(MAKE_DIRECTORY ${VZK_GUI_RUNTIME_DIR})
   file(CHMOD ${VZK_GUI_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -52,6 +49,14 @@ function(vzk_add_gui_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vzk_gui_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE VZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VZK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+endfunction()
+
+# vzk_add_gui_test(NAME src... LIBS lib...): a GoogleTest program of Qt widgets, run offscreen.
+function(vzk_add_gui_test name)
+  if(NOT VZK_TESTS OR VZK_FUZZ)
+    return()
+  endif()
+  vzk_gui_test_program(${name} ${ARGN})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   # The environment is a list, which gtest_discover_tests cannot pass on: a script that ctest
   # reads after the discovered tests sets it on each of them.
@@ -71,12 +76,7 @@ function(vzk_add_xvfb_test name)
   if(NOT VZK_TESTS OR VZK_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} vzk_gui_test_main GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE VZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                             VZK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+  vzk_gui_test_program(${name} ${ARGN})
   add_test(NAME ${name}
            COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:${name}>)
   vzk_gui_test_environment(env xcb)

@@ -158,55 +158,19 @@ void PropExchange::Version(int32_t& version, int32_t defaultVersion) {
 }
 
 bool PropExchange::Long(const std::string& name, int32_t& value, int32_t defaultValue) {
-  if (mode_ == Mode::kSave) {
-    if (bag_ != nullptr) bag_->values[name] = Variant::Int32(value);
-    return true;
-  }
-  const Variant* v = mode_ == Mode::kLoad ? Stored(name) : nullptr;
-  if (v == nullptr || !v->ToInt32(&value)) {
-    value = defaultValue;
-    return v == nullptr;
-  }
-  return true;
+  return Scalar<int32_t>(name, value, defaultValue, &Variant::Int32, &Variant::ToInt32);
 }
 
 bool PropExchange::Short(const std::string& name, int16_t& value, int16_t defaultValue) {
-  if (mode_ == Mode::kSave) {
-    if (bag_ != nullptr) bag_->values[name] = Variant::Int16(value);
-    return true;
-  }
-  const Variant* v = mode_ == Mode::kLoad ? Stored(name) : nullptr;
-  if (v == nullptr || !v->ToInt16(&value)) {
-    value = defaultValue;
-    return v == nullptr;
-  }
-  return true;
+  return Scalar<int16_t>(name, value, defaultValue, &Variant::Int16, &Variant::ToInt16);
 }
 
 bool PropExchange::Bool(const std::string& name, bool& value, bool defaultValue) {
-  if (mode_ == Mode::kSave) {
-    if (bag_ != nullptr) bag_->values[name] = Variant::Bool(value);
-    return true;
-  }
-  const Variant* v = mode_ == Mode::kLoad ? Stored(name) : nullptr;
-  if (v == nullptr || !v->ToBool(&value)) {
-    value = defaultValue;
-    return v == nullptr;
-  }
-  return true;
+  return Scalar<bool>(name, value, defaultValue, &Variant::Bool, &Variant::ToBool);
 }
 
 bool PropExchange::Double(const std::string& name, double& value, double defaultValue) {
-  if (mode_ == Mode::kSave) {
-    if (bag_ != nullptr) bag_->values[name] = Variant::Double(value);
-    return true;
-  }
-  const Variant* v = mode_ == Mode::kLoad ? Stored(name) : nullptr;
-  if (v == nullptr || !v->ToDouble(&value)) {
-    value = defaultValue;
-    return v == nullptr;
-  }
-  return true;
+  return Scalar<double>(name, value, defaultValue, &Variant::Double, &Variant::ToDouble);
 }
 
 bool PropExchange::String(const std::string& name, std::string& value, const std::string& defaultValue) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "testkit/ui_recorder.h"
+#include "alerts_table.h"
 #include "vzk/ui/dialog.h"
 #include "vzk/ui/ids.h"
 #include "vzk/ui/notifier.h"
@@ -23,31 +24,6 @@ using vzk::ui::ControlKind;
 using vzk::ui::Dialog;
 using vzk::ui::DialogDef;
 
-// A dozen controls of labels, values, a list and buttons, as a details dialog lays them out.
-DialogDef DetailsTable(const std::string& face) {
-  DialogDef d;
-  d.caption = "Alerts";
-  d.cx = 352;
-  d.cy = 201;
-  d.fontFace = face;
-  d.pointSize = 8;
-  d.controls = {
-      {8000, ControlKind::kStatic, "Time", 10, 6, 25, 10},
-      {8001, ControlKind::kStatic, "Event Object", 44, 6, 50, 10},
-      {8002, ControlKind::kStatic, "Message", 162, 6, 50, 10},
-      {8003, ControlKind::kListBox, "", 8, 16, 337, 86},
-      {8004, ControlKind::kStatic, "Incident #:", 5, 110, 50, 10},
-      {8005, ControlKind::kStatic, "", 59, 110, 55, 10},
-      {8006, ControlKind::kStatic, "Priority:", 123, 110, 28, 10},
-      {8007, ControlKind::kStatic, "", 155, 110, 45, 10},
-      {8010, ControlKind::kStatic, "Event Object:", 5, 123, 50, 10},
-      {8011, ControlKind::kEdit, "", 59, 123, 285, 10, vzk::ui::kStyleReadOnly},
-      {8016, ControlKind::kPushButton, "&Dismiss", 72, 180, 50, 14},
-      {8017, ControlKind::kPushButton, "Dismiss &All", 130, 180, 50, 14},
-      {2, ControlKind::kPushButton, "Close", 221, 180, 50, 14},
-  };
-  return d;
-}
 
 // The base units computed here from the font itself, apart from the layer's own code.
 struct Units {
@@ -69,7 +45,7 @@ TEST(UiDialog, ControlsSitWhereTheirDialogUnitsPutThemForTheChosenFont) {
   int previousWidth = 0;
   for (const FontCase& fc : faces) {
     SCOPED_TRACE(fc.face);
-    Dialog dlg(DetailsTable(fc.face));
+    Dialog dlg(AlertsTable(fc.face));
     ASSERT_TRUE(dlg.IsBuilt()) << dlg.BuildError();
     // The table's face maps to an installed font, not to a fallback.
     EXPECT_EQ(QFontInfo(dlg.font()).family(), QString::fromLatin1(fc.installed));
@@ -91,7 +67,7 @@ TEST(UiDialog, ControlsSitWhereTheirDialogUnitsPutThemForTheChosenFont) {
 }
 
 TEST(UiDialog, ItemsAreReachableByIdWithTheirTextsAndStyles) {
-  Dialog dlg(DetailsTable("MS Sans Serif"));
+  Dialog dlg(AlertsTable("MS Sans Serif"));
   EXPECT_EQ(dlg.ItemText(8001), "Event Object");
   EXPECT_NE(dlg.ItemAs<QLabel>(8000), nullptr);
   EXPECT_TRUE(dlg.ItemAs<QLineEdit>(8011)->isReadOnly());
@@ -122,7 +98,7 @@ class CountingDialog : public Dialog {
 };
 
 DialogDef OkCancelTable() {
-  DialogDef d = DetailsTable("MS Sans Serif");
+  DialogDef d = AlertsTable("MS Sans Serif");
   d.controls.push_back({1, ControlKind::kDefPushButton, "OK", 280, 180, 50, 14});
   return d;
 }
@@ -177,7 +153,7 @@ TEST(UiDialog, ControlsOfRegisteredClassesAreMadeAndUnknownClassesFailTheBuild) 
 }
 
 TEST(UiDialog, CenteredOnTheScreenItStaysInside) {
-  Dialog dlg(DetailsTable("MS Sans Serif"));
+  Dialog dlg(AlertsTable("MS Sans Serif"));
   dlg.show();
   dlg.CenterWindow(nullptr);
   const QRect screen = dlg.screen()->availableGeometry();

@@ -50,6 +50,21 @@ class PropExchange {
 
  private:
   const Variant* Stored(const std::string& name) const;
+  // The exchange of one value that a variant holds as T.
+  template <class T>
+  bool Scalar(const std::string& name, T& value, T defaultValue, Variant (*make)(T),
+              bool (Variant::*read)(T*) const) {
+    if (mode_ == Mode::kSave) {
+      if (bag_ != nullptr) bag_->values[name] = make(value);
+      return true;
+    }
+    const Variant* v = mode_ == Mode::kLoad ? Stored(name) : nullptr;
+    if (v == nullptr || !(v->*read)(&value)) {
+      value = defaultValue;
+      return v == nullptr;
+    }
+    return true;
+  }
   Mode mode_;
   PropertyBag* bag_;
 };
