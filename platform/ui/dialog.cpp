@@ -279,7 +279,8 @@ void Dialog::OnControlNotify(int id, ControlNotify code) {
     h();
     return;
   }
-  if (code == ControlNotify::kClicked && qobject_cast<QPushButton*>(Item(id)) != nullptr)
+  // A button's click is the command of its id (check boxes and radio buttons too).
+  if (code == ControlNotify::kClicked && qobject_cast<QAbstractButton*>(Item(id)) != nullptr)
     OnCommandId(static_cast<uint32_t>(id));
 }
 

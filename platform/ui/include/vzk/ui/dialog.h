@@ -1,8 +1,8 @@
 #pragma once
 // A dialog built from a table (dialog_template.h). Each control is reachable by its id; a
-// push button's click is the command of its id (OK 1 and Cancel 2 end the dialog after
-// OnOK / OnCancel); Enter presses the default button and Escape is Cancel. Window messages
-// reach a dialog through message.h like any object.
+// button's click (push, check or radio) is the command of its id (OK 1 and Cancel 2 end the
+// dialog after OnOK / OnCancel); Enter presses the default button and Escape is Cancel.
+// Window messages reach a dialog through message.h like any object.
 #include <QDialog>
 #include <functional>
 #include <map>
