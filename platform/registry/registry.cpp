@@ -99,7 +99,10 @@ bool ValidName(const char* name) {
 // One open hive for the length of one call; the status stack is left as the caller had it.
 class Hive {
  public:
-  Hive(const Place& place, bool create) : mark_(TSL_GetStatusCount()) {
+  // A hive only read is opened for reading: looking leaves the file as it was.
+  enum Use { kRead, kWrite, kCreate };
+  Hive(const Place& place, Use use) : mark_(TSL_GetStatusCount()) {
+    const bool create = use == kCreate;
     path_ = place.file;
     if (path_.empty()) return;
     struct stat st {};
@@ -107,7 +110,7 @@ class Hive {
     if (!create && !existed) return;
     std::vector<std::string> made;
     if (create) MakeParentDirs(path_, &made);
-    h_ = TSL_CfgOpen(path_.c_str(), TSL_CFG_READWRITE);
+    h_ = TSL_CfgOpen(path_.c_str(), use == kRead ? 0 : TSL_CFG_READWRITE);
     if (TSL_CfgBadHandle(h_)) {
       h_ = nullptr;
       return;
@@ -236,7 +239,7 @@ int VZKREG_CreateKey(long hive, const char* key) {
   Place pl;
   if (!NormalKey(key, &k) || !Locate(hive, k, &pl)) return VZKREG_ERROR;
   if (pl.root) return VZKREG_OK;
-  Hive h(pl, true);
+  Hive h(pl, Hive::kCreate);
   if (h.missing()) return VZKREG_ERROR;
   SplitKey(pl.key, &parent, &name);
   return TSL_CfgWrite(h.get(), parent.c_str(), name.c_str(), T_KEY, 0, nullptr) < 0 ? VZKREG_ERROR : VZKREG_OK;
@@ -248,7 +251,7 @@ int VZKREG_KeyExists(long hive, const char* key) {
   if (!NormalKey(key, &k)) return VZKREG_ERROR;
   if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? 0 : VZKREG_ERROR;
   if (pl.root) return 1;
-  Hive h(pl, false);
+  Hive h(pl, Hive::kRead);
   if (h.missing()) return 0;
   return KeyIs(h.get(), pl.key);
 }
@@ -260,7 +263,7 @@ int VZKREG_DeleteKey(long hive, const char* key) {
   if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? VZKREG_NO_KEY : VZKREG_ERROR;
   // A loaded hive goes away by unloading it, never by deleting its root.
   if (pl.root) return VZKREG_ERROR;
-  Hive h(pl, false);
+  Hive h(pl, Hive::kWrite);
   if (h.missing()) return VZKREG_NO_KEY;
   const int is = KeyIs(h.get(), pl.key);
   if (is < 0) return VZKREG_ERROR;
@@ -275,7 +278,7 @@ int VZKREG_SetValue(long hive, const char* key, const char* name, long type, con
   if (!NormalKey(key, &k) || !ValidName(name) || size < 0 || size > VZKREG_MAX_VALUE ||
       (size > 0 && data == nullptr) || type < 0 || !Locate(hive, k, &pl) || pl.root)
     return VZKREG_ERROR;
-  Hive h(pl, true);
+  Hive h(pl, Hive::kCreate);
   if (h.missing()) return VZKREG_ERROR;
   std::vector<unsigned char> blob(static_cast<size_t>(kTypeBytes + size));
   const auto t = static_cast<uint32_t>(type);
@@ -294,7 +297,7 @@ int VZKREG_QueryValue(long hive, const char* key, const char* name, long* type, 
   if (!NormalKey(key, &k) || !ValidName(name) || size < 0 || (size > 0 && buf == nullptr)) return VZKREG_ERROR;
   if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? VZKREG_NO_KEY : VZKREG_ERROR;
   if (pl.root) return VZKREG_NO_VALUE;
-  Hive h(pl, false);
+  Hive h(pl, Hive::kRead);
   if (h.missing()) return VZKREG_NO_KEY;
   const int is = KeyIs(h.get(), pl.key);
   if (is < 0) return VZKREG_ERROR;
@@ -320,7 +323,7 @@ int VZKREG_DeleteValue(long hive, const char* key, const char* name) {
   if (!NormalKey(key, &k) || !ValidName(name)) return VZKREG_ERROR;
   if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? VZKREG_NO_KEY : VZKREG_ERROR;
   if (pl.root) return VZKREG_NO_VALUE;
-  Hive h(pl, false);
+  Hive h(pl, Hive::kWrite);
   if (h.missing()) return VZKREG_NO_KEY;
   const int is = KeyIs(h.get(), pl.key);
   if (is < 0) return VZKREG_ERROR;

@@ -1,7 +1,8 @@
 #pragma once
 // A real rsyslogd of the test's own: in the foreground with its own configuration, pid file
 // and work folder, reading a private Unix socket (imuxsock) and writing every message to a
-// file (omfile). Point VZK_EVENTLOG_SOCKET at socket() to send it events.
+// file (omfile), one line per message: its severity ("err", "warning", "info" ...), a blank,
+// its tag and its text. Point VZK_EVENTLOG_SOCKET at socket() to send it events.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -44,7 +45,8 @@ class Rsyslogd {
     std::ofstream(conf) << "global(workDirectory=\"" << dir_ << "\")\n"
                         << "module(load=\"imuxsock\" SysSock.Use=\"off\")\n"
                         << "input(type=\"imuxsock\" Socket=\"" << socket_ << "\")\n"
-                        << "*.* action(type=\"omfile\" file=\"" << messages_ << "\")\n";
+                        << "template(name=\"vzk\" type=\"string\" string=\"%syslogseverity-text% %syslogtag%%msg%\\n\")\n"
+                        << "*.* action(type=\"omfile\" file=\"" << messages_ << "\" template=\"vzk\")\n";
     std::vector<std::string> args = {"rsyslogd", "-n", "-f", conf, "-i", dir_ + "/rsyslogd.pid"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
