@@ -18,6 +18,7 @@
 #include "alert_receiver.h"
 #include "server_agent_client.h"
 #include "talert/alert_proxy.h"
+#include "testkit/free_ports.h"
 #include "testkit/run_program.h"
 #include "testkit/session_fixture.h"
 #include "tmsg/session.h"
@@ -25,27 +26,6 @@
 namespace {
 
 constexpr const char* kAlerterPw = "alert-27-pw";
-
-bool Bindable(int type, int port) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
-// A client port whose two following ports (alert port, heartbeat port) are free.
-int FreePortTriple() {
-  static std::mt19937 rng(static_cast<unsigned>(getpid() * 7919 + time(nullptr)));
-  for (int i = 0; i < 200; ++i) {
-    const int p = 20000 + static_cast<int>(rng() % 30000);
-    if (Bindable(SOCK_STREAM, p) && Bindable(SOCK_DGRAM, p + 1) && Bindable(SOCK_DGRAM, p + 2)) return p;
-  }
-  return 0;
-}
 
 // One event (340) as the ALERTER gets it.
 struct Event {
@@ -127,7 +107,7 @@ class AlerterSession {
 class Server {
  public:
   explicit Server(const std::string& alertHost = "127.0.0.1") {
-    port_ = FreePortTriple();
+    port_ = testkit::FreePortTriple();
     tree_.String("QOR_INFO", "QorName", "QORA27");
     tree_.Long("QOR_INFO", "QorID", 27);
     tree_.String("QOR_INFO", "DomainName", "DEFAULT");
