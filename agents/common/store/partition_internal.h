@@ -49,6 +49,9 @@ void EncodePartitionHeader(const PartitionHeader& h, unsigned char* out);  // 48
 PartitionHeader DecodePartitionHeader(const unsigned char* in);
 
 long SnapshotSize(long blockCount);
+// The stored block at offset of a locked file of fileSize bytes, read with a size guess
+// that it raises when the block is larger; empty after a push.
+std::vector<unsigned char> ReadRawBytes(TFILE* file, long offset, long fileSize, int32_t* guess);
 void EncodeSnapshot(const TSNAPSHOT& s, std::vector<unsigned char>* out);  // appends
 
 }  // namespace tstore

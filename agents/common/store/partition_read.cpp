@@ -29,35 +29,6 @@ int64_t StoredSize(const unsigned char* raw) {
   return std::max<int64_t>(28 + int64_t(rows) * length, TSTORE_RAW_BLOCK_MIN);
 }
 
-// The stored block at offset, read with the block id's size guess; empty after a push.
-std::vector<unsigned char> ReadStored(TPARTITION* p, long at, long id, long fn) {
-  int32_t& guess = p->guesses[size_t(id)];
-  const long first = std::clamp<long>(guess > 0 ? guess : TSTORE_RAW_BLOCK_MIN, TSTORE_RAW_BLOCK_MIN,
-                                      TSTORE_RAW_BLOCK_MAX);
-  std::vector<unsigned char> buf(static_cast<size_t>(std::min<long>(first, std::max<long>(p->fileSize - at, 0))));
-  if (buf.size() < size_t(TSTORE_RAW_BLOCK_MIN) || !ReadExactly(p->file.get(), at, buf.data(), buf.size())) {
-    Fail(M, fn, 230, "Could not read a data block at offset %ld in partition file %s.", at, p->fileName);
-    return {};
-  }
-  const int64_t size = StoredSize(buf.data());
-  if (size < 0 || size > TSTORE_RAW_BLOCK_MAX || at + size > p->fileSize) {
-    Fail(M, fn, 240, "Data block at offset %ld of %ld rows of %ld bytes does not fit partition file %s.", at,
-         long(Get32(buf.data() + 12)), long(Get32(buf.data() + 16)), p->fileName);
-    return {};
-  }
-  if (size > long(buf.size())) {
-    const size_t had = buf.size();
-    buf.resize(size_t(size));
-    if (!ReadExactly(p->file.get(), at + long(had), buf.data() + had, buf.size() - had)) {
-      Fail(M, fn, 250, "Data block at offset %ld runs past the end of partition file %s.", at, p->fileName);
-      return {};
-    }
-  }
-  buf.resize(size_t(size));
-  if (size > guess) guess = static_cast<int32_t>((size + 1) / 2 * 2);
-  return buf;
-}
-
 }  // namespace
 
 TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
@@ -107,8 +78,12 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
       if (size >= 0 && at + size <= end) raw = window.data() + (at - start);
     }
     if (raw == nullptr) {
-      read[size_t(i)] = ReadStored(p, at, i, fn);
-      if (read[size_t(i)].empty()) return nullptr;
+      read[size_t(i)] = ReadRawBytes(p->file.get(), at, p->fileSize, &p->guesses[size_t(i)]);
+      if (read[size_t(i)].empty()) {
+        Fail(M, fn, 230, "Could not read data block %ld of the record at offset %ld in partition file %s.", i, offset,
+             p->fileName);
+        return nullptr;
+      }
       raw = read[size_t(i)].data();
       if (!own && read[size_t(i)].size() <= kSharedBytes / 8) {
         if (p->sharedBlocks.size() >= kSharedMost || p->sharedBytes + read[size_t(i)].size() > kSharedBytes) {

@@ -376,6 +376,33 @@ long TSTORE_WriteRawBlock(TFILE* file, const TDATABLOCK* block) {
   });
 }
 
+std::vector<unsigned char> tstore::ReadRawBytes(TFILE* file, long offset, long fileSize, int32_t* guess) {
+  const long first = std::clamp<long>(*guess > 0 ? *guess : TSTORE_RAW_BLOCK_MIN, TSTORE_RAW_BLOCK_MIN,
+                                      TSTORE_RAW_BLOCK_MAX);
+  std::vector<unsigned char> buf(static_cast<size_t>(std::min<long>(first, std::max<long>(fileSize - offset, 0))));
+  if (buf.size() < size_t(TSTORE_RAW_BLOCK_MIN) || !ReadExactly(file, offset, buf.data(), buf.size())) {
+    Fail(M, kReadRaw, 100, "Could not read a data block at offset %ld (%ld bytes).", offset, long(buf.size()));
+    return {};
+  }
+  const int64_t size = RawSizeOf(Get32(buf.data() + 12), Get32(buf.data() + 16));
+  if (size < 0 || size > TSTORE_RAW_BLOCK_MAX || offset + size > fileSize) {
+    Fail(M, kReadRaw, 200, "Data block at offset %ld of %ld rows of %ld bytes does not fit the file (%ld bytes).",
+         offset, long(Get32(buf.data() + 12)), long(Get32(buf.data() + 16)), fileSize);
+    return {};
+  }
+  if (size > long(buf.size())) {
+    const size_t had = buf.size();
+    buf.resize(size_t(size));
+    if (!ReadExactly(file, offset + long(had), buf.data() + had, buf.size() - had)) {
+      Fail(M, kReadRaw, 310, "Data block at offset %ld runs past the end of the file.", offset);
+      return {};
+    }
+  }
+  buf.resize(size_t(size));
+  if (size > *guess) *guess = static_cast<int32_t>((size + 1) / 2 * 2);
+  return buf;
+}
+
 TDATABLOCK* TSTORE_ReadRawBlock(TFILE* file, long offset, long fileSize, int32_t* guess) {
   if (file == nullptr || guess == nullptr || offset < 0) {
     Fail(M, kReadRaw, 50, "Invalid function arguments. %p, %ld, %p", static_cast<const void*>(file), offset,
@@ -383,33 +410,8 @@ TDATABLOCK* TSTORE_ReadRawBlock(TFILE* file, long offset, long fileSize, int32_t
     return nullptr;
   }
   return Guard(M, kReadRaw, static_cast<TDATABLOCK*>(nullptr), [&]() -> TDATABLOCK* {
-    const long first = std::clamp<long>(*guess > 0 ? *guess : TSTORE_RAW_BLOCK_MIN, TSTORE_RAW_BLOCK_MIN,
-                                        TSTORE_RAW_BLOCK_MAX);
-    std::vector<unsigned char> buf(static_cast<size_t>(first));
-    const long got = TFILE_read_at(file, offset, buf.data(), buf.size());
-    if (got < TSTORE_RAW_BLOCK_MIN) {
-      Fail(M, kReadRaw, 100, "Could not read a data block at offset %ld (%ld bytes).", offset, got);
-      return nullptr;
-    }
-    const int64_t size = RawSizeOf(Get32(buf.data() + 12), Get32(buf.data() + 16));
-    if (size < 0 || size > TSTORE_RAW_BLOCK_MAX || offset + size > fileSize) {
-      Fail(M, kReadRaw, 200, "Data block at offset %ld of %ld rows of %ld bytes does not fit the file (%ld bytes).",
-           offset, long(Get32(buf.data() + 12)), long(Get32(buf.data() + 16)), fileSize);
-      return nullptr;
-    }
-    if (size > got) {
-      if (size <= first) {
-        Fail(M, kReadRaw, 300, "Data block at offset %ld runs past the end of the file.", offset);
-        return nullptr;
-      }
-      buf.resize(size_t(size));
-      if (!ReadExactly(file, offset + got, buf.data() + got, size_t(size - got))) {
-        Fail(M, kReadRaw, 310, "Data block at offset %ld runs past the end of the file.", offset);
-        return nullptr;
-      }
-    }
-    if (size > *guess) *guess = static_cast<int32_t>((size + 1) / 2 * 2);
-    return TSTORE_RawToBlock(buf.data(), long(size));
+    std::vector<unsigned char> raw = ReadRawBytes(file, offset, fileSize, guess);
+    return raw.empty() ? nullptr : TSTORE_RawToBlock(raw.data(), long(raw.size()));
   });
 }
 

@@ -4,12 +4,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 inline std::string FuzzFolder() {
   static const std::string dir = [] {
     std::string d = "/tmp/vzk_store_fuzz_" + std::to_string(getpid());
     mkdir(d.c_str(), 0700);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all("/tmp/vzk_store_fuzz_" + std::to_string(getpid()), ec);
+    });
     return d;
   }();
   return dir;

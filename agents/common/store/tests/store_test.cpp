@@ -102,10 +102,12 @@ TEST_F(StoreTest, NextPartitionTimeOfIntervalTexts) {
 }
 
 TEST_F(StoreTest, CreateWriteReopenAndDestroy) {
-  const int64_t now = TSL_ClockNow();
+  const int64_t before = TSL_ClockNow();
   std::map<long, long> acks;
+  int64_t after = 0;
   {
     StorePtr s = Create();
+    after = TSL_ClockNow();
     ASSERT_TRUE(s) << LastStatusText();
     for (long r = 0; r < 20; ++r) {
       ResultPtr rec = Record(r);
@@ -122,7 +124,8 @@ TEST_F(StoreTest, CreateWriteReopenAndDestroy) {
   ASSERT_EQ(w.size(), 11u);
   EXPECT_EQ((std::vector<long>{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]}),
             (std::vector<long>{0, 0, 0, -1, -1, -1, -1, 0}));
-  EXPECT_NEAR(double(w[8]), double(now + 86400), 5);
+  EXPECT_GE(w[8], before + 86400);
+  EXPECT_LE(w[8], after + 86400);
   EXPECT_EQ(w[9], 60);
   EXPECT_EQ(w[10], 3);
 
@@ -292,12 +295,13 @@ TEST_F(StoreTest, ADamagedCatalogIsRefusedAndNothingIsRenamed) {
 TEST_F(StoreTest, TenDaysOfHourlyRecordsAtOneDayKeepThreePartitions) {
   StorePtr s = Create("1 day", 3);
   ASSERT_TRUE(s);
-  const int64_t start = TSL_ClockNow();
   long written = 0;
   for (long h = 0; h < 240; ++h) {
     TSL_ClockSetOffset(h * 3600);
     ResultPtr rec = Record(h);
+    const int64_t before = TSL_ClockNow();
     ASSERT_EQ(TSTORE_WriteResult(s.get(), rec.get()), 0) << h << ": " << LastStatusText();
+    const int64_t after = TSL_ClockNow();
     ++written;
     if (h % 24 == 0) {
       // The catalog after each roll-over, as the independent reader sees it.
@@ -310,9 +314,10 @@ TEST_F(StoreTest, TenDaysOfHourlyRecordsAtOneDayKeepThreePartitions) {
       for (long& x : v) line >> x;
       EXPECT_EQ(v[1], hd.currentPartition);
       EXPECT_EQ(v[2], hd.closedRecords);
-      if (h > 0) {
-        EXPECT_NEAR(double(v[7]), double(start + h * 3600), 5);
-        EXPECT_NEAR(double(v[8]), double(start + h * 3600 + 86400), 5);
+      if (h > 0) {  // rolled over by this append, closing a day later
+        EXPECT_GE(v[7], before);
+        EXPECT_LE(v[7], after);
+        EXPECT_EQ(v[8], v[7] + 86400);
       }
     }
   }
@@ -382,12 +387,14 @@ TEST_F(StoreTest, ARollOverFoundDueLongAfterItsCloseTimeMakesOnePartition) {
   ResultPtr first = Record(0);
   ASSERT_EQ(TSTORE_WriteResult(s.get(), first.get()), 0);
   TSL_ClockSetOffset(30 * 86400);
-  const int64_t now = TSL_ClockNow();
+  const int64_t before = TSL_ClockNow();
   ResultPtr late = Record(1);
   ASSERT_EQ(TSTORE_WriteResult(s.get(), late.get()), 0);
+  const int64_t after = TSL_ClockNow();
   TCATALOG_HEADER h = Header(s.get());
   EXPECT_EQ(h.currentPartition, 1);
-  EXPECT_NEAR(double(h.closeTime), double(now + 3600), 5);
+  EXPECT_GE(h.closeTime, before + 3600);
+  EXPECT_LE(h.closeTime, after + 3600);
   // Its first record took the static block along from the partition before.
   TPARTITION* p = TCATALOG_CheckOut(TSTORE_GetCatalog(s.get()), 1, 0);
   ASSERT_NE(p, nullptr);
