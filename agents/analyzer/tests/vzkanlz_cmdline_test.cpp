@@ -88,7 +88,9 @@ TEST(AnalyzerCommandLine, EachCaseAsARealProcess) {
     } else {
       EXPECT_NE(out.find(c.out), std::string::npos) << out;
     }
-    if (c.what == std::string("password too long")) EXPECT_EQ(out.find(longPassword), std::string::npos);
+    if (c.what == std::string("password too long")) {
+      EXPECT_EQ(out.find(longPassword), std::string::npos);
+    }
     std::vector<std::string> logs = Files(tree.root() + "/log");
     std::erase(logs, "QOR.log");
     if (c.log.empty()) {

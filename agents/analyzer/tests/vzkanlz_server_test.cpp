@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -169,13 +171,11 @@ TEST_F(AnalyzerWithServer, StartedByHandWithThePasswordInItsEnvironment) {
   ASSERT_TRUE(server_.Start()) << tree_.Log("QOR");
   ASSERT_TRUE(admin_.Login(server_, "ADMIN", testkit::kAdminPassword));
   ASSERT_TRUE(testkit::CreateUser(admin_, "analyzer", "Hand-Pw9", ""));
-  // Started from the tree's root: its own folder becomes its current one, /CFG counts from here.
-  const auto cwd = fs::current_path();
-  fs::current_path(tree_.root());
-  auto p = tree_.Start({program_, "/CFG", tree_.root() + "/cfg/vzkscom.cfg", "/NAME", "ANALYZER", "/IPC",
-                        server_.connect(), "/PASSWORD", "-"},
-                       {"VZK_AGENT_PASSWORD=Hand-Pw9"});
-  fs::current_path(cwd);
+  // Started from the tree's root with the tree's relative paths: /CFG counts from there, the
+  // log lands in log/ as its program's folder becomes its current one.
+  auto p = tree_.Start({"bin/vzkanlz", "/CFG", "cfg/vzkscom.cfg", "/NAME", "ANALYZER", "/IPC", server_.connect(),
+                        "/PASSWORD", "-"},
+                       {"VZK_AGENT_PASSWORD=Hand-Pw9"}, "out.txt", tree_.root());
   ASSERT_TRUE(tree_.WaitForLog("ANALYZER", "ANALYZER (Version 02.00.08:21) started")) << tree_.Log("ANALYZER");
   ASSERT_TRUE(testkit::Eventually([&] { return AgentStatus(admin_, "ANALYZER") == "Running"; })) << tree_.Log("QOR");
   EXPECT_FALSE(HasPasswordValue(p.pid()));
@@ -184,7 +184,7 @@ TEST_F(AnalyzerWithServer, StartedByHandWithThePasswordInItsEnvironment) {
   EXPECT_EQ(InstallTree::Finish(p), 0);
   EXPECT_NE(tree_.Log("ANALYZER").find("ANALYZER shut down"), std::string::npos);
   // -v, as the page shows too.
-  auto v = tree_.Start({program_, "-v"}, {}, "v.out");
+  auto v = tree_.Start({"bin/vzkanlz", "-v"}, {}, "v.out", tree_.root());
   EXPECT_EQ(InstallTree::Finish(v), 0);
   EXPECT_EQ(tree_.Output("v.out"), "\nThe version of Analyzer Agent: 02.00.08:21\n");
 }
@@ -231,6 +231,34 @@ TEST(AnalyzerStop, LostServerEndsTheRunWithAnError) {
   EXPECT_EQ(InstallTree::Finish(p), 1);
   const std::string log = tree.Log("A1");
   EXPECT_NE(log.find("Loc=11000020,Rc=-1,No=0,Error getting TMSG in A1"), std::string::npos) << log;
+  EXPECT_NE(log.find("A1 shut down"), std::string::npos);
+}
+
+// The agent reads the time from the clock that tests move: its log line heads show it.
+// Its log is found through the database, named with backslashes.
+TEST(AnalyzerClock, LogLineHeadsFollowTheInjectedClock) {
+  InstallTree tree;
+  const std::string pgm = tree.Install(testkit::RootProgram("vzkanlz"));
+  const std::string offsetFile = tree.root() + "/clock.offset";
+  const long long offset = 20LL * 366 * 86400;  // about twenty years on
+  std::ofstream(offsetFile) << offset << "\n";
+  const auto year = [&] {
+    const time_t t = time(nullptr) + static_cast<time_t>(offset);
+    struct tm lt {};
+    localtime_r(&t, &lt);
+    return std::to_string(lt.tm_year + 1900) + "/";
+  };
+  const std::string before = year();
+  testkit::ScriptedQor qor;
+  // The database named the way the agents' settings name paths: with backslashes.
+  auto p = tree.Start({pgm, "/CFG", "..\\cfg\\vzkscom.cfg", "/NAME", "A1", "/IPC", qor.connect(), "/PASSWORD", "pw"},
+                      {"VZK_CLOCK_OFFSET_FILE=" + offsetFile});
+  ASSERT_TRUE(qor.AcceptLogin());
+  qor.Send(TMSG_TYPE_SHUTDOWN, qor.self());
+  EXPECT_EQ(qor.Next().type, TMSG_TYPE_DISCONNECT);
+  EXPECT_EQ(InstallTree::Finish(p), 0);
+  const std::string log = tree.Log("A1");
+  EXPECT_TRUE(log.rfind(before, 0) == 0 || log.rfind(year(), 0) == 0) << log;
   EXPECT_NE(log.find("A1 shut down"), std::string::npos);
 }
 

@@ -258,17 +258,17 @@ class InstallTree {
     }, timeoutMs);
   }
 
-  // Starts argv with bin/ as its current folder, env entries ("NAME=value") on top of ours and
-  // its standard output into `output` (a file of the tree's root when relative).
+  // Starts argv in `folder` (bin/ when empty) with env entries ("NAME=value") on top of ours
+  // and its standard output into `output` (a file of the tree's root when relative).
   vzk::os::Process Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                         const std::string& output = "out.txt") const {
+                         const std::string& output = "out.txt", const std::string& folder = {}) const {
     vzk::os::SpawnSpec spec;
     spec.argv = argv;
     spec.env = env;
     spec.stdinPath = "/dev/null";
     spec.stdoutPath = output.empty() || output[0] == '/' ? output : root_ + "/" + output;
     const auto cwd = fs::current_path();
-    fs::current_path(bin());
+    fs::current_path(folder.empty() ? bin() : folder);
     vzk::os::Process p;
     vzk::os::Spawn(spec, p);
     fs::current_path(cwd);

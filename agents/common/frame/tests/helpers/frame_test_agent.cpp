@@ -3,7 +3,8 @@
 //   two       pushes two entries and answers "OK" (the end of the pass logs them)
 //   fail      pushes "test failure" and returns an error
 //   pass      leaves the command to the common answer
-//   work N    answers "OK"; the next N idle passes each do one piece of work, answering the
+//   work N    answers "OK" and holds the loop for a second (so that what the test sends next
+//             is waiting); the next N idle passes each do one piece of work, answering the
 //             requester "idle work <k>" with the command's id
 //   check B   runs the sender check for capability bit B and answers "granted <user>
 //             mask=<hex>" or the refusal
@@ -17,6 +18,7 @@
 
 #include "tagent/frame.h"
 #include "tagent/sender.h"
+#include "tsl/progparms.h"
 #include "tsl/status.h"
 
 namespace {
@@ -87,6 +89,10 @@ int Handle(void* agent, TIPC_MSG* msg) {
     a->done = 0;
     a->requester = h.sender;
     a->workId = h.cmdId;
+    Answer(msg, 0, "OK");
+    TSESS_FreeMessage(msg);
+    TSL_SleepMS(1000);
+    return 1;
   } else if (strcasecmp(word.c_str(), "check") == 0) {
     TAGENT_USER user{};
     if (TAGENT_CheckSender(TAGENT_GetSession(), msg, std::atoi(arg.c_str()), a->sendMs, a->replyMs, &user) != 1) {
