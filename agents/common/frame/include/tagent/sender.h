@@ -24,7 +24,8 @@
 //   ... change the definition; user.name says who did it ...
 //
 // sendMs and replyMs are the agent's own message and reply time-outs (MessageTimeoutMS and
-// ReplyTimeoutMS of its Part).
+// ReplyTimeoutMS of its settings). A request whose sender is a server itself ({id, 0, 0})
+// has no session and so no user: its server answers with a status, and the check refuses.
 #include <cstdint>
 
 #include "tmsg/session.h"
