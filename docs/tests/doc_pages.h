@@ -41,9 +41,20 @@ inline Kind KindOf(const std::string& info) {
 }
 
 // Whether text is a whole command line of this system: a program of the installation tree
-// or a script of the repository, with what follows.
-inline bool IsCommandLine(const std::string& text) {
+// or (unless only programs count) a script of the repository, with what follows; variable
+// settings before the command count as part of it.
+inline bool IsCommandLine(std::string text, bool programsOnly = false) {
+  for (;;) {
+    const size_t eq = text.find('=');
+    const size_t blank = text.find(' ');
+    if (eq == std::string::npos || blank == std::string::npos || eq > blank || eq == 0) break;
+    bool name = true;
+    for (size_t i = 0; i < eq; ++i) name = name && (std::isalnum(static_cast<unsigned char>(text[i])) != 0 || text[i] == '_');
+    if (!name) break;
+    text = text.substr(text.find_first_not_of(' ', blank));
+  }
   for (const std::string start : {"build/root/bin/", "bash scripts/", "cmake -"}) {
+    if (programsOnly && start != "build/root/bin/") continue;
     // A name after the path makes it a command; "build/root/bin/…" only names the folder.
     if (text.rfind(start, 0) == 0 && text.size() > start.size() &&
         (std::isalnum(static_cast<unsigned char>(text[start.size()])) != 0 || text[start.size()] == '-'))
@@ -82,7 +93,9 @@ inline Page Parse(const std::string& text) {
     for (size_t p = line.find('`'); p != std::string::npos; p = line.find('`', p + 1)) {
       const size_t e = line.find('`', p + 1);
       if (e == std::string::npos) break;
-      if (IsCommandLine(line.substr(p + 1, e - p - 1)))
+      // In running text a build command names a step of the build blocks; a program of the
+      // tree with its arguments is a command line of its own.
+      if (IsCommandLine(line.substr(p + 1, e - p - 1), true))
         page.problems.push_back("line " + std::to_string(number) + ": a command line in running text: " +
                                 line.substr(p + 1, e - p - 1));
       p = e;
