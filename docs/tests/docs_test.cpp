@@ -304,8 +304,18 @@ class DocPage : public ::testing::TestWithParam<std::string> {
     const std::string s = dir_ + "/stop.sh";
     std::ofstream(s) << "build/root/bin/vzkqornt -stop >/dev/null 2>&1\nbuild/root/bin/vzkqornt -remove >/dev/null 2>&1\n";
     if (stop.Start(s, dir_, env_)) stop.Finish(60000);
-    const pid_t held = std::atoi(docs::ReadFile(root + "/log/QOR.lock").c_str());
-    if (held > 0 && kill(held, 0) == 0) kill(held, SIGKILL);
+    // Only while the lock is held does the pid in it name this page's server.
+    const int fd = open((root + "/log/QOR.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      struct flock probe {};
+      probe.l_type = F_WRLCK;
+      probe.l_whence = SEEK_SET;
+      if (fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+        const pid_t held = std::atoi(docs::ReadFile(root + "/log/QOR.lock").c_str());
+        if (held > 0) kill(held, SIGKILL);
+      }
+      close(fd);
+    }
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

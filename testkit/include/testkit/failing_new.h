@@ -25,6 +25,10 @@ inline void* Allocate(std::size_t n, std::size_t align) {
   return std::aligned_alloc(align, (n + align - 1) / align * align);
 }
 
+// The memory of every replaced operator new goes back here; kept out of line, so that the
+// compiler does not pair a free() with an inlined new.
+[[gnu::noinline]] inline void Release(void* p) noexcept { std::free(p); }
+
 // Call fn for n = 1, 2, ... with the n-th allocation failing, until a call makes fewer
 // allocations than n; check(result, failed) judges each result. Returns the number of
 // failure points walked.
@@ -62,13 +66,13 @@ void* operator new[](std::size_t n, std::align_val_t a) {
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return testkit::Allocate(n, 0); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return testkit::Allocate(n, 0); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { testkit::Release(p); }
+void operator delete[](void* p) noexcept { testkit::Release(p); }
+void operator delete(void* p, std::size_t) noexcept { testkit::Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { testkit::Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { testkit::Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { testkit::Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { testkit::Release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { testkit::Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { testkit::Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { testkit::Release(p); }
