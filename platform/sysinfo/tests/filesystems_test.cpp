@@ -54,10 +54,13 @@ TEST(FixedFileSystems, PseudoRamNetworkRemovableDuplicateHiddenAndEmptyAreLeftOu
              "13 1 8:3 / /mnt rw - xfs /dev/sda3 rw\n"
              "14 1 8:4 / /home/my\\040files rw - btrfs /dev/sda4 rw\n"
              "15 1 0:50 / /var/lib/overlay rw - overlay overlay rw\n"
-             "16 1 8:5 / /empty rw - ext4 /dev/sda5 rw\n");
+             "16 1 8:5 / /empty rw - ext4 /dev/sda5 rw\n"
+             "17 1 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n");
   // sda is a fixed disk, sdb a removable one; partitions take their disk's flag.
   tree.Write("sys/devices/sda/removable", "0\n");
   tree.Write("sys/devices/sdb/removable", "1\n");
+  tree.Write("sys/devices/sr0/removable", "1\n");
+  tree.Symlink("../../devices/sr0", "sys/dev/block/11:0");
   for (const char* part : {"sda/sda1", "sda/sda2", "sda/sda3", "sda/sda4", "sdb/sdb1"}) {
     tree.Write(std::string("sys/devices/") + part + "/partition", "1\n");
   }
@@ -66,7 +69,9 @@ TEST(FixedFileSystems, PseudoRamNetworkRemovableDuplicateHiddenAndEmptyAreLeftOu
                                                                      {"8:17", "sdb/sdb1"}}) {
     tree.Symlink("../../devices/" + part, "sys/dev/block/" + dev);
   }
-  for (const char* dir : {"data", "mnt", "home/my files", "media/stick", "var/lib/overlay"}) tree.MakeDir(dir);
+  for (const char* dir : {"data", "mnt", "home/my files", "media/stick", "media/cdrom", "var/lib/overlay"}) {
+    tree.MakeDir(dir);
+  }
   // A mount whose file system reports no blocks at all (the live /proc stands in).
   tree.Symlink("/proc", "empty");
 
