@@ -1,12 +1,13 @@
 // The CPU time of one snapshot of the host probes (TNUV_OSSnapshot) over this machine's
 // processes and 500 sleeping ones the benchmark starts, against the floor: a minimal loop
-// in the same run that reads the same /proc files (stat, meminfo, diskstats and each
-// process's stat, statm and cmdline) and calls statvfs once per fixed mount, parsing
-// nothing. Both sides run in alternating blocks of at least 0.5 s.
+// in the same run that reads the same /proc files (stat, meminfo, diskstats; each
+// process's stat, statm and cmdline, and the status of root's processes with a command
+// line) and calls statvfs once per fixed mount, parsing nothing. Both sides run in alternating blocks of at least 0.5 s.
 //   nuv_probe_bench [--quick]
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,9 +30,10 @@ double CpuNow() {
 }
 
 // One read of a file into buf, as a program that wants the bytes would do it.
-size_t Slurp(const char* path, char* buf, size_t cap) {
+size_t Slurp(const char* path, char* buf, size_t cap, struct stat* st = nullptr) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
+  if (st != nullptr) fstat(fd, st);
   size_t got = 0;
   for (ssize_t n; got < cap && (n = read(fd, buf + got, cap - got)) > 0;) got += static_cast<size_t>(n);
   close(fd);
@@ -49,8 +51,17 @@ void FloorPass(const std::vector<std::string>& mounts) {
   char path[300];
   while (const dirent* e = readdir(d)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    for (const char* f : {"stat", "statm", "cmdline"}) {
-      snprintf(path, sizeof path, "/proc/%s/%s", e->d_name, f);
+    snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+    struct stat st {};
+    g_sink += Slurp(path, buf, 4096, &st);
+    snprintf(path, sizeof path, "/proc/%s/statm", e->d_name);
+    g_sink += Slurp(path, buf, 4096);
+    snprintf(path, sizeof path, "/proc/%s/cmdline", e->d_name);
+    const size_t cmdline = Slurp(path, buf, 4096);
+    g_sink += cmdline;
+    // The same extra file as the probes: the status of root's processes with a command line.
+    if (st.st_uid == 0 && cmdline > 0) {
+      snprintf(path, sizeof path, "/proc/%s/status", e->d_name);
       g_sink += Slurp(path, buf, 4096);
     }
   }

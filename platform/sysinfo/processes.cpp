@@ -49,6 +49,17 @@ bool AllDigits(const char* s) {
 
 }  // namespace
 
+bool EffectiveUid(std::string_view status, uid_t& uid) {
+  const size_t at = status.find("\nUid:");
+  if (at == std::string_view::npos) return false;
+  size_t i = at + 5;
+  NextWord(status, i);  // the real user
+  uint64_t v = 0;
+  if (!ToU64(NextWord(status, i), v) || v > UINT32_MAX) return false;
+  uid = static_cast<uid_t>(v);
+  return true;
+}
+
 bool ParseProcessStat(std::string_view text, ProcessInfo& out) {
   const size_t open = text.find('(');
   const size_t close = text.rfind(')');
@@ -131,6 +142,13 @@ int ProcessReader::Read(std::vector<ProcessInfo>& out) {
     const Got got = ReadSmall(procFd_, path, buf, kCommandMax + 1, len);
     if (got == Got::Gone) continue;
     if (got == Got::Data) CommandFromCmdline(std::string_view(buf, len), p.command);
+    // The kernel hands the files of a process that may not be dumped (a set-user-id
+    // program, a daemon that asked for it) to root; its status names the effective user.
+    // Kernel threads, without a command line, are root's in any case.
+    if (p.uid == 0 && p.command[0] != '\0') {
+      memcpy(path + base, "status", 7);
+      if (ReadSmall(procFd_, path, buf, sizeof buf - 1, len) == Got::Data) EffectiveUid(std::string_view(buf, len), p.uid);
+    }
     out.push_back(p);
   }
   ::closedir(dir);

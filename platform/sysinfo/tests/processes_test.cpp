@@ -3,6 +3,7 @@
 #include "vzk/sysinfo/processes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -76,6 +77,9 @@ TEST(ProcessTree, OddProcessesOfACapturedTree) {
   tree.AddProcess(1, "systemd", 0, 100, 50, 3000, std::string("/sbin/init\0splash\0", 18));
   tree.AddProcess(2, "kthreadd", 0, 0, 3, 0, "");
   tree.AddProcess(4242, "tricky ) (name", 1, 7, 8, 120, std::string("./tricky\0a b\0", 13));
+  // Files of a process that may not be dumped belong to root; its status tells its user.
+  tree.AddProcess(4300, "daemon", 1, 0, 0, 10, "daemon");
+  tree.Write("proc/4300/status", "Name:\tdaemon\nUmask:\t0022\nState:\tS\nPPid:\t1\nUid:\t1000\t1001\t1001\t1001\n");
   // A process that ended between its stat and its statm.
   tree.AddProcess(5000, "gone", 1, 1, 1, 1, "gone");
   tree.Remove("proc/5000/statm");
@@ -92,7 +96,8 @@ TEST(ProcessTree, OddProcessesOfACapturedTree) {
   ASSERT_EQ(reader.Read(got), 0);
   std::map<int, ProcessInfo> byPid;
   for (const ProcessInfo& p : got) byPid[p.pid] = p;
-  ASSERT_EQ(byPid.size(), 3u);
+  ASSERT_EQ(byPid.size(), 4u);
+  EXPECT_EQ(byPid[4300].uid, 1001u) << "the effective user";
   EXPECT_EQ(std::string(byPid[1].command), "/sbin/init splash");
   EXPECT_EQ(byPid[1].cpuTicks, 150u);
   EXPECT_EQ(byPid[1].residentPages, 3000u);
@@ -158,6 +163,9 @@ TEST(ProcessLive, StartedProcessesAgreeWithPs) {
       {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sleep", "303.5"},
       // a user id that the name service does not know
       {"setpriv", "--reuid=54321", "--regid=54321", "--clear-groups", "sleep", "304.75"},
+      // one that may not be dumped: the kernel gives its /proc files to root
+      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3", "-c",
+       "import ctypes,time; ctypes.CDLL(None).prctl(4,0,0,0,0); time.sleep(306)"},
       {"stress-ng", "--cpu", "1", "--timeout", "60s", "--quiet"},
       {"stress-ng", "--vm", "1", "--vm-bytes", "48M", "--vm-keep", "--timeout", "60s", "--quiet"},
   };
@@ -191,11 +199,15 @@ TEST(ProcessLive, StartedProcessesAgreeWithPs) {
         int asUsers = 0, busy = 0, holding = 0;
         for (const auto& [pid, row] : ps) {
           if (!ours(pid, row)) continue;
+          struct stat st {};
+          if (row.args.rfind("/usr/bin/python3", 0) == 0 && row.user == "nobody" &&
+              ::stat(("/proc/" + std::to_string(pid) + "/stat").c_str(), &st) == 0 && st.st_uid == 0)
+            asUsers++;
           if (row.args.rfind("sleep 303.5", 0) == 0 || row.args.rfind("sleep 304.75", 0) == 0) asUsers++;
           if (row.args.rfind("stress-ng-cpu", 0) == 0 && row.seconds >= 1) busy++;
           if (row.args.rfind("stress-ng-vm", 0) == 0 && row.rssK > 40 * 1024) holding++;
         }
-        return asUsers == 2 && busy == 1 && holding > 0;
+        return asUsers == 3 && busy == 1 && holding > 0;
       },
       60000));
 
@@ -235,8 +247,8 @@ TEST(ProcessLive, StartedProcessesAgreeWithPs) {
     if (row.args.rfind("stress-ng-vm", 0) == 0) vmRss = std::max(vmRss, row.rssK);
     ++compared;
   }
-  // Six commands, the two stressors with their workers.
-  EXPECT_GE(compared, 9);
+  // Seven commands, the two stressors with their workers.
+  EXPECT_GE(compared, 10);
   EXPECT_EQ(users, (std::set<std::string>{"root", "nobody", "54321"}));
   EXPECT_GT(vmRss, 40 * 1024) << "the memory worker holds its 48 MB";
 

@@ -1,5 +1,6 @@
 #pragma once
-// The processes of /proc/<pid>: stat, statm and cmdline.
+// The processes of /proc/<pid>: stat, statm and cmdline (and status where the owner of
+// those files is not the process's user).
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@ inline constexpr size_t kCommandMax = 63;
 struct ProcessInfo {
   int32_t pid = 0;
   int32_t ppid = 0;
-  uid_t uid = 0;               // the owner of the process's /proc entry: its effective user
+  uid_t uid = 0;               // the effective user
   uint64_t cpuTicks = 0;       // user + system time, USER_HZ
   uint64_t residentPages = 0;  // second field of statm
   char command[kCommandMax + 1] = {};  // cmdline, NULs as blanks; empty for kernel threads
@@ -43,6 +44,9 @@ class ProcessReader {
 // Parses a stat line into pid, ppid and cpuTicks: the command name between the first "("
 // and the last ")" may hold blanks and parentheses. false for a malformed line.
 bool ParseProcessStat(std::string_view text, ProcessInfo& out);
+
+// The effective user id of a status text (the second number of its "Uid:" line).
+bool EffectiveUid(std::string_view status, uid_t& uid);
 
 // The cmdline bytes as a command text: NULs as blanks, a closing NUL dropped, cut to 63.
 void CommandFromCmdline(std::string_view bytes, char (&out)[kCommandMax + 1]);
