@@ -66,6 +66,8 @@ TEST_F(CapturedHost, FiguresOfOneSnapshot) {
   // Processor 0 moves on; the kernel lets its iowait step back. Processor 2 stays.
   tree.WriteCpuStat({{0, 150, 20, 30, 600, 5, 2, 4, 4}, {2, 50, 0, 10, 600, 1, 0, 0, 0}});
   tree.Remove("proc/2");  // a process that ended since the last look
+  // A process of a user id that the name service does not know.
+  ASSERT_EQ(chown((tree.root() + "/proc/300/stat").c_str(), 54321, 54321), 0);
   Snap s;
   ASSERT_EQ(TNUV_OSSnapshot(ctx.c, &s.s), 0);
 
@@ -99,6 +101,7 @@ TEST_F(CapturedHost, FiguresOfOneSnapshot) {
   EXPECT_DOUBLE_EQ(byPid[1].cpuTicks, T(500));
   EXPECT_EQ(byPid[1].workingSetPages, 2500);
   EXPECT_EQ(byPid[300].ppid, 1);
+  EXPECT_EQ(std::string(byPid[300].user), (HostName().substr(0, 63) + "\\\\54321").substr(0, 63));
   EXPECT_EQ(std::string(byPid[300].command), "odd --flag");
   EXPECT_DOUBLE_EQ(byPid[300].cpuTicks, T(1500));
 
