@@ -11,6 +11,11 @@ HCFG g_agentConfig = reinterpret_cast<HCFG>(-1);
 
 HCFG TNUV_GetAgentConfig() { return g_agentConfig; }
 
+void TNUV_CloseAgentConfig() {
+  if (!TSL_CfgBadHandle(g_agentConfig)) TSL_CfgClose(g_agentConfig);
+  g_agentConfig = reinterpret_cast<HCFG>(-1);
+}
+
 int TNUV_OpenAgentConfig(HCFG system, const char* agentName, HCFG* agentConfig, long* loginTimeoutSec) {
   if (TSL_CfgBadHandle(system) || agentName == nullptr || agentConfig == nullptr || loginTimeoutSec == nullptr)
     return -1;

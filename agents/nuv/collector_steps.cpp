@@ -39,6 +39,7 @@ int TNUV_CollectorStart(HCFG system, TSL_LOG* log, HTSESS session, const char* a
   if (out == nullptr || agentName == nullptr) return -1;
   *out = nullptr;
   const std::string path = std::string("Agents/") + agentName;
+  const int32_t sleepMs = LoopSetting(system, path.c_str(), "SleepIntervalMS", 250);
   const int32_t budget = LoopSetting(system, path.c_str(), "ProcessQueueTimeoutSec", 1);
   SetTrace(system, log, path);
 
@@ -55,6 +56,7 @@ int TNUV_CollectorStart(HCFG system, TSL_LOG* log, HTSESS session, const char* a
     return -1;
   }
   data->processQueueTimeoutSec = budget;
+  data->sleepIntervalMs = sleepMs;
   data->session = session;
   *out = data;
   return 0;

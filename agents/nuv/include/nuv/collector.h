@@ -43,6 +43,7 @@ struct COLLDATA {
   int32_t defaultLoginTimeout = 0;  // seconds; kept only
   int32_t defaultQueryTimeout = 0;  // seconds; kept only
   int32_t processQueueTimeoutSec = 0;  // the time budget of one dispatch step
+  int32_t sleepIntervalMs = 0;         // the idle sleep of the loop
   HTSESS session = nullptr;
   TSL_LOG* log = nullptr;
 };
@@ -94,5 +95,6 @@ void TNUV_FreeCollData(COLLDATA* data);
 long TNUV_GetMaxLogfileReadSize();
 struct TNUV_OSCONTEXT;
 TNUV_OSCONTEXT* TNUV_GetOSContext();
-// The agent database opened by TNUV_OpenAgentConfig (a bad handle before).
+// The agent database opened by TNUV_OpenAgentConfig (a bad handle before and after).
 HCFG TNUV_GetAgentConfig();
+void TNUV_CloseAgentConfig();
