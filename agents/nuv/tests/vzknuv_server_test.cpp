@@ -216,6 +216,25 @@ TEST(NuvStop, ItsServersShutdownAndDisconnectAreAcknowledged) {
 }
 
 TEST(NuvDefaultInstallation, GeneratedConfigurationStartsTheNuvAgentWithTheServer) {
+  {
+    HCFG h = TSL_CfgOpen(testkit::RootProgram("../cfg/vzkscom.cfg").c_str(), 0);
+    char type[16] = {}, pgm[128] = {}, db[128] = {};
+    int32_t autoStart = 0;
+    EXPECT_GT(TSL_CfgRead(h, "AGENTS/NUV", "Type", T_STRING, sizeof type, nullptr, type, nullptr), 0);
+    EXPECT_GT(TSL_CfgRead(h, "AGENTS/NUV", "PGMFile", T_STRING, sizeof pgm, nullptr, pgm, nullptr), 0);
+    EXPECT_GT(TSL_CfgRead(h, "AGENTS/NUV", "CFGFILE", T_STRING, sizeof db, nullptr, db, nullptr), 0);
+    EXPECT_EQ(TSL_CfgRead(h, "AGENTS/NUV", "AutoStart", T_LONG, 4, nullptr, &autoStart, nullptr), 4);
+    TSL_CfgClose(h);
+    EXPECT_STREQ(type, "OS");
+    EXPECT_STREQ(pgm, "./vzknuv");
+    EXPECT_STREQ(db, "../cfg/vzknuv.cfg");
+    EXPECT_EQ(autoStart, 1);
+    HCFG agent = TSL_CfgOpen(testkit::RootProgram("../cfg/vzknuv.cfg").c_str(), 0);
+    int32_t synch = 0;
+    EXPECT_EQ(TSL_CfgRead(agent, "Agents/NUV", "DefaultSynchInterval", T_LONG, 4, nullptr, &synch, nullptr), 4);
+    EXPECT_EQ(synch, 60);
+    TSL_CfgClose(agent);
+  }
   InstallTree tree;
   fs::copy_file(testkit::RootProgram("../cfg/vzkscom.cfg"), tree.cfgPath(), fs::copy_options::overwrite_existing);
   fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg");

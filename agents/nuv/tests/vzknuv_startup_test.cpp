@@ -145,6 +145,12 @@ TEST_F(NuvStart, FailuresBeforeTheLoginWithTheirTextsAndPlaces) {
 
 TEST_F(NuvStart, AQuotedAgentDatabaseHostAddrAndTheLoginTimeOut) {
   tree_.String("AGENTS/NUV", "CFGFILE", "\"../cfg/vzknuv.cfg\"");
+  // Without DefaultLoginTimeout the login waits its default of 30 s.
+  {
+    HCFG h = TSL_CfgOpen(tree_.cfgPath().c_str(), TSL_CFG_READWRITE);
+    ASSERT_EQ(TSL_CfgDeleteEntry(h, "AGENTS/NUV", "DefaultLoginTimeout"), 1);
+    TSL_CfgClose(h);
+  }
   tree_.String("/", "HostAddr", "127.0.0.1");
   const Run r = Start({}, true, "NUV", "MaxLogfileReadSize=4000000");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.log;
