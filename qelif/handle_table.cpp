@@ -2,8 +2,6 @@
 #include "handle_table.h"
 
 #include <array>
-#include <memory>
-#include <new>
 
 #include "bad_pointer.h"
 #include "last_status.h"
@@ -17,23 +15,16 @@ struct Entry {
   void* record = nullptr;
 };
 
-// Created on the first handle handed out, never freed.
-std::unique_ptr<std::array<Entry, kHandleSlots>> g_table;
+// Taken into use by the first handle handed out, never given up: records that callers
+// still hold stay reachable to the end of the process.
+std::array<Entry, kHandleSlots> g_entries{};
+std::array<Entry, kHandleSlots>* g_table = nullptr;
 int32_t g_next = kFirstHandle;
 
 }  // namespace
 
 int32_t AddHandle(void* record, int32_t type) {
-  if (!g_table) {
-    try {
-      g_table = std::make_unique<std::array<Entry, kHandleSlots>>();
-    } catch (const std::bad_alloc&) {
-    }
-    if (!g_table) {
-      TQEL_SetError(-1, "Error allocating Handle Table!");
-      return -1;
-    }
-  }
+  if (!g_table) g_table = &g_entries;
   for (Entry& e : *g_table) {
     if (e.number != 0) continue;
     e.number = g_next++;
