@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "connections.h"
 #include "export_frame.h"
@@ -21,6 +23,8 @@ namespace {
 // The start and stop programs wait for the service themselves (about two minutes at
 // most); beyond this they are ended.
 constexpr long kProgramWaitMs = 150000;
+// A server that reported itself stopped may take a moment to leave the process table.
+constexpr auto kExitGrace = std::chrono::seconds(10);
 
 // <home>/bin/vzkqornt, or "" with the failure recorded.
 std::string ServerProgram() {
@@ -125,7 +129,13 @@ int32_t TQEL_StopQOR(void) {
     const std::string program = ServerProgram();
     if (program.empty()) return -1;
     if (!RunServerProgram("TQEL_StopQOR", program, "-stop")) return -1;
-    if (TQEL_IsLocalQorRunning() == 0) return 0;
+    const auto end = std::chrono::steady_clock::now() + kExitGrace;
+    int32_t running = TQEL_IsLocalQorRunning();
+    while (running > 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      running = TQEL_IsLocalQorRunning();
+    }
+    if (running == 0) return 0;
     TQEL_SetError(-1, "Unable to stop local QOR");
     return -1;
   }));
