@@ -69,8 +69,8 @@ bool FillLogin(const char* user, const char* password, TSESS_LOGIN* login) {
 }
 
 // Logs in to connectString and hands out a connection handle; the export's result.
-int32_t Login(Kind kind, const std::string& connectString, const char* user, const char* password,
-              int32_t timeoutSec, TQEL_CALLBACK callback, int32_t* connection) {
+int32_t Login(Kind kind, const std::string& connectString, const char* user, const char* password, int32_t timeoutSec,
+              TQEL_CALLBACK callback, int32_t* connection) {
   const char* name = ExportName(kind);
   TSESS_LOGIN login{};
   const bool filled = FillLogin(user, password, &login);

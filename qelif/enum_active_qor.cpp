@@ -48,8 +48,8 @@ void WriteLines(const std::vector<std::string>& lines, char* buffer, int32_t buf
     used += line.size() + 1;
   }
   if (used < size) buffer[used] = '\0';
-  if (leftOut > 0) qelif::Trace("TQEL_EnumActiveQor - %d line(s) did not fit into %ld bytes", leftOut,
-                                static_cast<long>(bufferSize));
+  if (leftOut > 0)
+    qelif::Trace("TQEL_EnumActiveQor - %d line(s) did not fit into %ld bytes", leftOut, static_cast<long>(bufferSize));
 }
 
 int32_t Enumerate(char* buffer, int32_t bufferSize, const char* host) {

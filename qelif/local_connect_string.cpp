@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kNameField = 32;   // the domain and QOR names are held in 32 characters
+constexpr size_t kNameField = 32;  // the domain and QOR names are held in 32 characters
 constexpr size_t kAddressRead = 127;
 
 std::string CfgPath(const std::string& home, const char* file) {
@@ -40,8 +40,7 @@ bool ReadName(HCFG cfg, const char* name, const char* what, std::string* out) {
   out->assign(value, strnlen(value, sizeof value));
   // A cut name would name another QOR.
   if (out->size() >= kNameField) {
-    TQEL_SetError(-1, "%s '%s' in QOR_INFO/%s is longer than %zu characters", what, out->c_str(), name,
-                  kNameField - 1);
+    TQEL_SetError(-1, "%s '%s' in QOR_INFO/%s is longer than %zu characters", what, out->c_str(), name, kNameField - 1);
     return false;
   }
   return true;

@@ -25,14 +25,14 @@ struct QEL_CONNSTRUCT {
 
 // One attached collection.
 struct QEL_COLLSTRUCT {
-  int32_t connection = 0;       // handle number of the connection that attached it
-  int32_t address[3] = {};      // the collection's sender triple
-  int32_t commandId[2] = {};    // command id of the attach
+  int32_t connection = 0;     // handle number of the connection that attached it
+  int32_t address[3] = {};    // the collection's sender triple
+  int32_t commandId[2] = {};  // command id of the attach
   TIPC_MSG* dictionaryMessage = nullptr;
   TDICT* dictionary = nullptr;  // inside dictionaryMessage
   TIPC_MSG* resultMessage = nullptr;
   TMSG* resultHeader = nullptr;
-  TRESULT* result = nullptr;    // inside resultMessage
+  TRESULT* result = nullptr;  // inside resultMessage
   char entityType[64] = {};
   char entityName[64] = {};
   char collectionName[64] = {};

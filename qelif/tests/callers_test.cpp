@@ -141,10 +141,10 @@ TEST_F(QelifCallers, APythonCtypesCaller) {
   // An interpreter outside the sanitizer build loads its runtimes first.
   ScopedEnv preload("LD_PRELOAD", QELIF_TEST_PRELOAD);
   ScopedEnv asan("ASAN_OPTIONS", "detect_leaks=0");
-  const testkit::ProgramResult r = testkit::RunProgram(
-      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/qelif/tests/ctypes_caller.py", LibraryPath(), cs(),
-       kUsers[0].name},
-      60000);
+  const testkit::ProgramResult r =
+      testkit::RunProgram({"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/qelif/tests/ctypes_caller.py",
+                           LibraryPath(), cs(), kUsers[0].name},
+                          60000);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out,
             "rejected: -10|-10|Login was rejected!|Login was rejected!\n"

@@ -165,9 +165,9 @@ TEST_F(QelifConnect, ByConnectStringWithRejectionAndOverlongFields) {
   };
   for (const Case& c : cases) {
     std::strcpy(errorText, "untouched");
-    EXPECT_EQ(TQEL_ConnectByIP(server_.connect().c_str(), c.user.c_str(), c.password.c_str(), 60, nullptr, &h,
-                               errorText),
-              c.result)
+    EXPECT_EQ(
+        TQEL_ConnectByIP(server_.connect().c_str(), c.user.c_str(), c.password.c_str(), 60, nullptr, &h, errorText),
+        c.result)
         << c.user;
     EXPECT_EQ(LastStatus(), c.status) << c.user;
     EXPECT_EQ(std::string(errorText), c.status.second);
@@ -227,7 +227,8 @@ TEST_F(QelifConnect, HandleNumbersAreNeverReused) {
   EXPECT_EQ(b, 100002);
   for (int32_t gone : {a, int32_t{100005}, int32_t{0}}) {
     EXPECT_EQ(disconnect(gone), -1);
-    EXPECT_EQ(std::string(statusMsg()), "Connect handle: Handle " + std::to_string(gone) + " not found in the Handle Table!");
+    EXPECT_EQ(std::string(statusMsg()),
+              "Connect handle: Handle " + std::to_string(gone) + " not found in the Handle Table!");
   }
   EXPECT_EQ(disconnect(b), 0);
 }
@@ -264,8 +265,8 @@ TEST_F(QelifConnect, The257thHeldConnectionIsRefusedAndLeavesNoSession) {
       const long before = OpenDescriptors();
       char errorText[303] = {};
       const int32_t rc = TQEL_ConnectByIP(cs.c_str(), "ops1", kUsers[0].password, 10, nullptr, &h, errorText);
-      report = std::to_string(rc) + "|" + std::to_string(TQEL_GetLastStatusNo()) + "|" + TQEL_GetLastStatusMsg() +
-               "|" + errorText + "|" + std::to_string(OpenDescriptors() - before);
+      report = std::to_string(rc) + "|" + std::to_string(TQEL_GetLastStatusNo()) + "|" + TQEL_GetLastStatusMsg() + "|" +
+               errorText + "|" + std::to_string(OpenDescriptors() - before);
     }
     (void)!write(pipeFd[1], report.data(), report.size());
     _exit(0);

@@ -23,17 +23,50 @@ using namespace qelif_test;
 
 // The family, by name.
 const std::set<std::string> kFamily = {
-    "TQEL_AttachCollection",   "TQEL_Connect",           "TQEL_ConnectByIP",         "TQEL_ConnectDBByType",
-    "TQEL_DeleteEntity",       "TQEL_DetachCollection",  "TQEL_Disconnect",          "TQEL_DiscoverEntitiesByType",
-    "TQEL_EditEntity",         "TQEL_EnableTrace",       "TQEL_EnumActiveQor",       "TQEL_EnumCollections",
-    "TQEL_EnumEntitiesByType", "TQEL_EnumEntityTypes",   "TQEL_Execute",             "TQEL_ExecuteAll",
-    "TQEL_FindRowByRowID",     "TQEL_FreeCharPtr",       "TQEL_GetColNumFromColName", "TQEL_GetCollCollectionName",
-    "TQEL_GetCollEntityName",  "TQEL_GetCollEntityType", "TQEL_GetData",             "TQEL_GetDictionaryPtr",
-    "TQEL_GetHomePath",        "TQEL_GetLastStatusMsg",  "TQEL_GetLastStatusNo",     "TQEL_GetRowCount",
-    "TQEL_GetRowID",           "TQEL_GetRowIDLen",       "TQEL_GetRowIDList",        "TQEL_GetValue",
-    "TQEL_GrantRole",          "TQEL_InsertEntity",      "TQEL_InstallObjects",      "TQEL_ParseRowID",
-    "TQEL_PingDBNamesByType",  "TQEL_ProcessServerMessages", "TQEL_SetSynchInterval", "TQEL_SleepMS",
-    "TQEL_StartQOR",           "TQEL_StopQOR",           "TQEL_UninstallObjects",    "TQEL_kbhit",
+    "TQEL_AttachCollection",
+    "TQEL_Connect",
+    "TQEL_ConnectByIP",
+    "TQEL_ConnectDBByType",
+    "TQEL_DeleteEntity",
+    "TQEL_DetachCollection",
+    "TQEL_Disconnect",
+    "TQEL_DiscoverEntitiesByType",
+    "TQEL_EditEntity",
+    "TQEL_EnableTrace",
+    "TQEL_EnumActiveQor",
+    "TQEL_EnumCollections",
+    "TQEL_EnumEntitiesByType",
+    "TQEL_EnumEntityTypes",
+    "TQEL_Execute",
+    "TQEL_ExecuteAll",
+    "TQEL_FindRowByRowID",
+    "TQEL_FreeCharPtr",
+    "TQEL_GetColNumFromColName",
+    "TQEL_GetCollCollectionName",
+    "TQEL_GetCollEntityName",
+    "TQEL_GetCollEntityType",
+    "TQEL_GetData",
+    "TQEL_GetDictionaryPtr",
+    "TQEL_GetHomePath",
+    "TQEL_GetLastStatusMsg",
+    "TQEL_GetLastStatusNo",
+    "TQEL_GetRowCount",
+    "TQEL_GetRowID",
+    "TQEL_GetRowIDLen",
+    "TQEL_GetRowIDList",
+    "TQEL_GetValue",
+    "TQEL_GrantRole",
+    "TQEL_InsertEntity",
+    "TQEL_InstallObjects",
+    "TQEL_ParseRowID",
+    "TQEL_PingDBNamesByType",
+    "TQEL_ProcessServerMessages",
+    "TQEL_SetSynchInterval",
+    "TQEL_SleepMS",
+    "TQEL_StartQOR",
+    "TQEL_StopQOR",
+    "TQEL_UninstallObjects",
+    "TQEL_kbhit",
 };
 
 TEST(QelifExports, TheLibraryDefinesTheFamilyAndNothingElse) {
@@ -50,22 +83,27 @@ TEST(QelifExports, TheLibraryDefinesTheFamilyAndNothingElse) {
 
 TEST(QelifExports, TheHeaderKeepsThe32BitLayouts) {
   // Every "long" is 32 bits: the handles, statuses and callback arguments ...
-  static_assert(std::is_same_v<decltype(&TQEL_Connect), int32_t (*)(const char*, const char*, int32_t, TQEL_CALLBACK,
-                                                                       int32_t*)>);
+  static_assert(
+      std::is_same_v<decltype(&TQEL_Connect), int32_t (*)(const char*, const char*, int32_t, TQEL_CALLBACK, int32_t*)>);
   static_assert(std::is_same_v<TQEL_CALLBACK, void (*)(int32_t, int32_t, int32_t)>);
-  static_assert(std::is_same_v<decltype(&TQEL_GetData), int32_t (*)(int32_t, int32_t, int32_t, int32_t*, void*,
-                                                                       int32_t, int32_t*)>);
+  static_assert(std::is_same_v<decltype(&TQEL_GetData),
+                               int32_t (*)(int32_t, int32_t, int32_t, int32_t*, void*, int32_t, int32_t*)>);
   static_assert(std::is_same_v<decltype(&TQEL_GetLastStatusNo), int32_t (*)()>);
   // ... and the entity record has its byte layout on this host too.
   struct Field {
     size_t offset, want;
   };
   const Field fields[] = {
-      {offsetof(QEL_ENTITYSTRUCT, name), 0},           {offsetof(QEL_ENTITYSTRUCT, qorName), 64},
-      {offsetof(QEL_ENTITYSTRUCT, local), 96},         {offsetof(QEL_ENTITYSTRUCT, typeCode), 100},
-      {offsetof(QEL_ENTITYSTRUCT, connectString), 104}, {offsetof(QEL_ENTITYSTRUCT, publicUserId), 232},
-      {offsetof(QEL_ENTITYSTRUCT, publicPassword), 264}, {offsetof(QEL_ENTITYSTRUCT, version), 296},
-      {offsetof(QEL_ENTITYSTRUCT, keepAlive), 328},    {offsetof(QEL_ENTITYSTRUCT, attributes), 332},
+      {offsetof(QEL_ENTITYSTRUCT, name), 0},
+      {offsetof(QEL_ENTITYSTRUCT, qorName), 64},
+      {offsetof(QEL_ENTITYSTRUCT, local), 96},
+      {offsetof(QEL_ENTITYSTRUCT, typeCode), 100},
+      {offsetof(QEL_ENTITYSTRUCT, connectString), 104},
+      {offsetof(QEL_ENTITYSTRUCT, publicUserId), 232},
+      {offsetof(QEL_ENTITYSTRUCT, publicPassword), 264},
+      {offsetof(QEL_ENTITYSTRUCT, version), 296},
+      {offsetof(QEL_ENTITYSTRUCT, keepAlive), 328},
+      {offsetof(QEL_ENTITYSTRUCT, attributes), 332},
   };
   for (const Field& f : fields) EXPECT_EQ(f.offset, f.want);
   EXPECT_EQ(sizeof(QEL_ENTITYSTRUCT), 844u);
@@ -78,12 +116,14 @@ TEST(QelifHomePath, ReadFromTheSystemHiveEachTime) {
   char buf[256];
   // No key, then a key without the value, then a value that is not a text.
   EXPECT_EQ(TQEL_GetHomePath(buf, sizeof buf), -1);
-  EXPECT_EQ(LastStatus(), std::make_pair(int32_t{VZKREG_NO_KEY}, std::string("Unable to open registry key SOFTWARE\\Orvalen")));
+  EXPECT_EQ(LastStatus(),
+            std::make_pair(int32_t{VZKREG_NO_KEY}, std::string("Unable to open registry key SOFTWARE\\Orvalen")));
   EXPECT_STREQ(buf, "");
   ASSERT_EQ(VZKREG_SetString(VZKREG_HKEY_LOCAL_MACHINE, kHomeKey, "Base Directory", "/elsewhere"), 0);
   EXPECT_EQ(TQEL_GetHomePath(buf, sizeof buf), -1);
-  EXPECT_EQ(LastStatus(), std::make_pair(int32_t{VZKREG_NO_VALUE},
-                                         std::string("Unable to query registry value for SOFTWARE\\Orvalen\\KESTRAVON_HOME")));
+  EXPECT_EQ(LastStatus(),
+            std::make_pair(int32_t{VZKREG_NO_VALUE},
+                           std::string("Unable to query registry value for SOFTWARE\\Orvalen\\KESTRAVON_HOME")));
   ASSERT_EQ(VZKREG_SetDword(VZKREG_HKEY_LOCAL_MACHINE, kHomeKey, kHomeValue, 7), 0);
   EXPECT_EQ(TQEL_GetHomePath(buf, sizeof buf), -1);
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{0}, std::string()));
@@ -94,8 +134,8 @@ TEST(QelifHomePath, ReadFromTheSystemHiveEachTime) {
     int32_t result;
     const char* text;
   };
-  for (const Case& c : {Case{10, 9, "/opt/kest"}, Case{256, 14, "/opt/kestravon"}, Case{15, 14, "/opt/kestravon"},
-                        Case{1, 0, ""}}) {
+  for (const Case& c :
+       {Case{10, 9, "/opt/kest"}, Case{256, 14, "/opt/kestravon"}, Case{15, 14, "/opt/kestravon"}, Case{1, 0, ""}}) {
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(TQEL_GetHomePath(buf, c.size), c.result) << c.size;
     EXPECT_STREQ(buf, c.text);

@@ -76,11 +76,13 @@ TEST(QelifLocalQor, FailuresName) {
   TempRoot root;
   // No installation root: nothing to start.
   EXPECT_EQ(TQEL_StartQOR(), -1);
-  EXPECT_EQ(LastStatus(), std::make_pair(int32_t{VZKREG_NO_KEY}, std::string("Unable to open registry key SOFTWARE\\Orvalen")));
+  EXPECT_EQ(LastStatus(),
+            std::make_pair(int32_t{VZKREG_NO_KEY}, std::string("Unable to open registry key SOFTWARE\\Orvalen")));
   // A root without the program: the start cannot run it.
   SetHome(root.path());
   EXPECT_EQ(TQEL_StartQOR(), -1);
-  EXPECT_EQ(LastStatus(), std::make_pair(int32_t{2}, "Error(2) on CreateProcess '" + root.path() + "/bin/vzkqornt -start'!"));
+  EXPECT_EQ(LastStatus(),
+            std::make_pair(int32_t{2}, "Error(2) on CreateProcess '" + root.path() + "/bin/vzkqornt -start'!"));
   // A program that is not recorded as a service: it runs, and no server comes up.
   ServerTree tree;
   InstallProgram(tree, "QORNONE");

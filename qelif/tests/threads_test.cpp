@@ -46,7 +46,8 @@ TEST(QelifThreads, EightThreadsSerialiseOnTheLibraryLock) {
       while (!go) std::this_thread::yield();
       char errorText[303] = {};
       int32_t h = 0;
-      if (TQEL_ConnectByIP(good.c_str(), kUsers[0].name, kUsers[0].password, 20, nullptr, &h, errorText) != 0) ++failures;
+      if (TQEL_ConnectByIP(good.c_str(), kUsers[0].name, kUsers[0].password, 20, nullptr, &h, errorText) != 0)
+        ++failures;
       for (int i = 0; i < 10; ++i) {
         // A failing login copies its text through TQEL_GetLastStatusMsg from inside the lock.
         if (TQEL_ConnectByIP(refused.c_str(), "ops1", "x", 5, nullptr, &h, errorText) >= 0) ++failures;
