@@ -7,6 +7,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
   python3 procps passwd rsyslog iproute2 util-linux
+  qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils
+  fonts-dejavu-core fonts-liberation2
 )
 
 missing=()
