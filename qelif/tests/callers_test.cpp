@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "qelif_fixture.h"
-#include "server_session_fixture.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -86,14 +85,14 @@ class QelifCallers : public ::testing::Test {
   void SetUp() override { server_.Start(); }
   // The page's connect string (port 12203) stands for the test server's.
   std::string cs() { return "socket,stream,client,127.0.0.1," + std::to_string(server_.port()); }
-  QorServer server_;
+  TestServer server_;
 };
 
 TEST_F(QelifCallers, TheDocumentedCExample) {
   const Page page = ReadPage(std::string(VZK_SOURCE_DIR) + "/docs/qelif.md");
   ASSERT_EQ(page.fenced[0].size(), 1u);
   ASSERT_EQ(page.fenced[1].size(), 2u);
-  const std::string dir = server_.tree().root();
+  const std::string dir = server_.root();
   { std::ofstream(dir + "/qelif_example.c") << page.fenced[0][0]; }
 
   // The page's build command, with this build's folders (and its sanitizer).
@@ -123,7 +122,7 @@ TEST_F(QelifCallers, TheDocumentedCExample) {
   ASSERT_EQ(run[3], "ops1");
   ASSERT_EQ(page.indented.size(), 3u);  // the trace line form, then the two outputs
   {
-    ScopedEnv pw("QELIF_PASSWORD", kUsers[0].password);
+    ScopedEnv pw("QELIF_PASSWORD", kUserPassword);
     const testkit::ProgramResult r = testkit::RunProgram({dir + "/qelif_example", cs(), run[3]}, 60000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, page.indented[1]) << r.err;
@@ -137,14 +136,13 @@ TEST_F(QelifCallers, TheDocumentedCExample) {
 }
 
 TEST_F(QelifCallers, APythonCtypesCaller) {
-  ScopedEnv pw("QELIF_PASSWORD", kUsers[0].password);
+  ScopedEnv pw("QELIF_PASSWORD", kUserPassword);
   // An interpreter outside the sanitizer build loads its runtimes first.
   ScopedEnv preload("LD_PRELOAD", QELIF_TEST_PRELOAD);
   ScopedEnv asan("ASAN_OPTIONS", "detect_leaks=0");
-  const testkit::ProgramResult r =
-      testkit::RunProgram({"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/qelif/tests/ctypes_caller.py",
-                           LibraryPath(), cs(), kUsers[0].name},
-                          60000);
+  const testkit::ProgramResult r = testkit::RunProgram(
+      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/qelif/tests/ctypes_caller.py", LibraryPath(), cs(), kUser},
+      60000);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out,
             "rejected: -10|-10|Login was rejected!|Login was rejected!\n"

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "qelif_fixture.h"
-#include "server_session_fixture.h"
 
 namespace {
 
@@ -48,28 +47,28 @@ class QelifConnect : public ::testing::Test {
   void SetUp() override {
     server_.tree().String("QOR_INFO", "DomainName", "DOMT");
     server_.Start();
-    SetHome(server_.tree().root());
+    SetHome(server_.root());
   }
   void TearDown() override {
     // No password of any test reaches the trace.
     const std::string text = Slurp(tracePath());
-    for (const char* pw : {kUsers[0].password, kAdminPassword, kWrongPassword}) {
+    for (const char* pw : {kUserPassword, kAdminPassword, kWrongPassword}) {
       EXPECT_EQ(text.find(pw), std::string::npos) << pw;
     }
   }
-  std::string tracePath() { return server_.tree().root() + "/log/qelif_test.log"; }
-  std::string ipaddr() { return server_.tree().root() + "/cfg/ipaddr.txt"; }
+  std::string tracePath() { return server_.root() + "/log/qelif_test.log"; }
+  std::string ipaddr() { return server_.root() + "/cfg/ipaddr.txt"; }
   void WriteIpAddr(const std::string& bytes) {
     std::ofstream out(ipaddr(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  QorServer server_;
+  TestServer server_;
 };
 
 TEST_F(QelifConnect, LocalQorByTheInstallationsSettings) {
   TraceFile trace(tracePath());
   int32_t h = 0;
-  ASSERT_EQ(TQEL_Connect(kUsers[0].name, kUsers[0].password, 5, nullptr, &h), 0) << TQEL_GetLastStatusMsg();
+  ASSERT_EQ(TQEL_Connect(kUser, kUserPassword, 5, nullptr, &h), 0) << TQEL_GetLastStatusMsg();
   EXPECT_GE(h, 100001);
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{0}, std::string()));
   EXPECT_TRUE(trace.Has("TQEL_Connect In - User=ops1, TimeoutSec=5")) << trace.text();
@@ -81,13 +80,13 @@ TEST_F(QelifConnect, LocalQorByTheInstallationsSettings) {
   EXPECT_TRUE(trace.Has("TQEL_Connect Out (0)"));
   EXPECT_EQ(TQEL_Disconnect(h), 0);
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{0}, std::string()));
-  EXPECT_TRUE(server_.tree().WaitForLog("Logoff Succeeded for Session ops1")) << server_.tree().log();
+  EXPECT_TRUE(server_.WaitForLog("Logoff Succeeded for Session ops1")) << server_.log();
 }
 
 TEST_F(QelifConnect, LocalConnectStringFailuresName) {
   TraceFile trace(tracePath());
   const std::string address = Slurp(ipaddr());
-  const std::string root = server_.tree().root();
+  const std::string root = server_.root();
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -113,13 +112,13 @@ TEST_F(QelifConnect, LocalConnectStringFailuresName) {
     server_.tree().String("QOR_INFO", "QorName", "QORT");
     c.prepare();
     int32_t h = 0;
-    EXPECT_EQ(TQEL_Connect(kUsers[0].name, kUsers[0].password, 5, nullptr, &h), -1) << c.what;
+    EXPECT_EQ(TQEL_Connect(kUser, kUserPassword, 5, nullptr, &h), -1) << c.what;
     const std::string text = TQEL_GetLastStatusMsg();
     EXPECT_EQ(text.rfind(c.head, 0), 0u) << c.what << ": " << text;
     EXPECT_NE(text.find(c.part), std::string::npos) << c.what << ": " << text;
     EXPECT_TRUE(trace.Has("TQEL_Connect - Connect failed (" + text + ")!")) << c.what;
   }
-  EXPECT_EQ(TQEL_Connect(kUsers[0].name, kUsers[0].password, 5, nullptr, nullptr), -1);
+  EXPECT_EQ(TQEL_Connect(kUser, kUserPassword, 5, nullptr, nullptr), -1);
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{-1}, std::string("Invalid connect handle pointer")));
 }
 
@@ -130,13 +129,13 @@ TEST_F(QelifConnect, TheAddressFileIsReadToItsNulOrTo127Bytes) {
   const std::string address = "127.0.0.1," + std::to_string(server_.port());
   WriteIpAddr(address + std::string(1, '\0') + "ignored");
   int32_t h = 0;
-  ASSERT_EQ(TQEL_Connect(kUsers[0].name, kUsers[0].password, 5, nullptr, &h), 0) << TQEL_GetLastStatusMsg();
+  ASSERT_EQ(TQEL_Connect(kUser, kUserPassword, 5, nullptr, &h), 0) << TQEL_GetLastStatusMsg();
   EXPECT_TRUE(trace.Has("Login to socket,stream,client," + address + ", wait")) << trace.text();
   EXPECT_EQ(TQEL_Disconnect(h), 0);
   // Without a NUL the text ends at the 127th byte.
   const std::string longer = address + "," + std::string(200, 'x');
   WriteIpAddr(longer);
-  if (TQEL_Connect(kUsers[0].name, kUsers[0].password, 2, nullptr, &h) == 0) TQEL_Disconnect(h);
+  if (TQEL_Connect(kUser, kUserPassword, 2, nullptr, &h) == 0) TQEL_Disconnect(h);
   EXPECT_TRUE(trace.Has("Login to socket,stream,client," + longer.substr(0, 127) + ", wait")) << trace.text();
 }
 
@@ -189,7 +188,7 @@ TEST_F(QelifConnect, TimeOutsOfLoginAndRequests) {
   // The real server: 0 logs in with a 1-second wait and 20-second requests, 30 with 30.
   for (int32_t t : {0, 30}) {
     int32_t h = 0;
-    ASSERT_EQ(TQEL_ConnectByIP(server_.connect().c_str(), "ops1", kUsers[0].password, t, nullptr, &h, nullptr), 0);
+    ASSERT_EQ(TQEL_ConnectByIP(server_.connect().c_str(), "ops1", kUserPassword, t, nullptr, &h, nullptr), 0);
     const long login = t < 1 ? 1000 : t * 1000L;
     EXPECT_TRUE(trace.Has(", wait " + std::to_string(login) + " ms")) << trace.text();
     EXPECT_TRUE(trace.Has("TQEL_ConnectByIP - Request time-out " + std::to_string(t < 20 ? 20 : t) + " sec"));
@@ -200,19 +199,19 @@ TEST_F(QelifConnect, TimeOutsOfLoginAndRequests) {
   char errorText[303] = {};
   int32_t h = 0;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(TQEL_ConnectByIP(silent.connect().c_str(), "ops1", kUsers[0].password, 1, nullptr, &h, errorText), -2);
+  EXPECT_EQ(TQEL_ConnectByIP(silent.connect().c_str(), "ops1", kUserPassword, 1, nullptr, &h, errorText), -2);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{-2}, std::string("Login attempt timed out!")));
   EXPECT_STREQ(errorText, "Login attempt timed out!");
   WriteIpAddr("127.0.0.1," + std::to_string(silent.port()) + std::string(1, '\0'));
-  EXPECT_EQ(TQEL_Connect("ops1", kUsers[0].password, 0, nullptr, &h), -2);
+  EXPECT_EQ(TQEL_Connect("ops1", kUserPassword, 0, nullptr, &h), -2);
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{-2}, std::string("Login attempt timed out!")));
   EXPECT_TRUE(trace.Has("Login to " + silent.connect() + ", wait 1000 ms")) << trace.text();
 }
 
 TEST_F(QelifConnect, HandleNumbersAreNeverReused) {
   // A library loaded afresh hands out 100001 first.
-  FreshLibrary lib(server_.tree().root());
+  FreshLibrary lib(server_.root());
   auto connect = lib.Get<decltype(TQEL_ConnectByIP)>("TQEL_ConnectByIP");
   auto disconnect = lib.Get<decltype(TQEL_Disconnect)>("TQEL_Disconnect");
   auto statusMsg = lib.Get<decltype(TQEL_GetLastStatusMsg)>("TQEL_GetLastStatusMsg");
@@ -220,10 +219,10 @@ TEST_F(QelifConnect, HandleNumbersAreNeverReused) {
   int32_t a = 0, b = 0;
   EXPECT_EQ(disconnect(100001), -1);
   EXPECT_STREQ(statusMsg(), "Connect handle: Invalid handle 100001. Handle table currently unallocated!");
-  ASSERT_EQ(connect(cs.c_str(), "ops1", kUsers[0].password, 5, nullptr, &a, nullptr), 0);
+  ASSERT_EQ(connect(cs.c_str(), "ops1", kUserPassword, 5, nullptr, &a, nullptr), 0);
   EXPECT_EQ(a, 100001);
   EXPECT_EQ(disconnect(a), 0);
-  ASSERT_EQ(connect(cs.c_str(), "ops1", kUsers[0].password, 5, nullptr, &b, nullptr), 0);
+  ASSERT_EQ(connect(cs.c_str(), "ops1", kUserPassword, 5, nullptr, &b, nullptr), 0);
   EXPECT_EQ(b, 100002);
   for (int32_t gone : {a, int32_t{100005}, int32_t{0}}) {
     EXPECT_EQ(disconnect(gone), -1);
@@ -256,7 +255,7 @@ TEST_F(QelifConnect, The257thHeldConnectionIsRefusedAndLeavesNoSession) {
     std::string report;
     int32_t h = 0;
     for (int i = 0; i < 256; ++i) {
-      if (TQEL_ConnectByIP(cs.c_str(), "ops1", kUsers[0].password, 10, nullptr, &h, nullptr) != 0) {
+      if (TQEL_ConnectByIP(cs.c_str(), "ops1", kUserPassword, 10, nullptr, &h, nullptr) != 0) {
         report = "connect " + std::to_string(i) + " failed: " + TQEL_GetLastStatusMsg();
         break;
       }
@@ -264,7 +263,7 @@ TEST_F(QelifConnect, The257thHeldConnectionIsRefusedAndLeavesNoSession) {
     if (report.empty()) {
       const long before = OpenDescriptors();
       char errorText[303] = {};
-      const int32_t rc = TQEL_ConnectByIP(cs.c_str(), "ops1", kUsers[0].password, 10, nullptr, &h, errorText);
+      const int32_t rc = TQEL_ConnectByIP(cs.c_str(), "ops1", kUserPassword, 10, nullptr, &h, errorText);
       report = std::to_string(rc) + "|" + std::to_string(TQEL_GetLastStatusNo()) + "|" + TQEL_GetLastStatusMsg() + "|" +
                errorText + "|" + std::to_string(OpenDescriptors() - before);
     }
@@ -281,7 +280,7 @@ TEST_F(QelifConnect, The257thHeldConnectionIsRefusedAndLeavesNoSession) {
   const std::string text = "Error finding a slot for a new handle in the Handle Table!";
   EXPECT_EQ(report, "-1|-1|" + text + "|" + text + "|0");
   // The refused connection's session was logged off again.
-  EXPECT_TRUE(server_.tree().WaitForLog("Logoff Succeeded for Session ops1")) << server_.tree().log();
+  EXPECT_TRUE(server_.WaitForLog("Logoff Succeeded for Session ops1")) << server_.log();
 }
 
 }  // namespace

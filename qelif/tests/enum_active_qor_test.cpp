@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "qelif_fixture.h"
-#include "server_session_fixture.h"
 #include "testkit/free_ports.h"
 #include "testkit/run_program.h"
 
@@ -45,15 +44,13 @@ class QelifEnumActiveQor : public ::testing::Test {
     port_ = FreeRequestRange();
     ASSERT_GT(port_, 0);
     // Two servers within the range: below and above the port the test passes.
-    Configure(first_, "QORE1", "DOMA", 11, port_ - 3);
-    Configure(second_, "QORE2", "DOMB", 12, port_ + 5);
+    Configure(first_, "DOMA", port_ - 3);
+    Configure(second_, "DOMB", port_ + 5);
     first_.Start();
     second_.Start();
   }
-  static void Configure(QorServer& s, const char* name, const char* domain, int32_t id, int enumPort) {
-    s.tree().String("QOR_INFO", "QorName", name);
+  static void Configure(TestServer& s, const char* domain, int enumPort) {
     s.tree().String("QOR_INFO", "DomainName", domain);
-    s.tree().Long("QOR_INFO", "QorID", id);
     s.tree().Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(enumPort) + ",CONN01");
   }
   std::set<std::string> Expected() const {
@@ -62,11 +59,11 @@ class QelifEnumActiveQor : public ::testing::Test {
   std::string host() const { return "127.0.0.1," + std::to_string(port_); }
 
   int port_ = 0;
-  QorServer first_, second_;
+  TestServer first_{"QORE1", 11}, second_{"QORE2", 12};
 };
 
 TEST_F(QelifEnumActiveQor, OneLinePerServerInTheRange) {
-  fs::path dir = first_.tree().root();
+  fs::path dir = first_.root();
   TraceFile trace((dir / "enum.log").string());
   std::vector<char> buffer(1024, 'x');
   char errorText[303] = "untouched";

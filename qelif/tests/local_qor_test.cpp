@@ -8,21 +8,18 @@
 #include <string>
 
 #include "qelif_fixture.h"
-#include "server_tree.h"
 #include "testkit/run_program.h"
 
 namespace {
 
 using namespace qelif_test;
 
-// An installation tree around a copy of the server program.
-std::string InstallProgram(ServerTree& tree, const char* name) {
-  const std::string program = tree.root() + "/bin/vzkqornt";
-  fs::copy_file(ServerProgram(), program);
-  fs::copy_file(fs::path(ServerProgram()).parent_path() / "errors.txt", tree.root() + "/bin/errors.txt");
-  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
-  tree.String("QOR_INFO", "QorName", name);
-  tree.Long("QOR_INFO", "BCastFreq", 0);
+// A copy of the server program in the tree's bin/ (a link would make every tree's server
+// the same executable), with the texts it reads beside it.
+std::string InstallProgram(const testkit::InstallTree& tree) {
+  const std::string program = tree.bin() + "/vzkqornt";
+  fs::copy_file(testkit::RootProgram("vzkqornt"), program);
+  fs::copy_file(testkit::RootProgram("errors.txt"), tree.bin() + "/errors.txt");
   return fs::canonical(program).string();
 }
 
@@ -38,38 +35,39 @@ bool ExecutableIs(const std::string& pid, const std::string& program) {
 
 TEST(QelifLocalQor, StartAndStopTheInstallationsOwnServer) {
   // Another installation's server runs all along, from its own tree and registry.
-  ServerTree other;
-  const std::string otherProgram = InstallProgram(other, "QOROTHER");
-  vzk::os::Process otherServer = other.Start({"-debug"}, otherProgram);
-  ASSERT_TRUE(other.WaitForLog("started successfully!")) << other.log();
+  testkit::InstallTree other("QOROTHER", 8);
+  const std::string otherProgram = InstallProgram(other);
+  vzk::os::Process otherServer = other.Start({otherProgram, "-debug"});
+  ASSERT_TRUE(other.WaitForLog("QOR", "started successfully!")) << other.Log("QOR");
 
-  ServerTree tree;  // from here on the registry is this tree's
-  const std::string program = InstallProgram(tree, "QORLOCAL");
-  auto install = tree.Start({"-install"}, program);
-  ASSERT_EQ(ServerTree::Finish(install, 30000), 0) << tree.output();
+  testkit::InstallTree tree("QORLOCAL", 9);  // from here on the registry is this tree's
+  const std::string program = InstallProgram(tree);
+  auto install = tree.Start({program, "-install"});
+  ASSERT_EQ(testkit::InstallTree::Finish(install, 30000), 0) << tree.Output();
   SetHome(tree.root());
 
   EXPECT_EQ(TQEL_StopQOR(), 1);  // the other server is not the local one
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{0}, std::string()));
-  ASSERT_EQ(TQEL_StartQOR(), 0) << TQEL_GetLastStatusMsg() << tree.log();
+  ASSERT_EQ(TQEL_StartQOR(), 0) << TQEL_GetLastStatusMsg() << tree.Log("QOR");
   const std::vector<std::string> pids = Pgrep(program);
-  ASSERT_EQ(pids.size(), 1u) << tree.log();
+  ASSERT_EQ(pids.size(), 1u) << tree.Log("QOR");
   EXPECT_TRUE(ExecutableIs(pids[0], program));
   EXPECT_TRUE(fs::exists(tree.root() + "/cfg/ipaddr.txt"));
   EXPECT_EQ(TQEL_StartQOR(), 1);
   EXPECT_EQ(Pgrep(program), pids);
 
-  ASSERT_EQ(TQEL_StopQOR(), 0) << TQEL_GetLastStatusMsg() << tree.log();
+  ASSERT_EQ(TQEL_StopQOR(), 0) << TQEL_GetLastStatusMsg() << tree.Log("QOR");
   EXPECT_TRUE(Pgrep(program).empty());
   EXPECT_TRUE(fs::exists("/proc/" + pids[0]) == false || !ExecutableIs(pids[0], program));
-  EXPECT_NE(tree.log().find("VZK Qor Service Stop Requested!"), std::string::npos) << tree.log();
+  EXPECT_NE(tree.Log("QOR").find("VZK Qor Service Stop Requested!"), std::string::npos) << tree.Log("QOR");
   EXPECT_EQ(TQEL_StopQOR(), 1);
 
   // The other server still runs.
   ASSERT_EQ(Pgrep(otherProgram).size(), 1u);
   otherServer.Signal(SIGTERM);
-  EXPECT_EQ(ServerTree::Finish(otherServer, 30000), 0);
-  tree.Run({"-remove"});
+  EXPECT_EQ(testkit::InstallTree::Finish(otherServer, 30000), 0);
+  auto remove = tree.Start({program, "-remove"});
+  EXPECT_EQ(testkit::InstallTree::Finish(remove, 30000), 0) << tree.Output();
 }
 
 TEST(QelifLocalQor, FailuresName) {
@@ -84,8 +82,8 @@ TEST(QelifLocalQor, FailuresName) {
   EXPECT_EQ(LastStatus(),
             std::make_pair(int32_t{2}, "Error(2) on CreateProcess '" + root.path() + "/bin/vzkqornt -start'!"));
   // A program that is not recorded as a service: it runs, and no server comes up.
-  ServerTree tree;
-  InstallProgram(tree, "QORNONE");
+  testkit::InstallTree tree("QORNONE", 10);
+  InstallProgram(tree);
   SetHome(tree.root());
   EXPECT_EQ(TQEL_StartQOR(), -1);
   EXPECT_EQ(LastStatus(), std::make_pair(int32_t{-1}, std::string("Unable to start local QOR")));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qelif.h"
+#include "testkit/install_tree.h"
 #include "vzk/registry/registry.h"
 
 namespace qelif_test {
@@ -97,6 +98,36 @@ inline bool ParseTraceLine(const std::string& line, TraceLine* out) {
   out->text = line.substr(static_cast<size_t>(used));
   return true;
 }
+
+// The plain user of the tests' servers, besides ADMIN.
+inline constexpr const char* kUser = "ops1";
+inline constexpr const char* kUserPassword = "ops-secret";
+using testkit::kAdminPassword;
+
+// A real server in an installation tree of its own, with the plain user created through
+// its command language. Settings go into tree() before Start.
+class TestServer {
+ public:
+  explicit TestServer(const std::string& qorName = "QORT", int32_t qorId = 7) : tree_(qorName, qorId) {}
+  void Start() {
+    ASSERT_TRUE(server_.Start()) << tree_.Log("QOR") << tree_.Output("qor.out");
+    testkit::Session admin;
+    ASSERT_TRUE(admin.Login(server_, "ADMIN", kAdminPassword));
+    ASSERT_TRUE(testkit::CreateUser(admin, kUser, kUserPassword, "user"));
+  }
+  testkit::InstallTree& tree() { return tree_; }
+  const std::string& root() const { return tree_.root(); }
+  int port() const { return server_.port(); }
+  std::string connect() const { return server_.connect(); }
+  bool WaitForLog(const std::string& text, long timeoutMs = 30000) const {
+    return tree_.WaitForLog("QOR", text, timeoutMs);
+  }
+  std::string log() const { return tree_.Log("QOR"); }
+
+ private:
+  testkit::InstallTree tree_;
+  testkit::QorServer server_{tree_};
+};
 
 // The last status as a pair, for one comparison.
 inline std::pair<int32_t, std::string> LastStatus() { return {TQEL_GetLastStatusNo(), TQEL_GetLastStatusMsg()}; }

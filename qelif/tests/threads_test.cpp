@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "qelif_fixture.h"
-#include "server_session_fixture.h"
 
 namespace {
 
@@ -33,9 +32,9 @@ int ClosedPort() {
 }
 
 TEST(QelifThreads, EightThreadsSerialiseOnTheLibraryLock) {
-  QorServer server;
+  TestServer server;
   server.Start();
-  TraceFile trace(server.tree().root() + "/log/threads.log");
+  TraceFile trace(server.root() + "/log/threads.log");
   const std::string good = server.connect();
   const std::string refused = "socket,stream,client,127.0.0.1," + std::to_string(ClosedPort());
   std::atomic<bool> go{false};
@@ -46,8 +45,7 @@ TEST(QelifThreads, EightThreadsSerialiseOnTheLibraryLock) {
       while (!go) std::this_thread::yield();
       char errorText[303] = {};
       int32_t h = 0;
-      if (TQEL_ConnectByIP(good.c_str(), kUsers[0].name, kUsers[0].password, 20, nullptr, &h, errorText) != 0)
-        ++failures;
+      if (TQEL_ConnectByIP(good.c_str(), kUser, kUserPassword, 20, nullptr, &h, errorText) != 0) ++failures;
       for (int i = 0; i < 10; ++i) {
         // A failing login copies its text through TQEL_GetLastStatusMsg from inside the lock.
         if (TQEL_ConnectByIP(refused.c_str(), "ops1", "x", 5, nullptr, &h, errorText) >= 0) ++failures;

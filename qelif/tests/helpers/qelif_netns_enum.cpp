@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qelif.h"
-#include "server_tree.h"
+#include "testkit/install_tree.h"
 
 namespace {
 
@@ -60,18 +60,12 @@ int main() {
     std::printf("error=loopback\n");
     return 1;
   }
-  ServerTree tree;
-  tree.String("QOR_INFO", "QorName", "QORNS");
+  testkit::InstallTree tree("QORNS", 21);
   tree.String("QOR_INFO", "DomainName", "DOMNS");
-  tree.Long("QOR_INFO", "QorID", 21);
-  tree.Long("QOR_INFO", "BCastFreq", 0);
-  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
   tree.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1,12203,CONN01");
-  vzk::os::Process server = tree.Start({"-debug"});
-  if (!tree.WaitForLog("started successfully!", 60000)) {
-    std::printf("error=server\n%s\n", tree.log().c_str());
-    server.Signal(SIGKILL);
-    server.Wait(-1);
+  testkit::QorServer server(tree);
+  if (!server.Start(60000)) {
+    std::printf("error=server\n%s\n", tree.Log("QOR").c_str());
     return 1;
   }
   char buffer[1024] = {};
@@ -81,9 +75,8 @@ int main() {
   if (rc < 0) std::printf("error=%s\n", errorText);
   const char* p = buffer;
   for (int32_t i = 0; i < rc && *p != '\0'; ++i, p += std::strlen(p) + 1) std::printf("line=%s\n", p);
-  const std::string address = ReadAll(tree.root() + "/cfg/ipaddr.txt");
+  const std::string address = testkit::ReadFile(tree.root() + "/cfg/ipaddr.txt");
   std::printf("address=%s\n", address.c_str());
-  server.Signal(SIGTERM);
-  ServerTree::Finish(server, 30000);
+  server.Stop();
   return 0;
 }
