@@ -431,6 +431,20 @@ int TQOR_CmdList(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, T
         l->Long(r, 5, 1);
         l->Long(r, 6, now);
       }
+      // QORs known only from enumeration replies follow with status 0: not logged in to
+      // until an administrator names them.
+      for (const auto& e : q->qors) {
+        if (!e.inUse || !e.discovered) continue;
+        if (equals && !q2q::Same(Text(e.domainName, sizeof e.domainName), domain)) continue;
+        unsigned char* r = l->NewRow();
+        l->Long(r, 0, e.qorId);
+        l->Text(r, 1, Text(e.qorName, sizeof e.qorName));
+        l->Text(r, 2, Text(e.domainName, sizeof e.domainName));
+        l->Cut(r, 3, Text(e.connectString, sizeof e.connectString));
+        l->Long(r, 4, 0);
+        l->Long(r, 5, 0);
+        l->Long(r, 6, static_cast<int32_t>(e.seen));
+      }
     }
     TVECTOR_destroy(v);
   } else if (q2q::Same(what, "SESSIONS")) {

@@ -204,6 +204,7 @@ int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode) {
   TSL_LogWrite(q->log, 2, "%s session %s (%ld) removed: %s", TQOR_KindWord(s->kind), name,
                static_cast<long>(s->sessionId), why);
   if (s->kind == TQOR_KIND_AGENT) TQOR_AgentSessionRemoved(q, s, mode);
+  TQOR_GuardRemoved(q, s);
   tqor::UnwatchSession(q, s);
   ++q->wait.removed;
   q->wait.rescan = true;

@@ -177,14 +177,16 @@ TEST_F(LanguageTest, UserCommands) {
   };
   RunCases(this, sec_, cases);
 
-  // A new password keeps its case, is stored scrambled, and keeps group and mask.
+  // A new password keeps its case, is stored as a salted hash, and keeps group and mask.
   EXPECT_EQ(Run("alter user tester password = NewPw").text, "User tester updated\n");
   const TSEC_USER u = User("tester");
-  char expected[TSEC_NAME_SIZE];
-  TSEC_ScramblePassword("NewPw", expected);
-  EXPECT_EQ(std::memcmp(u.password, expected, sizeof expected), 0);
+  EXPECT_TRUE(TSEC_IsHashedPassword(u.password));
+  EXPECT_EQ(TSEC_CheckPassword("NewPw", u.password, nullptr), 1);
+  EXPECT_EQ(TSEC_CheckPassword("newpw", u.password, nullptr), 0);
   EXPECT_STREQ(u.group, "user");
   EXPECT_EQ(u.mask, 0x80u);
+  char expected[TSEC_NAME_SIZE];
+  std::memcpy(expected, u.password, sizeof expected);
 
   // "-cap" without a quoted list and an empty option text change nothing and answer nothing.
   for (const char* opts : {" -cap admin", "", " -password"}) {

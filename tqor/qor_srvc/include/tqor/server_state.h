@@ -12,6 +12,7 @@
 #include "tqor/security.h"
 #include "tqor/server.h"
 #include "tqor/server_agents.h"
+#include "tqor/server_guard.h"
 #include "tqor/server_hb.h"
 #include "tqor/server_sessions.h"
 #include "tqor/server_vlogin.h"
@@ -34,6 +35,11 @@ struct TQOR_QORENTRY {
   char connectString[64] = {};
   int32_t qorId = 0;
   char domainName[32] = {};
+  // Known only from an enumeration datagram: listed, never logged in to and never a
+  // heartbeat partner until an administrator names it or it logs in with the secret;
+  // forgotten when no datagram renews it (seen) for DiscoveredQorSeconds.
+  int32_t discovered = 0;
+  time_t seen = 0;
 };
 
 inline constexpr size_t TQOR_AGENT_SLOTS = 16;
@@ -123,6 +129,7 @@ struct TQOR {
   TQOR_HB_STATE hb;
 
   TQOR_WAITSET wait;
+  TQOR_GUARD_STATE guard;
 };
 
 int TQOR_RemoveAllSessions(HTQOR q);
