@@ -48,26 +48,47 @@ std::string CommandText(TIPC_MSG* msg, TMSG_HEADER* header) {
   return std::string(c, strnlen(c, static_cast<size_t>(header->dataLength)));
 }
 
-// A command text for the log: the word after a "+" or after "password" (with or without
-// "=") may be a password and is masked.
+// A command text for the log: what follows a "+", "password" (with or without "="), or a
+// word "passwd", "pwd" or "pw" followed by "=", may be a password and is masked: a word, or
+// a quoted text to its closing quote (blanks and all).
 std::string MaskForLog(const std::string& text) {
   std::string out;
   std::string lower = text;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto blank = [&](size_t k) { return k < text.size() && (text[k] == ' ' || text[k] == '\t'); };
+  auto wordStart = [&](size_t k) { return k == 0 || std::isalnum(static_cast<unsigned char>(text[k - 1])) == 0; };
+  // The length of a keyword that needs "=" after it, or 0.
+  auto withEquals = [&](size_t k) -> size_t {
+    if (!wordStart(k)) return 0;
+    for (const char* w : {"passwd", "pwd", "pw"}) {
+      const size_t n = std::strlen(w);
+      if (lower.compare(k, n, w) != 0) continue;
+      size_t e = k + n;
+      while (blank(e)) ++e;
+      if (e < text.size() && text[e] == '=') return n;
+    }
+    return 0;
+  };
   size_t i = 0;
   while (i < text.size()) {
     size_t skip = 0;
     if (text[i] == '+') skip = 1;
     else if (lower.compare(i, 8, "password") == 0) skip = 8;
+    else skip = withEquals(i);
     if (skip == 0) {
       out.push_back(text[i++]);
       continue;
     }
     out.append(text, i, skip);
     i += skip;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '=')) out.push_back(text[i++]);
+    while (i < text.size() && (blank(i) || text[i] == '=')) out.push_back(text[i++]);
     size_t e = i;
-    while (e < text.size() && text[e] != ' ' && text[e] != '\t' && text[e] != ';') ++e;
+    if (e < text.size() && text[e] == '"') {
+      const size_t close = text.find('"', e + 1);
+      e = close == std::string::npos ? text.size() : close + 1;
+    } else {
+      while (e < text.size() && !blank(e) && text[e] != ';') ++e;
+    }
     if (e > i) out += "********";
     i = e;
   }

@@ -38,6 +38,18 @@ bool SawGarbage(long before) {
   return false;
 }
 
+// The text of the first status entry pushed since `before` entries ("" when none): the
+// cause of what went wrong below.
+std::string FirstPushedSince(long before) {
+  const long now = TSL_GetStatusCount();
+  if (now <= before) return {};
+  const std::vector<TSL_STATUS> entries = tsl::StatusEntries();
+  const size_t n = std::min(entries.size(), static_cast<size_t>(now - before));
+  if (n == 0) return {};
+  const TSL_STATUS& e = entries[n - 1];
+  return tqor::Text(e.text, sizeof e.text);
+}
+
 int CleanUp(HTQOR q, TQOR_SESSION* s) {
   const std::string name = Name(s);
   // A session that never logged in has nothing anywhere else to end.
@@ -203,8 +215,9 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     const long r = TMSGQ_Read(s->queue, 0);
     s->readable = 0;
     if (r < 0) {
+      if (s->guard.counted) TQOR_SetDropReason(s, FirstPushedSince(before).c_str());
       TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", name);
-      TSL_PrintStatusToLog(q->log, 1, 1);
+      if (!s->guard.counted) TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "its connection was closed or failed");
       return CleanUp(q, s);
     }
@@ -220,8 +233,9 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     }
     // A peer that sends anything but messages is not one of ours.
     if (SawGarbage(before)) {
+      if (s->guard.counted) TQOR_SetDropReason(s, ("it sent data that is not a message: " + FirstPushedSince(before)).c_str());
       TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", name);
-      TSL_PrintStatusToLog(q->log, 1, 1);
+      if (!s->guard.counted) TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "it sent data that is not a message");
       return CleanUp(q, s);
     }
@@ -248,6 +262,10 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     TMSG_FreeMessage(msg);
     if (s->inUse && s->loggedIn && s->guard.counted) TQOR_GuardLoggedIn(q, s);
     if (rc != 0) {
+      TSL_STATUS why{};
+      // Before a login the refusal itself is the reason: no lines before tell it.
+      if (s->guard.counted && TSL_GetStatusCount() > 0 && TSL_GetLastStatus(&why) == 0)
+        TQOR_SetDropReason(s, tqor::Text(why.text, sizeof why.text).c_str());
       TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", name);
       TQOR_SetDropReason(s, "a message it sent was refused (see the lines before)");
       return -1;
@@ -297,6 +315,16 @@ int TQOR_ServiceSessions(HTQOR q) {
       if (!s->inUse) continue;
       if (!first && !tqor::HasWork(s)) continue;
       const int rc = TQOR_ServiceSession(q, s);
+      if (rc < 0 && s->inUse && s->guard.counted && !s->wasLoggedIn) {
+        // A connection that never logged in has nobody to notify; what any peer can make
+        // the server write goes to the log at a bounded rate.
+        TSL_STATUS top{};
+        if (TSL_GetStatusCount() > 0 && TSL_GetLastStatus(&top) == 0)
+          TQOR_SetDropReason(s, tqor::Text(top.text, sizeof top.text).c_str());
+        TSL_ResetStatus(0);
+        TQOR_RemoveSession(q, s, -1);
+        continue;
+      }
       if (rc < 0 && s->inUse) {
         const std::string name = Name(s);
         TSL_PushStatus(15270010, -1, 0, "Error Servicing Session %s! Removing Session!", name);

@@ -166,6 +166,9 @@ class RawClient {
       TIPC_MSG* m = TMSG_GetMessage(q_, TMSGQ_OLDEST, nullptr, 1, 0);
       if (m != nullptr && reinterpret_cast<intptr_t>(m) != -1) return m;
       if (TMSGQ_Read(q_, 20) < 0) {
+        // A message that came just before the close is still handed out.
+        TIPC_MSG* last = TMSG_GetMessage(q_, TMSGQ_OLDEST, nullptr, 1, 0);
+        if (last != nullptr && reinterpret_cast<intptr_t>(last) != -1) return last;
         if (closed != nullptr) *closed = true;
         return nullptr;
       }

@@ -45,7 +45,7 @@ struct TQOR_SESSION {
   int32_t inReady = 0;
   // Why the session is being removed, for the log line of its removal (empty: the mode
   // of TQOR_RemoveSession tells).
-  char dropReason[96] = {};
+  char dropReason[160] = {};
   TQOR_SESSION_GUARD guard;
 };
 
