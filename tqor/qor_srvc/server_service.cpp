@@ -233,7 +233,8 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     }
     // A peer that sends anything but messages is not one of ours.
     if (SawGarbage(before)) {
-      if (s->guard.counted) TQOR_SetDropReason(s, ("it sent data that is not a message: " + FirstPushedSince(before)).c_str());
+      if (s->guard.counted)
+        TQOR_SetDropReason(s, ("sent data that is not a message; connection dropped: " + FirstPushedSince(before)).c_str());
       TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", name);
       if (!s->guard.counted) TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "it sent data that is not a message");
@@ -278,6 +279,8 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   const long waited = static_cast<long>(std::time(nullptr) - s->created);
   if (waited > q->maxWaitForLogin) {
     TSL_PushStatus(15265070, -1, 0, "Max time (%ld secs) before login exceeded!", static_cast<long>(q->maxWaitForLogin));
+    if (s->guard.counted)
+      TQOR_SetDropReason(s, ("Max time (" + std::to_string(q->maxWaitForLogin) + " secs) before login exceeded!").c_str());
     TQOR_SetDropReason(s, "no login in time");
     return -1;
   }

@@ -325,12 +325,14 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
   // Each silent connection is accounted for in the log: removed when its login time was up,
   // or refused at once (its address had its share), those counted per second. The two
   // clients were never dropped.
+  // (A line's text follows the comma of its head; a count line quotes its last text after
+  // "the last: ".)
   std::string log = server.tree().log();
-  for (int i = 0; i < 100 && CountLines(log, "Client session Unknown (") + RefusedConnections(log) < silentTotal; ++i) {
+  for (int i = 0; i < 100 && CountLines(log, ",Client session Unknown (") + RefusedConnections(log) < silentTotal; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     log = server.tree().log();
   }
-  EXPECT_EQ(CountLines(log, "Client session Unknown (") + RefusedConnections(log), silentTotal);
+  EXPECT_EQ(CountLines(log, ",Client session Unknown (") + RefusedConnections(log), silentTotal);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(quietId) + ") removed"), 0) << WithoutSilent(log);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(rt.sessionId.load()) + ") removed: ended"), 1) << WithoutSilent(log);
   EXPECT_TRUE(server.Alive());
