@@ -10,30 +10,6 @@
 
 namespace {
 
-struct Reply {
-  long type = -1;
-  long rc = -99;
-  std::string text;
-};
-
-// Sends a command text to `to` and waits for the answer that carries its command id.
-Reply Command(HTSESS s, const std::string& text, const TMSG_TRIPLE& to, long timeoutMs = 10000) {
-  Reply r;
-  TMSG_CMDID id{0, 0};
-  if (TSESS_SendMessage(s, TMSG_TYPE_COMMAND, &id, nullptr, 1, &to, static_cast<long>(text.size() + 1), text.c_str(),
-                        2000) <= 0)
-    return r;
-  TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs);
-  if (TIPC_IsBadPointer(m)) return r;
-  r.type = TSESS_GetMessageType(m);
-  if (r.type == TMSG_TYPE_STATUS) {
-    const TSL_STATUS st = StatusOf(m);
-    r.rc = st.rc;
-    r.text = st.text;
-  }
-  TSESS_FreeMessage(m);
-  return r;
-}
 
 // The texts of the attack: each holds an administrator's command behind or inside
 // something a plain user may send.
@@ -57,19 +33,19 @@ TEST(HostileCommands, APlainUserRunsNoAdministratorsCommandWhateverTheText) {
   Client ops;
   ASSERT_EQ(ops.Login(server, "ops1", "ops-secret"), 0);
   for (const char* text : kSmuggled) {
-    const Reply r = Command(ops.get(), text, qor);
+    const CommandAnswer r = CommandTo(ops.get(), text, qor);
     EXPECT_EQ(r.rc, -1) << text;
     EXPECT_EQ(r.text, kRefused) << text;
   }
   // What a plain user may do still works: a listing, and his own password.
-  EXPECT_EQ(Command(ops.get(), "DESCRIBE USERS", qor).type, TMSG_TYPE_RESULTDICT);
-  EXPECT_EQ(Command(ops.get(), "alter user ops1 password = Renewed1", qor).text, "User ops1 updated\n");
+  EXPECT_EQ(CommandTo(ops.get(), "DESCRIBE USERS", qor).type, TMSG_TYPE_RESULTDICT);
+  EXPECT_EQ(CommandTo(ops.get(), "alter user ops1 password = Renewed1", qor).text, "User ops1 updated\n");
 
   // Nothing changed: ADMIN logs in with its password, no user or capability was added.
   Client admin;
   ASSERT_EQ(admin.Login(server, "ADMIN", kAdminPassword), 0) << server.tree().log();
   for (const char* check : {"describe user evil", "describe cap sneaky"})
-    EXPECT_EQ(Command(admin.get(), check, qor).rc, -1) << check;
+    EXPECT_EQ(CommandTo(admin.get(), check, qor).rc, -1) << check;
   Client renewed;
   EXPECT_EQ(renewed.Login(server, "ops1", "Renewed1"), 0);
   EXPECT_TRUE(server.tree().WaitForLog("Command of Client ops1 refused")) << server.tree().log();
@@ -107,9 +83,9 @@ TEST(HostileCommands, ThroughAVirtualLoginFromAnotherServerTheSameRulesHold) {
   ASSERT_EQ(st.rc, 0) << st.text << a.tree().log();
 
   // The commands reach the second server as ops1's, and are checked there as his.
-  EXPECT_EQ(Command(ops.get(), "DESCRIBE USERS", qorB, 15000).type, TMSG_TYPE_RESULTDICT);
+  EXPECT_EQ(CommandTo(ops.get(), "DESCRIBE USERS", qorB, 15000).type, TMSG_TYPE_RESULTDICT);
   for (const char* text : kSmuggled) {
-    const Reply r = Command(ops.get(), text, qorB, 15000);
+    const CommandAnswer r = CommandTo(ops.get(), text, qorB, 15000);
     EXPECT_EQ(r.text, kRefused) << text;
   }
   Client admin;
@@ -122,7 +98,7 @@ TEST(HostileCommands, PasswordsInUnknownCommandsAreMaskedInTheLogAndTheAnswer) {
   Client ops;
   ASSERT_EQ(ops.Login(server, "ops1", "ops-secret"), 0);
   const TMSG_TRIPLE qor{{kQorId, 0, 0}};
-  const Reply r = Command(ops.get(), "frobnicate pw=Hidden1 passwd = Hidden2 password = \"Hidden 3\" + Hidden4", qor);
+  const CommandAnswer r = CommandTo(ops.get(), "frobnicate pw=Hidden1 passwd = Hidden2 password = \"Hidden 3\" + Hidden4", qor);
   EXPECT_EQ(r.text, "*** Unknown Command Entered: frobnicate pw=******** passwd = ******** password = ******** + ********");
   ASSERT_TRUE(server.tree().WaitForLog("Unknown Command frobnicate pw=********")) << server.tree().log();
   const std::string log = server.tree().log();

@@ -22,32 +22,6 @@ namespace {
 
 constexpr const char* kSecret = "SiteSecret7";
 
-struct Reply {
-  long type = -1;
-  long rc = -99;
-  std::string text;
-  std::string data;
-};
-
-Reply Command(HTSESS s, const std::string& text, const TMSG_TRIPLE& to, long timeoutMs = 10000) {
-  Reply r;
-  TMSG_CMDID id{0, 0};
-  if (TSESS_SendMessage(s, TMSG_TYPE_COMMAND, &id, nullptr, 1, &to, static_cast<long>(text.size() + 1), text.c_str(),
-                        2000) <= 0)
-    return r;
-  TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs);
-  if (TIPC_IsBadPointer(m)) return r;
-  r.type = TSESS_GetMessageType(m);
-  if (r.type == TMSG_TYPE_STATUS) {
-    const TSL_STATUS st = StatusOf(m);
-    r.rc = st.rc;
-    r.text = st.text;
-  } else {
-    r.data = DataOf(m);
-  }
-  TSESS_FreeMessage(m);
-  return r;
-}
 
 // The port of the server's enumeration listener, from its start-up lines.
 int EnumPort(const ServerTree& tree) {
@@ -139,7 +113,7 @@ class Listener {
 
 // The LIST QORS rows as "id|name|status".
 std::vector<std::string> QorRows(HTSESS s) {
-  const Reply r = Command(s, "LIST QORS", TMSG_TRIPLE{{kQorId, 0, 0}});
+  const CommandAnswer r = CommandTo(s, "LIST QORS", TMSG_TRIPLE{{kQorId, 0, 0}});
   std::vector<std::string> out;
   if (r.type != TMSG_TYPE_RESULTDICT || r.data.size() < 4) return out;
   int32_t off = 0;
@@ -191,10 +165,10 @@ TEST(HostileDatagrams, AForgedEnumerationReplyNamesAQorThatIsNeverLoggedInToUnti
   EXPECT_TRUE(Has(QorRows(ops.get()), "42|EVIL|0"));
   // Neither a virtual login nor a message to the QOR makes the server connect to it.
   const TMSG_TRIPLE qor{{kQorId, 0, 0}};
-  EXPECT_EQ(Command(ops.get(), "VLOGINTO EVIL ops1 ops-secret", qor).text, "Request for QORT-EVIL qor connection failed.");
+  EXPECT_EQ(CommandTo(ops.get(), "VLOGINTO EVIL ops1 ops-secret", qor).text, "Request for QORT-EVIL qor connection failed.");
   TMSG_TRIPLE resolved{};
   EXPECT_NE(TSESS_ResolveObject(ops.get(), "EVIL.AGENT", &resolved, 5000), 0);
-  EXPECT_NE(Command(ops.get(), "hello", TMSG_TRIPLE{{42, 0, 0}}).rc, 0);
+  EXPECT_NE(CommandTo(ops.get(), "hello", TMSG_TRIPLE{{42, 0, 0}}).rc, 0);
   trap.Collect(300);
   EXPECT_EQ(trap.connections(), 0u);
   EXPECT_EQ(ReadAll(server.tree().root() + "/cfg/qordata.txt").find("EVIL"), std::string::npos);
@@ -202,13 +176,13 @@ TEST(HostileDatagrams, AForgedEnumerationReplyNamesAQorThatIsNeverLoggedInToUnti
   // Named by the administrator, it is logged in to; its listener learns no secret.
   Client admin;
   ASSERT_EQ(admin.Login(server, "ADMIN", kAdminPassword), 0);
-  EXPECT_EQ(Command(admin.get(), "create qor EVIL connect=SOCKET,STREAM,CLIENT,127.0.0.1," +
+  EXPECT_EQ(CommandTo(admin.get(), "create qor EVIL connect=SOCKET,STREAM,CLIENT,127.0.0.1," +
                                      std::to_string(trap.port()) + " qorid=42",
                     qor)
                 .text,
             "OK");
   EXPECT_TRUE(Has(QorRows(ops.get()), "42|EVIL|1"));
-  EXPECT_EQ(Command(ops.get(), "VLOGINTO EVIL ops1 ops-secret", qor, 15000).text,
+  EXPECT_EQ(CommandTo(ops.get(), "VLOGINTO EVIL ops1 ops-secret", qor, 15000).text,
             "Request for QORT-EVIL qor connection failed.");
   trap.Collect(300);
   EXPECT_EQ(trap.connections(), 1u);
@@ -259,7 +233,7 @@ TEST(HostileDatagrams, ForgedRepliesKeepToTheirShareAndNeverKeepOutARealQor) {
     hb.Send("TQOR_HB_SUBSCRIBE " + std::to_string(1000 + i) + " FAKE D x 60 120 3600 1");
   EXPECT_TRUE(a.tree().WaitForLog("TQOR_HB_SUBSCRIBE of QOR id 1299 from 127.0.0.1 ignored: not a known QOR"))
       << a.tree().log();
-  const Reply monitors = Command(ops.get(), "LISTMONITORQORS", TMSG_TRIPLE{{kQorId, 0, 0}});
+  const CommandAnswer monitors = CommandTo(ops.get(), "LISTMONITORQORS", TMSG_TRIPLE{{kQorId, 0, 0}});
   EXPECT_EQ(monitors.data.find("FAKE"), std::string::npos);
   EXPECT_EQ(a.Stop(), 0);
 }
@@ -281,7 +255,7 @@ TEST(HostileDatagrams, ReliableTransfersThatStallHoldNobodyAndRealOnesStillComeT
   EXPECT_EQ(stall.Receive(5000).rfind("P_ACK_REQ,1000:1,", 0), 0u);
   EXPECT_EQ(stall.Receive(5000).rfind("P_ACK_REQ,1000:2,", 0), 0u);
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(Command(ops.get(), "DESCRIBE USERS", qor).type, TMSG_TYPE_RESULTDICT);
+  EXPECT_EQ(CommandTo(ops.get(), "DESCRIBE USERS", qor).type, TMSG_TYPE_RESULTDICT);
   // A stalled receive once held the loop for ten seconds and more.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
   EXPECT_TRUE(server.tree().WaitForLog("dropped: too many open transfers from 127.0.0.1")) << server.tree().log();
