@@ -93,9 +93,10 @@ inline Page Parse(const std::string& text) {
     for (size_t p = line.find('`'); p != std::string::npos; p = line.find('`', p + 1)) {
       const size_t e = line.find('`', p + 1);
       if (e == std::string::npos) break;
-      // In running text a build command names a step of the build blocks; a program of the
-      // tree with its arguments is a command line of its own.
-      if (IsCommandLine(line.substr(p + 1, e - p - 1), true))
+      // In running text a build command names a step of the build blocks, and a path alone
+      // names a file; a program of the tree with its arguments is a command line.
+      const std::string span = line.substr(p + 1, e - p - 1);
+      if (span.find(' ') != std::string::npos && IsCommandLine(span, true))
         page.problems.push_back("line " + std::to_string(number) + ": a command line in running text: " +
                                 line.substr(p + 1, e - p - 1));
       p = e;

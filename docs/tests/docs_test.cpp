@@ -402,6 +402,20 @@ TEST_P(DocPage, EveryCommandLineItShowsRuns) {
   for (const docs::Block& b : parsed.blocks) {
     if (b.kind == docs::Kind::Build) CheckBuildBlock(page, b);
   }
+  // A page whose command lines a test of its own runs (with its own server and files) names
+  // that test; the test must exist and read the page.
+  const std::string text = docs::ReadFile(std::string(VZK_SOURCE_DIR) + "/" + page);
+  const std::string mark = "<!-- docs-test: run by ";
+  const size_t m = text.rfind(mark, 0) == 0 ? 0 : text.find("\n" + mark);
+  if (m != std::string::npos) {
+    const size_t at = text[m] == '\n' ? m + 1 : m;
+    const size_t e = text.find(" -->", at);
+    ASSERT_NE(e, std::string::npos) << page;
+    const std::string runner = text.substr(at + mark.size(), e - at - mark.size());
+    const std::string code = docs::ReadFile(std::string(VZK_SOURCE_DIR) + "/" + runner);
+    EXPECT_NE(code.find(page), std::string::npos) << page << ": " << runner << " does not read the page";
+    return;
+  }
   int i = 0;
   for (const docs::Step& s : steps) {
     Run(page, s, i++);
