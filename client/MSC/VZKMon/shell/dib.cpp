@@ -8,7 +8,7 @@ namespace {
 
 // A bitmap larger than this many pixels is refused: RLE bits can describe any size in a few
 // bytes, and nothing here needs more.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
+constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
 
 uint16_t U16(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
