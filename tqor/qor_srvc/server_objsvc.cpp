@@ -570,9 +570,18 @@ int TQOR_HandleUserResolve(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply
     }
     return 0;
   }
-  unsigned char data[64];
+  // After the two names, the capability mask of the session's user record, so that an
+  // agent can check a sender's rights; agents and other QORs have no user record here.
+  unsigned char data[68];
   q2q::PutText(data, 32, q2q::OwnName(q));
   q2q::PutText(data + 32, 32, q2q::Name(target));
+  uint32_t mask = 0;
+  if (target->kind == TQOR_KIND_CLIENT && q->security != nullptr) {
+    TSEC_USER u{};
+    TQOR_CopyField(u.name, sizeof u.name, q2q::Name(target).c_str());
+    if (TSEC_Get(q->security, TSEC_KIND_USER, &u) == 0) mask = u.mask;
+  }
+  std::memcpy(data + 64, &mask, 4);
   const TMSG_TRIPLE from = q2q::Own(q);
   TMSG* m = TMSG_BuildMessage(TMSG_TYPE_USERRESOLVE_RTN, &h.cmdId, nullptr, &from, 1, &h.sender, sizeof data, data);
   if (m == nullptr) {
