@@ -87,8 +87,10 @@ int CTarnCQORList::FillFromEnumeration(const std::string& host, long port, long 
 
 int CTarnCQORList::FillFromServer(HTSESS session, long timeoutMs, const char* domain) {
   try {
+    // The server reads the domain as the word after "=" of "LIST QORS ... = domain"; a ";"
+    // straight after QORS would make that word "QORS;Domain=..." and the list unknown.
     std::string command = "List QORS";
-    if (domain != nullptr) command += std::string(";Domain=") + domain;
+    if (domain != nullptr) command += std::string(" Domain=") + domain;
     if (command.size() > kCommandMax) command.resize(kCommandMax);
     TMSG_CMDID id{0, 0};
     const TMSG_TRIPLE qor{{0, 0, 0}};

@@ -168,7 +168,7 @@ TEST_F(QorListFromServer, RowsBecomeQorsWithTheSerialAsText) {
                                                    "QORB|0|12|SOCKET,STREAM,CLIENT,hostb,12210|Ops"}));
   ASSERT_EQ(l.FillFromServer(s_, 5000, "Sales"), 1);
   EXPECT_EQ(l.GetCount(), 5);
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"0.0.0 List QORS", "0.0.0 List QORS;Domain=Sales"}));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"0.0.0 List QORS", "0.0.0 List QORS Domain=Sales"}));
 
   // The QOR object's own list is a fresh one each time.
   CTarnCQOR qor("fake", 0, "9", "", "");

@@ -73,7 +73,7 @@ class CTarnCQORList {
   // themselves and appends one QOR per answer. 1 on success (none answering too), 0 when the
   // exchange failed or an answer lacked a column or had one of another type.
   int FillFromEnumeration(const std::string& host, long port, long timeoutMs);
-  // Asks the logged-in QOR of session for the QORs it knows ("List QORS", with ";Domain="
+  // Asks the logged-in QOR of session for the QORs it knows ("List QORS", with " Domain="
   // and the domain when domain is not null) and appends one QOR per row. 1 or 0.
   int FillFromServer(HTSESS session, long timeoutMs, const char* domain);
 
