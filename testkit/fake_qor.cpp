@@ -152,6 +152,19 @@ std::vector<unsigned char> StatusArray(const std::vector<std::vector<unsigned ch
   return d;
 }
 
+// The data of a listing (310): the offset of the result, the dictionary, then a result of
+// one block.
+std::vector<unsigned char> ResultDictData(const std::vector<unsigned char>& dict, const std::vector<unsigned char>& block) {
+  std::vector<unsigned char> d(4, 0);
+  Store32(d.data(), static_cast<int32_t>(4 + dict.size()));
+  d.insert(d.end(), dict.begin(), dict.end());
+  unsigned char head[8] = {};
+  Store32(head, 1);
+  d.insert(d.end(), head, head + 8);
+  d.insert(d.end(), block.begin(), block.end());
+  return d;
+}
+
 // A listing (310) of the QORA and QORB rows in the columns that --list-qors MODE asks for.
 std::vector<unsigned char> QorListing(const std::string& mode) {
   struct Col {
@@ -201,14 +214,7 @@ std::vector<unsigned char> QorListing(const std::string& mode) {
       }
     }
   }
-  std::vector<unsigned char> d(4, 0);
-  Store32(d.data(), static_cast<int32_t>(4 + dict.size()));
-  d.insert(d.end(), dict.begin(), dict.end());
-  unsigned char head[8] = {};
-  Store32(head, 1);
-  d.insert(d.end(), head, head + 8);
-  d.insert(d.end(), block.begin(), block.end());
-  return d;
+  return ResultDictData(dict, block);
 }
 
 void Command(Session& s, const TMSG_HEADER& h, const TMSG_TRIPLE& me, const std::string& text) {
@@ -242,16 +248,7 @@ void Command(Session& s, const TMSG_HEADER& h, const TMSG_TRIPLE& me, const std:
       Send(s, TMSG_TYPE_STATUS, id, me, h.sender, Status(0, 0, "OK"));
     }
   } else if (word == "resultdict") {
-    const std::vector<unsigned char> dict = Dict();
-    const std::vector<unsigned char> blocks = Blocks();
-    std::vector<unsigned char> d(4, 0);
-    Store32(d.data(), static_cast<int32_t>(4 + dict.size()));
-    d.insert(d.end(), dict.begin(), dict.end());
-    unsigned char head[8] = {};
-    Store32(head, 1);
-    d.insert(d.end(), head, head + 8);
-    d.insert(d.end(), blocks.begin(), blocks.end());
-    Send(s, TMSG_TYPE_RESULTDICT, id, me, h.sender, d);
+    Send(s, TMSG_TYPE_RESULTDICT, id, me, h.sender, ResultDictData(Dict(), Blocks()));
   } else if (word == "notify") {
     Send(s, TMSG_TYPE_STATUS, TMSG_CMDID{0, 0}, me, h.sender, Status(15000030, 7, "notice"));
     Send(s, TMSG_TYPE_STATUS, id, me, h.sender, Status(0, 0, "OK"));

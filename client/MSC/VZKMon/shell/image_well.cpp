@@ -174,29 +174,28 @@ bool CTarnImageWell::Compile(const std::string& configFile, const std::string& p
   if (TSL_CfgRead(cfg.get(), wellPath.c_str(), "Count", T_LONG, 4, nullptr, &count, nullptr) != 4) count = 0;
   bool stored = count > 0;
   for (long i = 0; stored && i < count; ++i) stored = BlobSize(cfg.get(), wellPath, PieceName(i)) >= 0;
-  if (stored) {
-    CTarnDib dib = ReadStoredWell(file, wellPath, count);
-    if (dib.empty()) return fail();
-    if (!CheckDib(dib, DibKind::kWell, notifier)) {
+  // Puts a checked DIB into the well at x, w pixels wide; false (the reason shown for a
+  // DIB of the wrong size) when it cannot be used.
+  auto place = [&](CTarnDib dib, DibKind kind, int x, int w) {
+    if (dib.empty()) return false;
+    if (!CheckDib(dib, kind, notifier)) {
       notifier.MessageBox(nullptr, "Cannot load DIB", "", kInfoBox);
-      return fail();
+      return false;
     }
     const CTarnBitmap bm = DibToBitmap(dib);
-    if (bm.IsNull()) return fail();
-    CopyInto(well, bm, 0, n * kPictureWidth, kPictureHeight);
+    if (bm.IsNull()) return false;
+    CopyInto(well, bm, x, w, kPictureHeight);
+    return true;
+  };
+  if (stored) {
+    if (!place(ReadStoredWell(file, wellPath, count), DibKind::kWell, 0, n * kPictureWidth)) return fail();
     well_ = well;
     return true;
   }
   for (int i = 0; i < n; ++i) {
-    CTarnDib dib = ReadBitmapBlob(cfg.get(), path, names_[static_cast<size_t>(i)]);
-    if (dib.empty()) return fail();
-    if (!CheckDib(dib, DibKind::kPicture, notifier)) {
-      notifier.MessageBox(nullptr, "Cannot load DIB", "", kInfoBox);
+    if (!place(ReadBitmapBlob(cfg.get(), path, names_[static_cast<size_t>(i)]), DibKind::kPicture, i * kPictureWidth,
+               kPictureWidth))
       return fail();
-    }
-    const CTarnBitmap bm = DibToBitmap(dib);
-    if (bm.IsNull()) return fail();
-    CopyInto(well, bm, i * kPictureWidth, kPictureWidth, kPictureHeight);
   }
   well_ = well;
   if (!StoreWell(cfg.get(), parent, well_))

@@ -25,34 +25,33 @@ bool ReadEntry(HCFG h, const std::string& path, const char* entry, bool optional
 CTarnCCmd::CTarnCCmd() { SetAttributes(""); }
 CTarnCCmd::~CTarnCCmd() = default;
 
-void CTarnCCmd::Serialize(vzk::ui::Archive& ar) {
+void CTarnCCmd::Serialize(vzk::ui::Archive& ar) { SerializeWith(ar, nullptr); }
+
+void CTarnCCmd::SerializeWith(vzk::ui::Archive& ar, std::string* extra) {
   if (ar.IsStoring()) {
     ar.WriteString(type_);
     ar.WriteString(bitmap_);
     ar.WriteString(tooltip_);
     ar.WriteInt32(imageIndex_);
     ar.WriteString(attributes_);
+    if (extra != nullptr) ar.WriteString(*extra);
     return;
   }
-  Fields f;
-  ReadFields(ar, &f);
-  if (ar.ok()) ApplyFields(std::move(f));
-}
-
-void CTarnCCmd::ReadFields(vzk::ui::Archive& ar, Fields* f) {
-  ar.ReadString(f->type);
-  ar.ReadString(f->bitmap);
-  ar.ReadString(f->tooltip);
-  ar.ReadInt32(f->imageIndex);
-  ar.ReadString(f->attributes);
-}
-
-void CTarnCCmd::ApplyFields(Fields&& f) {
-  type_ = std::move(f.type);
-  bitmap_ = std::move(f.bitmap);
-  tooltip_ = std::move(f.tooltip);
-  imageIndex_ = f.imageIndex;
-  attributes_ = std::move(f.attributes);
+  std::string type, bitmap, tooltip, attributes, text;
+  int32_t index = 0;
+  ar.ReadString(type);
+  ar.ReadString(bitmap);
+  ar.ReadString(tooltip);
+  ar.ReadInt32(index);
+  ar.ReadString(attributes);
+  if (extra != nullptr) ar.ReadString(text);
+  if (!ar.ok()) return;
+  type_ = std::move(type);
+  bitmap_ = std::move(bitmap);
+  tooltip_ = std::move(tooltip);
+  imageIndex_ = index;
+  attributes_ = std::move(attributes);
+  if (extra != nullptr) *extra = std::move(text);
 }
 
 int CTarnCCmd::SetType(const std::string& text) {
@@ -88,12 +87,6 @@ std::string CTarnCCmd::DefinitionPath(const CTarnCEntity& entity, const std::str
   return VersionsPath(entity) + "/" + version + "/" + name;
 }
 
-bool CTarnCCmd::ReadRequired(const std::string& configFile, const std::string& path, const char* entry,
-                             std::string* out) {
-  vzkmon_cfg::OpenCfg cfg(CTarnResolvePath(configFile), 0);
-  return cfg.ok() && ReadEntry(cfg.get(), path, entry, false, out);
-}
-
 int CTarnCCmd::Load(const std::string& configFile, const CTarnCEntity& entity, const std::string& version,
                     const std::string& name) {
   std::string type, bitmap, tooltip, attributes;
@@ -112,57 +105,29 @@ int CTarnCCmd::Load(const std::string& configFile, const CTarnCEntity& entity, c
   return 1;
 }
 
-void CTarnCCmdWindow::Serialize(vzk::ui::Archive& ar) {
-  if (ar.IsStoring()) {
-    CTarnCCmd::Serialize(ar);
-    ar.WriteString(window_);
-    return;
-  }
-  Fields f;
-  ReadFields(ar, &f);
-  std::string window;
-  ar.ReadString(window);
-  if (!ar.ok()) return;
-  ApplyFields(std::move(f));
-  window_ = std::move(window);
+int CTarnCCmd::LoadWith(const std::string& configFile, const CTarnCEntity& entity, const std::string& version,
+                        const std::string& name, const char* entry, std::string* out) {
+  if (CTarnCCmd::Load(configFile, entity, version, name) == 0) return 0;
+  vzkmon_cfg::OpenCfg cfg(CTarnResolvePath(configFile), 0);
+  std::string text;
+  if (!cfg.ok() || !ReadEntry(cfg.get(), DefinitionPath(entity, version, name), entry, false, &text)) return 0;
+  *out = CTarnUpper(text);
+  return 1;
 }
+
+void CTarnCCmdWindow::Serialize(vzk::ui::Archive& ar) { SerializeWith(ar, &window_); }
 
 int CTarnCCmdWindow::Load(const std::string& configFile, const CTarnCEntity& entity, const std::string& version,
                           const std::string& name) {
-  if (CTarnCCmd::Load(configFile, entity, version, name) == 0) return 0;
-  std::string window;
-  if (!ReadRequired(configFile, DefinitionPath(entity, version, name), "Window", &window)) return 0;
-  SetWindow(window);
-  return 1;
+  return LoadWith(configFile, entity, version, name, "Window", &window_);
 }
 
-void CTarnCCmdWindow::SetWindow(const std::string& text) { window_ = CTarnUpper(text); }
-
-void CTarnCCmdCommand::Serialize(vzk::ui::Archive& ar) {
-  if (ar.IsStoring()) {
-    CTarnCCmd::Serialize(ar);
-    ar.WriteString(command_);
-    return;
-  }
-  Fields f;
-  ReadFields(ar, &f);
-  std::string command;
-  ar.ReadString(command);
-  if (!ar.ok()) return;
-  ApplyFields(std::move(f));
-  command_ = std::move(command);
-}
+void CTarnCCmdCommand::Serialize(vzk::ui::Archive& ar) { SerializeWith(ar, &command_); }
 
 int CTarnCCmdCommand::Load(const std::string& configFile, const CTarnCEntity& entity, const std::string& version,
                            const std::string& name) {
-  if (CTarnCCmd::Load(configFile, entity, version, name) == 0) return 0;
-  std::string command;
-  if (!ReadRequired(configFile, DefinitionPath(entity, version, name), "Command", &command)) return 0;
-  SetCommand(command);
-  return 1;
+  return LoadWith(configFile, entity, version, name, "Command", &command_);
 }
-
-void CTarnCCmdCommand::SetCommand(const std::string& text) { command_ = CTarnUpper(text); }
 
 std::string CTarnCCmdArray::PickToolbarVersion(const std::string& configFile, const CTarnCEntity& entity) {
   vzkmon_cfg::OpenCfg cfg(CTarnResolvePath(configFile), 0);

@@ -27,7 +27,7 @@ std::string ParmNames(const TPARMLIST* p) {
   return out;
 }
 
-TEST(Entity, SettersUpperCaseTheNamesAndCheckTheType) {
+TEST(ConsoleEntity, SettersUpperCaseTheNamesAndCheckTheType) {
   CTarnCEntity e("qora", "nuv1", "srv.a", "my entity", "oracle", "8.0.5", "SOCKET,x", "scott", "A=1;");
   EXPECT_EQ(e.GetQor(), "QORA");
   EXPECT_EQ(e.GetAgent(), "NUV1");
@@ -60,7 +60,7 @@ TEST(Entity, SettersUpperCaseTheNamesAndCheckTheType) {
   EXPECT_EQ(CTarnCEntity("q", "a", "s", "n", "DB2", "1", "", "", "").GetType(), "");
 }
 
-TEST(Entity, AttributesAreParsedAndAssignmentGivesAnOwnList) {
+TEST(ConsoleEntity, AttributesAreParsedAndAssignmentGivesAnOwnList) {
   CTarnCEntity a("q", "a", "s", "n", "NUV", "1", "", "", "MODE=fast;DISKS={c,d};");
   EXPECT_EQ(ParmNames(a.GetParms()), "MODE;DISKS;");
   EXPECT_EQ(a.SetAttributes("X=1;"), 1);
@@ -92,7 +92,7 @@ TEST(Entity, AttributesAreParsedAndAssignmentGivesAnOwnList) {
   EXPECT_EQ(ParmNames(target.GetParms()), "X;");
 }
 
-TEST(Entity, ArchiveFormMatchesTheRecordLayout) {
+TEST(ConsoleEntity, ArchiveFormMatchesTheRecordLayout) {
   CTarnCEntity e("qora", "nuv1", "srv", "ent", "nuv", "2.0", "cs", "usr", "A=1;");
   vzk::ui::Archive out;
   e.Serialize(out);
@@ -127,7 +127,7 @@ TEST(Entity, ArchiveFormMatchesTheRecordLayout) {
   EXPECT_EQ(again.bytes(), theirs);
 }
 
-TEST(Entity, TruncatedRecordFailsAndChangesNothing) {
+TEST(ConsoleEntity, TruncatedRecordFailsAndChangesNothing) {
   CTarnCEntity e("qora", "nuv1", "srv", "ent", "nuv", "2.0", "cs", "usr", "A=1;");
   vzk::ui::Archive out;
   e.Serialize(out);

@@ -38,7 +38,7 @@ std::unique_ptr<CTarnCError> Error(const std::string& location, const std::strin
   return e;
 }
 
-TEST(Error, FieldsAndArchiveForm) {
+TEST(ConsoleError, FieldsAndArchiveForm) {
   CTarnCError e;
   EXPECT_EQ(e.GetLocation(), "");
   EXPECT_EQ(e.GetMessage(), "");
@@ -59,9 +59,9 @@ TEST(Error, FieldsAndArchiveForm) {
   EXPECT_EQ(cut.GetLocation(), "a");
 }
 
-class ErrorLog : public TempFolder {};
+class ConsoleErrorLog : public TempFolder {};
 
-TEST_F(ErrorLog, HeaderAndOneLinePerErrorAppended) {
+TEST_F(ConsoleErrorLog, HeaderAndOneLinePerErrorAppended) {
   const std::string log = Path("vzkmon.log");
   CTarnCErrorArray errors;
   EXPECT_EQ(errors.GetWindowID(), "");
@@ -92,7 +92,7 @@ TEST_F(ErrorLog, HeaderAndOneLinePerErrorAppended) {
   EXPECT_EQ(errors.WriteToLog(Path("no/such/folder/x.log")), 0);
 }
 
-TEST_F(ErrorLog, RelativeNamesAreTakenFromTheProgramFolder) {
+TEST_F(ConsoleErrorLog, RelativeNamesAreTakenFromTheProgramFolder) {
   // The test program lives in tests/ of the build: "..\tests\<name>" is beside it.
   const std::string name = "vzkmon_error_" + std::to_string(getpid()) + ".log";
   const std::string expected = CTarnProgramFolder() + "/" + name;
@@ -104,7 +104,7 @@ TEST_F(ErrorLog, RelativeNamesAreTakenFromTheProgramFolder) {
   EXPECT_EQ(Texts(text), (std::vector<std::string>{"Errors - VZKMON", "here - there"}));
 }
 
-TEST(ProgramPath, ResolvesAgainstTheProgramFolder) {
+TEST(ConsoleProgramPath, ResolvesAgainstTheProgramFolder) {
   const std::string folder = CTarnProgramFolder();
   ASSERT_EQ(folder.rfind('/'), folder.size() - std::string("/tests").size()) << folder;
   const std::string build = folder.substr(0, folder.rfind('/'));

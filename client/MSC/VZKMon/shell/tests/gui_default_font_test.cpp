@@ -40,12 +40,12 @@ int32_t StoredLong(const std::string& db, const char* name) {
   return v;
 }
 
-class DefaultFont : public TempFolder {
+class ConsoleDefaultFont : public TempFolder {
  protected:
   testkit::UiRecorder ui_;
 };
 
-TEST_F(DefaultFont, LoadsAllSevenEntries) {
+TEST_F(ConsoleDefaultFont, LoadsAllSevenEntries) {
   CTarnCDefaultFont f(BuildCfg("vzkccom.cfg", kFullFont));
   EXPECT_EQ(f.IsLoaded(), 0);
   ASSERT_EQ(f.Load(), 1);
@@ -59,7 +59,7 @@ TEST_F(DefaultFont, LoadsAllSevenEntries) {
   EXPECT_EQ(f.GetPointSize(), 12);
 }
 
-TEST_F(DefaultFont, PartialLoadStopsAtTheFirstMissingEntry) {
+TEST_F(ConsoleDefaultFont, PartialLoadStopsAtTheFirstMissingEntry) {
   // Without PointSize the six others hold the stored values, yet the font is not loaded.
   const std::string text = kFullFont;
   CTarnCDefaultFont f(BuildCfg("a.cfg", text.substr(0, text.find("Options/Font,PointSize"))));
@@ -80,7 +80,7 @@ TEST_F(DefaultFont, PartialLoadStopsAtTheFirstMissingEntry) {
   EXPECT_EQ(CTarnCDefaultFont(Path("no/such/vzkccom.cfg")).Load(), 0);
 }
 
-TEST_F(DefaultFont, ResetDeletesTheKey) {
+TEST_F(ConsoleDefaultFont, ResetDeletesTheKey) {
   const std::string db = BuildCfg("vzkccom.cfg", std::string(kFullFont) + "Options/Font/Sub,X,LONG,1\n");
   CTarnCDefaultFont f(db);
   ASSERT_EQ(f.Load(), 1);
@@ -91,7 +91,7 @@ TEST_F(DefaultFont, ResetDeletesTheKey) {
   EXPECT_EQ(CTarnCDefaultFont(Path("no/such/vzkccom.cfg")).Reset(), 0);
 }
 
-TEST_F(DefaultFont, ChoosingSavesTheSevenEntries) {
+TEST_F(ConsoleDefaultFont, ChoosingSavesTheSevenEntries) {
   const std::string db = BuildCfg("vzkccom.cfg", "Options/Startup,Banner,LONG,1\n");
   CTarnCDefaultFont f(db);
   // No stored font: the dialog opens without an initial font; cancel changes nothing.
@@ -136,7 +136,7 @@ TEST_F(DefaultFont, ChoosingSavesTheSevenEntries) {
   EXPECT_EQ(CTarnCDefaultFont(db).Load(), 0);
 }
 
-TEST_F(DefaultFont, SaveFailuresAreShown) {
+TEST_F(ConsoleDefaultFont, SaveFailuresAreShown) {
   // The database cannot be created where it is to go.
   CTarnCDefaultFont lost(Path("no/such/vzkccom.cfg"));
   ui_.fontAnswer = Choice("Sans", 100, -13);
@@ -162,7 +162,7 @@ TEST_F(DefaultFont, SaveFailuresAreShown) {
   EXPECT_EQ(none.boxes[0].text, "Error initializing default font dialog!");
 }
 
-TEST(DefaultFontPath, IsTheConsolesDatabaseBesideTheProgram) {
+TEST(ConsoleDefaultFontPath, IsTheConsolesDatabaseBesideTheProgram) {
   const std::string folder = CTarnProgramFolder();
   EXPECT_EQ(CTarnCDefaultFont().GetConfigFile(), folder.substr(0, folder.rfind('/')) + "/cfg/vzkccom.cfg");
 }

@@ -42,7 +42,7 @@ struct Picture {
   std::string format = "BMP3";
 };
 
-class ImageWell : public TempFolder {
+class ConsoleImageWell : public TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
@@ -151,7 +151,7 @@ class ImageWell : public TempFolder {
   testkit::UiRecorder ui_;
 };
 
-TEST_F(ImageWell, JoinsStoresAndLoadsThePictures) {
+TEST_F(ConsoleImageWell, JoinsStoresAndLoadsThePictures) {
   Load({{"DEFAULT", 0x102030},
         {"MONO", 0x000000, "16x15", {"-type", "Palette"}},  // 1 bit, two colours
         {"FOUR", 0x203040, "16x15", {"-fill", "#00FF00", "-draw", "point 5,5", "-type", "Palette"}},  // 4 bits
@@ -213,7 +213,7 @@ TEST_F(ImageWell, JoinsStoresAndLoadsThePictures) {
   EXPECT_EQ(Pixel(again.Well(), 16 * again.FindBitmap("DEFAULT.BMP") + 2, 2), 0x102030u);
 }
 
-TEST_F(ImageWell, StoredInPiecesOf29000Bytes) {
+TEST_F(ConsoleImageWell, StoredInPiecesOf29000Bytes) {
   LoadMany(40, 0x101010);
   CTarnImageWell w(24);
   ASSERT_TRUE(w.Compile(db_, kPictures, ui_));
@@ -246,7 +246,7 @@ TEST_F(ImageWell, StoredInPiecesOf29000Bytes) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
-TEST_F(ImageWell, PicturesOfTheWrongSizeAreRefused) {
+TEST_F(ConsoleImageWell, PicturesOfTheWrongSizeAreRefused) {
   for (const char* size : {"17x15", "16x16"}) {
     SCOPED_TRACE(size);
     std::filesystem::remove(db_);
@@ -264,7 +264,7 @@ TEST_F(ImageWell, PicturesOfTheWrongSizeAreRefused) {
   }
 }
 
-TEST_F(ImageWell, BlobsThatDoNotHoldTheirPictureAreRefusedSilently) {
+TEST_F(ConsoleImageWell, BlobsThatDoNotHoldTheirPictureAreRefusedSilently) {
   Load({{"GOOD", 0x123456}});
   const std::string good = ReadBlob(kPictures, "GOOD.BMP");
   ASSERT_EQ(good.size(), 54u + 48 * 15);
@@ -306,7 +306,7 @@ TEST_F(ImageWell, BlobsThatDoNotHoldTheirPictureAreRefusedSilently) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
-TEST_F(ImageWell, NoPicturesNoWellAndAWellThatCannotBeStored) {
+TEST_F(ConsoleImageWell, NoPicturesNoWellAndAWellThatCannotBeStored) {
   CTarnImageWell w(24);
   EXPECT_TRUE(w.Compile("", kPictures, ui_));  // no well asked for
   EXPECT_TRUE(w.Compile(db_, "", ui_));
@@ -324,7 +324,7 @@ TEST_F(ImageWell, NoPicturesNoWellAndAWellThatCannotBeStored) {
   EXPECT_EQ(ui_.boxes[0].text, "Error writing compiled Toolbar ImageWell to config file!");
 }
 
-TEST_F(ImageWell, EightBitDisplayStoresAPalettedWell) {
+TEST_F(ConsoleImageWell, EightBitDisplayStoresAPalettedWell) {
   Load({{"RED", 0xFF0000}, {"BLUE", 0x0000FF}});
   CTarnImageWell w(8);
   ASSERT_TRUE(w.Compile(db_, kPictures, ui_));
@@ -343,6 +343,31 @@ TEST_F(ImageWell, EightBitDisplayStoresAPalettedWell) {
   ASSERT_TRUE(reload.Compile(db_, kPictures, ui_));
   ExpectPictures(reload, [&](int x, int y) { return Pixel(reload.Well(), x, y); });
   EXPECT_EQ(reload.Palette().size(), 256u);  // the stored well's colour table
+}
+
+// The commands of docs/console-configuration.md, run in the folder of the database.
+TEST_F(ConsoleImageWell, TheDocumentedCommandsAddAPicture) {
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  auto run = [](const std::vector<std::string>& args) {
+    const testkit::ProgramResult r = testkit::RunProgram(args);
+    EXPECT_EQ(r.status, 0) << args[1] << r.out << r.err;
+  };
+  run({kConvert, "-size", "16x15", "xc:#3050A0", "BMP3:default.bmp"});
+  WriteFile("pictures.txt", "toolbars/bitmaps,DEFAULT.BMP,BLOB,default.bmp\n");
+  run({CFGTOOL_BIN, "vzkccom.cfg", "pictures.txt"});
+  std::filesystem::current_path(cwd);
+  CTarnImageWell w(24);
+  ASSERT_TRUE(w.Compile(db_, kPictures, ui_));
+  EXPECT_EQ(Pixel(w.Well(), 8, 8), 0x3050A0u);
+  ASSERT_EQ(Count(), 1);
+  std::filesystem::current_path(dir_);
+  run({CFGTOOL_BIN, "vzkccom.cfg", "-delete=toolbars,ImageWell;"});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(Count(), -1);
+  EXPECT_EQ(ReadBlob(kWell, "IMAGEWELL_00.BMP").size(), 0u);
+  ASSERT_TRUE(w.Compile(db_, kPictures, ui_));
+  EXPECT_EQ(Count(), 1);
 }
 
 }  // namespace

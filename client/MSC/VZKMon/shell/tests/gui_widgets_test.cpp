@@ -20,12 +20,12 @@ uint32_t IconPixel(const QAction* a, int x, int y) {
   return img.isNull() ? 0xDEADu : img.pixel(x, y) & 0xFFFFFF;
 }
 
-class Toolbar : public TempFolder {
+class ConsoleToolbar : public TempFolder {
  protected:
   testkit::UiRecorder ui_;
 };
 
-TEST_F(Toolbar, ButtonsShowTheWellOrTheirOwnStrip) {
+TEST_F(ConsoleToolbar, ButtonsShowTheWellOrTheirOwnStrip) {
   const testkit::ProgramResult made = testkit::RunProgram(
       {"/usr/bin/convert", "(", "-size", "16x15", "xc:#0000FF", ")", "(", "-size", "16x15", "xc:#FFFF00", ")",
        "-scene", "0", "+adjoin", "BMP3:" + Path("b%d.bmp")});
@@ -60,7 +60,7 @@ TEST_F(Toolbar, ButtonsShowTheWellOrTheirOwnStrip) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
-TEST(QorCombo, NamesFillTheComboBoxWithAnEmptyEditField) {
+TEST(ConsoleQorCombo, NamesFillTheComboBoxWithAnEmptyEditField) {
   QComboBox box;
   box.setEditable(true);
   box.addItems({"old1", "old2"});

@@ -9,6 +9,7 @@
 
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
+#include "qor_lines.h"
 #include "vzkmon/qor.h"
 
 namespace {
@@ -28,17 +29,9 @@ int FreeEnumerationBase() {
   return 0;
 }
 
-std::vector<std::string> Describe(const CTarnCQORList& l) {
-  std::vector<std::string> out;
-  for (int i = 0; i < l.GetCount(); ++i) {
-    const CTarnCQOR* q = l.GetAt(i);
-    out.push_back(q->GetName() + "|" + std::to_string(q->IsLocal()) + "|" + q->GetSerial() + "|" +
-                  q->GetConnectString() + "|" + q->GetDomainName());
-  }
-  return out;
-}
+using vzkmon_test::QorLines;
 
-class TwoServers : public ::testing::Test {
+class ConsoleTwoServers : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = FreeEnumerationBase();
@@ -67,10 +60,10 @@ class TwoServers : public ::testing::Test {
   std::unique_ptr<testkit::QorServer> secondServer_, firstServer_;
 };
 
-TEST_F(TwoServers, EnumerationFindsBoth) {
+TEST_F(ConsoleTwoServers, EnumerationFindsBoth) {
   CTarnCQORList l;
   ASSERT_EQ(l.FillFromEnumeration("127.0.0.1", base_ + 2, 1000), 1);
-  std::vector<std::string> found = Describe(l);
+  std::vector<std::string> found = QorLines(l);
   std::sort(found.begin(), found.end());
   // Both run on this computer: the local flag is set.
   EXPECT_EQ(found, (std::vector<std::string>{"QORE1|1|21|" + firstServer_->connect() + "|SALES",
@@ -90,7 +83,7 @@ TEST_F(TwoServers, EnumerationFindsBoth) {
   EXPECT_EQ(none.GetCount(), 0);
 }
 
-TEST_F(TwoServers, ServerListHasOneQorPerRowOfTheServersAnswer) {
+TEST_F(ConsoleTwoServers, ServerListHasOneQorPerRowOfTheServersAnswer) {
   testkit::Session admin;
   ASSERT_TRUE(admin.Login(*firstServer_, "ADMIN", testkit::kAdminPassword));
   // The first server learns the second from its login; wait until its list shows it.
@@ -114,8 +107,10 @@ TEST_F(TwoServers, ServerListHasOneQorPerRowOfTheServersAnswer) {
     ASSERT_FALSE(expected.empty());
     CTarnCQORList l;
     ASSERT_EQ(l.FillFromServer(admin.get(), 10000, domain), 1);
-    EXPECT_EQ(Describe(l), expected);
-    if (domain != nullptr) EXPECT_EQ(Describe(l), (std::vector<std::string>{"QORE2|0|22|" + secondServer_->connect() + "|OPS"}));
+    EXPECT_EQ(QorLines(l), expected);
+    if (domain != nullptr) {
+      EXPECT_EQ(QorLines(l), (std::vector<std::string>{"QORE2|0|22|" + secondServer_->connect() + "|OPS"}));
+    }
   }
   // The QOR object loads its known QORs the same way.
   CTarnCQOR qor("QORE1", 1, "21", firstServer_->connect(), "SALES");

@@ -9,23 +9,16 @@
 
 #include "testkit/free_ports.h"
 #include "testkit/session_fixture.h"
+#include "qor_lines.h"
 #include "vzkmon/qor.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> Describe(const CTarnCQORList& l) {
-  std::vector<std::string> out;
-  for (int i = 0; i < l.GetCount(); ++i) {
-    const CTarnCQOR* q = l.GetAt(i);
-    out.push_back(q->GetName() + "|" + std::to_string(q->IsLocal()) + "|" + q->GetSerial() + "|" +
-                  q->GetConnectString() + "|" + q->GetDomainName());
-  }
-  return out;
-}
+using vzkmon_test::QorLines;
 
-TEST(Qor, FieldsAndAssignment) {
+TEST(ConsoleQor, FieldsAndAssignment) {
   CTarnCQOR q("qora", 1, "7", "SOCKET,STREAM,CLIENT,h,1", "Sales");
   EXPECT_EQ(q.GetName(), "QORA");
   EXPECT_EQ(q.IsLocal(), 1);
@@ -58,7 +51,7 @@ TEST(Qor, FieldsAndAssignment) {
   EXPECT_EQ(q.GetServerList(), nullptr);
 }
 
-TEST(Qor, ArchiveFormMatchesTheRecordLayout) {
+TEST(ConsoleQor, ArchiveFormMatchesTheRecordLayout) {
   CTarnCQOR q("qora", 1, "12", "S,T,C,h,9", "dom");
   vzk::ui::Archive out;
   q.Serialize(out);
@@ -93,7 +86,7 @@ TEST(Qor, ArchiveFormMatchesTheRecordLayout) {
   }
 }
 
-TEST(Qor, ConnectHostAndPort) {
+TEST(ConsoleQor, ConnectHostAndPort) {
   const struct {
     const char* connect;
     const char* host;
@@ -113,7 +106,7 @@ TEST(Qor, ConnectHostAndPort) {
   }
 }
 
-TEST(Qor, ListLookUps) {
+TEST(ConsoleQor, ListLookUps) {
   CTarnCQORList l;
   EXPECT_EQ(l.FindByHostPort("h", "1"), nullptr);
   std::string local = "untouched";
@@ -138,7 +131,7 @@ TEST(Qor, ListLookUps) {
   EXPECT_EQ(l.GetCount(), 0);
 }
 
-class QorListFromServer : public testkit::SessionTest {
+class ConsoleQorListFromServer : public testkit::SessionTest {
  protected:
   void Start(const std::string& mode) {
     std::vector<std::string> args = {"--id", "9"};
@@ -159,12 +152,12 @@ class QorListFromServer : public testkit::SessionTest {
   }
 };
 
-TEST_F(QorListFromServer, RowsBecomeQorsWithTheSerialAsText) {
+TEST_F(ConsoleQorListFromServer, RowsBecomeQorsWithTheSerialAsText) {
   Start("long-serial");
   CTarnCQORList l;
   l.AddTail(std::make_unique<CTarnCQOR>("first", 1, "1", "", ""));
   ASSERT_EQ(l.FillFromServer(s_, 5000, nullptr), 1) << testkit::StatusDump();
-  EXPECT_EQ(Describe(l), (std::vector<std::string>{"FIRST|1|1||", "QORA|0|11|SOCKET,STREAM,CLIENT,10.1.2.3,12203|SALES",
+  EXPECT_EQ(QorLines(l), (std::vector<std::string>{"FIRST|1|1||", "QORA|0|11|SOCKET,STREAM,CLIENT,10.1.2.3,12203|SALES",
                                                    "QORB|0|12|SOCKET,STREAM,CLIENT,hostb,12210|Ops"}));
   ASSERT_EQ(l.FillFromServer(s_, 5000, "Sales"), 1);
   EXPECT_EQ(l.GetCount(), 5);
@@ -180,16 +173,16 @@ TEST_F(QorListFromServer, RowsBecomeQorsWithTheSerialAsText) {
   EXPECT_EQ(qor.GetServerList()->GetCount(), 2);
 }
 
-TEST_F(QorListFromServer, TextSerialIsTakenAsIs) {
+TEST_F(ConsoleQorListFromServer, TextSerialIsTakenAsIs) {
   Start("text-serial");
   CTarnCQORList l;
   ASSERT_EQ(l.FillFromServer(s_, 5000, nullptr), 1);
-  EXPECT_EQ(Describe(l)[1], "QORB|0|12|SOCKET,STREAM,CLIENT,hostb,12210|Ops");
+  EXPECT_EQ(QorLines(l)[1], "QORB|0|12|SOCKET,STREAM,CLIENT,hostb,12210|Ops");
 }
 
-class OddQorList : public QorListFromServer, public ::testing::WithParamInterface<const char*> {};
+class ConsoleOddQorList : public ConsoleQorListFromServer, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(OddQorList, FailsTheFill) {
+TEST_P(ConsoleOddQorList, FailsTheFill) {
   Start(GetParam());
   CTarnCQORList l;
   EXPECT_EQ(l.FillFromServer(s_, 5000, nullptr), 0);
@@ -197,17 +190,17 @@ TEST_P(OddQorList, FailsTheFill) {
 }
 
 // "" leaves the fake's own answer to a LIST: a dictionary (300) and a result, not a 310.
-INSTANTIATE_TEST_SUITE_P(Replies, OddQorList,
+INSTANTIATE_TEST_SUITE_P(Replies, ConsoleOddQorList,
                          ::testing::Values("status", "no-connect", "double-serial", "long-name", ""));
 
-TEST_F(QorListFromServer, NoReplyFailsTheFill) {
+TEST_F(ConsoleQorListFromServer, NoReplyFailsTheFill) {
   Start("");
   CTarnCQORList l;
   qor_.Stop();
   EXPECT_EQ(l.FillFromServer(s_, 2000, nullptr), 0);
 }
 
-TEST(QorEnumeration, NobodyAnsweringGivesAnEmptyList) {
+TEST(ConsoleQorEnumeration, NobodyAnsweringGivesAnEmptyList) {
   const int port = testkit::FreePortTriple();
   ASSERT_NE(port, 0);
   CTarnCQORList l;

@@ -42,7 +42,7 @@ class Counter : public TimerObject {
   std::function<void(Counter&)> onTick;
 };
 
-TEST(TimerObject, TicksUntilStopped) {
+TEST(ConsoleTimerObject, TicksUntilStopped) {
   App();
   Counter a, witness;
   int owner = 0;
@@ -76,7 +76,7 @@ TEST(TimerObject, TicksUntilStopped) {
   witness.Stop();
 }
 
-TEST(TimerObject, UnregisteredIdKillsItsTimer) {
+TEST(ConsoleTimerObject, UnregisteredIdKillsItsTimer) {
   App();
   // A system timer of the timer-object procedure whose id no object holds.
   const uint32_t id = SetSystemTimer(5, TimerObjectProc);
@@ -87,7 +87,7 @@ TEST(TimerObject, UnregisteredIdKillsItsTimer) {
   EXPECT_EQ(SetSystemTimer(5, nullptr), 0u);
 }
 
-TEST(TimerObject, DestructionAndRestartStopTheOldTimer) {
+TEST(ConsoleTimerObject, DestructionAndRestartStopTheOldTimer) {
   App();
   auto t = std::make_unique<Counter>();
   ASSERT_TRUE(t->Start(5));

@@ -28,7 +28,7 @@ std::string Definition(const std::string& type, const std::string& version, cons
   return out;
 }
 
-class ToolbarCmds : public TempFolder {
+class ConsoleToolbarCmds : public TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
@@ -49,7 +49,7 @@ class ToolbarCmds : public TempFolder {
   std::string db_;
 };
 
-TEST_F(ToolbarCmds, VersionsCompareAsTexts) {
+TEST_F(ConsoleToolbarCmds, VersionsCompareAsTexts) {
   const struct {
     const char* type;
     const char* version;
@@ -65,7 +65,7 @@ TEST_F(ToolbarCmds, VersionsCompareAsTexts) {
   EXPECT_EQ(CTarnCCmdArray::PickToolbarVersion(Path("none/x.cfg"), Entity("ORACLE", "2.5")), "");
 }
 
-TEST_F(ToolbarCmds, DefinitionsKeptForTheEntitysAttributes) {
+TEST_F(ConsoleToolbarCmds, DefinitionsKeptForTheEntitysAttributes) {
   CTarnCCmdArray a;
   // No attributes: only the definition without attributes fits.
   ASSERT_EQ(a.Load(db_, Entity("ORACLE", "2.5")), 1);
@@ -99,7 +99,7 @@ TEST_F(ToolbarCmds, DefinitionsKeptForTheEntitysAttributes) {
   EXPECT_EQ(DynamicDowncast<CTarnCCmdWindow>(a.GetAt(0))->GetWindow(), "NEW");
 }
 
-TEST_F(ToolbarCmds, LoadFailures) {
+TEST_F(ConsoleToolbarCmds, LoadFailures) {
   CTarnCCmdArray a;
   const struct {
     const char* type;
@@ -114,7 +114,7 @@ TEST_F(ToolbarCmds, LoadFailures) {
   EXPECT_EQ(a.Load(Path("none/x.cfg"), Entity("ORACLE", "2.0")), 0);
 }
 
-TEST(ToolbarCmd, AttributeMatch) {
+TEST(ConsoleToolbarCmd, AttributeMatch) {
   const struct {
     const char* command;
     const char* entity;
@@ -139,7 +139,7 @@ TEST(ToolbarCmd, AttributeMatch) {
   EXPECT_EQ(any.IsApplicable(nullptr), 1);
 }
 
-TEST(ToolbarCmd, ArchiveForm) {
+TEST(ConsoleToolbarCmd, ArchiveForm) {
   CTarnCCmdWindow w;
   w.SetType("window");
   w.SetBitmap("B.BMP");

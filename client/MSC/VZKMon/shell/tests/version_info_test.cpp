@@ -22,7 +22,7 @@ std::vector<std::string> Describe(const CTarnCVersionInfoArray& a) {
   return out;
 }
 
-class VersionInfo : public TempFolder {
+class ConsoleVersionInfo : public TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
@@ -46,7 +46,7 @@ class VersionInfo : public TempFolder {
   std::string oracle_, nuv_;
 };
 
-TEST_F(VersionInfo, RecordEntries) {
+TEST_F(ConsoleVersionInfo, RecordEntries) {
   CTarnCVersionInfo v;
   ASSERT_EQ(v.Load(oracle_), 1);
   EXPECT_EQ(Describe(&v), "Oracle Module|2.00.08|Zelko|Oracle windows");
@@ -88,7 +88,7 @@ TEST_F(VersionInfo, RecordEntries) {
   EXPECT_EQ(out.bytes(), (std::vector<uint8_t>{1, 'P', 7, '2', '.', '0', '0', '.', '0', '7', 0, 0}));
 }
 
-TEST_F(VersionInfo, ListOfProgramConsoleAndModules) {
+TEST_F(ConsoleVersionInfo, ListOfProgramConsoleAndModules) {
   const std::string console = Console("Modules/ORACLE,ConfigurationFile,STRING," + oracle_ +
                                       "\nModules/ALERTER,ConfigurationFile,STRING," + Path("none/alerter.cfg") +
                                       "\nModules/nuv,ConfigurationFile,STRING," + nuv_ + "\n");
@@ -115,7 +115,7 @@ TEST_F(VersionInfo, ListOfProgramConsoleAndModules) {
   EXPECT_EQ(Describe(a)[0], "VZKMON|||");
 }
 
-TEST_F(VersionInfo, ListFailures) {
+TEST_F(ConsoleVersionInfo, ListFailures) {
   CTarnCVersionInfoArray a;
   // No modules: 0, although the program's and the console's records are there.
   EXPECT_EQ(a.Load(Console(""), "VZKMON"), 0);

@@ -48,20 +48,15 @@ class CTarnCCmd : public vzk::ui::Object {
                    const std::string& name);
 
  protected:
-  struct Fields {
-    std::string type, bitmap, tooltip;
-    int32_t imageIndex = 0;
-    std::string attributes;
-  };
-  // Reads the base's fields of a record (the archive tells whether it held them) and puts
-  // them in place: a derived record reads its own field in between.
-  static void ReadFields(vzk::ui::Archive& ar, Fields* f);
-  void ApplyFields(Fields&& f);
+  // The base's fields followed by a derived class's text (none when extra is null), stored
+  // or read as one record: a record the archive cannot hold whole changes nothing.
+  void SerializeWith(vzk::ui::Archive& ar, std::string* extra);
+  // The base's load, then the required text entry of a derived class at the same path
+  // (upper-cased into *out); 1 or 0.
+  int LoadWith(const std::string& configFile, const CTarnCEntity& entity, const std::string& version,
+               const std::string& name, const char* entry, std::string* out);
   // The path of a definition in the database.
   static std::string DefinitionPath(const CTarnCEntity& entity, const std::string& version, const std::string& name);
-  // Reads one more required STRING of the definition; false when missing or failed.
-  static bool ReadRequired(const std::string& configFile, const std::string& path, const char* entry,
-                           std::string* out);
 
  private:
   struct ParmFree {
@@ -80,7 +75,7 @@ class CTarnCCmdWindow : public CTarnCCmd {
   void Serialize(vzk::ui::Archive& ar) override;
   int Load(const std::string& configFile, const CTarnCEntity& entity, const std::string& version,
            const std::string& name) override;
-  void SetWindow(const std::string& text);
+  void SetWindow(const std::string& text) { window_ = CTarnUpper(text); }
   std::string GetWindow() const { return window_; }
 
  private:
@@ -94,7 +89,7 @@ class CTarnCCmdCommand : public CTarnCCmd {
   void Serialize(vzk::ui::Archive& ar) override;
   int Load(const std::string& configFile, const CTarnCEntity& entity, const std::string& version,
            const std::string& name) override;
-  void SetCommand(const std::string& text);
+  void SetCommand(const std::string& text) { command_ = CTarnUpper(text); }
   std::string GetCommand() const { return command_; }
 
  private:
