@@ -384,7 +384,9 @@ int OpenSkt(TIPC_HANDLE* h) {
     return -1;
   };
   int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // A listener may take its port again while old connections linger; a datagram port is
+  // never shared, since on a datagram socket the option lets a second process bind it.
+  if (!dgram) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (dgram) {
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
   } else {

@@ -559,24 +559,9 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
     return stored;
   }
 
-  // New entry: missing ancestors first, top-down, so that no entry is ever left without
-  // its parent key.
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    std::string head, last;
-    SplitLast(*it, head, last);
-    CopyField(h->parent, head);
-    CopyField(h->name, last);
-    h->type = static_cast<int32_t>(T_KEY);
-    h->size = 0;
-    h->desc[4].size = 0;
-    int arc = dadd(&h->fcb, h->desc);
-    if (arc != 0) {
-      TSL_PushStatus(1040110, -1, 0, "Error(%d) adding record!", arc);
-      TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", head, last, T_KEY, 0);
-      return -1;
-    }
-    NoteAdded(h, head, last, h->fcb.curRec, T_KEY);
-  }
+  // New entry: the entry first, then the ancestors it lacks, nearest first, so that each
+  // takes the next free record number in that order (and siblings list in that order).
+  // All of it happens inside one write phase, so no reader sees the entry without them.
   CopyField(h->parent, parent);
   CopyField(h->name, name);
   h->size = 0;
@@ -588,6 +573,22 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
     return -1;
   }
   NoteAdded(h, parent, name, h->fcb.curRec, static_cast<int32_t>(type));
+  for (const std::string& path : missing) {
+    std::string head, last;
+    SplitLast(path, head, last);
+    CopyField(h->parent, head);
+    CopyField(h->name, last);
+    h->type = static_cast<int32_t>(T_KEY);
+    h->size = 0;
+    h->desc[4].size = 0;
+    arc = dadd(&h->fcb, h->desc);
+    if (arc != 0) {
+      TSL_PushStatus(1040110, -1, 0, "Error(%d) adding record!", arc);
+      TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", head, last, T_KEY, 0);
+      return -1;
+    }
+    NoteAdded(h, head, last, h->fcb.curRec, T_KEY);
+  }
   return stored;
 }
 

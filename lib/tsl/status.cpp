@@ -168,7 +168,17 @@ int FillStatusArgs(TSL_STATUS* entry, long location, long rc, long errorNo,
 
 int PushStatusArgs(long location, long rc, long errorNo, std::span<const FmtArg> args) {
   // The text is made outside the lock: it may read errors.txt.
-  std::string text = StatusText(errorNo, args);
+  TSL_STATUS e{};
+  e.location = static_cast<int32_t>(location);
+  e.rc = static_cast<int32_t>(rc);
+  e.errorNo = static_cast<int32_t>(errorNo);
+  SetStatusText(e, StatusText(errorNo, args));
+  return PushStatusEntry(e);
+}
+
+int PushStatusEntry(const TSL_STATUS& entry) {
+  TSL_STATUS e = entry;
+  SetStatusText(e, std::string_view(entry.text, strnlen(entry.text, sizeof entry.text)));
   LockGuard guard(TSL_LOCK_STATUS);
   if (!g_stack) {
     g_stack.reset(new (std::nothrow) Stack{});
@@ -178,11 +188,7 @@ int PushStatusArgs(long location, long rc, long errorNo, std::span<const FmtArg>
   int n = std::min(g_count, TSL_STATUS_MAX - 1);
   for (int k = n - 1; k >= 0; --k) s[static_cast<size_t>(k) + 1] = s[static_cast<size_t>(k)];
   g_count = std::min(g_count + 1, TSL_STATUS_MAX);
-  TSL_STATUS& e = s[0];
-  e.location = static_cast<int32_t>(location);
-  e.rc = static_cast<int32_t>(rc);
-  e.errorNo = static_cast<int32_t>(errorNo);
-  SetStatusText(e, text);
+  s[0] = e;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server_sessions_internal.h"
+#include "tqor/server_commands.h"
 #include "tsl/status.h"
 
 using tqor::Name;
@@ -49,7 +50,7 @@ void LogStatus(HTQOR q, TIPC_MSG* msg) {
                tqor::Text(reinterpret_cast<const char*>(data + 12), 128));
 }
 
-// Step 4: a message for another session of this server.
+// A message addressed to another session of this server: sent on to it unchanged.
 int ForwardLocal(HTQOR q, TQOR_SESSION* s, TMSG* m, const TMSG_HEADER& hd, const TMSG_TRIPLE& to) {
   (void)s;
   const long slot = TQOR_FindSessionById(q, to.w[1]);
@@ -85,7 +86,7 @@ bool ResolvesVisitingUser(HTQOR q, const TQOR_SESSION* s, TIPC_MSG* msg, const T
   return w[0] == to.w[0] && TQOR_FindVLoginFrom(q, w[1], w[0]) >= 0;
 }
 
-// Step 5: a message for another QOR.
+// A message addressed to another QOR: sent on over the session to that QOR.
 int ForwardRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG* m, const TMSG_HEADER& hd, const TMSG_TRIPLE& to,
                   TMSG** reply) {
   const bool isStatus = hd.type == TMSG_TYPE_STATUS || hd.type == TMSG_TYPE_STATUSARRAY;
@@ -341,6 +342,7 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
         break;
       case TMSG_TYPE_COMMAND:
         TQOR_DispatchCommand(q, s, msg, &reply);
+        TQOR_LogAdminCommand(q, s, msg, reply);
         break;
       case TMSG_TYPE_USERRESOLVE:
         TQOR_HandleUserResolve(q, s, msg, &reply);
