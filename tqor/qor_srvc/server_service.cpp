@@ -57,15 +57,11 @@ int CleanUp(HTQOR q, TQOR_SESSION* s) {
   return -1;
 }
 
-// The connection backlog of a stream listener: a few waiting connections would be dropped by
-// the kernel under a burst of connects, and their peers wait a second to try again.
-constexpr int kListenBacklog = 512;
-
 void WidenBacklog(long slot, HTIPC ipc) {
   static int widened[TQOR_MAX_LISTENERS] = {-1, -1, -1, -1, -1, -1, -1, -1};
   const int fd = TIPC_GetDescriptor(ipc);
   if (fd < 0 || slot < 0 || slot >= TQOR_MAX_LISTENERS || widened[slot] == fd) return;
-  if (::listen(fd, kListenBacklog) == 0) widened[slot] = fd;
+  if (::listen(fd, tqor::kListenBacklog) == 0) widened[slot] = fd;
 }
 
 std::string Address(HTIPC h, int selector) {
