@@ -380,4 +380,51 @@ TEST_F(KeyfileEdges, HeaderValuesAndModes) {
   EXPECT_EQ(cibufnum(3), 0) << "below the floor: the pool keeps its least size";
 }
 
+// Bytes this process has read through read-like system calls so far.
+long long BytesRead() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  long long v = -1;
+  char line[128];
+  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "rchar: %lld", &v) == 1) break;
+  if (f != nullptr) std::fclose(f);
+  return v;
+}
+
+// The pool starts at its floor and grows with the file it serves, up to its ceiling: a
+// second scan of a file that fits reads nothing from the disk, one that does not fit
+// reads its nodes again.
+TEST_F(KeyfileEdges, PoolGrowsWithTheFileUpToItsCeiling) {
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, path_.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(csetfile(&fcb, 0), 0);
+  char data[200] = {};
+  constexpr int32_t kKeys = 20000;  // some 300 nodes
+  for (int32_t k = 0; k < kKeys; ++k) ASSERT_EQ(cdupadd(&fcb, 3, &k, 0, data, sizeof data), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_GT(Size(), 200L * 16384);
+  const auto scan = [&] {
+    int n = 0;
+    for (int rc = cfirst(&fcb, 3, data, sizeof data); rc == 0; rc = cnext(&fcb, 3, data, sizeof data)) ++n;
+    return n;
+  };
+  for (int ceiling : {8192, 40}) {
+    SCOPED_TRACE(ceiling);
+    ASSERT_EQ(endbcb(&fcb), 0);
+    ASSERT_EQ(cibufnum(KF_MINBUFFERS), 0);
+    cibufmax(ceiling);
+    ASSERT_EQ(bopen(&fcb, path_.c_str(), 'E', 1, kDefs), 0);
+    EXPECT_EQ(scan(), kKeys);
+    const long long before = BytesRead();
+    EXPECT_EQ(scan(), kKeys);
+    const long long again = BytesRead() - before;
+    if (ceiling > 1000)
+      EXPECT_LT(again, 16384) << "the whole file is in the pool";
+    else
+      EXPECT_GT(again, 200LL * 16384) << "40 buffers cannot hold the file";
+    ASSERT_EQ(mclose(&fcb), 0);
+  }
+  cibufmax(8192);
+}
+
 }  // namespace
