@@ -68,6 +68,17 @@ struct Paired {
   }
 };
 
+// Rounds of two sides in the order A B B A, so that a load that rises or falls during a
+// round weighs on both alike; each side's rate of a round is the mean of its two blocks.
+template <class A, class B>
+void AbbaRounds(Paired& p, size_t a, size_t b, int rounds, A&& runA, B&& runB) {
+  for (int r = 0; r < rounds; ++r) {
+    const double a1 = runA(), b1 = runB(), b2 = runB(), a2 = runA();
+    p.rates[a].push_back((a1 + a2) / 2);
+    p.rates[b].push_back((b1 + b2) / 2);
+  }
+}
+
 // "1e4" for powers of ten, the number itself otherwise: the size part of a ratio's name.
 inline std::string SizeName(long n) {
   int e = 0;
