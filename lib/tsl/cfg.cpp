@@ -204,9 +204,30 @@ int ReadCurrent(TCFG* h) {
 
 namespace {
 
+// Whether a stored field holds text, compared without case. Stored names and parents are
+// upper case already (every write upper-cases them), so the bytes are compared first and
+// the case-blind comparison only runs when they differ.
+bool SameText(const char* field, const std::string& text) {
+  const size_t n = strnlen(field, kFieldSize);
+  if (n != text.size()) return false;
+  return std::memcmp(field, text.data(), n) == 0 || TSL_strcmpi(field, text.c_str()) == 0;
+}
+
 bool IsEntry(const TCFG* h, const std::string& parent, const std::string& name) {
-  return std::strlen(h->parent) == parent.size() && TSL_strcmpi(h->parent, parent.c_str()) == 0 &&
-         std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0;
+  return SameText(h->parent, parent) && SameText(h->name, name);
+}
+
+// The upper-case form of a stored name, without a copy when it is upper case already.
+std::string_view UpperName(const char* field, std::string& scratch) {
+  const size_t n = strnlen(field, kFieldSize);
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
+    if ((c >= 'a' && c <= 'z') || c >= 0x80) {
+      scratch = Upper(std::string(field, n));
+      return scratch;
+    }
+  }
+  return std::string_view(field, n);
 }
 
 // Beyond this many names the cache starts again empty: it is a help, not a copy.
@@ -224,14 +245,14 @@ int WalkFind(TCFG* h, const std::string& parent, const std::string& name) {
   ChildTable seen;
   bool dup = false;
   int32_t found = -1;
+  std::string scratch;
   for (;;) {
     rc = ReadCurrent(h);
     if (rc != 0) return rc;
-    if (TSL_strcmpi(h->parent, parent.c_str()) != 0 || std::strlen(h->parent) != parent.size()) break;
+    if (!SameText(h->parent, parent)) break;
     const int32_t recno = h->fcb.curRec;
-    if (found < 0 && std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0)
-      found = recno;
-    if (!dup && !seen.Insert(Upper(h->name), SiblingCache::Child{recno, h->type})) dup = true;
+    if (found < 0 && SameText(h->name, name)) found = recno;
+    if (!dup && !seen.Insert(UpperName(h->name, scratch), SiblingCache::Child{recno, h->type})) dup = true;
     rc = dseq(&h->fcb, 1, 1);  // next
     if (rc == -1) break;
     if (rc != 0) return rc;
