@@ -180,6 +180,7 @@ int NodeFresh(FileState& f, int32_t n, Pin* out);  // a zeroed buffer for node n
 int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
 int BufWrite(FileState& f, Buf* b);                // write now; -8
 int PoolFlushFile(FileState& f, bool release);     // bflush / clsbcb
+int PoolFlushPhase(FileState& f);                  // the nodes a write phase of modes 2 and 3 held back
 void PoolForgetFile(FileState& f);                 // clrbcb
 void PoolDropNode(FileState& f, int32_t n);        // forget one node's buffer unwritten
 // Node offsets of the entries of a buffer; false when the node is damaged.
@@ -335,6 +336,7 @@ struct FileState {
   std::vector<int32_t> nodeBuf;  // node number -> pool buffer, -1 when not in the pool
   int buffersHeld = 0;           // pool buffers that hold nodes of this file
   std::vector<int32_t> dirtyNodes;  // nodes whose buffers became dirty since the last flush
+  bool phaseWrites = false;         // the write phase holds back nodes that file modes 2 and 3 write
 
   // Nodes that splits of this write phase made: written before the nodes they came from,
   // so that a writer killed half way leaves every entry in some leaf.

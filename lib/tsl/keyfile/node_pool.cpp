@@ -272,7 +272,13 @@ int NodeWrite(FileState& f, Buf* b) {
   const uint8_t* d = b->data;
   if (NFree(d) < 0 || NCount(d) > kMaxEntries || b->node >= f.hdr.nodesPresent) return KF_DAMAGED;
   f.hdrDirty = true;
-  if (f.fileMode == 3 || (f.fileMode == 2 && NLevel(d) == 0)) return BufWrite(f, b);
+  if (f.fileMode == 3 || (f.fileMode == 2 && NLevel(d) == 0)) {
+    // Inside a write phase the node goes out when the phase ends, once however often the
+    // phase changed it (a replaced record changes its leaf twice), and the file never
+    // holds a state the phase passed through.
+    if (f.writeNest == 0 || f.opening) return BufWrite(f, b);
+    f.phaseWrites = true;
+  }
   if (!b->dirty) {
     // Buffers written back when reused stay listed until a flush: the list is kept to
     // about what the pool can hold dirty.
@@ -308,6 +314,34 @@ int PoolFlushFile(FileState& f, bool release) {
   }
   f.dirtyNodes.clear();
   if (release) ForEachOf(f, [](Buf& b) { Detach(b); });
+  return rc;
+}
+
+int PoolFlushPhase(FileState& f) {
+  if (!f.phaseWrites) return 0;
+  f.phaseWrites = false;
+  if (f.fileMode == 3) return PoolFlushFile(f, false);
+  // File mode 2: the leaves only; changed index nodes wait for a flush as before.
+  int rc = 0;
+  std::vector<int32_t> kept;
+  const auto bufOf = [&](int32_t n) -> Buf* {
+    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) return nullptr;
+    Buf& b = At(f.nodeBuf[size_t(n)]);
+    return b.dirty ? &b : nullptr;
+  };
+  for (int32_t n : f.splitNodes)
+    if (Buf* b = bufOf(n); b != nullptr && NLevel(b->data) == 0 && rc == 0) rc = BufWrite(f, b);
+  for (int32_t n : f.dirtyNodes) {
+    Buf* b = bufOf(n);
+    if (b == nullptr) continue;
+    if (NLevel(b->data) != 0 || rc != 0) {
+      kept.push_back(n);
+      continue;
+    }
+    rc = BufWrite(f, b);
+    if (rc != 0) kept.push_back(n);
+  }
+  f.dirtyNodes.swap(kept);
   return rc;
 }
 
