@@ -3,10 +3,10 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ gcc clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
-  python3 procps
+  python3 procps passwd rsyslog iproute2
 )
 
 missing=()

@@ -235,6 +235,22 @@ long TSL_ParmGetValByIdx(const TPARMLIST* list, long index, long valueIndex, cha
   return static_cast<long>(v.size()) + 1;
 }
 
+long TSL_ParmValueFitsBraces(const char* value) {
+  if (value == nullptr) return 0;
+  int depth = 0;
+  bool quoted = false;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && *c == '{') {
+      ++depth;
+    } else if (!quoted && *c == '}') {
+      if (--depth < 0) return 0;
+    }
+  }
+  return depth == 0 && !quoted ? 1 : 0;
+}
+
 long TSL_ParmIsSubsetOfParm(const TPARMLIST* p, const TPARMLIST* q) {
   if (p == nullptr || q == nullptr) return 0;
   for (long i = 0; i < p->count; ++i) {

@@ -1,10 +1,15 @@
 #include "vzk/eventlog/eventlog.h"
 
 #include <fcntl.h>
-#include <syslog.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -14,6 +19,11 @@ struct VZKEVT_SOURCE {
 
 namespace {
 
+constexpr int kFacilityDaemon = 3 << 3;
+constexpr int kSeverityError = 3;
+constexpr int kSeverityWarning = 4;
+constexpr int kSeverityInfo = 6;
+
 // Keeps one event on one line whatever its texts hold.
 std::string OneLine(const char* s) {
   std::string out;
@@ -21,13 +31,73 @@ std::string OneLine(const char* s) {
   return out;
 }
 
-int Priority(long type) {
-  if (type == VZKEVT_ERROR_TYPE) return LOG_ERR;
-  if (type == VZKEVT_WARNING_TYPE) return LOG_WARNING;
-  return LOG_INFO;
+int Severity(long type) {
+  if (type == VZKEVT_ERROR_TYPE) return kSeverityError;
+  if (type == VZKEVT_WARNING_TYPE) return kSeverityWarning;
+  return kSeverityInfo;
+}
+
+// A source name may hold blanks ("My Service 1.0"); a syslog tag ends at the first one.
+std::string Tag(const std::string& name) {
+  std::string tag;
+  for (char c : name) {
+    if (tag.size() == 32) break;
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '_' || c == '-';
+    tag += keep ? c : '_';
+  }
+  return tag;
+}
+
+// One datagram of the traditional form: "<PRI>Mmm dd hh:mm:ss TAG[pid]: text".
+std::string SyslogLine(const std::string& name, long type, const std::string& text) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const time_t now = std::time(nullptr);
+  tm t{};
+  localtime_r(&now, &t);
+  char head[64];
+  std::snprintf(head, sizeof head, "<%d>%s %2d %02d:%02d:%02d ", kFacilityDaemon | Severity(type), kMonths[t.tm_mon],
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return head + Tag(name) + "[" + std::to_string(static_cast<long>(getpid())) + "]: " + text;
+}
+
+// Sends the line to the daemon's socket: a datagram, or one NUL-ended record on a stream
+// socket. True when the daemon took it.
+bool SendToDaemon(const std::string& line) {
+  const char* path = VZKEVT_SocketPath();
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof a.sun_path) return false;
+  std::strcpy(a.sun_path, path);
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+      const int e = errno;
+      ::close(fd);
+      if (e == EPROTOTYPE) continue;
+      return false;
+    }
+    const std::string record = type == SOCK_STREAM ? line + '\0' : line;
+    bool ok = false;
+    for (int tries = 0; tries < 3 && !ok; ++tries) {
+      const ssize_t n = ::send(fd, record.data(), record.size(), MSG_NOSIGNAL);
+      ok = n == static_cast<ssize_t>(record.size());
+      if (!ok && errno != EINTR && errno != ENOBUFS && errno != EAGAIN) break;
+    }
+    ::close(fd);
+    return ok;
+  }
+  return false;
 }
 
 }  // namespace
+
+const char* VZKEVT_SocketPath() {
+  const char* p = std::getenv("VZK_EVENTLOG_SOCKET");
+  return (p != nullptr && *p != '\0') ? p : "/dev/log";
+}
 
 VZKEVT_SOURCE* VZKEVT_RegisterEventSource(const char* sourceName) {
   if (sourceName == nullptr || *sourceName == '\0') return nullptr;
@@ -59,9 +129,5 @@ int VZKEVT_ReportEvent(VZKEVT_SOURCE* source, long type, long category, long eve
     ::close(fd);
     return ok ? 1 : 0;
   }
-  // openlog keeps the ident pointer, so the name must outlive the call: closelog ends it.
-  openlog(source->name.c_str(), LOG_PID | LOG_NDELAY, LOG_DAEMON);
-  syslog(Priority(type), "%s", text.c_str());
-  closelog();
-  return 1;
+  return SendToDaemon(SyslogLine(source->name, type, text)) ? 1 : 0;
 }

@@ -1,11 +1,14 @@
 #include "vzk/registry/registry.h"
 
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "tsl/cfg.h"
@@ -23,12 +26,44 @@ std::string DefaultHive(const char* file) {
   return dir + "/" + file;
 }
 
-void MakeParentDirs(const std::string& path) {
+// Creates the missing folders above path; the ones it made go to *made.
+void MakeParentDirs(const std::string& path, std::vector<std::string>* made) {
   for (size_t p = path.find('/', 1); p != std::string::npos; p = path.find('/', p + 1)) {
     std::string dir = path.substr(0, p);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+      made->push_back(dir);
+    } else if (errno != EEXIST) {
+      return;
+    }
   }
 }
+
+struct LoadedHive {
+  std::string name;
+  std::string file;
+  long uid = -1;
+  long gid = -1;
+};
+
+std::mutex& LoadedMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<LoadedHive>& Loaded() {
+  static std::vector<LoadedHive> hives;
+  return hives;
+}
+
+// Where a key of a hive lives: the file, the key inside it, and who owns what the layer
+// creates for it. root: the key is the root of a loaded hive.
+struct Place {
+  std::string file;
+  std::string key;
+  long uid = -1;
+  long gid = -1;
+  bool root = false;
+};
 
 // "A\B/C" -> "A/C/B" form used by the database: separators unified, runs and ends trimmed.
 bool NormalKey(const char* key, std::string* out) {
@@ -64,14 +99,28 @@ bool ValidName(const char* name) {
 // One open hive for the length of one call; the status stack is left as the caller had it.
 class Hive {
  public:
-  Hive(long hive, bool create) : mark_(TSL_GetStatusCount()) {
-    path_ = VZKREG_HivePath(hive);
+  // A hive only read is opened for reading: looking leaves the file as it was.
+  enum Use { kRead, kWrite, kCreate };
+  Hive(const Place& place, Use use) : mark_(TSL_GetStatusCount()) {
+    const bool create = use == kCreate;
+    path_ = place.file;
     if (path_.empty()) return;
     struct stat st {};
-    if (!create && ::stat(path_.c_str(), &st) != 0) return;
-    if (create) MakeParentDirs(path_);
-    h_ = TSL_CfgOpen(path_.c_str(), TSL_CFG_READWRITE);
-    if (TSL_CfgBadHandle(h_)) h_ = nullptr;
+    const bool existed = ::stat(path_.c_str(), &st) == 0;
+    if (!create && !existed) return;
+    std::vector<std::string> made;
+    if (create) MakeParentDirs(path_, &made);
+    h_ = TSL_CfgOpen(path_.c_str(), use == kRead ? 0 : TSL_CFG_READWRITE);
+    if (TSL_CfgBadHandle(h_)) {
+      h_ = nullptr;
+      return;
+    }
+    // A hive of another user stays that user's, also where this process made it.
+    if (!existed && (place.uid >= 0 || place.gid >= 0)) {
+      made.push_back(path_);
+      for (const auto& p : made)
+        if (::chown(p.c_str(), static_cast<uid_t>(place.uid), static_cast<gid_t>(place.gid)) != 0) break;
+    }
   }
   ~Hive() {
     if (h_ != nullptr) TSL_CfgClose(h_);
@@ -109,12 +158,36 @@ int KeyIs(HCFG h, const std::string& key) {
   return type == T_KEY ? 1 : 0;
 }
 
+// False for an unknown hive and for a name below HKEY_USERS that is not loaded.
+bool Locate(long hive, const std::string& key, Place* out) {
+  *out = Place();
+  if (hive == VZKREG_HKEY_USERS) {
+    const size_t slash = key.find('/');
+    const std::string name = key.substr(0, slash);
+    std::lock_guard<std::mutex> g(LoadedMutex());
+    for (const auto& h : Loaded()) {
+      if (h.name.size() != name.size() || strcasecmp(h.name.c_str(), name.c_str()) != 0) continue;
+      out->file = h.file;
+      out->uid = h.uid;
+      out->gid = h.gid;
+      out->root = slash == std::string::npos;
+      out->key = out->root ? "" : key.substr(slash + 1);
+      return true;
+    }
+    return false;
+  }
+  out->file = VZKREG_HivePath(hive);
+  if (out->file.empty()) return false;
+  out->key = hive == VZKREG_HKEY_CLASSES_ROOT ? "SOFTWARE/Classes/" + key : key;
+  return out->key.size() <= static_cast<size_t>(TSL_CFG_MAXNAME);
+}
+
 }  // namespace
 
 std::string VZKREG_HivePath(long hive) {
   const char* var = nullptr;
   const char* file = nullptr;
-  if (hive == VZKREG_HKEY_LOCAL_MACHINE) {
+  if (hive == VZKREG_HKEY_LOCAL_MACHINE || hive == VZKREG_HKEY_CLASSES_ROOT) {
     var = "VZK_REGISTRY_SYSTEM";
     file = "registry-system.cfg";
   } else if (hive == VZKREG_HKEY_CURRENT_USER) {
@@ -128,47 +201,90 @@ std::string VZKREG_HivePath(long hive) {
   return DefaultHive(file);
 }
 
+std::string VZKREG_UserHivePath(const std::string& homeDir) {
+  std::string home = homeDir;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return home + "/.vzk/registry-user.cfg";
+}
+
+int VZKREG_LoadHive(const char* name, const char* file, long ownerUid, long ownerGid) {
+  if (!ValidName(name) || file == nullptr || *file == '\0') return VZKREG_ERROR;
+  std::lock_guard<std::mutex> g(LoadedMutex());
+  for (const auto& h : Loaded()) {
+    if (strcasecmp(h.name.c_str(), name) == 0) return h.file == file ? VZKREG_OK : VZKREG_ERROR;
+  }
+  try {
+    Loaded().push_back(LoadedHive{name, file, ownerUid, ownerGid});
+  } catch (const std::bad_alloc&) {
+    return VZKREG_ERROR;
+  }
+  return VZKREG_OK;
+}
+
+int VZKREG_UnloadHive(const char* name) {
+  if (name == nullptr) return VZKREG_ERROR;
+  std::lock_guard<std::mutex> g(LoadedMutex());
+  auto& hives = Loaded();
+  for (auto it = hives.begin(); it != hives.end(); ++it) {
+    if (strcasecmp(it->name.c_str(), name) == 0) {
+      hives.erase(it);
+      return VZKREG_OK;
+    }
+  }
+  return VZKREG_NO_KEY;
+}
+
 int VZKREG_CreateKey(long hive, const char* key) {
   std::string k, parent, name;
-  if (!NormalKey(key, &k)) return VZKREG_ERROR;
-  Hive h(hive, true);
+  Place pl;
+  if (!NormalKey(key, &k) || !Locate(hive, k, &pl)) return VZKREG_ERROR;
+  if (pl.root) return VZKREG_OK;
+  Hive h(pl, Hive::kCreate);
   if (h.missing()) return VZKREG_ERROR;
-  SplitKey(k, &parent, &name);
+  SplitKey(pl.key, &parent, &name);
   return TSL_CfgWrite(h.get(), parent.c_str(), name.c_str(), T_KEY, 0, nullptr) < 0 ? VZKREG_ERROR : VZKREG_OK;
 }
 
 int VZKREG_KeyExists(long hive, const char* key) {
   std::string k;
+  Place pl;
   if (!NormalKey(key, &k)) return VZKREG_ERROR;
-  Hive h(hive, false);
+  if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? 0 : VZKREG_ERROR;
+  if (pl.root) return 1;
+  Hive h(pl, Hive::kRead);
   if (h.missing()) return 0;
-  return KeyIs(h.get(), k);
+  return KeyIs(h.get(), pl.key);
 }
 
 int VZKREG_DeleteKey(long hive, const char* key) {
   std::string k, parent, name;
+  Place pl;
   if (!NormalKey(key, &k)) return VZKREG_ERROR;
-  Hive h(hive, false);
+  if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? VZKREG_NO_KEY : VZKREG_ERROR;
+  // A loaded hive goes away by unloading it, never by deleting its root.
+  if (pl.root) return VZKREG_ERROR;
+  Hive h(pl, Hive::kWrite);
   if (h.missing()) return VZKREG_NO_KEY;
-  const int is = KeyIs(h.get(), k);
+  const int is = KeyIs(h.get(), pl.key);
   if (is < 0) return VZKREG_ERROR;
   if (is == 0) return VZKREG_NO_KEY;
-  SplitKey(k, &parent, &name);
+  SplitKey(pl.key, &parent, &name);
   return TSL_CfgDelete(h.get(), parent.c_str(), name.c_str(), 1) > 0 ? VZKREG_OK : VZKREG_ERROR;
 }
 
 int VZKREG_SetValue(long hive, const char* key, const char* name, long type, const void* data, long size) {
   std::string k;
+  Place pl;
   if (!NormalKey(key, &k) || !ValidName(name) || size < 0 || size > VZKREG_MAX_VALUE ||
-      (size > 0 && data == nullptr) || type < 0)
+      (size > 0 && data == nullptr) || type < 0 || !Locate(hive, k, &pl) || pl.root)
     return VZKREG_ERROR;
-  Hive h(hive, true);
+  Hive h(pl, Hive::kCreate);
   if (h.missing()) return VZKREG_ERROR;
   std::vector<unsigned char> blob(static_cast<size_t>(kTypeBytes + size));
   const auto t = static_cast<uint32_t>(type);
   for (int i = 0; i < 4; ++i) blob[static_cast<size_t>(i)] = static_cast<unsigned char>(t >> (8 * i));
   if (size > 0) std::memcpy(blob.data() + kTypeBytes, data, static_cast<size_t>(size));
-  if (TSL_CfgWrite(h.get(), k.c_str(), name, T_BLOB, static_cast<long>(blob.size()), blob.data()) < 0)
+  if (TSL_CfgWrite(h.get(), pl.key.c_str(), name, T_BLOB, static_cast<long>(blob.size()), blob.data()) < 0)
     return VZKREG_ERROR;
   return VZKREG_OK;
 }
@@ -176,16 +292,19 @@ int VZKREG_SetValue(long hive, const char* key, const char* name, long type, con
 int VZKREG_QueryValue(long hive, const char* key, const char* name, long* type, void* buf, long size,
                       long* length) {
   std::string k;
+  Place pl;
   if (length != nullptr) *length = 0;
   if (!NormalKey(key, &k) || !ValidName(name) || size < 0 || (size > 0 && buf == nullptr)) return VZKREG_ERROR;
-  Hive h(hive, false);
+  if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? VZKREG_NO_KEY : VZKREG_ERROR;
+  if (pl.root) return VZKREG_NO_VALUE;
+  Hive h(pl, Hive::kRead);
   if (h.missing()) return VZKREG_NO_KEY;
-  const int is = KeyIs(h.get(), k);
+  const int is = KeyIs(h.get(), pl.key);
   if (is < 0) return VZKREG_ERROR;
   if (is == 0) return VZKREG_NO_KEY;
   std::vector<unsigned char> blob(static_cast<size_t>(kTypeBytes + VZKREG_MAX_VALUE));
-  long got = TSL_CfgRead(h.get(), k.c_str(), name, T_BLOB, static_cast<long>(blob.size()), nullptr, blob.data(),
-                         nullptr);
+  long got = TSL_CfgRead(h.get(), pl.key.c_str(), name, T_BLOB, static_cast<long>(blob.size()), nullptr,
+                         blob.data(), nullptr);
   if (got == -3 || got == -8) return VZKREG_NO_VALUE;
   if (got < kTypeBytes) return VZKREG_ERROR;
   uint32_t t = 0;
@@ -200,13 +319,16 @@ int VZKREG_QueryValue(long hive, const char* key, const char* name, long* type, 
 
 int VZKREG_DeleteValue(long hive, const char* key, const char* name) {
   std::string k;
+  Place pl;
   if (!NormalKey(key, &k) || !ValidName(name)) return VZKREG_ERROR;
-  Hive h(hive, false);
+  if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? VZKREG_NO_KEY : VZKREG_ERROR;
+  if (pl.root) return VZKREG_NO_VALUE;
+  Hive h(pl, Hive::kWrite);
   if (h.missing()) return VZKREG_NO_KEY;
-  const int is = KeyIs(h.get(), k);
+  const int is = KeyIs(h.get(), pl.key);
   if (is < 0) return VZKREG_ERROR;
   if (is == 0) return VZKREG_NO_KEY;
-  const long rc = TSL_CfgDeleteEntry(h.get(), k.c_str(), name);
+  const long rc = TSL_CfgDeleteEntry(h.get(), pl.key.c_str(), name);
   return rc == 1 ? VZKREG_OK : rc == 0 ? VZKREG_NO_VALUE : VZKREG_ERROR;
 }
 

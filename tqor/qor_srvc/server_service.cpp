@@ -389,9 +389,15 @@ int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
     }
   } else if (StartsWith(word, "TSESS_ALERTSEND_SEND")) {
     if (!q->disableUdpAlerts) {
-      size_t p = text.find_first_not_of(" ,\t");
-      p = text.find_first_of(" ,\t", p);
-      AlertDatagram(q, p == std::string::npos ? "" : text.substr(p + 1));
+      // Alerts raise events, and events run actions: only known senders may send them.
+      const std::string sender = tqor::Field(Address(l.ipc, TIPC_PEER), 4, ",");
+      if (TQOR_AlertSenderAllowed(q, sender.c_str())) {
+        size_t p = text.find_first_not_of(" ,\t");
+        p = text.find_first_of(" ,\t", p);
+        AlertDatagram(q, p == std::string::npos ? "" : text.substr(p + 1));
+      } else {
+        TQOR_AlertSenderDropped(q, sender.c_str());
+      }
     }
   } else if (TQOR_HBIsReady(q)) {
     // The handlers trust a word only from its partner's host.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -244,3 +245,37 @@ TEST(ParmPlaceholders, BoundsOfNamesValuesAndBuffers) {
 }
 
 }  // namespace
+
+// Every value that passes the brace test comes back as itself, and its neighbours stay.
+TEST(ParmList, ValuesThatFitTheirBracesCannotReachOtherParameters) {
+  const char alphabet[] = {'{', '}', '"', ';', ',', '=', ' ', 'a', 'B'};
+  std::mt19937 rng(2718);
+  int fitting = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string v;
+    const size_t n = rng() % 9;
+    for (size_t k = 0; k < n; ++k) v += alphabet[rng() % sizeof alphabet];
+    if (!TSL_ParmValueFitsBraces(v.c_str())) continue;
+    ++fitting;
+    const std::string text = "A={" + v + "};B={next};";
+    TPARMLIST* list = TSL_ParmAlloc(text.c_str());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(TSL_ParmGetParmCount(list), 2) << text;
+    char a[64] = {}, b[64] = {};
+    TSL_ParmGetVal(list, "A", 0, a, sizeof a);
+    TSL_ParmGetVal(list, "B", 0, b, sizeof b);
+    std::string trimmed = v;
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    EXPECT_EQ(a, trimmed) << text;
+    EXPECT_STREQ(b, "next") << text;
+    TSL_ParmFree(list);
+  }
+  EXPECT_GT(fitting, 1000);
+  struct Case {
+    const char* value;
+    long fits;
+  } cases[] = {{"plain; text, with = signs", 1}, {"{nested}", 1}, {"a}b", 0}, {"}{", 0},
+               {"{", 0},                          {"\"", 0},        {"\"}\"", 1}, {nullptr, 0}};
+  for (const auto& c : cases) EXPECT_EQ(TSL_ParmValueFitsBraces(c.value), c.fits) << (c.value ? c.value : "(null)");
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <cstring>
@@ -77,3 +78,53 @@ TEST_F(Registry, MissingKeysAndValuesAreToldApartAndDeletesAreRecursive) {
 }
 
 }  // namespace
+
+TEST_F(Registry, ClassesRootIsTheSystemHivesSoftwareClasses) {
+  ASSERT_EQ(VZKREG_SetString(VZKREG_HKEY_CLASSES_ROOT, "CLSID\\{4711}", "Name", "control"), 0);
+  std::string s;
+  EXPECT_EQ(VZKREG_GetString(HKLM, "SOFTWARE\\Classes\\CLSID\\{4711}", "Name", &s), 0);
+  EXPECT_EQ(s, "control");
+  EXPECT_EQ(VZKREG_KeyExists(VZKREG_HKEY_CLASSES_ROOT, "CLSID"), 1);
+  EXPECT_EQ(VZKREG_HivePath(VZKREG_HKEY_CLASSES_ROOT), VZKREG_HivePath(HKLM));
+}
+
+TEST_F(Registry, LoadedHivesAppearUnderUsersUntilUnloaded) {
+  constexpr long HKU = VZKREG_HKEY_USERS;
+  const std::string home = dir_ + "/home/u7";
+  std::filesystem::create_directories(home);
+  const std::string file = VZKREG_UserHivePath(home + "/");
+  EXPECT_EQ(file, home + "/.vzk/registry-user.cfg");
+  EXPECT_EQ(VZKREG_KeyExists(HKU, "S-1-22-1-7"), 0);
+  EXPECT_EQ(VZKREG_SetString(HKU, "S-1-22-1-7\\Software\\X", "V", "y"), VZKREG_ERROR);
+
+  // The layer makes the hive's folder and file for their owner.
+  ASSERT_EQ(VZKREG_LoadHive("S-1-22-1-7", file.c_str(), 4321, 4322), 0);
+  EXPECT_EQ(VZKREG_LoadHive("s-1-22-1-7", file.c_str(), 4321, 4322), 0);
+  EXPECT_EQ(VZKREG_LoadHive("S-1-22-1-7", (dir_ + "/other.cfg").c_str(), -1, -1), VZKREG_ERROR);
+  EXPECT_EQ(VZKREG_KeyExists(HKU, "S-1-22-1-7"), 1);
+  EXPECT_FALSE(std::filesystem::exists(file));  // nothing written yet
+  ASSERT_EQ(VZKREG_SetString(HKU, "S-1-22-1-7\\Software\\X", "V", "y"), 0);
+  for (const std::string& p : {home + "/.vzk", file}) {
+    struct stat st {};
+    ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_uid, 4321u) << p;
+    EXPECT_EQ(st.st_gid, 4322u) << p;
+  }
+  std::string s;
+  EXPECT_EQ(VZKREG_GetString(HKU, "s-1-22-1-7/software/x", "v", &s), 0);
+  EXPECT_EQ(s, "y");
+  // The same file is that user's HKEY_CURRENT_USER.
+  setenv("VZK_REGISTRY_USER", file.c_str(), 1);
+  EXPECT_EQ(VZKREG_GetString(HKCU, "Software\\X", "V", &s), 0);
+  EXPECT_EQ(s, "y");
+  // A hive's root holds no values and is not deleted.
+  EXPECT_EQ(VZKREG_SetString(HKU, "S-1-22-1-7", "V", "y"), VZKREG_ERROR);
+  EXPECT_EQ(VZKREG_DeleteKey(HKU, "S-1-22-1-7"), VZKREG_ERROR);
+  EXPECT_EQ(VZKREG_CreateKey(HKU, "S-1-22-1-7"), 0);
+
+  EXPECT_EQ(VZKREG_UnloadHive("S-1-22-1-7"), 0);
+  EXPECT_EQ(VZKREG_UnloadHive("S-1-22-1-7"), VZKREG_NO_KEY);
+  EXPECT_EQ(VZKREG_KeyExists(HKU, "S-1-22-1-7"), 0);
+  EXPECT_EQ(VZKREG_GetString(HKU, "S-1-22-1-7\\Software\\X", "V", &s), VZKREG_NO_KEY);
+  EXPECT_EQ(VZKREG_GetString(HKCU, "Software\\X", "V", &s), 0);  // the file stays
+}

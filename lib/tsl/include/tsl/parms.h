@@ -30,6 +30,11 @@ long TSL_ParmGetVal(const TPARMLIST* list, const char* name, long valueIndex, ch
 long TSL_ParmGetValByIdx(const TPARMLIST* list, long index, long valueIndex, char* buffer,
                          long size);
 long TSL_ParmIsSubsetOfParm(const TPARMLIST* p, const TPARMLIST* q);
+// 1 when a value put into a list as NAME={value}; is read back as that value (less its
+// outer blanks) and as nothing else: outside double quotes its braces never close more
+// than they opened and balance at its end, and its double quotes pair up. 0 otherwise
+// (NULL too): such a value could end its braces early and add or change parameters.
+long TSL_ParmValueFitsBraces(const char* value);
 
 long TSL_ReplaceParmsTString(TString* text, void* context, TSL_ParmLookupFn lookup);
 long TSL_ReplaceParms(char* buffer, long size, void* context, TSL_ParmLookupFn lookup);

@@ -11,6 +11,7 @@
 #include "tqor/qormon.h"
 #include "tqor/security.h"
 #include "tqor/server.h"
+#include "tqor/server_alert_senders.h"
 #include "tqor/server_agents.h"
 #include "tqor/server_hb.h"
 #include "tqor/server_sessions.h"
@@ -121,6 +122,7 @@ struct TQOR {
   TQOR_AGENT_STATE agentState;
   TQOR_Q2Q_STATE q2q;
   TQOR_HB_STATE hb;
+  TQOR_ALERT_SENDERS alertSenders;
 
   TQOR_WAITSET wait;
 };

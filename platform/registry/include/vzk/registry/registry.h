@@ -3,10 +3,17 @@
 // "SYSTEM\CurrentControlSet\Services\<name>" ("\" and "/" both separate levels). Each hive
 // is one configuration database: the system hive at $VZK_REGISTRY_SYSTEM, the user hive at
 // $VZK_REGISTRY_USER (defaults under ~/.vzk). Nothing is thrown; results are codes.
+//
+// HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes. HKEY_USERS holds the hives that
+// this process loaded (VZKREG_LoadHive), each under its own name: the first level of a key
+// below HKEY_USERS names the hive, the rest is the key inside it. A hive's root holds keys,
+// not values.
 #include <string>
 
 inline constexpr long VZKREG_HKEY_LOCAL_MACHINE = 1;
 inline constexpr long VZKREG_HKEY_CURRENT_USER = 2;
+inline constexpr long VZKREG_HKEY_CLASSES_ROOT = 3;
+inline constexpr long VZKREG_HKEY_USERS = 4;
 
 // Value types (the registry's own numbering).
 inline constexpr long VZKREG_SZ = 1;
@@ -23,8 +30,21 @@ inline constexpr int VZKREG_MORE_DATA = -4;      // the buffer is too small
 
 inline constexpr long VZKREG_MAX_VALUE = 4096;
 
-// The file that holds a hive; empty for an unknown hive.
+// The file that holds a hive (HKEY_CLASSES_ROOT: the system hive's); empty for an unknown
+// hive and for HKEY_USERS, whose hives are files of their own.
 std::string VZKREG_HivePath(long hive);
+
+// The user hive of a user whose home folder is homeDir: the file that HKEY_CURRENT_USER is
+// by default when that user runs a program.
+std::string VZKREG_UserHivePath(const std::string& homeDir);
+
+// Makes the hive file visible as HKEY_USERS\<name> for this process; the file is created
+// by the first write. Folders and the file that the layer creates for the hive are given to
+// ownerUid and ownerGid (-1: left to the process). Loading a name again with the same file
+// succeeds; with another file it fails. 0 or -1.
+int VZKREG_LoadHive(const char* name, const char* file, long ownerUid, long ownerGid);
+// Takes the hive away again. 0, or -2 when no hive of that name is loaded.
+int VZKREG_UnloadHive(const char* name);
 
 // Creates the key and its ancestors. 0 or -1.
 int VZKREG_CreateKey(long hive, const char* key);
