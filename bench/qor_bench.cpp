@@ -321,9 +321,30 @@ int32_t Login(int fd, Reader& r) {
   return Word(reply, 15);
 }
 
+// Nanoseconds on a CPU of a task (/proc/.../schedstat: its first field).
+long long TaskCpuNs(const std::string& schedstat) {
+  std::ifstream in(schedstat);
+  long long ns = -1;
+  in >> ns;
+  return ns;
+}
+
+// Of every thread of a process.
+long long ProcessCpuNs(pid_t pid) {
+  long long total = 0;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator(dir, ec)) {
+    const long long ns = TaskCpuNs(t.path().string() + "/schedstat");
+    if (ns > 0) total += ns;
+  }
+  return total;
+}
+
 // Messages a second from A to B over one block: the sender writes batches of frames until
 // told to stop, the receiver counts for the block's time and then takes what is left.
-double RouteRate(int a, int b, const std::string& frame) {
+// The CPU the routing process (pid) spent per message of the block goes to *cpuNs.
+double RouteRate(int a, int b, const std::string& frame, pid_t pid, double* cpuNs) {
   constexpr int kBatch = 64;
   std::string batch;
   for (int i = 0; i < kBatch; ++i) batch += frame;
@@ -341,6 +362,7 @@ double RouteRate(int a, int b, const std::string& frame) {
   double secs = 0;
   bool ok = !r.Next().empty();
   read = 1;
+  const long long c0 = ProcessCpuNs(pid);
   const auto t0 = Clock::now();
   while (ok) {
     if (r.Next().empty()) {
@@ -352,6 +374,7 @@ double RouteRate(int a, int b, const std::string& frame) {
     if ((got & 255) == 0 && (secs = bench::Since(t0)) >= bench::BlockSeconds()) break;
   }
   secs = bench::Since(t0);
+  *cpuNs = got > 0 ? static_cast<double>(ProcessCpuNs(pid) - c0) / static_cast<double>(got) : 0;
   stop = true;
   while (ok && !(done.load() && read >= sent.load())) {
     if (read < sent.load()) {
@@ -382,26 +405,6 @@ std::vector<double> RoundTrips(int fd, const std::string& frame) {
 double Pct(const std::vector<double>& v, double p) {
   if (v.empty()) return 0;
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-// Nanoseconds on a CPU of a task (/proc/.../schedstat: its first field).
-long long TaskCpuNs(const std::string& schedstat) {
-  std::ifstream in(schedstat);
-  long long ns = -1;
-  in >> ns;
-  return ns;
-}
-
-// Of every thread of a process.
-long long ProcessCpuNs(pid_t pid) {
-  long long total = 0;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code ec;
-  for (const auto& t : fs::directory_iterator(dir, ec)) {
-    const long long ns = TaskCpuNs(t.path().string() + "/schedstat");
-    if (ns > 0) total += ns;
-  }
-  return total;
 }
 
 std::string ServerProgram() {
@@ -506,11 +509,26 @@ int main(int argc, char** argv) {
       WriteAll(fd, "I", 1);
       relayIdle.push_back(fd);
     }
-    bench::Paired route(2);
-    bench::AbbaRounds(route, 0, 1, rounds, [&] { return RouteRate(ca, cb, toB); }, [&] { return RouteRate(ra, rb, toB); });
+    bench::Paired route(2), cpu(2);
+    double qorCpu = 0, relayCpu = 0;
+    bench::AbbaRounds(
+        route, 0, 1, rounds,
+        [&] {
+          const double r = RouteRate(ca, cb, toB, server.pid(), &qorCpu);
+          cpu.rates[0].push_back(qorCpu);
+          return r;
+        },
+        [&] {
+          const double r = RouteRate(ra, rb, toB, relay, &relayCpu);
+          cpu.rates[1].push_back(relayCpu);
+          return r;
+        });
     std::printf("figure: qor_route_rate_%s %.0f msg/s (%zu sessions)\n", names[k], route.Rate(0), extra.size() + 2);
     std::printf("figure: relay_route_rate_%s %.0f msg/s (%zu connections)\n", names[k], route.Rate(1),
                 relayIdle.size() + 2);
+    // What a message costs each side in CPU (the server's, the relay's own), the median block.
+    std::printf("figure: qor_route_cpu_per_msg_%s %.0f ns\n", names[k], bench::Median(cpu.rates[0]));
+    std::printf("figure: relay_route_cpu_per_msg_%s %.0f ns\n", names[k], bench::Median(cpu.rates[1]));
     std::printf("ratio: qor_route_%s_vs_relay %.3f\n", names[k], route.Ratio(0, 1));
     std::fflush(stdout);
   }

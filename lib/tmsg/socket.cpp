@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kSocketBuffer = 262144;
 constexpr int kDefaultBuffer = 65536;
+// Frames up to this payload size are copied behind their prefix and sent as one piece.
+constexpr long kJoinedFrameMax = 2048;
 constexpr long kMaxDatagramPayload = 65507 - TIPC_FRAME_PREFIX;
 
 std::string ErrText(int err) { return std::strerror(err); }
@@ -785,7 +787,9 @@ long SendSkt2(TIPC_HANDLE* h, const unsigned char* a, long alen, const unsigned 
     ssize_t n = -1;
     int e = EAGAIN;
     if (!waitFirst) {
-      n = sendmsg(h->fd, &mh, MSG_NOSIGNAL | MSG_DONTWAIT | flags);
+      // One piece on a stream goes by send, which spares the kernel the vector's copy.
+      n = blen <= 0 && !dgram ? send(h->fd, a, static_cast<size_t>(alen), MSG_NOSIGNAL | MSG_DONTWAIT | flags)
+                              : sendmsg(h->fd, &mh, MSG_NOSIGNAL | MSG_DONTWAIT | flags);
       e = errno;
     }
     if (n >= 0) {
@@ -866,8 +870,18 @@ long Writemsgskt(TIPC_HANDLE* h, const unsigned char* payload, long length, long
         }
       }
     }
-    // Prefix and payload leave in one send.
-    r = SendAll(h, prefix, 8, payload, length, timeoutMs, 0, &zeros, &sent, 3155030, 3155020);
+    // Prefix and payload leave in one send; a small frame is put together first, so that
+    // the send is of one piece.
+    if (length <= kJoinedFrameMax) {
+      const size_t total = static_cast<size_t>(length) + TIPC_FRAME_PREFIX;
+      if (h->sndBuf.size() < total) h->sndBuf.resize(std::max<size_t>(total, 1024));
+      std::memcpy(h->sndBuf.data(), prefix, TIPC_FRAME_PREFIX);
+      if (length > 0) std::memcpy(h->sndBuf.data() + TIPC_FRAME_PREFIX, payload, static_cast<size_t>(length));
+      r = SendAll(h, h->sndBuf.data(), static_cast<long>(total), nullptr, 0, timeoutMs, 0, &zeros, &sent, 3155030,
+                  3155020);
+    } else {
+      r = SendAll(h, prefix, 8, payload, length, timeoutMs, 0, &zeros, &sent, 3155030, 3155020);
+    }
   } else {
     r = SendAll(h, prefix, 8, nullptr, 0, timeoutMs, MSG_MORE, &zeros, &sent, 3155030, 3155040);
     long off = 0;

@@ -165,9 +165,8 @@ void AlertDatagram(HTQOR q, const std::string& rest) {
 int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   if (q == nullptr || s == nullptr) return -1;
   if (!s->inUse) return 0;
-  const std::string name = Name(s);
   if (s->bad) {
-    TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", name);
+    TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", Name(s));
     TQOR_SetDropReason(s, "marked bad");
     return CleanUp(q, s);
   }
@@ -176,7 +175,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     const long r = TMSGQ_Read(s->queue, 0);
     s->readable = 0;
     if (r < 0) {
-      TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", name);
+      TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", Name(s));
       TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "its connection was closed or failed");
       return CleanUp(q, s);
@@ -185,7 +184,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     if (r >= TMSGQ_READ_MAX) s->readable = 1;
     // A peer that sends anything but messages is not one of ours.
     if (SawGarbage(before)) {
-      TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", name);
+      TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", Name(s));
       TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "it sent data that is not a message");
       return CleanUp(q, s);
@@ -201,7 +200,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   }
   TIPC_MSG* msg = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0);
   if (msg == reinterpret_cast<TIPC_MSG*>(-1)) {
-    TSL_PushStatus(15265060, -1, 0, "Error on GetMessage for Session %s!", name);
+    TSL_PushStatus(15265060, -1, 0, "Error on GetMessage for Session %s!", Name(s));
     return -1;
   }
   if (msg != nullptr) {
@@ -211,7 +210,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     const int rc = TQOR_ProcessMessage(q, s, msg);
     TMSG_FreeMessage(msg);
     if (rc != 0) {
-      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", name);
+      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", Name(s));
       TQOR_SetDropReason(s, "a message it sent was refused (see the lines before)");
       return -1;
     }
