@@ -207,6 +207,12 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
     if (!s->loggedIn) return NotLoggedIn(q, 15240320, "Disconnect: Not logged in and sent pass through message!");
     return ForwardLocal(q, s, m, hd, to);
   }
+  // Every other handler may give sessions work that no descriptor reports (messages read
+  // and queued during an exchange with another QOR, a link marked bad): the loop then
+  // looks at every session before it waits. A message passed on above gives none: its
+  // answer comes through the target's connection, and a target that failed is removed,
+  // which asks for the same look.
+  q->wait.activity = true;
   // (Not made for the messages passed through above: they are most of the traffic.)
   const std::string name = Name(s);
   if (!here) {

@@ -206,7 +206,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   if (msg != nullptr) {
     if (s->queued > 0) --s->queued;
     if (s->kind == TQOR_KIND_AGENT) TQOR_StampAgentActivity(q, s);
-    q->wait.activity = true;
+    // The handler says whether it did more than pass the message on (q->wait.activity).
     const int rc = TQOR_ProcessMessage(q, s, msg);
     TMSG_FreeMessage(msg);
     if (rc != 0) {
