@@ -21,7 +21,8 @@ struct Link {
 // pool grows while files have buffers in it.
 struct Pool {
   int count = KF_MINBUFFERS;  // the floor: cibufnum
-  int most = -1;              // the ceiling: cibufmax or VZK_KEYFILE_POOL_MAX; -1 not read yet
+  int most = -1;              // the ceiling: cibufmax, else VZK_KEYFILE_POOL_MAX when the pool is made
+  bool mostSet = false;       // cibufmax decided it
   std::vector<std::unique_ptr<Buf[]>> chunks;
   std::vector<Buf*> bufs;
   std::vector<Link> links;
@@ -34,15 +35,18 @@ Pool g_pool;
 // files it serves are big.
 constexpr int kDefaultMost = 8192;
 
-int Ceiling() {
-  if (g_pool.most < 0) {
-    g_pool.most = kDefaultMost;
-    if (const char* v = std::getenv("VZK_KEYFILE_POOL_MAX"); v != nullptr && *v != 0) {
-      char* end = nullptr;
-      const long n = std::strtol(v, &end, 10);
-      if (end != nullptr && *end == 0 && n >= 0) g_pool.most = int(std::min<long>(n, 1L << 22));
-    }
+void ReadCeilingSetting() {
+  if (g_pool.mostSet) return;
+  g_pool.most = kDefaultMost;
+  if (const char* v = std::getenv("VZK_KEYFILE_POOL_MAX"); v != nullptr && *v != 0) {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end != nullptr && *end == 0 && n >= 0) g_pool.most = int(std::min<long>(n, 1L << 22));
   }
+}
+
+int Ceiling() {
+  if (g_pool.most < 0) ReadCeilingSetting();
   return std::max(g_pool.most, std::max(g_pool.count, KF_MINBUFFERS));
 }
 
@@ -182,6 +186,7 @@ bool PoolExists() { return !g_pool.bufs.empty(); }
 
 int PoolCreate() {
   if (!g_pool.bufs.empty()) return 0;
+  ReadCeilingSetting();  // a program may set it before it opens its files again
   g_pool.head = g_pool.tail = -1;
   if (!AddBuffers(std::max(g_pool.count, KF_MINBUFFERS))) {
     PoolRelease();
@@ -211,8 +216,8 @@ int PoolSetCount(int count) {
 }
 
 void PoolSetCeiling(int count) {
-  Ceiling();  // the setting is read once, then this call decides
   g_pool.most = std::max(count, 0);
+  g_pool.mostSet = true;
 }
 
 int PoolCount() { return g_pool.count; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -408,23 +409,31 @@ TEST_F(KeyfileEdges, PoolGrowsWithTheFileUpToItsCeiling) {
     for (int rc = cfirst(&fcb, 3, data, sizeof data); rc == 0; rc = cnext(&fcb, 3, data, sizeof data)) ++n;
     return n;
   };
-  for (int ceiling : {8192, 40}) {
-    SCOPED_TRACE(ceiling);
+  // The ceiling from the environment when the pool is made, then as a program sets it.
+  struct Case {
+    const char* env;
+    int set;  // -1: not set by the program
+    bool fits;
+  } cases[] = {{"40", -1, false}, {nullptr, -1, true}, {nullptr, 40, false}, {nullptr, 8192, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env != nullptr ? c.env : std::to_string(c.set));
     ASSERT_EQ(endbcb(&fcb), 0);
+    if (c.env != nullptr) setenv("VZK_KEYFILE_POOL_MAX", c.env, 1); else unsetenv("VZK_KEYFILE_POOL_MAX");
     ASSERT_EQ(cibufnum(KF_MINBUFFERS), 0);
-    cibufmax(ceiling);
+    if (c.set >= 0) cibufmax(c.set);
     ASSERT_EQ(bopen(&fcb, path_.c_str(), 'E', 1, kDefs), 0);
     EXPECT_EQ(scan(), kKeys);
     const long long before = BytesRead();
     EXPECT_EQ(scan(), kKeys);
     const long long again = BytesRead() - before;
-    if (ceiling > 1000)
+    if (c.fits)
       EXPECT_LT(again, 16384) << "the whole file is in the pool";
     else
       EXPECT_GT(again, 200LL * 16384) << "40 buffers cannot hold the file";
     ASSERT_EQ(mclose(&fcb), 0);
   }
   cibufmax(8192);
+  unsetenv("VZK_KEYFILE_POOL_MAX");
 }
 
 }  // namespace
