@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "raw_file.h"
 #include "tsl/keyfile/keyfile.h"
 #include "tsl/keyfile/records.h"
 #include "tsl/keyfile/repair.h"
@@ -381,17 +382,6 @@ TEST_F(KeyfileEdges, HeaderValuesAndModes) {
   EXPECT_EQ(cibufnum(3), 0) << "below the floor: the pool keeps its least size";
 }
 
-// Bytes this process has read through read-like system calls so far.
-long long BytesRead() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  long long v = -1;
-  char line[128];
-  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "rchar: %lld", &v) == 1) break;
-  if (f != nullptr) std::fclose(f);
-  return v;
-}
-
 // The pool starts at its floor and grows with the file it serves, up to its ceiling: a
 // second scan of a file that fits reads nothing from the disk, one that does not fit
 // reads its nodes again.
@@ -423,9 +413,9 @@ TEST_F(KeyfileEdges, PoolGrowsWithTheFileUpToItsCeiling) {
     if (c.set >= 0) cibufmax(c.set);
     ASSERT_EQ(bopen(&fcb, path_.c_str(), 'E', 1, kDefs), 0);
     EXPECT_EQ(scan(), kKeys);
-    const long long before = BytesRead();
+    const long long before = kftest::ProcessIo("rchar");
     EXPECT_EQ(scan(), kKeys);
-    const long long again = BytesRead() - before;
+    const long long again = kftest::ProcessIo("rchar") - before;
     if (c.fits)
       EXPECT_LT(again, 16384) << "the whole file is in the pool";
     else

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "raw_file.h"
 #include "tsl/keyfile/record_image.h"
 #include "tsl/keyfile/records.h"
 
@@ -279,17 +280,6 @@ TEST_F(Records, DeleteReusesNumbersAndUpdateChangesOnlyItsKeys) {
   EXPECT_STREQ(name_, "zz");
 }
 
-// Bytes this process has written through write-like system calls so far.
-long long BytesWritten() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  long long v = -1;
-  char line[128];
-  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "wchar: %lld", &v) == 1) break;
-  if (f != nullptr) std::fclose(f);
-  return v;
-}
-
 // A record replaced in a file that writes its changes through (an exclusive open) changes
 // its leaf twice, the old image out and the new one in: the leaf reaches the file once,
 // at the end, so that the file never holds the record gone.
@@ -298,9 +288,9 @@ TEST_F(Records, AReplacedRecordReachesTheFileOnce) {
   int32_t key = 10;
   ASSERT_EQ(cidfind(&fcb_, 2, &key, 3, 1), 0);
   Set("r", 10, "after, and a little longer");
-  const long long before = BytesWritten();
+  const long long before = kftest::ProcessIo("wchar");
   ASSERT_EQ(dupdate(&fcb_, dl_), 0);
-  EXPECT_LE(BytesWritten() - before, 16384 + 1024);
+  EXPECT_LE(kftest::ProcessIo("wchar") - before, 16384 + 1024);
   ASSERT_EQ(mclose(&fcb_), 0);
   ASSERT_EQ(mdbopen(&fcb_, path_.c_str(), buf_, sizeof buf_, 'E', 1, kDefs), 0);
   ASSERT_EQ(cidfind(&fcb_, 2, &key, 3, 1), 0);
