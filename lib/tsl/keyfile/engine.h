@@ -337,6 +337,7 @@ struct FileState {
   int buffersHeld = 0;           // pool buffers that hold nodes of this file
   std::vector<int32_t> dirtyNodes;  // nodes whose buffers became dirty since the last flush
   bool phaseWrites = false;         // the write phase holds back nodes that file modes 2 and 3 write
+  bool pagesOnly = false;           // node writes now are a change written through: changed pages only
 
   // Nodes that splits of this write phase made: written before the nodes they came from,
   // so that a writer killed half way leaves every entry in some leaf.

@@ -170,8 +170,8 @@ int diskread(FileState& f, uint8_t* node, int32_t n) {
 namespace {
 
 // A file that writes its changes through syncs after every change: there only the file's
-// pages that a node's change touched are written, since what a sync costs follows the pages
-// it has to write. The node's bytes in the file are compared page by page (one read from
+// pages that a node's change touched are written (f.pagesOnly), since what a sync costs
+// follows the pages it has to write. The node's bytes in the file are compared page by page (one read from
 // the system's cache); the pages that differ go out, adjacent ones in one write.
 int WriteChangedPages(FileState& f, const uint8_t* node) {
   const int64_t at = f.seekPos;
@@ -203,7 +203,7 @@ int WriteChangedPages(FileState& f, const uint8_t* node) {
 int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
   if (n < 0) return KF_BADNODE;
   if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
-  if ((f.fileMode == 2 || f.fileMode == 3) && !f.opening) return WriteChangedPages(f, node);
+  if (f.pagesOnly && !f.opening) return WriteChangedPages(f, node);
   return ciwrite(f, node, kNodeSize);
 }
 

@@ -273,6 +273,24 @@ int BufWrite(FileState& f, Buf* b) {
   return 0;
 }
 
+namespace {
+
+// Node writes of a change that is written through (file modes 2 and 3), as opposed to the
+// flushes of buffered ones: these need only the pages that changed.
+struct PagesOnly {
+  explicit PagesOnly(FileState& f) : f_(f), was_(f.pagesOnly) { f_.pagesOnly = true; }
+  ~PagesOnly() { f_.pagesOnly = was_; }
+  FileState& f_;
+  bool was_;
+};
+
+int WriteThrough(FileState& f, Buf* b) {
+  PagesOnly only(f);
+  return BufWrite(f, b);
+}
+
+}  // namespace
+
 int NodeWrite(FileState& f, Buf* b) {
   const uint8_t* d = b->data;
   if (NFree(d) < 0 || NCount(d) > kMaxEntries || b->node >= f.hdr.nodesPresent) return KF_DAMAGED;
@@ -281,7 +299,7 @@ int NodeWrite(FileState& f, Buf* b) {
     // Inside a write phase the node goes out when the phase ends, once however often the
     // phase changed it (a replaced record changes its leaf twice), and the file never
     // holds a state the phase passed through.
-    if (f.writeNest == 0 || f.opening) return BufWrite(f, b);
+    if (f.writeNest == 0 || f.opening) return WriteThrough(f, b);
     f.phaseWrites = true;
   }
   if (!b->dirty) {
@@ -325,6 +343,7 @@ int PoolFlushFile(FileState& f, bool release) {
 int PoolFlushPhase(FileState& f) {
   if (!f.phaseWrites) return 0;
   f.phaseWrites = false;
+  PagesOnly only(f);
   if (f.fileMode == 3) return PoolFlushFile(f, false);
   // File mode 2: the leaves only; changed index nodes wait for a flush as before.
   int rc = 0;
