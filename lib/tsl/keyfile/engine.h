@@ -289,6 +289,7 @@ struct FileState {
   int64_t roomEnd = 0;
   int64_t owedFrom = -1;
   bool flushNeeded = false;  // something was written since the last system flush
+  bool unsynced = false;     // this handle wrote or grew the file since its last sync
   bool opening = false;
   bool internalCall = false;
   int readNest = 0, writeNest = 0;

@@ -87,6 +87,7 @@ int SettleLength(FileState& f, const Header& h) {
     f.osError = e;
     return -8;
   }
+  f.unsynced = true;
   if (h.nodesPresent >= f.hdr.nodesPresent) f.owedFrom = -1;
   return 0;
 }
@@ -253,6 +254,7 @@ int ciextend(FileState& f, int levels) {
     f.osError = e;
     return -8;
   }
+  f.unsynced = true;
   if (size <= from && to <= f.roomEnd && f.owedFrom < 0) f.owedFrom = std::max<int64_t>(from, size);
   f.flushNeeded = true;
   while (f.hdr.nodesPresent < want) {
