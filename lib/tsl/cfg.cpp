@@ -238,7 +238,9 @@ constexpr size_t kCacheNamesMax = 1u << 20;
 int WalkFind(TCFG* h, const std::string& parent, const std::string& name) {
   int rc = cidfind(&h->fcb, 1, parent.c_str(), 0, 1);
   if (rc == -1) {
-    h->siblings.Keep(parent, ChildTable{});  // no children at all
+    ChildTable none;  // no children at all
+    none.confirmed = h->siblings.gen;
+    h->siblings.Keep(parent, std::move(none));
     return 1;
   }
   if (rc != 0) return rc < 0 ? rc : -1;
@@ -259,6 +261,7 @@ int WalkFind(TCFG* h, const std::string& parent, const std::string& name) {
   }
   if (!dup) {
     if (h->siblings.names + seen.size() > kCacheNamesMax) h->siblings.Clear();
+    seen.confirmed = h->siblings.gen;
     h->siblings.Keep(parent, std::move(seen));
   }
   if (found < 0) return 1;
@@ -283,10 +286,8 @@ bool SyncGeneration(TCFG* h) {
   if (h->genHeld) return true;
   uint32_t gen = 0;
   if (mgetgen(&h->fcb, &gen) != 0) return false;
-  if (gen != h->siblings.gen) {
-    h->siblings.Clear();
-    h->siblings.gen = gen;
-  }
+  // Another process changed the file: what the tables hold turns into hints.
+  h->siblings.gen = gen;
   return true;
 }
 
@@ -297,7 +298,10 @@ int FindInPhase(TCFG* h, const std::string& parent, const std::string& name) {
   }
   if (ChildTable* kids = h->siblings.Of(parent)) {
     SiblingCache::Child* n = kids->Find(name);
-    if (n == nullptr) return 1;
+    if (n == nullptr) {
+      if (kids->confirmed == h->siblings.gen) return 1;
+      return WalkFind(h, parent, name);  // maybe added by another process
+    }
     h->fcb.curRec = n->recno;
     if (ReadCurrent(h) == 0 && IsEntry(h, parent, name)) {
       n->type = h->type;
@@ -327,7 +331,7 @@ bool KnownKey(TCFG* h, const std::string& parent, const std::string& name) {
     if (mgetgen(&h->fcb, &gen) != 0 || gen != h->siblings.gen) return false;
   }
   ChildTable* kids = h->siblings.Of(parent);
-  if (kids == nullptr) return false;
+  if (kids == nullptr || kids->confirmed != h->siblings.gen) return false;
   SiblingCache::Child* n = kids->Find(name);
   return n != nullptr && n->type == T_KEY;
 }
@@ -490,7 +494,8 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
   std::vector<std::string> missing;  // full paths, nearest first
   // A parent whose children this handle knows and that it found to be a KEY needs no walk.
   ChildTable* known = h->genHeld && !parent.empty() ? h->siblings.Of(parent) : nullptr;
-  std::string path = known != nullptr && known->parentIsKey ? std::string() : parent;
+  std::string path =
+      known != nullptr && known->parentIsKey && known->confirmed == h->siblings.gen ? std::string() : parent;
   while (!path.empty()) {
     std::string head, last;
     SplitLast(path, head, last);
