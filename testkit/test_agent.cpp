@@ -1,5 +1,6 @@
 // A small agent for tests: started by the server with
-//   <program> /NAME <name>  /IPC <connect string>  /PASSWORD <password>  /CFG  <database>
+//   <program> /NAME <name>  /IPC <connect string>  /PASSWORD -  /CFG  <database>
+// (the password in VZK_AGENT_PASSWORD; a password given instead of "-" counts too)
 // it logs in with AGENTLOGIN (90), answers pings (192 with 193) and disconnects (999 with
 // 999, then ends), and serves the test collection. It can be told to misbehave:
 //   command (501) "hang" or SIGUSR1: stops answering but keeps its connection;
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "testkit/agent_collection.h"
+#include "testkit/agent_password.h"
 #include "tmsg/session.h"
 
 namespace {
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
   }
   const std::string name = Arg(argc, argv, "/NAME");
   const std::string ipc = Arg(argc, argv, "/IPC");
-  const std::string password = Arg(argc, argv, "/PASSWORD");
+  const std::string password = testkit::AgentPassword(Arg(argc, argv, "/PASSWORD"));
   if (name.empty() || ipc.empty()) {
     std::fprintf(stderr, "usage: %s /NAME name /IPC connect /PASSWORD password /CFG database\n", argv[0]);
     return 2;

@@ -51,6 +51,8 @@ struct TIPC_HANDLE {
   // SO_RCVTIMEO, remembered here; kWaitUnknown: not set yet).
   bool waitsInCall = false;
   long rcvWaitMs = kWaitUnknown;
+  // The largest frame this connection may bring (0: the process limit).
+  int64_t frameLimit = 0;
 };
 
 namespace tmsg {

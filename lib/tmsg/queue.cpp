@@ -127,6 +127,15 @@ int TMSGQ_Reset(HTMSGQ q, int freeMessages) {
   return 0;
 }
 
+int TMSGQ_ResumeReading(HTMSGQ q) {
+  if (BadQueue(q)) {
+    TSL_PushStatus(2020020, -1, 0, "Null HTMSGQ specified!");
+    return -1;
+  }
+  q->ended = false;
+  return 0;
+}
+
 int TMSGQ_Free(HTMSGQ q, int freeMessages) {
   if (BadQueue(q)) {
     TSL_PushStatus(2020010, -1, 0, "Null HTMSGQ specified!");

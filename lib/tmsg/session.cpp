@@ -106,6 +106,11 @@ int TSESS_Free(HTSESS s) {
   return 0;
 }
 
+int TSESS_ResumeReading(HTSESS s) {
+  if (Bad(s)) return -1;
+  return TMSGQ_ResumeReading(s->queue);
+}
+
 int TSESS_SetTimeout(HTSESS s, long ms) {
   if (Bad(s)) return -1;
   s->defaultWait = ms;

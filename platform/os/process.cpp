@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -186,8 +188,25 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  // The child's environment: ours without the names that spec.env sets, then spec.env.
+  const std::vector<std::string>& extra = spec.env;
+  std::vector<char*> envp;
+  if (!extra.empty()) {
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+      const std::string_view have(*e);
+      bool replaced = false;
+      for (const std::string& x : extra) {
+        const size_t eq = x.find('=');
+        if (eq != std::string::npos && have.size() > eq && have.compare(0, eq + 1, x, 0, eq + 1) == 0) replaced = true;
+      }
+      if (!replaced) envp.push_back(*e);
+    }
+    for (const std::string& x : extra) envp.push_back(const_cast<char*>(x.c_str()));
+    envp.push_back(nullptr);
+  }
+
   pid_t pid = -1;
-  rc = posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), environ);
+  rc = posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), extra.empty() ? environ : envp.data());
   if (rc != 0) {
     SetStage(failedStage, SpawnStage::Start);
     return rc;

@@ -311,13 +311,17 @@ int TQOR_StartAgentProcess(HTQOR q, TQOR_AGENT* agent, HTIPC* connection, const 
   // Nobody can connect before the program runs: this wait only sets up the listening socket.
   QuietConnect(ipc, 2000);
 
+  // Every local user can read a command line through /proc; the environment only the
+  // agent's owner. "-" tells the agent to take its password from there.
   vzk::os::SpawnSpec launch;
-  launch.argv = {pgm, "/NAME", name, "/IPC", clientCs, "/PASSWORD", Field(a.password, sizeof a.password), "/CFG",
-               cfgPath != nullptr ? cfgPath : ""};
+  launch.argv = {pgm, "/NAME", name, "/IPC", clientCs, "/PASSWORD", "-", "/CFG", cfgPath != nullptr ? cfgPath : ""};
+  launch.env.emplace_back("VZK_AGENT_PASSWORD=");
+  launch.env.back().append(a.password, strnlen(a.password, sizeof a.password));
   launch.detach = true;
   auto proc = std::make_shared<vzk::os::Process>();
   vzk::os::SpawnStage stage = vzk::os::SpawnStage::None;
   const int err = vzk::os::Spawn(launch, *proc, &stage);
+  explicit_bzero(launch.env[0].data(), launch.env[0].size());
   if (err != 0) {
     TSL_PushStatus(15120040, -1, 2016, name, pgm, static_cast<long>(err));
     TSL_PrintStatusToLog(q->log, 1, 1);

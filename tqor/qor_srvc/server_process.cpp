@@ -30,9 +30,10 @@ bool AllowedBeforeLogin(long type) {
   }
 }
 
+// The session is removed for it; the removal writes the reason.
 int NotLoggedIn(HTQOR q, long location, const char* text) {
+  (void)q;
   TSL_PushStatus(location, -1, 0, "%s", text);
-  TSL_PrintStatusToLog(q->log, 1, 1);
   return -1;
 }
 
@@ -66,6 +67,24 @@ int ForwardLocal(HTQOR q, TQOR_SESSION* s, TMSG* m, const TMSG_HEADER& hd, const
   return 0;
 }
 
+// An agent asks the QOR of a remote sender who that sender is (600, the sender's triple as
+// data): it may, without a virtual login of its own, when the sender talks to this server
+// through one.
+bool ResolvesVisitingUser(HTQOR q, const TQOR_SESSION* s, TIPC_MSG* msg, const TMSG_HEADER& hd, const TMSG_TRIPLE& to) {
+  if (hd.type != TMSG_TYPE_USERRESOLVE || s->kind != TQOR_KIND_AGENT || to.w[1] != 0) return false;
+  long length = 0;
+  const unsigned char* d = tqor::Data(msg, &length);
+  if (d == nullptr || length < 12) return false;
+  int32_t w[2];
+  for (int i = 0; i < 2; ++i) {
+    const unsigned char* p = d + 4 * i;
+    const uint32_t v = hd.byteOrder == 1 ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
+                                         : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    w[i] = static_cast<int32_t>(v);
+  }
+  return w[0] == to.w[0] && TQOR_FindVLoginFrom(q, w[1], w[0]) >= 0;
+}
+
 // Step 5: a message for another QOR.
 int ForwardRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG* m, const TMSG_HEADER& hd, const TMSG_TRIPLE& to,
                   TMSG** reply) {
@@ -91,7 +110,8 @@ int ForwardRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG* m, const TMSG_H
       return 0;
     }
   }
-  if (TQOR_FindVLoginTo(q, hd.sender.w[1], to.w[0]) < 0 && TQOR_FindVLoginFrom(q, to.w[1], to.w[0]) < 0) {
+  if (TQOR_FindVLoginTo(q, hd.sender.w[1], to.w[0]) < 0 && TQOR_FindVLoginFrom(q, to.w[1], to.w[0]) < 0 &&
+      !ResolvesVisitingUser(q, s, msg, hd, to)) {
     if (TQOR_AutoVLogin(q, s, msg, reply) != 0 && *reply != nullptr)
       TSL_PushStatus(15240060, -1, 0, "TQOR_ProcessMessage: Unable to send msg");
     return 0;

@@ -144,6 +144,21 @@ TEST_F(Queue, DisconnectEndsReading) {
   EXPECT_EQ(Take(TMSGQ_OLDEST, 1), 3);
 }
 
+TEST_F(Queue, ReadingResumesAfterARefusedDisconnectKeepingTheQueue) {
+  Send(TMSG_TYPE_COMMAND, 1);
+  Send(TMSG_TYPE_DISCONNECT, 2);
+  Send(TMSG_TYPE_COMMAND, 3);
+  usleep(50000);
+  EXPECT_EQ(ReadAll(2), 2);
+  EXPECT_EQ(TMSGQ_Read(in_, 0), 0);
+  EXPECT_EQ(TMSGQ_ResumeReading(in_), 0);
+  EXPECT_EQ(ReadAll(1), 1);
+  EXPECT_EQ(Take(TMSGQ_OLDEST, 1), 1);
+  EXPECT_EQ(Take(TMSGQ_OLDEST, 1), 2);
+  EXPECT_EQ(Take(TMSGQ_OLDEST, 1), 3);
+  EXPECT_EQ(TMSGQ_ResumeReading(nullptr), -1);
+}
+
 TEST_F(Queue, BadMessagesAreDroppedAndReadingGoesOn) {
   // A frame that is no message, then one whose total length disagrees with its frame.
   ASSERT_EQ(TIPC_Writemsg(p_.client, "not a message at all, just some bytes; long enough for a header.", 64, 1000), 64);

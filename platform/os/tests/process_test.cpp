@@ -59,6 +59,27 @@ TEST_F(ProcessTest, ArgumentsAndRedirectionsReachTheChild) {
   EXPECT_EQ(ReadAll(dir_ / "cat.out"), "line one\nline two\n");
 }
 
+TEST_F(ProcessTest, ExtraEnvironmentReachesOnlyTheChild) {
+  setenv("VZK_PROCESS_TEST_A", "parent", 1);
+  SpawnSpec env;
+  env.argv = {"/usr/bin/env"};
+  env.env = {"VZK_PROCESS_TEST_A=child", "VZK_PROCESS_TEST_B=added"};
+  env.stdoutPath = (dir_ / "env.out").string();
+  Process p;
+  ASSERT_EQ(Spawn(env, p), 0);
+  int st = 0;
+  ASSERT_EQ(p.Wait(10000, &st), 0);
+  const std::string out = "\n" + ReadAll(dir_ / "env.out");
+  EXPECT_NE(out.find("\nVZK_PROCESS_TEST_A=child\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("VZK_PROCESS_TEST_A=parent"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nVZK_PROCESS_TEST_B=added\n"), std::string::npos) << out;
+  // The rest of the environment is inherited; ours is untouched.
+  EXPECT_NE(out.find("\nPATH="), std::string::npos);
+  EXPECT_STREQ(getenv("VZK_PROCESS_TEST_A"), "parent");
+  EXPECT_EQ(getenv("VZK_PROCESS_TEST_B"), nullptr);
+  unsetenv("VZK_PROCESS_TEST_A");
+}
+
 TEST_F(ProcessTest, ExitStatusAndTimeOut) {
   SpawnSpec exit7;
   exit7.argv = {"sh", "-c", "exit 7"};
@@ -140,10 +161,10 @@ TEST_F(ProcessTest, FailuresNameTheirStep) {
     int error;
     SpawnStage stage;
   } cases[] = {
-      {{{"no_such_program_vzk"}, false, "", ""}, ENOENT, SpawnStage::Start},
-      {{{}, false, "", ""}, EINVAL, SpawnStage::Start},
-      {{{"cat"}, false, (dir_ / "missing").string(), ""}, ENOENT, SpawnStage::Stdin},
-      {{{"echo"}, false, "", (dir_ / "no" / "out").string()}, ENOENT, SpawnStage::Stdout},
+      {{{"no_such_program_vzk"}, false, "", "", {}}, ENOENT, SpawnStage::Start},
+      {{{}, false, "", "", {}}, EINVAL, SpawnStage::Start},
+      {{{"cat"}, false, (dir_ / "missing").string(), "", {}}, ENOENT, SpawnStage::Stdin},
+      {{{"echo"}, false, "", (dir_ / "no" / "out").string(), {}}, ENOENT, SpawnStage::Stdout},
   };
   for (const Case& c : cases) {
     Process p;

@@ -68,6 +68,17 @@ class AgentTest : public ::testing::Test {
     }
     return 0;
   }
+  // The value of name in the environment the process was started with.
+  static std::string EnvValue(pid_t pid, const std::string& name) {
+    const std::string raw = ReadAll("/proc/" + std::to_string(pid) + "/environ");
+    const std::string head = name + "=";
+    for (size_t i = 0; i < raw.size();) {
+      const size_t e = std::min(raw.find('\0', i), raw.size());
+      if (raw.compare(i, head.size(), head) == 0) return raw.substr(i + head.size(), e - i - head.size());
+      i = e + 1;
+    }
+    return {};
+  }
   static std::vector<std::string> CmdLine(pid_t pid) {
     const std::string raw = ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
     std::vector<std::string> out;
@@ -116,8 +127,11 @@ TEST_F(AgentTest, AutoStartedAgentGetsItsCommandLineOnLoopbackAndIsPinged) {
   EXPECT_TRUE(args[4].rfind(loopback, 0) == 0 && AllDigits(args[4].substr(loopback.size())) &&
               args[4][loopback.size()] != '0')
       << args[4];
+  // The password is in the agent's environment, not on its command line.
   EXPECT_EQ(args[5], "/PASSWORD");
-  EXPECT_TRUE(args[6].size() >= 2 && args[6].size() <= 20 && AllDigits(args[6])) << args[6];
+  EXPECT_EQ(args[6], "-");
+  const std::string password = EnvValue(pid, "VZK_AGENT_PASSWORD");
+  EXPECT_TRUE(password.size() >= 2 && password.size() <= 20 && AllDigits(password)) << password;
   EXPECT_EQ(args[7], "/CFG");
   EXPECT_EQ(args[8], "../cfg/vzkscom.cfg");
   EXPECT_TRUE(tree_.WaitForLog("AutoStarting agent: agent TA1!"));
@@ -127,8 +141,8 @@ TEST_F(AgentTest, AutoStartedAgentGetsItsCommandLineOnLoopbackAndIsPinged) {
   EXPECT_EQ(log.find("No Ping response"), std::string::npos) << log;
   EXPECT_EQ(kill(pid, 0), 0);
   // The generated password is written nowhere.
-  EXPECT_EQ(log.find(args[6]), std::string::npos);
-  EXPECT_EQ(tree_.output().find(args[6]), std::string::npos);
+  EXPECT_EQ(log.find(password), std::string::npos);
+  EXPECT_EQ(tree_.output().find(password), std::string::npos);
 }
 
 TEST_F(AgentTest, StoppedAgentIsFoundNotRespondingStoppedAndRestarted) {

@@ -13,6 +13,8 @@ int TMSGQ_Free(HTMSGQ q, int freeMessages);
 int TMSGQ_AttachIPC(HTMSGQ q, HTIPC connection);
 int TMSGQ_DetachIPC(HTMSGQ q, int reset, int freeMessages);
 int TMSGQ_Reset(HTMSGQ q, int freeMessages);
+// Reads go on after a DISCONNECT (999) that its receiver refused; what is queued stays. 0 or -1.
+int TMSGQ_ResumeReading(HTMSGQ q);
 // Messages added, or -1. wait: 0 do not wait, -1 without limit, else ms (10 ms steps).
 // One call adds at most TMSGQ_READ_MAX messages, so that a peer that floods its connection
 // neither holds the reader nor grows the queue without bound; the rest waits on the

@@ -47,6 +47,8 @@ int TSESS_SetTraceLog(HTSESS s, TSL_LOG* log);
 int TSESS_SetName(HTSESS s, const char* text);
 int TSESS_RegisterCallback(HTSESS s, TSESS_STATUS_CALLBACK fn, void* callbackData);
 int TSESS_RetryWait(HTSESS s);
+// After a DISCONNECT (999) that did not come from its server, the session reads on. 0 or -1.
+int TSESS_ResumeReading(HTSESS s);
 
 // Login and logoff. loginType 1 sends LOGIN (100), any other AGENTLOGIN (90).
 // 0 logged in; -1, -2 for a time-out, or the connection's failure value.

@@ -1,5 +1,5 @@
 // An agent for the version tests: started by the server with
-//   <program> /NAME <name>  /IPC <connect string>  /PASSWORD <password>  /CFG  <database>
+//   <program> /NAME <name>  /IPC <connect string>  /PASSWORD -  /CFG  <database>
 // it logs in, answers pings and the disconnect, answers the command "GETVERSIONS" with a
 // version message (360) holding 3, 1, 4 and 15, and every other command with status OK.
 // When VZK_TEST_AGENT_DIR is set it writes its process id to <dir>/<name>.pid.
@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "testkit/agent_password.h"
 #include "tmsg/session.h"
 
 namespace {
@@ -32,7 +33,7 @@ void Reply(HTSESS s, TIPC_MSG* request, long type, long length, const void* data
 int main(int argc, char** argv) {
   const std::string name = Arg(argc, argv, "/NAME");
   const std::string ipc = Arg(argc, argv, "/IPC");
-  const std::string password = Arg(argc, argv, "/PASSWORD");
+  const std::string password = testkit::AgentPassword(Arg(argc, argv, "/PASSWORD"));
   if (name.empty() || ipc.empty()) return 2;
   if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR")) {
     std::ofstream(std::string(dir) + "/" + name + ".pid") << getpid() << "\n";

@@ -15,6 +15,9 @@ struct SpawnSpec {
   bool detach = false;            // setsid: a new session and process group
   std::string stdinPath;          // empty: inherited; otherwise opened for reading
   std::string stdoutPath;         // empty: inherited; otherwise created anew
+  // "NAME=value" entries the child gets on top of this process's environment (an entry
+  // replaces one of the same name); this process's own environment is left as it is.
+  std::vector<std::string> env;
 };
 
 // Which step of a spawn failed.

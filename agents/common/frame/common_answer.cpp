@@ -1,0 +1,87 @@
+// The answer every agent gives to the server's own messages.
+#include <cstring>
+#include <string>
+
+#include "frame_state.h"
+#include "tsl/status.h"
+
+namespace tagent {
+namespace {
+
+// An answer without data to the request's sender, with its command id, whatever that is:
+// the server's own requests come with the id 0,0, which a send would replace by a new one.
+bool Acknowledge(HTSESS s, long type, const TMSG_HEADER& h) {
+  TMSG_TRIPLE own{};
+  if (TSESS_CopyOwnAddress(s, &own) != 0) return false;
+  TMSG* reply = TMSG_BuildMessage(type, &h.cmdId, nullptr, &own, 1, &h.sender, 0, nullptr);
+  return reply != nullptr && TSESS_SendBuiltMessage(s, reply, TSESS_GetTimeout(s)) > 0;
+}
+
+// Only the agent's own server speaks as {its id, 0, 0}: it sets the sender of every
+// message that a client, agent or other QOR sends through it.
+bool FromOwnServer(HTSESS s, const TMSG_HEADER& h) {
+  TMSG_TRIPLE own{};
+  if (TSESS_CopyOwnAddress(s, &own) != 0) return false;
+  return h.sender.w[0] == own.w[0] && h.sender.w[1] == 0 && h.sender.w[2] == 0;
+}
+
+int Stop(FrameState& st, TIPC_MSG* msg, const TMSG_HEADER& h) {
+  HTSESS s = st.session;
+  if (!FromOwnServer(s, h)) {
+    TSL_STATUS e{};
+    TSL_FillStatus(&e, Loc(4, 120), -1, 0, "%s (%ld) from %ld.%ld.%ld refused: only the agent's own server may stop it",
+                   std::string(h.type == TMSG_TYPE_SHUTDOWN ? "Shutdown" : "Disconnect"), static_cast<long>(h.type),
+                   static_cast<long>(h.sender.w[0]), static_cast<long>(h.sender.w[1]),
+                   static_cast<long>(h.sender.w[2]));
+    TSL_PushStatus(e.location, e.rc, 0, "%s", std::string(e.text));
+    // The session stops reading at a 999; a refused one must not silence the agent.
+    if (h.type == TMSG_TYPE_DISCONNECT) TSESS_ResumeReading(s);
+    return TSESS_SendStatus(s, msg, &e, nullptr) == 0 ? 0 : -1;
+  }
+  int rc = 0;
+  if (!Acknowledge(s, TMSG_TYPE_DISCONNECT, h)) {
+    TSL_PushStatus(Loc(4, 106), -1, 0, "Error sending disconnect ack message");
+    rc = -1;
+  }
+  TSESS_Free(s);
+  st.session = nullptr;
+  st.stop = 1;
+  return rc;
+}
+
+}  // namespace
+}  // namespace tagent
+
+int TAGENT_HandleCommonMessage(TIPC_MSG* msg) {
+  using namespace tagent;
+  if (msg == nullptr) return 0;
+  FrameState& st = State();
+  TMSG* m = TMSG_GetHeader(msg);
+  TMSG_HEADER h{};
+  int rc = 0;
+  if (!TIPC_IsBadPointer(m) && TMSG_ReadHeader(m, &h) == 0 && !TIPC_IsBadPointer(st.session)) {
+    switch (h.type) {
+      case TMSG_TYPE_PING:
+        if (!Acknowledge(st.session, TMSG_TYPE_PING_RTN, h)) {
+          TSL_PushStatus(Loc(4, 106), -1, 0, "Error sending Ping return message");
+          rc = -1;
+        }
+        break;
+      case TMSG_TYPE_STATUS:
+      case TMSG_TYPE_STATUSARRAY:
+      case TMSG_TYPE_COMMAND:
+        if (st.program != nullptr && st.program->reportUnhandledReplies != 0)
+          TSL_PushStatus(Loc(4, 116), -1, 0, "Invalid message type %d", static_cast<int>(h.type));
+        break;
+      case TMSG_TYPE_SHUTDOWN:
+      case TMSG_TYPE_DISCONNECT:
+        rc = Stop(st, msg, h);
+        break;
+      default:
+        TSL_PushStatus(Loc(4, 116), -1, 0, "Invalid message type %d", static_cast<int>(h.type));
+        break;
+    }
+  }
+  TSESS_FreeMessage(msg);
+  return rc;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The process-wide state of the running agent, owned by TAGENT_Main.
+#include <cstdint>
+#include <string>
+
+#include "tagent/frame.h"
+#include "tsl/progparms.h"
+
+namespace tagent {
+
+struct FrameState {
+  const TAGENT_PROGRAM* program = nullptr;
+  TSL_PGMPARMS* parms = nullptr;
+  std::string programPath;  // argv[0]
+  std::string cfgFile;      // /CFG as given
+  std::string name;         // /NAME
+  HCFG cfg = reinterpret_cast<HCFG>(-1);
+  TSL_LOG* log = nullptr;
+  HTSESS session = nullptr;
+  int32_t stop = 0;
+  void* agent = nullptr;
+  long sleepMs = 250;
+};
+
+FrameState& State();
+
+// module * 1,000,000 + function * 1,000 + site of the running program.
+long Loc(long function, long site);
+
+// The polling loop: 0 when a stop request ended it, -1 on an error.
+int RunLoop();
+
+}  // namespace tagent

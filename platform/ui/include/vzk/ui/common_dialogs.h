@@ -1,0 +1,60 @@
+#pragma once
+// The file, font and print dialogs go through one replaceable provider, so that tests answer
+// them. The desktop provider shows Qt's dialogs.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QWidget;
+class QPrinter;
+
+namespace vzk::ui {
+
+struct FileDialogRequest {
+  bool save = false;
+  std::string title;
+  // Filter in the framework's form: "Workspace Files (*.qxw)|*.qxw||" (text|patterns pairs).
+  std::string filter;
+  std::string defaultExtension;  // without the point; added to a typed name that has none
+  std::string initialName;
+  bool mustExist = false;         // open: the file must exist
+  bool overwritePrompt = false;   // save: ask before replacing a file
+};
+
+// A font as the font dialog hands it over: height in logical units (negative: the
+// character height, as the platform's font records hold it), size in tenths of a point.
+struct FontChoice {
+  std::string faceName;
+  int32_t height = 0;
+  int32_t weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  int32_t pointSizeTenths = 0;
+};
+
+enum class DialogOutcome { kOk, kCancel, kFailed };
+
+class CommonDialogs {
+ public:
+  virtual ~CommonDialogs() = default;
+  // The chosen path, or nothing when cancelled.
+  virtual std::optional<std::string> FileName(QWidget* owner, const FileDialogRequest& request) = 0;
+  // initial may be null (no initial font); on kOk *choice holds the font.
+  virtual DialogOutcome ChooseFont(QWidget* owner, const FontChoice* initial, FontChoice* choice) = 0;
+  // Printer set-up and the print dialog work on the printer the caller keeps.
+  virtual DialogOutcome PrintSetup(QWidget* owner, QPrinter* printer) = 0;
+  virtual DialogOutcome Print(QWidget* owner, QPrinter* printer) = 0;
+};
+
+// Installs a provider (not owned); nullptr restores the desktop one.
+void SetCommonDialogs(CommonDialogs* dialogs);
+CommonDialogs& GetCommonDialogs();
+
+// "Text (*.a)|*.a|Other (*.b;*.c)|*.b;*.c||" as Qt's filter list "Text (*.a);;Other (*.b *.c)".
+std::string QtFileFilter(const std::string& frameworkFilter);
+
+// Logical height of a font of that many tenths of a point on the screen (96 pixels an inch).
+int32_t FontHeightFromTenths(int32_t tenths);
+
+}  // namespace vzk::ui

@@ -1,0 +1,106 @@
+#pragma once
+// A dialog built from a table (dialog_template.h). Each control is reachable by its id; a
+// button's click (push, check or radio) is the command of its id (OK 1 and Cancel 2 end the
+// dialog after OnOK / OnCancel); Enter presses the default button and Escape is Cancel.
+// Window messages reach a dialog through message.h like any object.
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "vzk/ui/command.h"
+#include "vzk/ui/dialog_template.h"
+#include "vzk/ui/fonts.h"
+
+namespace vzk::ui {
+
+class DataExchange;
+
+// What a control tells its dialog.
+enum class ControlNotify {
+  kClicked,        // a button was pressed
+  kChanged,        // an edit's text changed
+  kSelChange,      // a list or combo box selection changed
+  kDoubleClicked,  // a list item was double-clicked
+};
+
+class Dialog : public QDialog, public CommandTarget {
+  VZK_DECLARE_DYNAMIC(Dialog)
+
+ public:
+  explicit Dialog(const DialogDef& def, QWidget* parent = nullptr);
+  ~Dialog() override;
+
+  // Runs the dialog modally: OnInitDialog, then the event loop until EndDialog. Returns the
+  // value given to EndDialog, or -1 when the dialog could not be built.
+  int DoModal();
+  // Shows it modeless (OnInitDialog first). False when it could not be built.
+  bool Create();
+  void EndDialog(int result);
+  int Result() const { return result_; }
+
+  // False, with the reason in BuildError(), when a control could not be made (an unknown
+  // window class, a factory that failed).
+  bool IsBuilt() const { return buildError_.empty(); }
+  const std::string& BuildError() const { return buildError_; }
+
+  const DialogDef& Template() const { return def_; }
+  QWidget* Item(int id) const;
+  template <class T>
+  T* ItemAs(int id) const {
+    return qobject_cast<T*>(Item(id));
+  }
+  // The id of a control of this dialog, or 0.
+  int IdOf(const QWidget* control) const;
+
+  void SetItemText(int id, const std::string& text);
+  std::string ItemText(int id) const;
+  void SetItemInt(int id, long value);
+  void CheckButton(int id, int state);  // 0, 1, 2
+  int IsButtonChecked(int id) const;    // 0, 1, 2; 0 for no check box
+  void EnableItem(int id, bool enable);
+  void ShowItem(int id, bool show);
+  void FocusItem(int id);
+
+  // Moves data between the controls and the members (saving true: controls to members).
+  // False when a validation refused a value (its message was shown and its control focused).
+  bool UpdateData(bool saving = true);
+
+  // The pixel rectangle of a rectangle in this dialog's units.
+  QRect MapDialogRect(int x, int y, int cx, int cy) const;
+  const DialogBaseUnits& BaseUnits() const { return units_; }
+
+  // Centres the dialog over owner (or the screen when owner is null) and keeps it on screen.
+  void CenterWindow(QWidget* owner = nullptr);
+
+  // Handlers of control notifications beyond the button commands.
+  void OnNotify(int id, ControlNotify code, std::function<void()> handler);
+
+ protected:
+  virtual bool OnInitDialog();  // default: UpdateData(false); true
+  virtual void DoDataExchange(DataExchange& dx);
+  virtual void OnOK();      // UpdateData(true), then EndDialog(kIdOk)
+  virtual void OnCancel();  // EndDialog(kIdCancel)
+  // A command of a control or of the dialog's own map; false when nothing handled it.
+  virtual bool OnCommandId(uint32_t id);
+  virtual void OnControlNotify(int id, ControlNotify code);
+
+  void reject() override;  // Escape and the close box act as Cancel
+  void accept() override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void Build();
+  QWidget* MakeControl(const ControlDef& c);
+
+  DialogDef def_;
+  QFont font_;
+  DialogBaseUnits units_;
+  std::map<int, QWidget*> items_;
+  std::map<std::pair<int, ControlNotify>, std::function<void()>> notifyHandlers_;
+  std::string buildError_;
+  int result_ = 0;
+  bool initialised_ = false;
+};
+
+}  // namespace vzk::ui

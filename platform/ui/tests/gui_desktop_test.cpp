@@ -1,0 +1,89 @@
+// The replaceable notifier and common dialogs, the wait cursor and the clipboard.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "testkit/ui_recorder.h"
+#include "vzk/ui/clipboard.h"
+#include "vzk/ui/common_dialogs.h"
+#include "vzk/ui/cursor.h"
+#include "vzk/ui/notifier.h"
+
+namespace {
+
+using namespace vzk::ui;
+
+TEST(UiNotifier, EveryBoxAndBeepIsRecordedAndAnsweredAsTheTestChooses) {
+  testkit::UiRecorder rec;
+  struct Case {
+    uint32_t flags;
+    int defaultAnswer;
+  };
+  const Case cases[] = {
+      {kMbOk | kMbIconInformation, kIdOk},
+      {kMbYesNo | kMbIconQuestion, kIdYes},
+      {kMbYesNo | kMbDefaultButton2, kIdNo},
+      {kMbYesNoCancel | kMbDefaultButton3, kIdCancel},
+      {kMbOkCancel | kMbIconExclamation, kIdOk},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageBox(nullptr, "text", "caption", c.flags), c.defaultAnswer);
+  rec.answers = {kIdNo};
+  EXPECT_EQ(MessageBox(nullptr, "Opening a workspace will close all currently open windows.", "", kMbYesNo), kIdNo);
+  MessageBeep();
+  MessageBeep(kMbIconExclamation);
+  EXPECT_TRUE(ShowHelp(nullptr, {"vzkmon.hlp", HelpCommand::kKeyword, "Options Startup", 0}));
+
+  ASSERT_EQ(rec.boxes.size(), 6u);
+  EXPECT_EQ(rec.boxes[1].icon(), kMbIconQuestion);
+  EXPECT_EQ(rec.boxes[1].buttons(), kMbYesNo);
+  EXPECT_EQ(rec.boxes[5].answer, kIdNo);
+  EXPECT_EQ(rec.beeps, (std::vector<uint32_t>{kBeepSimple, kMbIconExclamation}));
+  ASSERT_EQ(rec.help.size(), 1u);
+  EXPECT_EQ(rec.help[0].file, "vzkmon.hlp");
+  EXPECT_EQ(rec.help[0].keyword, "Options Startup");
+}
+
+TEST(UiCommonDialogs, TestsAnswerTheFileAndFontDialogs) {
+  testkit::UiRecorder rec;
+  rec.fileAnswers = {std::string("/tmp/w.qxw"), std::nullopt};
+  FileDialogRequest save{true, "Save Workspace As", "Workspace Files (*.qxw)|*.qxw||", "qxw", "", false, true};
+  EXPECT_EQ(GetCommonDialogs().FileName(nullptr, save), std::optional<std::string>("/tmp/w.qxw"));
+  EXPECT_EQ(GetCommonDialogs().FileName(nullptr, save), std::nullopt);
+  ASSERT_EQ(rec.fileRequests.size(), 2u);
+  EXPECT_TRUE(rec.fileRequests[0].overwritePrompt);
+
+  FontChoice chosen{"Arial", FontHeightFromTenths(120), 700, true, false, false, 120};
+  rec.fontAnswer = chosen;
+  FontChoice out;
+  EXPECT_EQ(GetCommonDialogs().ChooseFont(nullptr, nullptr, &out), DialogOutcome::kOk);
+  EXPECT_EQ(out.pointSizeTenths, 120);
+  EXPECT_EQ(out.height, -16);  // 12 points at 96 pixels an inch
+  EXPECT_FALSE(rec.fontInitial[0].has_value());
+}
+
+TEST(UiCommonDialogs, FrameworkFiltersBecomeQtFilters) {
+  EXPECT_EQ(QtFileFilter("Workspace Files (*.qxw)|*.qxw||"), "Workspace Files (*.qxw)");
+  EXPECT_EQ(QtFileFilter("Logs|*.log;*.txt|All Files (*.*)|*.*||"), "Logs (*.log *.txt);;All Files (*.*)");
+  EXPECT_EQ(QtFileFilter(""), "");
+}
+
+TEST(UiDesktop, TheWaitCursorIsCountedAndTheClipboardKeepsText) {
+  {
+    WaitCursor outer;
+    EXPECT_TRUE(IsWaitCursorShown());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    { WaitCursor inner; }
+    EXPECT_TRUE(IsWaitCursorShown());
+  }
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EndWaitCursor();  // an extra end does nothing
+  EXPECT_FALSE(IsWaitCursorShown());
+
+  SetClipboardText("QOR1\tNUV\t12:00:00");
+  EXPECT_EQ(ClipboardText(), "QOR1\tNUV\t12:00:00");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Window messages (sent and posted) and timers on the event loop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "vzk/ui/message.h"
+#include "vzk/ui/timer.h"
+
+namespace {
+
+using vzk::ui::kWmTimer;
+using vzk::ui::kWmUser;
+
+TEST(UiMessage, SentMessagesAnswerAtOncePostedOnesArriveInOrder) {
+  QWidget w;
+  std::vector<std::pair<intptr_t, intptr_t>> got;
+  vzk::ui::SetMessageHandler(&w, kWmUser + 1, [&](intptr_t wp, intptr_t lp) {
+    got.emplace_back(wp, lp);
+    return wp * 2;
+  });
+  EXPECT_EQ(vzk::ui::SendMessage(&w, kWmUser + 1, 21, 0), 42);
+  EXPECT_EQ(vzk::ui::SendMessage(&w, kWmUser + 2, 1, 1), 0);  // no handler
+  EXPECT_EQ(vzk::ui::SendMessage(nullptr, kWmUser + 1, 1, 1), 0);
+  got.clear();
+
+  // A pointer-sized parameter keeps all its bits.
+  const intptr_t address = reinterpret_cast<intptr_t>(&w);
+  for (intptr_t i = 0; i < 50; ++i) ASSERT_TRUE(vzk::ui::PostMessage(&w, kWmUser + 1, i, address));
+  EXPECT_TRUE(got.empty());  // nothing before the event loop runs
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return got.size() == 50; }, 20000));
+  for (intptr_t i = 0; i < 50; ++i) {
+    EXPECT_EQ(got[static_cast<size_t>(i)].first, i);
+    EXPECT_EQ(got[static_cast<size_t>(i)].second, address);
+  }
+  vzk::ui::SetMessageHandler(&w, kWmUser + 1, nullptr);
+  EXPECT_FALSE(vzk::ui::HasMessageHandler(&w, kWmUser + 1));
+}
+
+TEST(UiMessage, APostedMessageForAnObjectDestroyedBeforeDeliveryIsDropped) {
+  int calls = 0;
+  auto w = std::make_unique<QWidget>();
+  vzk::ui::SetMessageHandler(w.get(), kWmUser + 903, [&](intptr_t, intptr_t) { return ++calls; });
+  vzk::ui::PostMessage(w.get(), kWmUser + 903, 0, 0);
+  w.reset();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(vzk::ui::PostMessage(nullptr, kWmUser, 0, 0));
+}
+
+TEST(UiTimer, WindowTimersTickAsMessagesWithTheirIdAndStopWhenKilled) {
+  QWidget w;
+  std::vector<intptr_t> ticks;
+  vzk::ui::SetMessageHandler(&w, kWmTimer, [&](intptr_t id, intptr_t) {
+    ticks.push_back(id);
+    // A timer stopped from its own tick ends cleanly.
+    if (id == 2 && std::count(ticks.begin(), ticks.end(), 2) == 3) vzk::ui::KillTimer(&w, 2);
+    return 0;
+  });
+  EXPECT_EQ(vzk::ui::SetTimer(&w, 0, 10), 0u);
+  EXPECT_EQ(vzk::ui::SetTimer(&w, 1, 0), 0u);
+  ASSERT_EQ(vzk::ui::SetTimer(&w, 1, 5), 1u);
+  ASSERT_EQ(vzk::ui::SetTimer(&w, 2, 5), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return std::count(ticks.begin(), ticks.end(), 1) >= 5; }, 20000));
+  EXPECT_EQ(std::count(ticks.begin(), ticks.end(), 2), 3);
+  EXPECT_FALSE(vzk::ui::HasTimer(&w, 2));
+  EXPECT_TRUE(vzk::ui::KillTimer(&w, 1));
+  EXPECT_FALSE(vzk::ui::KillTimer(&w, 1));
+  const size_t before = ticks.size();
+  QTest::qWait(50);
+  EXPECT_EQ(ticks.size(), before);
+}
+
+TEST(UiTimer, WindowLessTimersHaveTheirOwnIdsAndMayStopThemselves) {
+  std::vector<uint32_t> seen;
+  uint32_t id = 0;
+  id = vzk::ui::StartTimer(5, [&](uint32_t tick) {
+    seen.push_back(tick);
+    if (seen.size() == 3) {
+      EXPECT_TRUE(vzk::ui::StopTimer(tick));
+    }
+  });
+  ASSERT_NE(id, 0u);
+  const uint32_t other = vzk::ui::StartTimer(1000, [](uint32_t) {});
+  EXPECT_NE(other, id);
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return seen.size() == 3; }, 20000));
+  QTest::qWait(40);
+  EXPECT_EQ(seen, std::vector<uint32_t>(3, id));
+  EXPECT_FALSE(vzk::ui::StopTimer(id));
+  EXPECT_TRUE(vzk::ui::StopTimer(other));
+  EXPECT_EQ(vzk::ui::StartTimer(0, [](uint32_t) {}), 0u);
+}
+
+}  // namespace
