@@ -631,7 +631,6 @@ int main(int argc, char** argv) {
   extra.clear();
   close(ca);
   close(cb);
-  if (ChurnFigures(args.quick) != 0) return fail("the churn figures failed");
   Server idle;
   if (!idle.Start(ServerProgram())) return fail("the second server did not start");
   while (extra.size() < 100) {
@@ -696,10 +695,7 @@ int main(int argc, char** argv) {
 
   for (int fd : extra) close(fd);
   extra.clear();
-  if (ChurnFigures(quick) != 0) {
-    kill(relay, SIGKILL);
-    return 1;
-  }
+  if (ChurnFigures(args.quick) != 0) return fail("the churn figures failed");
   kill(relay, SIGKILL);
   waitpid(relay, nullptr, 0);
   return 0;
