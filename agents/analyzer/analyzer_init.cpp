@@ -205,6 +205,8 @@ void StartEntityRules(TANALYZE* a, bool reset) {
       Note(a, 2, f.location, -1, "%s", f.text);
       continue;
     }
+    // Why a module gave no rules (one that does not open, say) goes with its type.
+    if (TSL_GetStatusCount() > 0) TSL_PrintStatusToLog(a->log, 2, 1);
     listed[t] = true;
     counts[t] = n;
     if (n > 0) lists[t].reset(raw);
@@ -288,10 +290,7 @@ void TANALYZE_Free(TANALYZE* a) {
 
 HCFG TANALYZE_FindExpertModule(TANALYZE* a, const char* entity) {
   if (a == nullptr || entity == nullptr) return nullptr;
-  char path[128] = {};
-  std::strncpy(path, entity, sizeof path - 1);
-  if (TSL_CheckEntityFormat(a->cfg, path, sizeof path) < 1) return nullptr;
-  const std::string name = EntityName(path);
+  const std::string name = EntityName(entity);
   const int32_t type = ReadLong(a->cfg, "ENTITIES/" + name, "TYPE", 0);
   const char* typeName = TANALYZE_TypeName(type);
   if (typeName == nullptr) {
