@@ -160,6 +160,31 @@ bool Locate(TANALYZE* a, const std::string& path, const char* rule, const Locate
   return false;
 }
 
+// What the definition gives an activation and a deactivation alike: its collection, its
+// parameters and the interval of its entry. False (logged) when it is off or has no
+// collection.
+struct Definition {
+  std::string collection;
+  ParmList parms;
+  Interval interval;
+};
+
+bool ReadDefinition(TANALYZE* a, const Located& at, const char* rule, const TPARMLIST* applied, bool activating,
+                    Definition& out) {
+  if (ReadLong(at.db.h, at.defPath, "ACTIVE", 1) == 0) {
+    if (activating) Fail(a, 2, 11090060, "Rule Def %s status set as inactive in expert module!", std::string(rule));
+    else Fail(a, 2, 11095050, "Deactivate:Rule Def %s status set as inactive in expert module!", std::string(rule));
+    return false;
+  }
+  if (!ReadText(at.db.h, at.defPath, "COLLECTION", out.collection) || Blank(out.collection)) {
+    Fail(a, 2, activating ? 11090070 : 11095060, "No Collection found for Rule Def %s!\n", std::string(rule));
+    return false;
+  }
+  out.parms = Parms(at.db.h, at.defPath);
+  out.interval = PerformInterval(a, at.db.h, at.defPath, rule, applied, out.parms.get(), activating);
+  return true;
+}
+
 TANALYZE_RULESLOT* FreeSlot(TANALYZE_COLLENTRY& e) {
   for (TANALYZE_RULESLOT& s : e.slots)
     if (s.inUse == 0) return &s;
@@ -291,23 +316,17 @@ int TANALYZE_ActivateRule(TANALYZE* a, const char* entity, const char* rule, int
       if (!standard) return 0;
     }
 
-    if (ReadLong(at.db.h, at.defPath, "ACTIVE", 1) == 0) {
-      Fail(a, 2, 11090060, "Rule Def %s status set as inactive in expert module!", std::string(rule));
-      return 0;
-    }
-    std::string collection;
-    if (!ReadText(at.db.h, at.defPath, "COLLECTION", collection) || Blank(collection)) {
-      Fail(a, 2, 11090070, "No Collection found for Rule Def %s!\n", std::string(rule));
-      return 0;
-    }
-    const ParmList definition = Parms(at.db.h, at.defPath);
-    const Interval iv = PerformInterval(a, at.db.h, at.defPath, rule, applied.get(), definition.get(), true);
+    Definition def;
+    if (!ReadDefinition(a, at, rule, applied.get(), true, def)) return 0;
+    const std::string& collection = def.collection;
+    const TPARMLIST* definition = def.parms.get();
+    const Interval iv = def.interval;
 
     TANALYZE_COLLENTRY* e = TANALYZE_FindCollEntry(a, path.c_str(), collection.c_str(), iv.seconds);
     if (e != nullptr) {
       TANALYZE_RULESLOT* slot = FreeSlot(*e);
       if (slot == nullptr || TANALYZE_AddRule(slot, rule, at.defPath.c_str(), at.db.h, applied.get(),
-                                               definition.get(), iv.seconds) != 0) {
+                                               definition, iv.seconds) != 0) {
         TSL_PrintStatusToLog(a->log, 1, 1);
         Fail(a, 2, 11090066, "TANALYZE_AddRule failed for entity %s, rule %s!", path, std::string(rule));
       } else {
@@ -326,8 +345,8 @@ int TANALYZE_ActivateRule(TANALYZE* a, const char* entity, const char* rule, int
       e->interval = iv.seconds;
       e->slots.resize(TANALYZE_SLOT_BLOCK);
       ++a->collections.inUse;
-      if (TANALYZE_AddRule(&e->slots[0], rule, at.defPath.c_str(), at.db.h, applied.get(), definition.get(),
-                           iv.seconds) != 0) {
+      if (TANALYZE_AddRule(&e->slots[0], rule, at.defPath.c_str(), at.db.h, applied.get(), definition, iv.seconds) !=
+        0) {
         TSL_PrintStatusToLog(a->log, 1, 1);
         Fail(a, 2, 11090065, "TANALYZE_AddRule failed for entity %s, rule %s!", path, std::string(rule));
       } else {
@@ -366,17 +385,10 @@ int TANALYZE_DeactivateRule(TANALYZE* a, const char* entity, const char* rule, i
     }
     // The parameters the activation used: an inactive entry gave none.
     const ParmList applied = active ? Parms(a->cfg, appliedKey) : nullptr;
-    if (ReadLong(at.db.h, at.defPath, "ACTIVE", 1) == 0) {
-      Fail(a, 2, 11095050, "Deactivate:Rule Def %s status set as inactive in expert module!", std::string(rule));
-      return 0;
-    }
-    std::string collection;
-    if (!ReadText(at.db.h, at.defPath, "COLLECTION", collection) || Blank(collection)) {
-      Fail(a, 2, 11095060, "No Collection found for Rule Def %s!\n", std::string(rule));
-      return 0;
-    }
-    const ParmList definition = Parms(at.db.h, at.defPath);
-    const Interval iv = PerformInterval(a, at.db.h, at.defPath, rule, applied.get(), definition.get(), false);
+    Definition def;
+    if (!ReadDefinition(a, at, rule, applied.get(), false, def)) return 0;
+    const std::string& collection = def.collection;
+    const Interval iv = def.interval;
 
     auto slotOf = [&](TANALYZE_COLLENTRY& e) -> TANALYZE_RULESLOT* {
       for (TANALYZE_RULESLOT& s : e.slots)
