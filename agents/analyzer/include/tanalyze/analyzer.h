@@ -26,6 +26,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tanalyze/rule_clauses.h"
@@ -47,6 +49,8 @@ struct TANALYZE_SAMPLE {
 };
 
 // The evaluation state of one row key of a rule slot (a uni-row rule uses the first only).
+// Its samples are a ring of `window` places: the newest at `head`, the older ones after it
+// (wrapping), `count` of them held; adding one moves no other.
 struct TANALYZE_KEYENTRY {
   int32_t inUse = 0;
   std::string key;  // the row key of a multi-row rule
@@ -54,12 +58,26 @@ struct TANALYZE_KEYENTRY {
   TMSG_CMDID cmdId{};  // of the standing set event
   int32_t window = 0;
   int32_t count = 0;
-  std::vector<TANALYZE_SAMPLE> samples;  // newest first
+  int32_t head = 0;
+  std::vector<TANALYZE_SAMPLE> samples;
+};
+
+// Row keys compare without regard to case.
+struct TANALYZE_KEYHASH {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const noexcept;
+};
+struct TANALYZE_KEYEQUAL {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
 };
 
 struct TANALYZE_KEYTABLE {
   std::vector<TANALYZE_KEYENTRY> entries;  // its size is the capacity
   int32_t count = 0;
+  // Where each tracked key's entry is, and the places not in use (taken from the back).
+  std::unordered_map<std::string, int32_t, TANALYZE_KEYHASH, TANALYZE_KEYEQUAL> index;
+  std::vector<int32_t> free;
 };
 
 // One compiled applied rule.
