@@ -85,7 +85,8 @@ TEST_F(InProcess, RuleAddedToAnOpenEntryIsFirstEvaluatedOnItsNextResult) {
   EXPECT_EQ(e->slotCount, 2);
   EXPECT_EQ(Texts(), before);
   ASSERT_TRUE(Run([&] { return Texts().size() >= before.size() + 4; }));
-  const std::vector<std::string> after(Texts().begin() + static_cast<long>(before.size()), Texts().end());
+  const std::vector<std::string> all = Texts();
+  const std::vector<std::string> after(all.begin() + static_cast<long>(before.size()), all.end());
   const std::string next = std::to_string(last + 1), then = std::to_string(last + 2);
   EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 4),
             (std::vector<std::string>{"A1 " + next, "A2 " + next, "A1 " + then, "A2 " + then}));

@@ -92,6 +92,8 @@ TEST(AnalyzerCollections, ReleasedAndRestartedAgentsAreAttachedAgainAtTheRetry) 
   EveryResult(t, "EL", "CL");
   t.Script("CK", Counting(2000, 200));
   t.Script("CL", Counting(2000, 200));
+  // The server restarts an agent that went away once it has been silent this long.
+  t.tree.Long("QOR_INFO", "MaxWaitForLogin", 10);
   ASSERT_TRUE(t.Start()) << t.tree.Log("QOR");
   const std::string attachK = "attach QORT.EK.CK ; REFRESH = 1", attachL = "attach QORT.EL.CL ; REFRESH = 1";
   ASSERT_TRUE(testkit::Eventually([&] { return t.Events("QORT.EK").size() >= 2 && t.Events("QORT.EL").size() >= 2; }))

@@ -43,8 +43,8 @@ int Stop(FrameState& st, TIPC_MSG* msg, const TMSG_HEADER& h) {
     TSL_PushStatus(Loc(4, 106), -1, 0, "Error sending disconnect ack message");
     rc = -1;
   }
-  TSESS_Free(s);
-  st.session = nullptr;
+  // The session is freed after the program's stop step, which may still hold handles on it
+  // (data objects that it closes).
   st.stop = 1;
   return rc;
 }

@@ -83,14 +83,14 @@ struct TAGENT_PROGRAM {
 int TAGENT_Main(const TAGENT_PROGRAM* program, int argc, char** argv);
 
 // The common answer: 192 is answered with 193 (the ping's command id, to its sender); 120, 122
-// and 501 are dropped; 401 and 999 from the agent's own server are acknowledged with 999, end
-// the session and set the stop flag, and from anyone else are refused with an error status;
-// any other type pushes "Invalid message type %d". Frees the message in every case. 0, or -1
-// when an answer could not be sent.
+// and 501 are dropped; 401 and 999 from the agent's own server are acknowledged with 999 and
+// set the stop flag (the session is freed after the program's stop step), and from anyone
+// else are refused with an error status; any other type pushes "Invalid message type %d".
+// Frees the message in every case. 0, or -1 when an answer could not be sent.
 int TAGENT_HandleCommonMessage(TIPC_MSG* msg);
 
-// The running agent's parts (valid from the login to the end of the loop; NULL, a bad handle
-// or empty outside it).
+// The running agent's parts (valid from the login to the end of the stop step; NULL, a bad
+// handle or empty outside it).
 HTSESS TAGENT_GetSession();
 HCFG TAGENT_GetConfig();
 TSL_LOG* TAGENT_GetLog();
