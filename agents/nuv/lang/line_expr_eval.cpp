@@ -1,5 +1,7 @@
 // Running a line expression program over one line: the values (TVAL), the operators and
 // functions with their type rules and messages, assignments and CASE.
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,12 +24,12 @@ namespace {
 
 constexpr int kSlots = 64;  // values alive at once in one evaluation
 
-// One value. A STRING's text is either its own or a NUL-terminated text that outlives the
-// run (a literal of the program, a line); a line reference keeps its line number in d.
+// One value (of one element in this language). A STRING's text is either its own or a
+// NUL-terminated text that outlives the run (a literal of the program, a line); a line
+// reference keeps its line number in d.
 struct TVAL {
   int32_t type = kNone;
   int32_t form = kPlain;
-  int32_t count = 1;
   int32_t l = 0;
   double d = 0;
   const char* text = nullptr;
@@ -133,10 +135,10 @@ class Evaluator {
       case Op::kLike: case Op::kNotLike: case Op::kContains: case Op::kNotContains:
         return Compare(in.op);
       case Op::kConcat: return Concat();
-      case Op::kAdd: return Compute(in.op, '+');
-      case Op::kSub: return Compute(in.op, '-');
-      case Op::kMul: return Compute(in.op, '*');
-      case Op::kDiv: return Compute(in.op, '/');
+      case Op::kAdd: return Compute('+');
+      case Op::kSub: return Compute('-');
+      case Op::kMul: return Compute('*');
+      case Op::kDiv: return Compute('/');
       case Op::kInNumbers: case Op::kNotInNumbers: return InNumbers(in);
       case Op::kInStrings: case Op::kNotInStrings: return InStrings(in);
       case Op::kNegate: return Negate();
@@ -234,8 +236,8 @@ class Evaluator {
     } else if (a.type == kString && b.type == kString) {
       const Text x = TextOf(a), y = TextOf(b);
       switch (op) {
-        case Op::kLike: r = TSL_StringMatchesPattern(x.p, y.p, 0) != 0; break;
-        case Op::kNotLike: r = TSL_StringMatchesPattern(x.p, y.p, 0) == 0; break;
+        case Op::kLike: r = Like(x, y); break;
+        case Op::kNotLike: r = !Like(x, y); break;
         case Op::kContains: r = std::strstr(x.p, y.p) != nullptr; break;
         case Op::kNotContains: r = std::strstr(x.p, y.p) == nullptr; break;
         default: {
@@ -250,6 +252,41 @@ class Evaluator {
     SetLong(a, r ? 1 : 0);
     --sp_;
     return true;
+  }
+
+  static void AsciiUpper(const unsigned char* __restrict in, unsigned char* __restrict out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char c = in[i];
+      out[i] = static_cast<unsigned char>(c - ((static_cast<unsigned char>(c - 'a') < 26) << 5));
+    }
+  }
+
+  // A case-blind match compares capital copies of both texts: made here with the C
+  // library's toupper once per character value, then matched exactly.
+  bool Like(const Text& text, const Text& pattern) {
+    static const auto kUpper = [] {
+      std::array<char, 256> t{};
+      for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<char>(std::toupper(c));
+      return t;
+    }();
+    // In the C locale only a to z change, which a loop the compiler vectorises can do.
+    static const bool kAsciiOnly = [] {
+      for (int c = 0; c < 256; ++c)
+        if (kUpper[static_cast<size_t>(c)] != static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c)) return false;
+      return true;
+    }();
+    auto upper = [](const Text& from, std::string& to) {
+      to.resize(from.n);
+      char* out = to.data();
+      if (kAsciiOnly) {
+        AsciiUpper(reinterpret_cast<const unsigned char*>(from.p), reinterpret_cast<unsigned char*>(out), from.n);
+      } else {
+        for (size_t i = 0; i < from.n; ++i) out[i] = kUpper[static_cast<unsigned char>(from.p[i])];
+      }
+    };
+    upper(text, upperText_);
+    upper(pattern, upperPattern_);
+    return TSL_StringMatchesPattern(upperText_.c_str(), upperPattern_.c_str(), 1) != 0;
   }
 
   bool Concat() {
@@ -273,7 +310,7 @@ class Evaluator {
     }
   }
 
-  bool Compute(Op, char op) {
+  bool Compute(char op) {
     TVAL &a = A(), &b = B();
     if (a.form == kLineRef && IsNumber(b)) {
       // LINE + 1 is the next line.
@@ -517,6 +554,7 @@ class Evaluator {
   size_t sp_ = 0;
   size_t retained_ = 0;
   std::string scratch_;
+  std::string upperText_, upperPattern_;
   bool noneHeld_ = true;
   bool holds_ = false;
   TVAL selected_;
