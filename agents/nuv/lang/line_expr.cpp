@@ -12,7 +12,7 @@ namespace nuvlang::lineexpr {
 namespace {
 
 constexpr size_t kCacheEntries = 256;       // per variant and thread; then it starts afresh
-constexpr size_t kCacheTextMax = 64 * 1024;  // longer texts are compiled on every call
+constexpr size_t kCacheTextMax = 8192;  // longer texts are compiled on every call
 
 bool g_caching = true;
 
