@@ -6,11 +6,10 @@
 // into a cleared result record; SQLite runs one prepared statement over the same lines in
 // an in-memory table,
 //   SELECT substr(t, 1, 40) FROM lines WHERE t LIKE '%ERROR%' AND n > 1
-// and copies each text into a record of the same size. Both sides run in alternating
-// blocks of at least 0.5 s of CPU time.
+// and copies each text into a record of the same size. The sides take turns in blocks
+// (bench_util.h), A B B A in each round.
 //   nuv_lang_bench [--quick] [--lines N]
 #include <sqlite3.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "nuvlang/line_expr.h"
 
 namespace {
@@ -26,12 +26,6 @@ namespace {
 constexpr const char* kCondition = "LINE LIKE '%ERROR%' AND LINENO > 1";
 constexpr const char* kResult = "SET ERRORTEXT = SUBSTR(LINE, 1, 40)";
 constexpr const char* kQuery = "SELECT substr(t, 1, 40) FROM lines WHERE t LIKE '%ERROR%' AND n > 1";
-
-double CpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Lines of a service log; about one in ten reports an error.
 std::vector<std::string> MakeLines(long n) {
@@ -81,37 +75,13 @@ long SqlitePass(sqlite3_stmt* st) {
   return matched;
 }
 
-// CPU seconds per pass over a block of at least minCpu seconds.
-template <class F>
-double Block(F pass, double minCpu) {
-  const double t0 = CpuNow();
-  long n = 0;
-  double t = t0;
-  while (t - t0 < minCpu || n == 0) {
-    pass();
-    ++n;
-    t = CpuNow();
-  }
-  return (t - t0) / static_cast<double>(n);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  long count = 1000000;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) {
-      quick = true;
-      count = 20000;
-    } else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc) {
-      count = std::atol(argv[++i]);
-    } else {
-      std::fprintf(stderr, "usage: nuv_lang_bench [--quick] [--lines N]\n");
-      return 2;
-    }
-  }
-  if (count < 2) count = 2;
+  bench::Args args;
+  args.numbers = {{"--lines", -1}};
+  args.Parse(argc, argv);
+  const long count = args.Number("--lines") > 0 ? std::max(2L, args.Number("--lines")) : args.quick ? 20000 : 1000000;
 
   const std::vector<std::string> text = MakeLines(count);
   std::vector<const char*> lines;
@@ -140,26 +110,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double minCpu = quick ? 0.1 : 0.5;
-  const int pairs = quick ? 1 : 5;
-  std::vector<double> ratios, ourRates, sqliteRates;
-  for (int p = 0; p < pairs; ++p) {
-    const double ourSec = Block([&] { OurPass(lines); }, minCpu);
-    const double sqliteSec = Block([&] { SqlitePass(query); }, minCpu);
-    ourRates.push_back(static_cast<double>(count) / ourSec);
-    sqliteRates.push_back(static_cast<double>(count) / sqliteSec);
-    ratios.push_back(sqliteSec / ourSec);
-  }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  bench::Paired p(2);
+  bench::AbbaRounds(p, 0, 1, args.quick ? 1 : 5, [&] { return bench::Rate([&] { OurPass(lines); return count; }); },
+                    [&] { return bench::Rate([&] { SqlitePass(query); return count; }); });
   sqlite3_finalize(query);
   sqlite3_close(db);
 
-  std::printf("lines: %ld, matching: %ld\n", count, ours);
-  std::printf("figure: lineexpr_lines_per_sec %.0f lines/s\n", median(ourRates));
-  std::printf("figure: sqlite_lines_per_sec %.0f lines/s\n", median(sqliteRates));
-  std::printf("ratio: lineexpr_vs_sqlite %.2f\n", median(ratios));
-  return g_sink == 42 ? 3 : 0;
+  std::printf("lines: %ld, matching: %ld (first letters summed: %ld), spread of the rounds' ratios %.2f\n", count,
+              ours, g_sink, p.Spread(0, 1));
+  std::printf("figure: lineexpr_lines_per_sec %.0f lines/s\n", p.Rate(0));
+  std::printf("figure: sqlite_lines_per_sec %.0f lines/s\n", p.Rate(1));
+  std::printf("ratio: lineexpr_vs_sqlite %.3f\n", p.Ratio(0, 1));
+  return 0;
 }
