@@ -1,0 +1,52 @@
+// What a person sees: a dynamic dialog with a description, two fields, a status line and
+// three buttons on a real X server. The texts must stand where the layout puts them; the
+// picture stays in the test folder to be looked at.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+#include <string>
+
+#include "testkit/screenshot.h"
+#include "tsl/dyndlg_dialog.h"
+
+namespace {
+
+using testkit::DarkPixels;
+
+QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+TEST(DynDlgScreenshot, ATemplatesDialogOnARealDisplay) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  tdyndlg::Template t;
+  ASSERT_TRUE(tdyndlg::ParseTemplate("DLGTITLE=Login to SRV1;DLGDESC=The agent needs an account\\nof the server.,"
+                                     "LINES=2;USER=operator,STYLE=REQ;PASSWORD={,STYLE=PAS};"
+                                     "DLGERR=Both fields please;DLGRESULT=YESNOCANCEL,NO",
+                                     &t));
+  tdyndlg::DynDialog dlg(t, nullptr);
+  ASSERT_TRUE(dlg.IsBuilt());
+  dlg.SetItemText(1004, "secret");
+  ASSERT_TRUE(dlg.Create());  // centred on the screen
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 30000));
+
+  const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/dyndlg_screenshot.png";
+  QImage img;
+  QElapsedTimer clock;
+  clock.start();
+  bool drawn = false;
+  while (!drawn && clock.elapsed() < 60000) {
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testkit::CaptureScreen(shot)) << "import failed";
+    ASSERT_TRUE(img.load(QString::fromStdString(shot)));
+    drawn = DarkPixels(img, OnScreen(dlg.Item(2))) > 8 && DarkPixels(img, OnScreen(dlg.Item(200))) > 8;
+  }
+  ASSERT_TRUE(drawn) << "no text appeared within the deadline";
+  for (int id : {200, 1001, 1002, 1003, 1004, 210, 6, 7, 2}) {
+    SCOPED_TRACE(id);
+    EXPECT_GT(DarkPixels(img, OnScreen(dlg.Item(id))), 8) << dlg.ItemText(id);
+  }
+}
+
+}  // namespace
