@@ -3,7 +3,6 @@
 // value fields none. The picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -17,6 +16,7 @@
 namespace {
 
 using testkit::DarkPixels;
+using testkit::OnScreen;
 using vzk::ui::ControlKind;
 
 TEST(UiScreenshot, LabelsOfATableDialogAreDrawnWhereTheTableSaysOnARealDisplay) {
@@ -30,18 +30,9 @@ TEST(UiScreenshot, LabelsOfATableDialogAreDrawnWhereTheTableSaysOnARealDisplay) 
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/ui_dialog_screenshot.png";
   const int labels[] = {8000, 8001, 8002, 8004, 8006, 8008, 8010, 8012, 8014};
   QImage img;
-  // The X server draws when it gets to it: capture until the first label shows, with a deadline.
-  QElapsedTimer clock;
-  clock.start();
-  bool drawn = false;
-  while (!drawn && clock.elapsed() < 60000) {
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(testkit::CaptureScreen(shot)) << "import failed";
-    ASSERT_TRUE(img.load(QString::fromStdString(shot)));
-    QWidget* first = dlg.Item(8000);
-    drawn = DarkPixels(img, QRect(first->mapToGlobal(QPoint(0, 0)), first->size())) > 0;
-  }
-  ASSERT_TRUE(drawn) << "no text appeared within the deadline";
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    return DarkPixels(i, OnScreen(dlg.Item(8000))) > 0;
+  })) << "no text appeared within the deadline";
   for (int id : labels) {
     SCOPED_TRACE(id);
     QWidget* w = dlg.Item(id);

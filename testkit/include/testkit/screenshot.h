@@ -4,8 +4,12 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
+#include <QWidget>
+#include <functional>
 #include <string>
 
 #include "vzk/os/process.h"
@@ -26,6 +30,23 @@ inline bool CaptureScreen(const std::string& path) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// The X server draws when it gets to it: captures the screen into path and *img until drawn
+// holds for the picture, or timeoutMs passed. False when it never held (or import failed).
+inline bool CaptureWhenDrawn(const std::string& path, QImage* img, const std::function<bool(const QImage&)>& drawn,
+                             long timeoutMs = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    QCoreApplication::processEvents();
+    if (!CaptureScreen(path) || !img->load(QString::fromStdString(path))) return false;
+    if (drawn(*img)) return true;
+  } while (clock.elapsed() < timeoutMs);
+  return false;
+}
+
+// Where a widget is on the screen.
+inline QRect OnScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 // Pixels clearly darker than a dialog's background inside r.
 inline int DarkPixels(const QImage& img, const QRect& r, int below = 110) {

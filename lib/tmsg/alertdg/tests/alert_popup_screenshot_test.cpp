@@ -3,7 +3,6 @@
 // text pixels; the picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -21,10 +20,9 @@
 namespace {
 
 using testkit::DarkPixels;
+using testkit::OnScreen;
 using vzk::tctree::TcNode;
 using vzk::tctree::TcTree;
-
-QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 TEST(AlertPopupScreenshot, ThreeAlertsWithTheFirstOnesDetails) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
@@ -51,18 +49,9 @@ TEST(AlertPopupScreenshot, ThreeAlertsWithTheFirstOnesDetails) {
   auto* list = dynamic_cast<TcTree*>(popup->Item(talertdg::kIdList));
   ASSERT_NE(list, nullptr);
   QImage img;
-  QElapsedTimer clock;
-  clock.start();
-  bool drawn = false;
-  // The X server draws when it gets to it: capture until the last detail shows, with a deadline.
-  while (!drawn && clock.elapsed() < 60000) {
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(testkit::CaptureScreen(shot)) << "import failed";
-    ASSERT_TRUE(img.load(QString::fromStdString(shot)));
-    drawn = DarkPixels(img, OnScreen(popup->Item(talertdg::kIdMessage))) > 0 &&
-            DarkPixels(img, OnScreen(popup->Item(8000))) > 0;
-  }
-  ASSERT_TRUE(drawn) << "no text appeared within the deadline";
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    return DarkPixels(i, OnScreen(popup->Item(talertdg::kIdMessage))) > 0 && DarkPixels(i, OnScreen(popup->Item(8000))) > 0;
+  })) << "no text appeared within the deadline";
   const int shown[] = {8000, 8001, 8002, 8004, 8006, 8008, 8010, 8012, 8014, talertdg::kIdIncident, talertdg::kIdPriority,
                        talertdg::kIdTime, talertdg::kIdEventObject, talertdg::kIdAlertObject, talertdg::kIdMessage};
   for (int id : shown) {

@@ -3,7 +3,6 @@
 // picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -15,8 +14,7 @@
 namespace {
 
 using testkit::DarkPixels;
-
-QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+using testkit::OnScreen;
 
 TEST(DynDlgScreenshot, ATemplatesDialogOnARealDisplay) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
@@ -33,16 +31,9 @@ TEST(DynDlgScreenshot, ATemplatesDialogOnARealDisplay) {
 
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/dyndlg_screenshot.png";
   QImage img;
-  QElapsedTimer clock;
-  clock.start();
-  bool drawn = false;
-  while (!drawn && clock.elapsed() < 60000) {
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(testkit::CaptureScreen(shot)) << "import failed";
-    ASSERT_TRUE(img.load(QString::fromStdString(shot)));
-    drawn = DarkPixels(img, OnScreen(dlg.Item(2))) > 8 && DarkPixels(img, OnScreen(dlg.Item(200))) > 8;
-  }
-  ASSERT_TRUE(drawn) << "no text appeared within the deadline";
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    return DarkPixels(i, OnScreen(dlg.Item(2))) > 8 && DarkPixels(i, OnScreen(dlg.Item(200))) > 8;
+  })) << "no text appeared within the deadline";
   for (int id : {200, 1001, 1002, 1003, 1004, 210, 6, 7, 2}) {
     SCOPED_TRACE(id);
     EXPECT_GT(DarkPixels(img, OnScreen(dlg.Item(id))), 8) << dlg.ItemText(id);
