@@ -10,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   talertdg::AlertRecord r;
   if (!talertdg::DecodeAlert(data, static_cast<long>(size), &r)) return 0;
-  if (r.eventObject.size() + r.alertObject.size() + r.message.size() > size) __builtin_trap();
+  // Texts may share bytes, but none reaches the end of the data.
+  for (const std::string* t : {&r.eventObject, &r.alertObject, &r.message})
+    if (t->size() + 1 + talertdg::kAlertWords > size && !t->empty()) __builtin_trap();
   std::string line;
   std::array<std::string, 6> details;
   talertdg::LineText(r, &line);
