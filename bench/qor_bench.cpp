@@ -2,7 +2,8 @@
 // by the server (p50, p99) and the rate of messages routed between two clients with 1, 100
 // and 1,000 connected sessions; the same frames through the relay, which forwards (or
 // echoes) each frame with its own write, are the reference. Also the CPU a server with
-// 100 idle sessions uses.
+// 100 idle sessions uses, and the round trips while connections come and go at 1,000 a
+// second over the quiet ones (the same server, alternating blocks).
 //   qor_bench [--quick]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
 #include "tqor/admin_setup.h"
+#include "tqor/security.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
 #include "vzk/os/process.h"
@@ -346,6 +349,90 @@ std::string ServerProgram() {
   return dir + "/../root/bin/vzkqornt";
 }
 
+// Round trips a second of one logged-in client on fd over `seconds`.
+double TripRate(int fd, Reader& r, const std::string& frame, double seconds) {
+  long n = 0;
+  const auto t0 = Clock::now();
+  while (Seconds(t0, Clock::now()) < seconds) {
+    if (!WriteAll(fd, frame.data(), frame.size()) || r.Next().empty()) return 0;
+    ++n;
+  }
+  return static_cast<double>(n) / Seconds(t0, Clock::now());
+}
+
+// Round trips of a client while 1,000 connections a second come, send a bad frame and
+// go, over quiet round trips: alternating blocks of 0.5 s on a server that also holds idle
+// logged-in sessions, so that what a removal costs shows.
+int ChurnFigures(bool quick) {
+  Server server;
+  if (!server.Start(ServerProgram())) {
+    std::fprintf(stderr, "qor_bench: the churn server did not start\n");
+    return 1;
+  }
+  std::vector<int> idle;
+  while (idle.size() < (quick ? 50u : 500u)) {
+    const int fd = Dial(server.port());
+    if (fd < 0) break;
+    Reader r(fd);
+    if (Login(fd, r) < 0) {
+      close(fd);
+      break;
+    }
+    idle.push_back(fd);
+  }
+  const int c = Dial(server.port());
+  Reader reader(c);
+  if (Login(c, reader) < 0) {
+    std::fprintf(stderr, "qor_bench: login failed\n");
+    return 1;
+  }
+  const char command[] = "NOSUCHCOMMAND";
+  const std::string frame = Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, command, sizeof command);
+  std::atomic<bool> churning{false}, stop{false};
+  std::atomic<long> made{0};
+  std::thread churn([&] {
+    const char bad[] = "\x20\x71\xD9\xB3\x00\x00\x00\x10garbage-garbage!";
+    auto next = Clock::now();
+    while (!stop) {
+      if (!churning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        next = Clock::now();
+        continue;
+      }
+      const int fd = Dial(server.port());
+      if (fd >= 0) {
+        WriteAll(fd, bad, sizeof bad - 1);
+        close(fd);
+        ++made;
+      }
+      next += std::chrono::microseconds(1000);
+      std::this_thread::sleep_until(next);
+    }
+  });
+  const int pairs = quick ? 2 : 8;
+  double quiet = 0, busy = 0, churnSeconds = 0;
+  TripRate(c, reader, frame, 0.2);
+  for (int i = 0; i < pairs; ++i) {
+    quiet += TripRate(c, reader, frame, 0.5);
+    const auto t0 = Clock::now();
+    churning = true;
+    busy += TripRate(c, reader, frame, 0.5);
+    churning = false;
+    churnSeconds += Seconds(t0, Clock::now());
+  }
+  stop = true;
+  churn.join();
+  quiet /= pairs;
+  busy /= pairs;
+  std::printf("figure: qor_rtt_rate_quiet %.0f trips/s (%zu idle sessions)\n", quiet, idle.size());
+  std::printf("figure: qor_rtt_rate_under_churn %.0f trips/s\n", busy);
+  std::printf("figure: qor_churn_connections_rate %.0f conn/s\n", static_cast<double>(made.load()) / churnSeconds);
+  std::printf("ratio: qor_rtt_under_churn_vs_quiet %.3f\n", busy / std::max(1e-9, quiet));
+  close(c);
+  for (int fd : idle) close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -370,6 +457,9 @@ int main(int argc, char** argv) {
   int relayPort = 0;
   if (read(pipeFds[0], &relayPort, sizeof relayPort) != sizeof relayPort) return 1;
   TSL_InitLocks();
+  // The administrator's stored hash is checked at every login of the benchmark: a small
+  // iteration count keeps the logins of a thousand sessions short.
+  TSEC_SetHashIterations(1000);
 
   const unsigned char payload[64] = {'r', 'o', 'u', 't', 'e'};
   const char command[] = "NOSUCHCOMMAND";
@@ -502,6 +592,11 @@ int main(int argc, char** argv) {
   std::printf("figure: qor_idle_cpu_percent %.2f %%\n", cpu);
 
   for (int fd : extra) close(fd);
+  extra.clear();
+  if (ChurnFigures(quick) != 0) {
+    kill(relay, SIGKILL);
+    return 1;
+  }
   kill(relay, SIGKILL);
   waitpid(relay, nullptr, 0);
   return 0;

@@ -345,3 +345,14 @@ int TIPC_HasBufferedInput(HTIPC h) {
   if (Bad(h) || !h->open) return 0;
   return h->rcvEnd > h->rcvOff ? 1 : 0;
 }
+
+int TIPC_SetFrameLimit(HTIPC h, long bytes) {
+  if (Bad(h) || bytes < 0) return -1;
+  h->frameLimit = bytes;
+  return 0;
+}
+
+long TIPC_GetBufferedBytes(HTIPC h) {
+  if (Bad(h) || !h->open) return 0;
+  return static_cast<long>(h->curCapacity) + (h->rcvEnd > h->rcvOff ? h->rcvEnd - h->rcvOff : 0);
+}

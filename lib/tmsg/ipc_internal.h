@@ -48,6 +48,8 @@ struct TIPC_HANDLE {
   // After a large frame the next prefix is read alone, so that the payload behind it goes
   // straight into its own buffer instead of through the receive buffer.
   bool lastFrameLarge = false;
+  // The largest frame this connection may bring (0: the process limit).
+  int64_t frameLimit = 0;
 };
 
 namespace tmsg {

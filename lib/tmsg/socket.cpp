@@ -579,10 +579,11 @@ long Readmsgskt(TIPC_HANDLE* h, MallocBytes* payload, long* length, long timeout
           ResetFrameState(h);
           return 0;
         }
-        if (len > MaxFrameLength()) {
+        const long limit = h->frameLimit > 0 ? std::min<long>(h->frameLimit, MaxFrameLength()) : MaxFrameLength();
+        if (len > limit) {
           TSL_PushStatus(3150035, -1, 0,
                          "Frame of %ld bytes from %s exceeds the limit of %ld bytes; connection closed",
-                         static_cast<long>(len), h->peer.value_or(""), MaxFrameLength());
+                         static_cast<long>(len), h->peer.value_or(""), limit);
           CloseSkt(h);
           return -1;
         }

@@ -43,7 +43,8 @@ constexpr long Loc(long function, long site) { return 30000000L + function * 100
 enum Fn : long {
   kWriteLock = 1, kWriteUnlock, kReadLock, kReadUnlock, kOpen, kClose, kSeek, kRead, kWrite,
   kGets, kPrintf, kFlush, kIsEof, kCreate, kExists, kSetTimeout, kGetTimeout, kTell, kRemove,
-  kRename, kSize, kRewind, kTruncate
+  kRename, kSize, kRewind, kTruncate, kSharedLock, kSharedUnlock, kTryLock, kLockConflicts,
+  kReadAt, kWriteAt, kIsCurrent
 };
 
 const char* Msg(int e) { return strerror(e); }
@@ -129,6 +130,7 @@ struct LockTexts {
   const char* seekFailed;
   const char* timedOut;
   const char* failed;
+  vzk::os::LockKind kind = vzk::os::LockKind::Write;
 };
 
 constexpr LockTexts kWriteLockTexts{
@@ -139,6 +141,11 @@ constexpr LockTexts kReadLockTexts{
     kReadLock, "Could not seek to offset %ld in a file; msg=%s",
     "Grabbing read lock on region (%ld,%ld) failed on file %s due to timeout of %ld seconds.",
     "Grabbing read lock on region (%ld,%ld) failed on file %s; msg=%s"};
+constexpr LockTexts kSharedLockTexts{
+    kSharedLock, "Could not seek to offset %ld in file %s; msg=%s",
+    "Grabbing shared lock on region (%ld,%ld) failed on file %s due to timeout of %ld seconds.",
+    "Grabbing shared lock on region (%ld,%ld) failed on file %s; msg=%s",
+    vzk::os::LockKind::Read};
 
 bool ValidRegion(TFILE* f, long fn, long offset, long length) {
   if (f == nullptr || offset < 0 || length < 0) {
@@ -159,7 +166,7 @@ LockResult LockRegion(TFILE* f, const LockTexts& t, long offset, long length) {
   if (!ValidRegion(f, t.fn, offset, length)) return LockResult::Failed;
   if (lseek(f->fd, offset, SEEK_SET) < 0) {
     int e = errno;
-    if (t.fn == kWriteLock) {
+    if (t.fn != kReadLock) {
       TSL_PushStatus(Loc(t.fn, 100), -1, 0, t.seekFailed, offset, f->path, Msg(e));
     } else {
       TSL_PushStatus(Loc(t.fn, 100), -1, 0, t.seekFailed, offset, Msg(e));
@@ -172,7 +179,7 @@ LockResult LockRegion(TFILE* f, const LockTexts& t, long offset, long length) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   for (;;) {
-    int e = vzk::os::TryLockRange(f->fd, vzk::os::LockKind::Write, offset, length);
+    int e = vzk::os::TryLockRange(f->fd, t.kind, offset, length);
     if (e == 0) return LockResult::Ok;
     if (e != EAGAIN) {
       TSL_PushStatus(Loc(t.fn, 250), -1, 0, t.failed, offset, length, f->path, Msg(e));
@@ -597,6 +604,129 @@ int TFILE_write_unlock(TFILE* file, long offset, long length) {
 
 int TFILE_read_unlock(TFILE* file, long offset, long length) {
   return UnlockRegion(file, kReadUnlock, "read", offset, length);
+}
+
+int TFILE_shared_lock(TFILE* file, long offset, long length) {
+  return LockRegion(file, kSharedLockTexts, offset, length) == LockResult::Ok ? 0 : -1;
+}
+
+int TFILE_shared_unlock(TFILE* file, long offset, long length) {
+  return UnlockRegion(file, kSharedUnlock, "shared", offset, length);
+}
+
+namespace {
+
+bool KindOf(long kind, vzk::os::LockKind* out) {
+  if (kind == TFILE_LOCK_EXCLUSIVE) {
+    *out = vzk::os::LockKind::Write;
+  } else if (kind == TFILE_LOCK_SHARED) {
+    *out = vzk::os::LockKind::Read;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int TFILE_try_lock(TFILE* file, long kind, long offset, long length) {
+  vzk::os::LockKind k{};
+  if (!KindOf(kind, &k)) {
+    TSL_PushStatus(Loc(kTryLock, 50), -1, 0, "Invalid lock kind %ld.", kind);
+    return -1;
+  }
+  if (!ValidRegion(file, kTryLock, offset, length)) return -1;
+  int e = vzk::os::TryLockRange(file->fd, k, offset, length);
+  if (e == 0) return 0;
+  if (e == EAGAIN) return 1;
+  TSL_PushStatus(Loc(kTryLock, 200), -1, 0, "Locking region (%ld,%ld) failed on file %s; msg=%s",
+                 offset, length, file->path, Msg(e));
+  return -1;
+}
+
+int TFILE_lock_conflicts(TFILE* file, long kind, long offset, long length) {
+  vzk::os::LockKind k{};
+  if (!KindOf(kind, &k)) {
+    TSL_PushStatus(Loc(kLockConflicts, 50), -1, 0, "Invalid lock kind %ld.", kind);
+    return -1;
+  }
+  if (!ValidRegion(file, kLockConflicts, offset, length)) return -1;
+  bool conflict = false;
+  if (int e = vzk::os::TestLockRange(file->fd, k, offset, length, &conflict); e != 0) {
+    TSL_PushStatus(Loc(kLockConflicts, 200), -1, 0,
+                   "Testing lock on region (%ld,%ld) failed on file %s; msg=%s", offset, length,
+                   file->path, Msg(e));
+    return -1;
+  }
+  return conflict ? 1 : 0;
+}
+
+long TFILE_read_at(TFILE* file, long offset, void* buffer, size_t size) {
+  if (file == nullptr || buffer == nullptr || offset < 0) {
+    TSL_PushStatus(Loc(kReadAt, 50), -1, 0, "Invalid function arguments. %p, %ld, %p, %u",
+                   static_cast<const void*>(file), offset, buffer, static_cast<unsigned>(size));
+    return -1;
+  }
+  if (!Usable(file, kReadAt)) return -1;
+  size_t got = 0;
+  char* p = static_cast<char*>(buffer);
+  while (got < size) {
+    ssize_t n = pread(file->fd, p + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int e = errno;
+      TSL_PushStatus(Loc(kReadAt, 500), -1, 0, "Error reading %u bytes at offset %ld from file %s; msg=%s",
+                     static_cast<unsigned>(size), offset, file->path, Msg(e));
+      return -1;
+    }
+  }
+  return static_cast<long>(got);
+}
+
+int TFILE_write_at(TFILE* file, long offset, const void* buffer, size_t size) {
+  if (file == nullptr || buffer == nullptr || offset < 0) {
+    TSL_PushStatus(Loc(kWriteAt, 50), -1, 0, "Invalid function arguments. %p, %ld, %p, %u",
+                   static_cast<const void*>(file), offset, buffer, static_cast<unsigned>(size));
+    return -1;
+  }
+  if (!Usable(file, kWriteAt)) return -1;
+  size_t done = 0;
+  const char* p = static_cast<const char*>(buffer);
+  while (done < size) {
+    ssize_t n = pwrite(file->fd, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      int e = n == 0 ? ENOSPC : errno;
+      TSL_PushStatus(Loc(kWriteAt, 500), -1, 0, "Error writing %u bytes at offset %ld to file %s; msg=%s",
+                     static_cast<unsigned>(size), offset, file->path, Msg(e));
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int TFILE_is_current(TFILE* file) {
+  if (!Usable(file, kIsCurrent)) return -1;
+  struct stat open {};
+  if (fstat(file->fd, &open) != 0) {
+    int e = errno;
+    TSL_PushStatus(Loc(kIsCurrent, 100), -1, 0, "Could not examine open file %s; msg=%s", file->path, Msg(e));
+    return -1;
+  }
+  struct stat named {};
+  if (stat(file->path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return 0;
+    int e = errno;
+    TSL_PushStatus(Loc(kIsCurrent, 200), -1, 0, "Could not examine file %s; msg=%s", file->path, Msg(e));
+    return -1;
+  }
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? 1 : 0;
 }
 
 int TFILE_exists(const char* path) {

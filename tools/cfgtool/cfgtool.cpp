@@ -375,7 +375,7 @@ int Batch(int argc, char** argv) {
     return argc > 2 ? -1 : 0;
   }
   if (argc == 2) return 0;
-  if (std::strchr(argv[2], '=') == nullptr) return LoadText(argv[2], 0) == 0 ? 1 : -2;
+  if (std::strchr(argv[2], '=') == nullptr) return LoadText(argv[2], 1) == 0 ? 1 : -2;
 
   std::vector<Option> opts;
   for (int i = 2; i < argc; ++i) {
@@ -397,7 +397,7 @@ int Batch(int argc, char** argv) {
   bool any = false;
   if (const Option* o = find("load")) {
     any = true;
-    if (LoadText(Val(*o, 0), 0) != 0) code = -2;
+    if (LoadText(Val(*o, 0), 1) != 0) code = -2;
   }
   if (code == 0) {
     if (const Option* o = find("port")) {

@@ -70,7 +70,12 @@ int TQOR_SetupAdmin(const char* storePath, std::string* generated, std::string* 
     }
     user = TSEC_USER{};
     std::strncpy(user.name, "ADMIN", sizeof user.name - 1);
-    TSEC_ScramblePassword(password.c_str(), user.password);
+    if (!TSEC_HashPassword(password.c_str(), user.password)) {
+      *error = "cannot draw random bytes for the password's salt";
+      std::memset(password.data(), 0, password.size());
+      TSEC_End(sec);
+      return -1;
+    }
     user.mask = (1u << TSEC_CAP_ADMIN) | (1u << TSEC_CAP_CONFIG) | (1u << TSEC_CAP_USER);
     if (TSEC_Add(sec, TSEC_KIND_USER, &user) != 0) {
       *error = "cannot add ADMIN to the security store";

@@ -30,9 +30,10 @@ bool AllowedBeforeLogin(long type) {
   }
 }
 
+// The session is removed for it; the removal writes the reason.
 int NotLoggedIn(HTQOR q, long location, const char* text) {
+  (void)q;
   TSL_PushStatus(location, -1, 0, "%s", text);
-  TSL_PrintStatusToLog(q->log, 1, 1);
   return -1;
 }
 

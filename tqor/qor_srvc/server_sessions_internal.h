@@ -49,6 +49,8 @@ void MarkReady(HTQOR q, TQOR_SESSION* s);
 
 // Whether a session has something to be served for: input, queued messages, a bad mark.
 inline bool HasWork(const TQOR_SESSION* s) {
+  // A session held by a login delay is given back to the loop when the delay ends.
+  if (s->guard.holdUntilMs != 0) return s->bad != 0;
   return s->queued > 0 || s->readable || s->bad || (s->ipc != nullptr && TIPC_HasBufferedInput(s->ipc));
 }
 

@@ -164,6 +164,7 @@ int TQOR_Begin(HTQOR q) {
     TSL_LogWrite(q->log, 2, s.text, static_cast<long>(*s.field));
     if (s.field == &q->whirlygig && q->whirlygig != 0) std::setvbuf(stdout, nullptr, _IONBF, 0);
   }
+  TQOR_ReadGuardSettings(q);
   CopyToEnvironment(q, "VZK_TCPDELAYMS");
   const int32_t retries = 3;
   tqor::ReadLongSetting(cfg, kInfo, "AGENTRETRIES", &retries, &q->agentRetries);

@@ -70,6 +70,8 @@ int TAGENT_HandleCommonMessage(TIPC_MSG* msg) {
       case TMSG_TYPE_STATUS:
       case TMSG_TYPE_STATUSARRAY:
       case TMSG_TYPE_COMMAND:
+        if (st.program != nullptr && st.program->reportUnhandledReplies != 0)
+          TSL_PushStatus(Loc(4, 116), -1, 0, "Invalid message type %d", static_cast<int>(h.type));
         break;
       case TMSG_TYPE_SHUTDOWN:
       case TMSG_TYPE_DISCONNECT:

@@ -2,6 +2,8 @@
 // passes without one, and the status stack looked at after every pass.
 #include <strings.h>
 
+#include <string>
+
 #include "frame_state.h"
 #include "tsl/progparms.h"
 #include "tsl/status.h"
@@ -25,6 +27,10 @@ void EndOfPass(FrameState& st) {
   TSL_PrintStatusToLog(st.log, 2, 1);
 }
 
+const char* MessageError(const TAGENT_PROGRAM& p) {
+  return p.messageError != nullptr ? p.messageError : "Error processing message";
+}
+
 }  // namespace
 
 int RunLoop() {
@@ -41,17 +47,17 @@ int RunLoop() {
   while (st.stop == 0) {
     TIPC_MSG* m = TSESS_GetMessage(st.session, TMSGQ_OLDEST, nullptr, 1, 1, 0);
     if (m == reinterpret_cast<TIPC_MSG*>(-1)) {
-      TSL_PushStatus(Loc(0, 20), -1, 0, "Error getting TMSG in %s", st.name);
+      TSL_PushStatus(Loc(0, 20), -1, 0, p.queueError != nullptr ? p.queueError : "Error getting TMSG in %s", st.name);
       TSL_PrintStatusToLog(st.log, 1, 1);
       return -1;
     }
     if (!TIPC_IsBadPointer(m)) {
       const int r = p.handle != nullptr ? p.handle(st.agent, m) : 0;
       if (r < 0) {
-        TSL_PushStatus(Loc(0, 30), -1, 0, "Error processing message");
+        TSL_PushStatus(Loc(0, 30), -1, 0, "%s", std::string(MessageError(p)));
         TSL_PrintStatusToLog(st.log, 1, 1);
       } else if (r == 0 && TAGENT_HandleCommonMessage(m) < 0) {
-        TSL_PushStatus(Loc(0, 40), -1, 0, "Error processing message");
+        TSL_PushStatus(Loc(0, 40), -1, 0, "%s", std::string(MessageError(p)));
         TSL_PrintStatusToLog(st.log, 1, 1);
       }
     } else {

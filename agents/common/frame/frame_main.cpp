@@ -201,6 +201,13 @@ int Run(FrameState& st, int argc, char** argv) {
     TIPC_SetLocalAddress(hostAddr);
   }
 
+  long loginTimeoutMs = 30000;
+  if (p.beforeLogin != nullptr && p.beforeLogin(&loginTimeoutMs) < 0) {
+    explicit_bzero(&login, sizeof login);
+    CloseAll(st);
+    return FailToStdout();
+  }
+
   st.session = TSESS_Allocate();
   if (TIPC_IsBadPointer(st.session)) {
     st.session = nullptr;
@@ -210,7 +217,7 @@ int Run(FrameState& st, int argc, char** argv) {
   }
   TSESS_SetConfig(st.session, st.cfg);
   TSESS_SetTraceLog(st.session, st.log);
-  const int login_rc = TSESS_Login(st.session, ipc, &login, TSESS_LOGIN_AGENT, 30000);
+  const int login_rc = TSESS_Login(st.session, ipc, &login, TSESS_LOGIN_AGENT, loginTimeoutMs);
   explicit_bzero(&login, sizeof login);
   if (login_rc < 0) {
     TSL_PushStatus(Loc(0, 40), -1, 0, "Could not log into the QOR");
@@ -244,4 +251,5 @@ TSL_LOG* TAGENT_GetLog() { return tagent::State().log; }
 const char* TAGENT_GetName() { return tagent::State().name.c_str(); }
 long TAGENT_GetModule() { return tagent::State().program != nullptr ? tagent::State().program->module : 0; }
 long TAGENT_GetSleepInterval() { return tagent::State().sleepMs; }
+void TAGENT_SetSleepInterval(long milliseconds) { tagent::State().sleepMs = milliseconds < 0 ? 0 : milliseconds; }
 int TAGENT_StopRequested() { return tagent::State().stop; }

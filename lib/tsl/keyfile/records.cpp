@@ -243,8 +243,10 @@ int mendbatch(KFCB* fcb) {
   if (f.batchMode >= 0 && f.writeNest == 1) {
     f.fileMode = f.batchMode;
     f.batchMode = -1;
-    if (f.hdrDirty) rc = hdrupdte(f);
-    if (rc == 0) rc = PoolFlushFile(f, false);
+    // The header commits the batch: it follows the batch's nodes, so that a writer killed
+    // in between leaves the header of the batch before, which counts none of the new nodes.
+    rc = PoolFlushFile(f, false);
+    if (rc == 0 && f.hdrDirty) rc = hdrupdte(f);
     if (rc != 0) rc = KF_WRITEFAIL;
     if (rc == 0 && f.batchPool >= 0) PoolResizeFor(f, f.batchPool);  // a bigger pool is no harm
     f.batchPool = -1;

@@ -228,6 +228,77 @@ TEST_F(TFileTest, LengthZeroLocksFromOffsetToTheEnd) {
   }
 }
 
+TEST_F(TFileTest, SharedLocksAdmitEachOtherAndKeepTheOtherKindsOut) {
+  struct Case {
+    const char* held;
+    const char* asked;
+    bool granted;
+  } cases[] = {
+      {"shared", "shared", true},  {"shared", "write", false}, {"shared", "read", false},
+      {"write", "shared", false},  {"read", "shared", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " held, " + c.asked + " asked");
+    Locker other(path_, c.held, 0, 10);
+    ASSERT_EQ(other.Answer(), "locked");
+    FilePtr f = Open(path_);
+    ASSERT_TRUE(f);
+    const std::string asked = c.asked;
+    int rc = asked == "shared" ? TFILE_shared_lock(f.get(), 2, 4)
+             : asked == "write" ? TFILE_write_lock(f.get(), 2, 4)
+                                : TFILE_read_lock(f.get(), 2, 4);
+    EXPECT_EQ(rc, c.granted ? 0 : -1);
+    if (asked == "shared" && !c.granted) {
+      EXPECT_EQ(LastText(), "Grabbing shared lock on region (2,4) failed on file " + path_.string() +
+                                " due to timeout of 0 seconds.");
+    }
+    const long kind = asked == "shared" ? TFILE_LOCK_SHARED : TFILE_LOCK_EXCLUSIVE;
+    if (c.granted) {
+      EXPECT_EQ(TFILE_shared_unlock(f.get(), 2, 4), 0);
+    } else {
+      EXPECT_EQ(TFILE_try_lock(f.get(), kind, 2, 4), 1);
+      EXPECT_EQ(TFILE_lock_conflicts(f.get(), kind, 2, 4), 1);
+    }
+    EXPECT_EQ(TFILE_lock_conflicts(f.get(), kind, 10, 4), 0);
+  }
+  FilePtr f = Open(path_);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(TFILE_try_lock(f.get(), 7, 0, 1), -1);
+  EXPECT_EQ(TFILE_lock_conflicts(f.get(), 0, 0, 1), -1);
+  EXPECT_EQ(TFILE_try_lock(f.get(), TFILE_LOCK_SHARED, -1, 1), -1);
+}
+
+TEST_F(TFileTest, PositionedTransfersLeaveThePositionAlone) {
+  FilePtr f = Open(path_);
+  ASSERT_TRUE(f);
+  char buf[8] = {};
+  ASSERT_EQ(TFILE_read(f.get(), buf, 1, 2), 2u);
+  EXPECT_EQ(TFILE_write_at(f.get(), 18, "XYZ", 3), 0);  // grows the file by one byte
+  char got[8] = {};
+  EXPECT_EQ(TFILE_read_at(f.get(), 16, got, 8), 5);
+  EXPECT_STREQ(got, "ghXYZ");
+  // The stream still reads on from where it was, without the seek a write would need.
+  ASSERT_EQ(TFILE_read(f.get(), buf, 1, 2), 2u);
+  EXPECT_EQ(std::string(buf, 2), "23");
+  EXPECT_EQ(TFILE_read_at(f.get(), 100, got, 4), 0);
+  EXPECT_EQ(TFILE_read_at(nullptr, 0, got, 4), -1);
+  EXPECT_EQ(TFILE_write_at(f.get(), -1, "a", 1), -1);
+}
+
+TEST_F(TFileTest, IsCurrentTellsWhenThePathNamesAnotherFile) {
+  FilePtr f = Open(path_);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(TFILE_is_current(f.get()), 1);
+  WriteAll(dir_ / "new.dat", "new");
+  ASSERT_EQ(TFILE_rename((dir_ / "new.dat").c_str(), path_.c_str()), 0);
+  EXPECT_EQ(TFILE_is_current(f.get()), 0);
+  FilePtr g = Open(path_);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(TFILE_is_current(g.get()), 1);
+  ASSERT_EQ(TFILE_remove(path_.c_str()), 0);
+  EXPECT_EQ(TFILE_is_current(g.get()), 0);
+}
+
 // ---- Locks between handles of one process ----
 
 TEST_F(TFileTest, TwoHandlesInOneProcessKeepSeparateLocks) {

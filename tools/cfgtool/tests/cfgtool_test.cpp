@@ -1,16 +1,21 @@
 // cfgtool driven as a real process on databases made by the library.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tsl/cfg.h"
+#include "tsl/keyfile/repair.h"
 #include "tsl/status.h"
 
 namespace fs = std::filesystem;
@@ -188,3 +193,73 @@ TEST(CfgGenerated, ExampleDatabaseIsBuiltFromText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which of the load's keys LOAD/K<i> (every tenth) a database answers, in order.
+std::vector<long> LoadedKeys(const std::string& db, long total) {
+  std::vector<long> out;
+  HCFG h = TSL_CfgOpen(db.c_str(), 0);
+  if (TSL_CfgBadHandle(h)) return out;
+  for (long i = 0; i < total; i += 10) {
+    char parent[32];
+    std::snprintf(parent, sizeof parent, "LOAD/K%06ld", i);
+    int32_t v = -1;
+    if (TSL_CfgRead(h, parent, "V", T_LONG, 4, nullptr, &v, nullptr) > 0 && v == i) out.push_back(i);
+  }
+  TSL_CfgClose(h);
+  return out;
+}
+
+}  // namespace
+
+// A load killed half way: what the database then answers is what its loads committed, the
+// check finds it sound, and a rebuild gives back that and nothing of the write that was cut.
+TEST_F(CfgToolTest, ALoadKilledHalfWayLeavesItsCommittedPartAndTheRebuildNoMore) {
+  constexpr long kTotal = 300000;
+  {
+    std::ofstream big(dir_ / "big.txt");
+    for (long i = 0; i < kTotal; ++i) big << "LOAD/K" << std::setw(6) << std::setfill('0') << i << ",V,LONG," << i << "\n";
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0 || freopen("/dev/null", "w", stdout) == nullptr) _exit(99);
+    execl(CFGTOOL_BIN, CFGTOOL_BIN, db_.c_str(), "big.txt", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // Killed once the load has written a good part of the file.
+  bool ended = false;
+  for (int i = 0; i < 2000 && !ended; ++i) {
+    std::error_code ec;
+    if (fs::file_size(db_, ec) > (6u << 20)) break;
+    ended = waitpid(pid, nullptr, WNOHANG) == pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(ended) << "the load ended before it could be killed";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+
+  const std::vector<long> committed = LoadedKeys(db_, kTotal);
+  EXPECT_FALSE(committed.empty());
+  EXPECT_LT(committed.size(), static_cast<size_t>(kTotal / 10));
+  for (size_t i = 0; i < committed.size(); ++i) ASSERT_EQ(committed[i], static_cast<long>(10 * i));
+  EXPECT_EQ(ReadString("LISTENERS/CONN01", "CONNECTSTRING"), "SOCKET,STREAM,SERVER,127.0.0.1,12203");
+
+  const std::string fresh = (dir_ / "x.rebuilt").string();
+  const int rebuilt = TSL_CfgRebuild(db_.c_str(), fresh.c_str());
+  ASSERT_EQ(rebuilt, 0);
+  const std::vector<long> back = LoadedKeys(fresh, kTotal);
+  EXPECT_EQ(back.size(), committed.size());
+  EXPECT_EQ(back, committed);
+  HCFG h = TSL_CfgOpen(fresh.c_str(), 0);
+  int32_t size = 0;
+  EXPECT_GT(TSL_CfgRead(h, "OPTIONS/FONT", "SIZE", T_LONG, 4, nullptr, &size, nullptr), 0);
+  EXPECT_EQ(size, ten_);
+  TSL_CfgClose(h);
+  // The check leaves the database sound: checked again, it is clean.
+  const int first = TSL_CfgCheck(db_.c_str());
+  EXPECT_TRUE(first == 0 || first == KF_BADENTRIES) << first;
+  fs::remove(dir_ / "x.chk");
+  EXPECT_EQ(TSL_CfgCheck(db_.c_str()), 0);
+  EXPECT_EQ(LoadedKeys(db_, kTotal), committed);
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <random>
 #include <sstream>
 #include <string>
@@ -219,6 +220,19 @@ long CountLines(const std::string& log, const std::string& needle) {
   return n;
 }
 
+// Connections the log says were closed at once: one line for the first of a second from
+// an address, and one with the count of the rest of that second.
+long RefusedConnections(const std::string& log) {
+  long n = CountLines(log, ",Connection from ");
+  const std::string more = " more of connections from ";
+  for (size_t p = log.find(more); p != std::string::npos; p = log.find(more, p + more.size())) {
+    size_t b = p;
+    while (b > 0 && std::isdigit(static_cast<unsigned char>(log[b - 1]))) --b;
+    n += std::atol(log.substr(b, p - b).c_str());
+  }
+  return n;
+}
+
 // The log without the lines about silent connections (for failure messages).
 std::string WithoutSilent(const std::string& log) {
   std::istringstream in(log);
@@ -308,10 +322,17 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
   EXPECT_EQ(rt.failures.load(), 0);
   EXPECT_GT(rt.trips.load(), 10);
 
-  // Each silent connection went with a line: refused at once (the table was full) or
-  // removed when its login time was up. The two clients were never dropped.
-  const std::string log = server.tree().log();
-  EXPECT_EQ(CountLines(log, "Client session Unknown (") + CountLines(log, ",Connection from "), silentTotal);
+  // Each silent connection is accounted for in the log: removed when its login time was up,
+  // or refused at once (its address had its share), those counted per second. The two
+  // clients were never dropped.
+  // (A line's text follows the comma of its head; a count line quotes its last text after
+  // "the last: ".)
+  std::string log = server.tree().log();
+  for (int i = 0; i < 100 && CountLines(log, ",Client session Unknown (") + RefusedConnections(log) < silentTotal; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    log = server.tree().log();
+  }
+  EXPECT_EQ(CountLines(log, ",Client session Unknown (") + RefusedConnections(log), silentTotal);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(quietId) + ") removed"), 0) << WithoutSilent(log);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(rt.sessionId.load()) + ") removed: ended"), 1) << WithoutSilent(log);
   EXPECT_TRUE(server.Alive());

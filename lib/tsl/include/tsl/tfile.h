@@ -45,6 +45,33 @@ int TFILE_write_unlock(TFILE* file, long offset, long length);
 int TFILE_read_lock(TFILE* file, long offset, long length);
 int TFILE_read_unlock(TFILE* file, long offset, long length);
 
+// The shared kind, for files that many processes read and one changes at a time: it keeps
+// out write locks (and read locks, which exclude everything) but lets other shared locks
+// in. It waits as the others do.
+int TFILE_shared_lock(TFILE* file, long offset, long length);
+int TFILE_shared_unlock(TFILE* file, long offset, long length);
+
+// Lock kinds of the single attempts below.
+inline constexpr long TFILE_LOCK_EXCLUSIVE = 1;  // what read and write locks take
+inline constexpr long TFILE_LOCK_SHARED = 2;
+
+// One attempt without waiting: 0 when taken, 1 when another open holds a conflicting lock
+// (nothing pushed), -1 on any other failure. The position is not moved.
+int TFILE_try_lock(TFILE* file, long kind, long offset, long length);
+// 1 when another open holds a lock that one of the kind would conflict with now, 0 when
+// not, -1 on failure. Takes nothing.
+int TFILE_lock_conflicts(TFILE* file, long kind, long offset, long length);
+
+// Transfers at an offset that leave the position and the read/write alternation alone.
+// read_at answers the bytes read (fewer only at the end of the file) or -1; write_at
+// answers 0 when all were written, else -1.
+long TFILE_read_at(TFILE* file, long offset, void* buffer, size_t size);
+int TFILE_write_at(TFILE* file, long offset, const void* buffer, size_t size);
+
+// 1 while the object's path still names the file it has open, 0 once the path was
+// removed or another file was renamed over it, -1 on failure.
+int TFILE_is_current(TFILE* file);
+
 int TFILE_exists(const char* path);
 int TFILE_remove(const char* path);
 // Replaces newPath when it exists.

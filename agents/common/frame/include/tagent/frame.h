@@ -61,6 +61,22 @@ struct TAGENT_PROGRAM {
   const char* idleError;
   // After the loop, before the database and the log close. NULL: nothing.
   void (*stop)(void* agent);
+
+  // Where an agent's own Part orders or words its frame otherwise; each default keeps the
+  // frame's own way.
+  // Steps after the log and HostAddr, before the session is made: the database, log and name
+  // are there to use, and the step may set the login time-out (milliseconds, 30000 unless
+  // set). Below 0 ends the run after pushing the agent's error, which the frame then prints
+  // on standard output (the step writes it to the log first where it belongs there too).
+  int (*beforeLogin)(long* loginTimeoutMs) = nullptr;
+  // Pushed when reading the message queue fails (given the agent name for a "%s") and when
+  // a message's handler or common answer fails. NULL: "Error getting TMSG in %s" and
+  // "Error processing message".
+  const char* queueError = nullptr;
+  const char* messageError = nullptr;
+  // Non-zero: status (120), status array (122) and command (501) messages that reach the
+  // common answer push "Invalid message type %d" as every other unknown type does.
+  int reportUnhandledReplies = 0;
 };
 
 // Runs the agent; returns the process's exit code.
@@ -80,7 +96,9 @@ HCFG TAGENT_GetConfig();
 TSL_LOG* TAGENT_GetLog();
 const char* TAGENT_GetName();
 long TAGENT_GetModule();
-// The idle sleep in milliseconds.
+// The idle sleep in milliseconds; an agent whose Part reads it otherwise sets it from its
+// start step.
 long TAGENT_GetSleepInterval();
+void TAGENT_SetSleepInterval(long milliseconds);
 // 1 once the agent's own server has asked it to stop.
 int TAGENT_StopRequested();

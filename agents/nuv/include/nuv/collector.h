@@ -1,0 +1,100 @@
+#pragma once
+// The NUV collector: its data (COLLDATA), its start, the idle work of each pass without a
+// message and its end. One thread uses all of it.
+//
+// Status locations: module 10 (the collector), function 0 for the start-up and the loop,
+// 1 for TNUV_Init.
+#include <cstdint>
+#include <vector>
+
+#include "tmsg/session.h"
+#include "tsl/cfg.h"
+#include "tsl/log.h"
+
+inline constexpr const char* TNUV_VERSION = "02.00.08";
+inline constexpr const char* TNUV_BUILD = ":24";
+inline constexpr const char* TNUV_BANNER = "\nThe version of NUV Agent is %s%s\n";
+
+// Table entries. An all-zero entry is free; the pieces that fill the tables add their
+// fields here.
+struct TNUV_ENTITYCONN {
+  int32_t entityType = 0;  // 0: free
+};
+struct TNUV_USER {
+  int32_t address[3] = {};  // all zero: free
+};
+struct TNUV_OBJECT {
+  int32_t objectId = 0;  // 0: free
+};
+struct TNUV_ATTACHMENT {
+  int32_t address[3] = {};  // first two words zero: free
+};
+
+struct COLLDATA {
+  char configPath[64] = {};  // "Agents/" + agent name
+  char qorName[32] = {};     // QorName under QOR_INFO
+  int32_t lastObjectId = 0;
+  int32_t passTime = 0;
+  int32_t resumeIndex = 0;
+  std::vector<TNUV_ENTITYCONN> entities;
+  std::vector<TNUV_USER> users;
+  std::vector<TNUV_OBJECT> objects;
+  std::vector<TNUV_ATTACHMENT> attachments;
+  int32_t defaultLoginTimeout = 0;  // seconds; kept only
+  int32_t defaultQueryTimeout = 0;  // seconds; kept only
+  int32_t processQueueTimeoutSec = 0;  // the time budget of one dispatch step
+  int32_t sleepIntervalMs = 0;         // the idle sleep of the loop
+  HTSESS session = nullptr;
+  TSL_LOG* log = nullptr;
+};
+
+// The index of a free entry of a table, enlarging a full table by 10 zeroed entries; -1
+// when memory runs out.
+template <class Entry, class IsFree>
+long TNUV_FreeEntry(std::vector<Entry>& table, IsFree isFree) noexcept {
+  for (size_t i = 0; i < table.size(); ++i)
+    if (isFree(table[i])) return static_cast<long>(i);
+  try {
+    const size_t at = table.size();
+    table.resize(at + 10);
+    return static_cast<long>(at);
+  } catch (...) {
+    return -1;
+  }
+}
+
+// "VUV" when the agent name is VUV in any case, else "NUV".
+const char* TNUV_AgentTypeWord(const char* agentName);
+
+// Reads CFGFILE (its double quotes stripped) and DefaultLoginTimeout under
+// "AGENTS/<name>" of the system database and opens the agent database. 0 with the
+// handle and the time-out (seconds), or -1 with the failure's status entry pushed.
+int TNUV_OpenAgentConfig(HCFG system, const char* agentName, HCFG* agentConfig, long* loginTimeoutSec);
+
+// Registers the host entity when the system database holds none of the agent's type,
+// opens the host probes and builds the collector data. NULL on failure (status pushed).
+COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName);
+
+// The collector's start: its loop settings and the trace flag, then TNUV_Init. 0 with the
+// data in *out, or -1 after writing the failure to the log and to standard error.
+int TNUV_CollectorStart(HCFG system, TSL_LOG* log, HTSESS session, const char* agentName, COLLDATA** out);
+
+// The work of a pass without a message: the keep-alive step, then the dispatch step.
+// Failures are written to the log. 0 when nothing was due (the loop may sleep), 1 when the
+// next pass is to follow at once.
+int TNUV_CollectorIdle(COLLDATA* data);
+
+// The two steps themselves: below 0 an error, 0 nothing to do, above 0 work done.
+int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long budgetSec);
+int TNUV_DispatchStep(COLLDATA* data, HTSESS session, long budgetSec);
+
+// Frees the collector's data and closes the host probes.
+void TNUV_FreeCollData(COLLDATA* data);
+
+// Process-wide values that the OS data driver reads.
+long TNUV_GetMaxLogfileReadSize();
+struct TNUV_OSCONTEXT;
+TNUV_OSCONTEXT* TNUV_GetOSContext();
+// The agent database opened by TNUV_OpenAgentConfig (a bad handle before and after).
+HCFG TNUV_GetAgentConfig();
+void TNUV_CloseAgentConfig();

@@ -1,0 +1,286 @@
+// The CPU time of one snapshot of the host probes (TNUV_OSSnapshot) over this machine's
+// processes and 500 sleeping ones the benchmark starts, against the floor: a minimal loop
+// in the same run that reads the same /proc files (stat, meminfo, diskstats; each
+// process's stat, statm and cmdline, and the status of root's processes with a command
+// line) and calls statvfs once per fixed mount, parsing nothing. Both sides run in alternating blocks of at least 0.5 s.
+//   nuv_probe_bench [--quick]
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nuv/os_probes.h"
+#include "tqor/admin_setup.h"
+#include "tsl/cfg.h"
+#include "vzk/os/process.h"
+#include "vzk/sysinfo/filesystems.h"
+
+namespace {
+
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One read of a file into buf, as a program that wants the bytes would do it.
+size_t Slurp(const char* path, char* buf, size_t cap, struct stat* st = nullptr) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  if (st != nullptr) fstat(fd, st);
+  size_t got = 0;
+  for (ssize_t n; got < cap && (n = read(fd, buf + got, cap - got)) > 0;) got += static_cast<size_t>(n);
+  close(fd);
+  return got;
+}
+
+size_t g_sink = 0;
+
+void FloorPass(const std::vector<std::string>& mounts) {
+  static char buf[65536];
+  g_sink += Slurp("/proc/stat", buf, sizeof buf);
+  g_sink += Slurp("/proc/meminfo", buf, sizeof buf);
+  g_sink += Slurp("/proc/diskstats", buf, sizeof buf);
+  DIR* d = opendir("/proc");
+  char path[300];
+  while (const dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+    struct stat st {};
+    g_sink += Slurp(path, buf, 4096, &st);
+    snprintf(path, sizeof path, "/proc/%s/statm", e->d_name);
+    g_sink += Slurp(path, buf, 4096);
+    snprintf(path, sizeof path, "/proc/%s/cmdline", e->d_name);
+    const size_t cmdline = Slurp(path, buf, 4096);
+    g_sink += cmdline;
+    // The same extra file as the probes: the status of root's processes with a command line.
+    if (st.st_uid == 0 && cmdline > 0) {
+      snprintf(path, sizeof path, "/proc/%s/status", e->d_name);
+      g_sink += Slurp(path, buf, 4096);
+    }
+  }
+  closedir(d);
+  for (const std::string& m : mounts) {
+    struct statvfs v {};
+    statvfs(m.c_str(), &v);
+    g_sink += v.f_blocks;
+  }
+}
+
+bool OurPass(TNUV_OSCONTEXT* c) {
+  TNUV_OSSNAPSHOT* s = nullptr;
+  if (TNUV_OSSnapshot(c, &s) != 0) return false;
+  g_sink += s->processes.size();
+  TNUV_OSFreeSnapshot(s);
+  return true;
+}
+
+// CPU seconds per pass over a block of at least minCpu seconds.
+template <class F>
+double Block(F pass, double minCpu) {
+  const double t0 = CpuNow();
+  long n = 0;
+  double t = t0;
+  while (t - t0 < minCpu) {
+    pass();
+    ++n;
+    t = CpuNow();
+  }
+  return (t - t0) / static_cast<double>(n);
+}
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// user + system ticks of a process, or -1.
+long CpuTicks(pid_t pid) {
+  const std::string s = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = s.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(s.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
+// CPU seconds of a process: from schedstat (nanoseconds) where the kernel keeps it, else
+// from the clock ticks of stat; -1 when it is gone.
+double CpuSeconds(pid_t pid) {
+  const std::string sched = ReadAll("/proc/" + std::to_string(pid) + "/schedstat");
+  if (!sched.empty()) return std::strtod(sched.c_str(), nullptr) / 1e9;
+  const long ticks = CpuTicks(pid);
+  return ticks < 0 ? -1.0 : static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The child of parent whose command line names the agent.
+pid_t AgentChild(pid_t parent, const std::string& name) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string n = e.path().filename().string();
+    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadAll(e.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || std::atoi(stat.c_str() + close + 4) != parent) continue;
+    const std::string args = ReadAll(e.path().string() + "/cmdline");
+    if (args.find(std::string("/NAME\0", 6) + name + '\0') != std::string::npos) return std::atoi(n.c_str());
+  }
+  return 0;
+}
+
+// The agent's CPU share (% of one core) over window seconds of idleness under the server, or -1.
+double IdleShare(double window) {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string built = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("./x");
+  built = built.substr(0, built.rfind('/')) + "/../root";
+  char templ[] = "/tmp/nuv_bench_XXXXXX";
+  const std::string root = mkdtemp(templ);
+  for (const char* d : {"bin", "cfg", "log", "reg", "units"}) fs::create_directories(root + "/" + d);
+  setenv("VZK_REGISTRY_SYSTEM", (root + "/reg/system.cfg").c_str(), 1);
+  setenv("VZK_REGISTRY_USER", (root + "/reg/user.cfg").c_str(), 1);
+  setenv("VZK_SYSTEMD_UNIT_DIR", (root + "/units").c_str(), 1);
+  setenv("VZK_EVENTLOG_FILE", (root + "/events.txt").c_str(), 1);
+  setenv("VZK_ADMIN_PASSWORD", "bench-Pw1", 1);
+  // The programs are linked into the tree's bin/, their folder and so their current one.
+  std::error_code ec;
+  fs::copy_file(built + "/cfg/vzknuv.cfg", root + "/cfg/vzknuv.cfg", ec);
+  for (const char* p : {"vzkqornt", "vzknuv"}) fs::create_symlink(built + "/bin/" + p, root + "/bin/" + p, ec);
+  HCFG h = TSL_CfgOpen((root + "/cfg/vzkscom.cfg").c_str(), TSL_CFG_READWRITE);
+  const auto str = [&](const char* parent, const char* key, const std::string& v) {
+    TSL_CfgWrite(h, parent, key, T_STRING, static_cast<long>(v.size() + 1), v.c_str());
+  };
+  const auto num = [&](const char* parent, const char* key, int32_t v) { TSL_CfgWrite(h, parent, key, T_LONG, 4, &v); };
+  num("LOGFILE/DEFAULT", "LOGGING", 1);
+  str("LOGFILE/DEFAULT", "PATH", "../log");
+  str("QOR_INFO", "QorName", "QORB");
+  num("QOR_INFO", "QorID", 9);
+  num("QOR_INFO", "BCastFreq", 0);
+  str("LISTENERS/CONN01", "ConnectString", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  num("AGENTS/NUV", "AutoStart", 1);
+  str("AGENTS/NUV", "Type", "OS");
+  str("AGENTS/NUV", "PGMFile", root + "/bin/vzknuv");
+  str("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
+  str("AGENTS/NUV", "ConnectString", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  TSL_CfgClose(h);
+  std::string generated, error;
+  TQOR_SetupAdmin((root + "/bin/QorSec").c_str(), &generated, &error);
+
+  double share = -1;
+  vzk::os::Process server;
+  vzk::os::SpawnSpec spec;
+  spec.argv = {root + "/bin/vzkqornt", "-debug"};
+  spec.stdinPath = "/dev/null";
+  spec.stdoutPath = root + "/out.txt";
+  const auto cwd = fs::current_path();
+  fs::current_path(root + "/bin");
+  const bool started = vzk::os::Spawn(spec, server) == 0;
+  fs::current_path(cwd);
+  pid_t agent = 0;
+  for (int i = 0; started && i < 1200 && agent == 0; ++i) {
+    if (ReadAll(root + "/log/NUV.log").find("MaxLogfileReadSize=") != std::string::npos)
+      agent = AgentChild(server.pid(), "NUV");
+    if (agent == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (agent > 0) {
+    const double t0 = CpuSeconds(agent);
+    const auto w0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(window));
+    const double t1 = CpuSeconds(agent);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    if (t0 >= 0 && t1 >= t0) share = (t1 - t0) / wall * 100;
+  }
+  if (server.started()) {
+    server.Signal(SIGTERM);
+    if (server.Wait(20000) != 0) server.Signal(SIGKILL), server.Wait(-1);
+  }
+  fs::remove_all(root, ec);
+  return share;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const int sleepers = quick ? 50 : 500;
+  const int blocks = quick ? 2 : 6;
+  const double minCpu = quick ? 0.2 : 0.5;
+
+  std::vector<vzk::os::Process> procs(static_cast<size_t>(sleepers));
+  for (auto& p : procs) {
+    vzk::os::SpawnSpec spec;
+    spec.argv = {"sleep", "3600"};
+    spec.detach = true;
+    spec.stdinPath = "/dev/null";
+    if (vzk::os::Spawn(spec, p) != 0) {
+      std::fprintf(stderr, "cannot start sleep\n");
+      return 1;
+    }
+  }
+
+  TNUV_OSCONTEXT* ctx = nullptr;
+  if (TNUV_OSOpen(&ctx) != 0) {
+    std::fprintf(stderr, "cannot open the host probes\n");
+    return 1;
+  }
+  std::vector<vzk::sysinfo::MountEntry> fixed;
+  vzk::sysinfo::ListFixedFileSystems("", fixed);
+  std::vector<std::string> mounts;
+  for (const auto& m : fixed) mounts.push_back(m.mountPoint);
+
+  TNUV_OSSNAPSHOT* first = nullptr;
+  TNUV_OSSnapshot(ctx, &first);
+  const size_t processes = first->processes.size();
+  TNUV_OSFreeSnapshot(first);
+
+  double ours = 0, floor = 0;
+  bool ok = true;
+  for (int b = 0; b < blocks; ++b) {
+    ours += Block([&] { ok = OurPass(ctx) && ok; }, minCpu);
+    floor += Block([&] { FloorPass(mounts); }, minCpu);
+  }
+  ours /= blocks;
+  floor /= blocks;
+  TNUV_OSClose(ctx);
+  for (auto& p : procs) {
+    p.Signal(SIGKILL);
+    p.Wait(10000);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "a snapshot failed\n");
+    return 1;
+  }
+  std::printf("processes: %zu, fixed mounts: %zu\n", processes, mounts.size());
+  std::printf("figure: nuv_snapshot_cpu %.1f us\n", ours * 1e6);
+  std::printf("figure: nuv_floor_cpu %.1f us\n", floor * 1e6);
+  std::printf("ratio: nuv_snapshot_cpu_vs_floor %.3f\n", floor / ours);
+  const double idle = IdleShare(quick ? 3.0 : 30.0);
+  if (idle < 0) {
+    std::fprintf(stderr, "the idle agent could not be measured\n");
+    return 1;
+  }
+  std::printf("figure: nuv_idle_cpu_percent %.3f %%\n", idle);
+  return g_sink == 0 ? 1 : 0;
+}
