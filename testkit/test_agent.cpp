@@ -15,11 +15,13 @@
 // when it asks for an answer.
 // When VZK_TEST_AGENT_DIR is set it writes its process id to <dir>/<name>.pid on start and
 // the fields of every installer request (402) it gets as a line of <dir>/<name>.402, and
-// every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status, and a
-// line of <dir>/<name>.pings for every ping it answers, and every event as a line
+// every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status, a line of
+// <dir>/<name>.pings for every ping it answers, the text of every command (501) as a line of
+// <dir>/<name>.commands, and every event as a line
 // "<notify type>|<object>|<event id>|<keys>|<text>|<session>,<sequence>" of
 // <dir>/<name>.events (an absent text empty, line ends as "\n"), written before the answer;
-// its collection keeps its records there too (agent_collection.h).
+// its collection keeps its records there too (agent_collection.h). The command "refuse"
+// (also wrapped as CMD={refuse}) is answered with the status -1 "Refused as asked".
 #include <signal.h>
 #include <unistd.h>
 
@@ -277,7 +279,11 @@ int main(int argc, char** argv) {
       if (text == "hang") HangForever();
       if (text == "exit") _exit(0);
       if (text == "crash") std::abort();
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR"); dir != nullptr && text != "RELEASE") {
+        std::ofstream(std::string(dir) + "/" + name + ".commands", std::ios::app) << text << "\n";
+      }
       if (strcasecmp(text.c_str(), "messages") == 0) SendMessages(s, m);
+      else if (text == "refuse" || text.find("CMD={refuse}") != std::string::npos) Status(s, m, -1, "Refused as asked");
       else if (text != "RELEASE") Status(s, m, 0, "OK");
     }
     TSESS_FreeMessage(m);
