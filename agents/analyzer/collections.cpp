@@ -57,20 +57,6 @@ bool Owner(HTDATA h, TANALYZE** a, TANALYZE_COLLENTRY** e) {
   return false;
 }
 
-void Evaluate(TANALYZE* a, TANALYZE_COLLENTRY& e) {
-  const std::string entity = EntityName(e.entityPath);
-  PassRows rows;
-  rows.data = e.data;
-  std::vector<int32_t> values;
-  for (TANALYZE_RULESLOT& slot : e.slots) {
-    if (slot.inUse == 0 || slot.condition.skipCount >= e.resultCount) continue;
-    const bool multi = slot.rowMode == TRULESPEC_MULTIROW;
-    const long n = TCOLEXPR_evaluateEx(e.data, 0, slot.where.c_str(), values, multi ? 1 : 0);
-    if (n <= 0) continue;
-    EvaluateSlot(a, rows, slot, values.data(), multi ? n : 1, entity);
-  }
-}
-
 void Close(TANALYZE_COLLENTRY& e) {
   if (e.data != nullptr) TDATA_Close(e.data);
   e.data = nullptr;
@@ -113,6 +99,24 @@ int TANALYZE_StartCollection(TANALYZE* a, TANALYZE_COLLENTRY* e) {
   return 0;
 }
 
+int TANALYZE_EvaluateEntry(TANALYZE* a, TANALYZE_COLLENTRY* e) {
+  if (a == nullptr || e == nullptr || e->data == nullptr) return 0;
+  const std::string entity = EntityName(e->entityPath);
+  PassRows rows;
+  rows.data = e->data;
+  std::vector<int32_t> values;
+  int rc = 0;
+  for (TANALYZE_RULESLOT& slot : e->slots) {
+    if (slot.inUse == 0 || slot.condition.skipCount >= e->resultCount) continue;
+    const bool multi = slot.rowMode == TRULESPEC_MULTIROW;
+    const long n = TCOLEXPR_evaluateEx(e->data, 0, slot.where.c_str(), values, multi ? 1 : 0);
+    if (n <= 0) continue;
+    // A slot that fails leaves the others to be evaluated.
+    if (EvaluateSlot(a, rows, slot, values.data(), multi ? n : 1, entity) < 0) rc = -1;
+  }
+  return rc;
+}
+
 void TANALYZE_DataCallback(HTDATA data, long code) {
   TANALYZE* a = nullptr;
   TANALYZE_COLLENTRY* e = nullptr;
@@ -124,7 +128,7 @@ void TANALYZE_DataCallback(HTDATA data, long code) {
       break;
     case TDATA_EVENT_DATA:
       ++e->resultCount;
-      Evaluate(a, *e);
+      TANALYZE_EvaluateEntry(a, e);
       break;
     case TDATA_EVENT_STATUS: {
       TSL_STATUS top{};

@@ -26,6 +26,13 @@ int TANALYZE_StartCollection(TANALYZE* analyzer, TANALYZE_COLLENTRY* entry);
 // released by its agent (closed for the retry). Other objects and codes are passed over.
 void TANALYZE_DataCallback(HTDATA data, long code);
 
+// One pass of the entry's rules over the newest result of its data object: every slot in use
+// whose SKIP count is below the entry's result count has its WHERE clause evaluated (uni-row
+// rules on the first row) and its condition tested (tanalyze/evaluation.h); the row keys
+// are read once for all of them. 0, or -1 when a slot's evaluation failed (the others are
+// still evaluated; the status is on the stack).
+int TANALYZE_EvaluateEntry(TANALYZE* analyzer, TANALYZE_COLLENTRY* entry);
+
 // The retry of an idle pass: every RETRYINTERVAL seconds (the first time one RETRYINTERVAL
 // after the first pass) the entries without a data object are opened again. 0; unused is not
 // read.
