@@ -62,11 +62,13 @@ void UnregisterState(TANALYZE* a);
 // Key tables (key_table.cpp).
 // An empty table of TANALYZE_KEY_STEP places.
 void InitKeyTable(TANALYZE_KEYTABLE& t);
-// The place of a tracked key, or -1.
-int32_t FindKey(const TANALYZE_KEYTABLE& t, std::string_view key);
-// A new entry for key with a ring of window places (the table grown by TANALYZE_KEY_STEP when
-// full): its place, or -1 when the table cannot grow.
-int32_t NewKey(TANALYZE_KEYTABLE& t, std::string_view key, int32_t window);
+// The key with its ASCII letters in upper case: the form keys are found by.
+void FoldKey(std::string_view key, std::string& out);
+// The place of a tracked key given folded, or -1.
+int32_t FindKey(const TANALYZE_KEYTABLE& t, std::string_view folded);
+// A new entry for key (and its folded form) with a ring of window places (the table grown by
+// TANALYZE_KEY_STEP when full): its place, or -1 when the table cannot grow.
+int32_t NewKey(TANALYZE_KEYTABLE& t, std::string_view key, std::string_view folded, int32_t window);
 // Frees the entry at place i: its samples, its key, its place.
 void DropKey(TANALYZE_KEYTABLE& t, int32_t i);
 // A uni-row rule's one entry (place 0), made anew or freed.
@@ -88,6 +90,7 @@ struct PassRows {
   HTDATA data = nullptr;
   bool keysRead = false;
   std::vector<std::string> keys;
+  std::vector<std::string> folded;
   std::vector<char> keyOk;
   bool stampRead = false;
   int32_t stamp = 0;

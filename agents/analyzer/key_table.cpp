@@ -1,24 +1,13 @@
 // Key tables of rule slots: entries found by a hash of their key, and sample rings.
-#include <strings.h>
-
 #include <algorithm>
-#include <cctype>
+#include <functional>
 #include <cmath>
 #include <new>
 
 #include "analyzer_internal.h"
 
-size_t TANALYZE_KEYHASH::operator()(std::string_view key) const noexcept {
-  uint64_t h = 1469598103934665603ull;
-  for (const char c : key) {
-    h ^= static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
-    h *= 1099511628211ull;
-  }
-  return static_cast<size_t>(h);
-}
-
-bool TANALYZE_KEYEQUAL::operator()(std::string_view a, std::string_view b) const noexcept {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+size_t TANALYZE_KEYHASH::operator()(std::string_view folded) const noexcept {
+  return std::hash<std::string_view>{}(folded);
 }
 
 namespace tanalyze {
@@ -52,12 +41,18 @@ void InitKeyTable(TANALYZE_KEYTABLE& t) {
   AddPlaces(t, 0, t.entries.size());
 }
 
-int32_t FindKey(const TANALYZE_KEYTABLE& t, std::string_view key) {
-  const auto it = t.index.find(key);
+void FoldKey(std::string_view key, std::string& out) {
+  out.assign(key);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+int32_t FindKey(const TANALYZE_KEYTABLE& t, std::string_view folded) {
+  const auto it = t.index.find(folded);
   return it == t.index.end() ? -1 : it->second;
 }
 
-int32_t NewKey(TANALYZE_KEYTABLE& t, std::string_view key, int32_t window) {
+int32_t NewKey(TANALYZE_KEYTABLE& t, std::string_view key, std::string_view folded, int32_t window) {
   try {
     if (t.free.empty()) {
       const size_t old = t.entries.size();
@@ -70,7 +65,8 @@ int32_t NewKey(TANALYZE_KEYTABLE& t, std::string_view key, int32_t window) {
     TANALYZE_KEYENTRY& e = t.entries[static_cast<size_t>(i)];
     Fill(e, window);
     e.key.assign(key);
-    t.index.emplace(e.key, i);
+    e.folded.assign(folded);
+    t.index.emplace(e.folded, i);
     t.free.pop_back();
     ++t.count;
     return i;
@@ -83,7 +79,7 @@ void DropKey(TANALYZE_KEYTABLE& t, int32_t i) {
   if (i < 0 || static_cast<size_t>(i) >= t.entries.size()) return;
   TANALYZE_KEYENTRY& e = t.entries[static_cast<size_t>(i)];
   if (e.inUse == 0) return;
-  t.index.erase(e.key);
+  t.index.erase(e.folded);
   e = TANALYZE_KEYENTRY{};
   t.free.push_back(i);
   --t.count;

@@ -33,11 +33,13 @@ void ReadKeys(PassRows& rows, long count) {
   if (rows.keysRead) return;
   rows.keysRead = true;
   rows.keys.assign(static_cast<size_t>(count), std::string());
+  rows.folded.assign(static_cast<size_t>(count), std::string());
   rows.keyOk.assign(static_cast<size_t>(count), 0);
   char buffer[kRowKeyMax];
   for (long r = 0; r < count; ++r) {
     if (TDATA_GetRowKey(rows.data, 0, r, buffer, kRowKeyMax) <= 0) continue;
     rows.keys[static_cast<size_t>(r)].assign(buffer, strnlen(buffer, kRowKeyMax - 1));
+    FoldKey(rows.keys[static_cast<size_t>(r)], rows.folded[static_cast<size_t>(r)]);
     rows.keyOk[static_cast<size_t>(r)] = 1;
   }
 }
@@ -146,15 +148,27 @@ int MultiRow(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, const int32_t
   }
   ReadKeys(rows, count);
   const int32_t stamp = Stamp(rows);
+  t.rowPlaces.resize(static_cast<size_t>(count), -1);
   for (long r = 0; r < count; ++r) {
-    if (rows.keyOk[static_cast<size_t>(r)] == 0) continue;
+    int32_t& place = t.rowPlaces[static_cast<size_t>(r)];
+    if (rows.keyOk[static_cast<size_t>(r)] == 0) {
+      place = -1;
+      continue;
+    }
     const std::string& key = rows.keys[static_cast<size_t>(r)];
-    int32_t i = FindKey(t, key);
+    const std::string& folded = rows.folded[static_cast<size_t>(r)];
+    int32_t i = place;
+    if (i < 0 || static_cast<size_t>(i) >= t.entries.size() || t.entries[static_cast<size_t>(i)].inUse == 0 ||
+        t.entries[static_cast<size_t>(i)].folded != folded) {
+      i = FindKey(t, folded);
+    }
     if (i < 0) {
+      place = -1;
       if (results[r] != c.matchValue) continue;
-      if ((i = NewKey(t, key, WindowOf(c))) < 0) continue;
+      if ((i = NewKey(t, key, folded, WindowOf(c))) < 0) continue;
       if (seen.size() < t.entries.size()) seen.resize(t.entries.size(), 0);
     }
+    place = i;
     TANALYZE_KEYENTRY& e = t.entries[static_cast<size_t>(i)];
     seen[static_cast<size_t>(i)] = 1;
     AddSample(e, stamp, results[r]);
