@@ -191,7 +191,10 @@ TEST(ActionDataParse, ExternalKindsOverrideOnlyTheSettingsTheyCarry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
-    TALERTER_ACTIONTYPE got = base, want = base;
+    // Copied byte for byte, so that padding compares equal too.
+    TALERTER_ACTIONTYPE got, want;
+    std::memcpy(&got, &base, sizeof got);
+    std::memcpy(&want, &base, sizeof want);
     c.expect(want);
     TALERTER_ACTIONDATA* record = nullptr;
     ASSERT_EQ(TALERTER_ParseActionData(c.kind, c.data, "", &got, &record), 0);
@@ -424,7 +427,7 @@ TEST(ActionDataFormat, TheFormattersTextParsesBackIntoTheSameRecord) {
     TALERTER_ACTIONTYPE carried{};
     const int32_t kind = TALERTER_ActionKind(c.kind);
     if (kind == TALERTER_KIND_EXTERNAL) {
-      carried = settings;
+      std::memcpy(&carried, &settings, sizeof carried);
     } else if (kind == TALERTER_KIND_NAMEDPIPE) {
       std::memcpy(carried.inTempl, settings.inTempl, sizeof carried.inTempl);
       std::memcpy(carried.outTempl, settings.outTempl, sizeof carried.outTempl);
