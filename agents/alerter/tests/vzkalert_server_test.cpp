@@ -264,13 +264,7 @@ TEST(AlerterStart, FailuresBeforeTheLoopEndTheRun) {
 
 TEST(AlerterDefaultInstallation, GeneratedConfigurationStartsTheAlerterWithTheServer) {
   InstallTree tree;
-  fs::copy_file(testkit::RootProgram("../cfg/vzkscom.cfg"), tree.cfgPath(), fs::copy_options::overwrite_existing);
-  // Its own ports and names, so that it runs beside anything else.
-  tree.String("QOR_INFO", "QorName", "QORT");
-  tree.Long("QOR_INFO", "QorID", 7);
-  tree.Long("QOR_INFO", "BCastFreq", 0);
-  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
-  tree.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1,0,CONN01");
+  tree.UseGeneratedConfiguration();
   tree.Install(testkit::RootProgram("vzkalert"));
   QorServer server(tree);
   ASSERT_TRUE(server.Start()) << tree.Log("QOR");
