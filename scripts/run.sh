@@ -11,6 +11,8 @@ cmake --build build
 
 # ADMIN's password comes from VZK_ADMIN_PASSWORD, or is generated and printed once.
 build/root/bin/vzkqorsetup
+# The password has done its work: the server and the agents it starts never see it.
+unset VZK_ADMIN_PASSWORD
 
 cd build/root/bin
 touch ../log/QOR.log

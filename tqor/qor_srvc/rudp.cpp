@@ -711,6 +711,13 @@ int TRELIABLEUDP_constructControlPacket(const char* command, TRELIABLEUDP_ID id,
   return 0;
 }
 
+std::string TRELIABLEUDP_checkControlPacket(const unsigned char* bytes, long size, int shortForm,
+                                            TRELIABLEUDP_CONTROL* out) {
+  if (out == nullptr) return "Null pointer.";
+  long site = 0;
+  return ParsePacket(bytes, size, shortForm != 0, out, &site);
+}
+
 int TRELIABLEUDP_parseControlPacket(const unsigned char* bytes, long size, int shortForm, TRELIABLEUDP_CONTROL* out) {
   if (out == nullptr) {
     TSL_PushStatus(Loc(kParse, 100), -1, 0, "Null pointer.");

@@ -1,9 +1,15 @@
 // The security store over the multi-field record layer of the keyed file.
 #include "tqor/security.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +284,113 @@ void TSEC_ScramblePassword(const char* plain, char out[TSEC_NAME_SIZE]) {
   const long n = static_cast<long>(strnlen(out, TSEC_NAME_SIZE));
   TSL_CryptString(out, n, 0);
   TSL_CryptString(out, n, 1);
+}
+
+void TSEC_UnscramblePassword(const char scrambled[TSEC_NAME_SIZE], char plain[TSEC_NAME_SIZE]) {
+  PutText(plain, TSEC_NAME_SIZE, scrambled, TSEC_NAME_SIZE);
+  const long n = static_cast<long>(strnlen(plain, TSEC_NAME_SIZE));
+  TSL_CryptString(plain, n, 1);
+  TSL_CryptString(plain, n, 0);
+}
+
+namespace {
+
+constexpr char kHashMark = '$';
+constexpr size_t kIterDigits = 2;
+constexpr size_t kSaltChars = 10;
+constexpr size_t kHashChars = 18;
+constexpr size_t kHashedLength = 1 + kIterDigits + kSaltChars + kHashChars;  // 31
+constexpr const char kAlphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+std::atomic<long> gIterationThousands{20};
+
+int AlphabetIndex(char c) {
+  const char* p = std::strchr(kAlphabet, c);
+  return c != '\0' && p != nullptr ? static_cast<int>(p - kAlphabet) : -1;
+}
+
+// The hash part for a password, salt and iteration count: kHashChars characters of the
+// alphabet, six bits each, from the derived key.
+bool Derive(const char* plain, const char* salt, long iterations, char* out) {
+  unsigned char key[16];
+  const size_t n = strnlen(plain, TSEC_NAME_SIZE - 1);
+  if (PKCS5_PBKDF2_HMAC(plain, static_cast<int>(n), reinterpret_cast<const unsigned char*>(salt),
+                        static_cast<int>(kSaltChars), static_cast<int>(iterations), EVP_sha256(), sizeof key,
+                        key) != 1)
+    return false;
+  uint32_t bits = 0;
+  int have = 0;
+  size_t k = 0;
+  for (size_t i = 0; i < kHashChars; ++i) {
+    if (have < 6) {
+      bits = (bits << 8) | key[k++];
+      have += 8;
+    }
+    out[i] = kAlphabet[(bits >> (have - 6)) & 63];
+    have -= 6;
+  }
+  OPENSSL_cleanse(key, sizeof key);
+  return true;
+}
+
+}  // namespace
+
+void TSEC_SetHashIterations(long iterations) {
+  const long thousands = std::clamp((iterations + 999) / 1000, 1L, 4095L);
+  gIterationThousands.store(thousands);
+}
+
+long TSEC_GetHashIterations() { return gIterationThousands.load() * 1000; }
+
+bool TSEC_IsHashedPassword(const char stored[TSEC_NAME_SIZE]) {
+  if (strnlen(stored, TSEC_NAME_SIZE) != kHashedLength || stored[0] != kHashMark) return false;
+  for (size_t i = 1; i < kHashedLength; ++i)
+    if (AlphabetIndex(stored[i]) < 0) return false;
+  return true;
+}
+
+bool TSEC_HashPassword(const char* plain, char out[TSEC_NAME_SIZE]) {
+  std::memset(out, 0, TSEC_NAME_SIZE);
+  unsigned char random[kSaltChars];
+  size_t got = 0;
+  while (got < sizeof random) {
+    const ssize_t n = getrandom(random + got, sizeof random - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  const long thousands = gIterationThousands.load();
+  char form[kHashedLength + 1] = {};
+  form[0] = kHashMark;
+  form[1] = kAlphabet[(thousands >> 6) & 63];
+  form[2] = kAlphabet[thousands & 63];
+  for (size_t i = 0; i < kSaltChars; ++i) form[1 + kIterDigits + i] = kAlphabet[random[i] & 63];
+  if (!Derive(plain != nullptr ? plain : "", form + 1 + kIterDigits, thousands * 1000,
+              form + 1 + kIterDigits + kSaltChars))
+    return false;
+  std::memcpy(out, form, kHashedLength);
+  return true;
+}
+
+int TSEC_CheckPassword(const char* plain, const char stored[TSEC_NAME_SIZE], int* rehash) {
+  if (rehash != nullptr) *rehash = 0;
+  if (plain == nullptr || stored == nullptr) return 0;
+  if (TSEC_IsHashedPassword(stored)) {
+    const long thousands = AlphabetIndex(stored[1]) * 64 + AlphabetIndex(stored[2]);
+    if (thousands < 1) return 0;
+    char hash[kHashChars];
+    if (!Derive(plain, stored + 1 + kIterDigits, thousands * 1000, hash)) return 0;
+    const bool same = CRYPTO_memcmp(hash, stored + 1 + kIterDigits + kSaltChars, kHashChars) == 0;
+    OPENSSL_cleanse(hash, sizeof hash);
+    return same ? 1 : 0;
+  }
+  // The scrambled form of an old store: compared as the text it was stored as.
+  char given[TSEC_NAME_SIZE];
+  TSEC_ScramblePassword(plain, given);
+  const size_t n = strnlen(given, TSEC_NAME_SIZE);
+  const bool same = n == strnlen(stored, TSEC_NAME_SIZE) && CRYPTO_memcmp(given, stored, n) == 0 && n > 0;
+  OPENSSL_cleanse(given, sizeof given);
+  if (same && rehash != nullptr) *rehash = 1;
+  return same ? 1 : 0;
 }
 
 TSEC_CONTEXT* TSEC_Begin(const char* storeName) {

@@ -119,7 +119,7 @@ int TQOR_CreateUser(TSEC_CONTEXT* sec, const char* name, const char* password, c
   const std::string user = Lower(name);
   TSEC_USER u{};
   Fill(u.name, user);
-  TSEC_ScramblePassword(password != nullptr ? password : "", u.password);
+  if (!TSEC_HashPassword(password != nullptr ? password : "", u.password)) return Quiet(a);
   const std::string opts = Lower(options);
   std::string group = "user";
   std::string caps = "user";
@@ -162,7 +162,7 @@ int TQOR_AlterUser(TSEC_CONTEXT* sec, const char* name, const char* options, TQO
   // The password keeps its case: it is taken before the options are lowered.
   if (!WordAfter(given, "-password", &w, &present) && present) return Quiet(a);
   if (present) {
-    TSEC_ScramblePassword(w.c_str(), u.password);
+    if (!TSEC_HashPassword(w.c_str(), u.password)) return Quiet(a);
     any = true;
   }
   const std::string opts = Lower(options);

@@ -1,6 +1,8 @@
-// The command language: a scanner and a parser with error recovery to the next ";". Each
-// command runs its action when its ";" is reached: the user, group and capability commands
-// change the security store, the agent and session commands echo what was parsed.
+// The command language: a scanner and a parser with error recovery to the next ";". The
+// parse makes a plan: one step per recognised command (what it needs of its caller and the
+// action it runs) or per syntax error. The capability check reads that plan, and only the
+// plan is run, so nothing runs that the check did not see: the user, group and capability
+// commands change the security store, the agent and session commands echo what was parsed.
 #include <strings.h>
 
 #include <cctype>
@@ -8,9 +10,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tqor/server_commands.h"
+#include "tsl/status.h"
 
 namespace {
 
@@ -130,16 +136,25 @@ class Scanner {
   std::string last_;
 };
 
+// One step of a plan: a recognised command with its action, or a syntax error.
+struct Step {
+  TQOR_STATEMENT statement;
+  std::function<void(TSEC_CONTEXT*, TQOR_ANSWER*)> run;
+};
+
 class Parser {
  public:
-  Parser(TSEC_CONTEXT* sec, const std::string& text, TQOR_ANSWER* answer) : sec_(sec), sc_(text), a_(answer) {}
+  explicit Parser(const std::string& text) : sc_(text) {}
 
-  int Run() {
+  // The steps of the whole text in the order they run; 0 parsed to the end, 1 gave up.
+  int Run(std::vector<Step>* plan) {
+    plan_ = plan;
     Advance();
     while (t_.kind != Tok::End) {
       opts_.clear();
+      passwordOpts_ = otherOpts_ = 0;
       if (Command()) continue;
-      TQOR_SyntaxError(a_, "syntax error", sc_.last());
+      SyntaxStep("syntax error");
       while (t_.kind != Tok::Semi && t_.kind != Tok::End) Advance();
       if (t_.kind == Tok::End) return 1;
       Advance();
@@ -169,7 +184,31 @@ class Parser {
     opts_ += text;
     if (opts_.size() > TQOR_ANSWER_MAX) opts_.resize(TQOR_ANSWER_MAX);
   }
-  void Echo(const std::string& text) { a_->Set(text, false); }
+
+  // A recognised command: what it needs and its action, run later in plan order.
+  bool Emit(TQOR_NEED need, const char* command, const std::string& subject,
+            std::function<void(TSEC_CONTEXT*, TQOR_ANSWER*)> run) {
+    Step step;
+    step.statement.need = need;
+    step.statement.command = command;
+    step.statement.subject = subject;
+    step.statement.runs = true;
+    step.run = std::move(run);
+    plan_->push_back(std::move(step));
+    return true;
+  }
+  bool Echo(TQOR_NEED need, const char* command, const std::string& subject, const std::string& text) {
+    return Emit(need, command, subject, [text](TSEC_CONTEXT*, TQOR_ANSWER* a) { a->Set(text, false); });
+  }
+  void SyntaxStep(const char* message) {
+    Step step;
+    step.statement.command = message;
+    step.statement.runs = false;
+    const std::string last = sc_.last();
+    const std::string text = message;
+    step.run = [text, last](TSEC_CONTEXT*, TQOR_ANSWER* a) { TQOR_SyntaxError(a, text.c_str(), last); };
+    plan_->push_back(std::move(step));
+  }
 
   // LOGON = <word> + <word> (the keyword already taken).
   bool LogonValue(std::string* id) {
@@ -205,10 +244,14 @@ class Parser {
   }
   Opt UserOption(bool withPassword) {
     std::string v;
-    if (withPassword && Kw(kPassword))
+    if (withPassword && Kw(kPassword)) {
+      ++passwordOpts_;
       return (Take(Tok::Eq) && Word(&v)) ? (Append(" -password " + v), Opt::Ok) : Opt::Bad;
+    }
+    ++otherOpts_;
     if (Kw(kGroup)) return (Take(Tok::Eq) && Word(&v)) ? (Append(" -group " + v), Opt::Ok) : Opt::Bad;
     if (Kw(kCap)) return (Take(Tok::Eq) && Take(Tok::String, &v)) ? (Append(" -cap " + v), Opt::Ok) : Opt::Bad;
+    --otherOpts_;
     return Opt::None;
   }
   // A list of options: false on a broken option or fewer than `min`.
@@ -239,61 +282,85 @@ class Parser {
   }
   bool CapBit(long* bit) { return Kw(kBit) && Take(Tok::Eq) && Take(Tok::Number, nullptr, bit); }
 
+  static constexpr TQOR_NEED kAdmin = TQOR_NEED::Admin;
+  static constexpr TQOR_NEED kUserCap = TQOR_NEED::User;
+
   bool Command() {
     std::string w, x, y;
     long n = 0;
     if (Kw(kLogon)) {
       if (!(Word(&w) && Take(Tok::Plus) && Word(&x) && End())) return false;
-      return Echo("TQOR_Logon: <" + w + ">, <" + kMask + ">\n"), true;
+      return Echo(kAdmin, "LOGON", w, "TQOR_Logon: <" + w + ">, <" + kMask + ">\n");
     }
-    if (Kw(kLogoff)) return End() && (Echo("TQOR_Logoff\n"), true);
+    if (Kw(kLogoff)) return End() && Echo(kAdmin, "LOGOFF", "", "TQOR_Logoff\n");
     if (Kw(kConnect)) {
-      if (Kw(kAgent)) return Word(&w) && End() && (Echo("TQOR_ConnectAgent: <" + w + ">\n"), true);
+      if (Kw(kAgent)) return Word(&w) && End() && Echo(kAdmin, "CONNECT AGENT", w, "TQOR_ConnectAgent: <" + w + ">\n");
       if (!Kw(kQor) || !Word(&w)) return false;
-      if (End()) return Echo("TQOR_ConnectQor: <" + w + ">\n"), true;
+      if (End()) return Echo(kAdmin, "CONNECT QOR", w, "TQOR_ConnectQor: <" + w + ">\n");
       if (!(Kw(kAs) && Word(&x) && Take(Tok::Plus) && Word(&y) && End())) return false;
-      return Echo("TQOR_ConnectQorAs: <" + w + ">, <" + x + ">, <" + kMask + ">\n"), true;
+      return Echo(kAdmin, "CONNECT QOR", w, "TQOR_ConnectQorAs: <" + w + ">, <" + x + ">, <" + kMask + ">\n");
     }
-    if (Kw(kDisconnect)) return Word(&w) && End() && (Echo("TQOR_Disconnect: <" + w + ">\n"), true);
+    if (Kw(kDisconnect)) return Word(&w) && End() && Echo(kAdmin, "DISCONNECT", w, "TQOR_Disconnect: <" + w + ">\n");
     if (Kw(kShow)) {
-      if (Kw(kQors)) return End() && (Echo("TQOR_ShowQors\n"), true);
-      if (Kw(kAgents)) return End() && (Echo("TQOR_ShowAgents\n"), true);
-      if (Kw(kAgent)) return Word(&w) && End() && (Echo("TQOR_ShowAgent: <" + w + ">\n"), true);
+      if (Kw(kQors)) return End() && Echo(kAdmin, "SHOW QORS", "", "TQOR_ShowQors\n");
+      if (Kw(kAgents)) return End() && Echo(kAdmin, "SHOW AGENTS", "", "TQOR_ShowAgents\n");
+      if (Kw(kAgent)) return Word(&w) && End() && Echo(kAdmin, "SHOW AGENT", w, "TQOR_ShowAgent: <" + w + ">\n");
       return false;
     }
     if (Kw(kStart)) {
       if (!(Kw(kAgent) && Word(&w) && Options([this] { return StartOption(); }, 0) && End())) return false;
-      return Echo("TQOR_StartAgent: <" + w + ">, <" + opts_ + ">\n"), true;
+      return Echo(kAdmin, "START AGENT", w, "TQOR_StartAgent: <" + w + ">, <" + opts_ + ">\n");
     }
     if (Kw(kStop)) {
       if (!(Kw(kAgent) && Word(&w) && WhenOption(true) && End())) return false;
-      return Echo("TQOR_StopAgent: <" + w + ">, <" + opts_ + ">\n"), true;
+      return Echo(kAdmin, "STOP AGENT", w, "TQOR_StopAgent: <" + w + ">, <" + opts_ + ">\n");
     }
     if (Kw(kSuspend)) {
       if (!(Kw(kAgent) && Word(&w) && WhenOption(false) && End())) return false;
-      return Echo("TQOR_SuspendAgent: <" + w + ">, <" + opts_ + ">\n"), true;
+      return Echo(kAdmin, "SUSPEND AGENT", w, "TQOR_SuspendAgent: <" + w + ">, <" + opts_ + ">\n");
     }
-    if (Kw(kResume)) return Kw(kAgent) && Word(&w) && End() && (Echo("TQOR_ResumeAgent: <" + w + ">\n"), true);
+    if (Kw(kResume))
+      return Kw(kAgent) && Word(&w) && End() && Echo(kAdmin, "RESUME AGENT", w, "TQOR_ResumeAgent: <" + w + ">\n");
     if (Kw(kCreate)) return Create();
     if (Kw(kAlter)) return Alter();
     if (Kw(kDelete)) {
-      if (Kw(kAgent)) return Word(&w) && End() && (Echo("TQOR_DeleteAgent: <" + w + ">\n"), true);
-      if (Kw(kUser)) return Word(&w) && End() && (TQOR_DeleteUser(sec_, w.c_str(), a_), true);
-      if (Kw(kGroup)) return WordOrString(&w) && End() && (TQOR_DeleteGroup(sec_, w.c_str(), a_), true);
-      if (Kw(kCap)) return Word(&w) && End() && (TQOR_DeleteCap(sec_, w.c_str(), a_), true);
+      if (Kw(kAgent)) return Word(&w) && End() && Echo(kAdmin, "DELETE AGENT", w, "TQOR_DeleteAgent: <" + w + ">\n");
+      if (Kw(kUser))
+        return Word(&w) && End() &&
+               Emit(kAdmin, "DELETE USER", w, [w](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_DeleteUser(sec, w.c_str(), a); });
+      if (Kw(kGroup))
+        return WordOrString(&w) && End() &&
+               Emit(kAdmin, "DELETE GROUP", w, [w](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_DeleteGroup(sec, w.c_str(), a); });
+      if (Kw(kCap))
+        return Word(&w) && End() &&
+               Emit(kAdmin, "DELETE CAP", w, [w](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_DeleteCap(sec, w.c_str(), a); });
       return false;
     }
     if (Kw(kDescribe)) {
-      if (Kw(kAgent)) return Word(&w) && End() && (Echo("TQOR_DescribeAgent: <" + w + ">\n"), true);
-      if (Kw(kUser)) return Word(&w) && End() && (TQOR_DescribeUser(sec_, w.c_str(), a_), true);
-      if (Kw(kGroup)) return WordOrString(&w) && End() && (TQOR_DescribeGroup(sec_, w.c_str(), a_), true);
+      if (Kw(kAgent))
+        return Word(&w) && End() && Echo(kUserCap, "DESCRIBE AGENT", w, "TQOR_DescribeAgent: <" + w + ">\n");
+      if (Kw(kUser))
+        return Word(&w) && End() &&
+               Emit(kUserCap, "DESCRIBE USER", w,
+                    [w](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_DescribeUser(sec, w.c_str(), a); });
+      if (Kw(kGroup))
+        return WordOrString(&w) && End() &&
+               Emit(kUserCap, "DESCRIBE GROUP", w,
+                    [w](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_DescribeGroup(sec, w.c_str(), a); });
       if (Kw(kCap)) {
-        if (IsKw(kBit)) return CapBit(&n) && End() && (TQOR_DescribeCapBit(sec_, n, a_), true);
-        return Word(&w) && End() && (TQOR_DescribeCap(sec_, w.c_str(), a_), true);
+        if (IsKw(kBit))
+          return CapBit(&n) && End() &&
+                 Emit(kUserCap, "DESCRIBE CAP BIT", std::to_string(n),
+                      [n](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_DescribeCapBit(sec, n, a); });
+        return Word(&w) && End() &&
+               Emit(kUserCap, "DESCRIBE CAP", w, [w](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_DescribeCap(sec, w.c_str(), a); });
       }
-      if (Kw(kUsers)) return End() && (TQOR_ListUsers(sec_, a_), true);
-      if (Kw(kGroups)) return End() && (TQOR_ListGroups(sec_, a_), true);
-      if (Kw(kCaps)) return End() && (TQOR_ListCaps(sec_, a_), true);
+      if (Kw(kUsers))
+        return End() && Emit(kUserCap, "DESCRIBE USERS", "", [](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_ListUsers(sec, a); });
+      if (Kw(kGroups))
+        return End() && Emit(kUserCap, "DESCRIBE GROUPS", "", [](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_ListGroups(sec, a); });
+      if (Kw(kCaps))
+        return End() && Emit(kUserCap, "DESCRIBE CAPS", "", [](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_ListCaps(sec, a); });
       return false;
     }
     return false;
@@ -308,29 +375,30 @@ class Parser {
             Take(Tok::String, &comm) && End()))
         return false;
       const std::string pad = "\n                  <";
-      Echo("TQOR_CreateAgent: <" + w + ">, <" + pgm + ">" + pad + id + ">, <" + kMask + ">" + pad + mode + ">, <" +
-           comm + ">\n");
-      return true;
+      return Echo(kAdmin, "CREATE AGENT", w,
+                  "TQOR_CreateAgent: <" + w + ">, <" + pgm + ">" + pad + id + ">, <" + kMask + ">" + pad + mode +
+                      ">, <" + comm + ">\n");
     }
     if (Kw(kUser)) {
       if (!(Word(&w) && Kw(kPassword) && Take(Tok::Eq) && Word(&pw) &&
             Options([this] { return UserOption(false); }, 0) && End()))
         return false;
-      TQOR_CreateUser(sec_, w.c_str(), pw.c_str(), opts_.c_str(), a_);
-      return true;
+      const std::string opts = opts_;
+      return Emit(kAdmin, "CREATE USER", w, [w, pw, opts](TSEC_CONTEXT* sec, TQOR_ANSWER* a) {
+        TQOR_CreateUser(sec, w.c_str(), pw.c_str(), opts.c_str(), a);
+      });
     }
     if (Kw(kGroup)) {
       if (!WordOrString(&w)) return false;
       std::string caps;
       if (Kw(kCap) && !(Take(Tok::Eq) && Take(Tok::String, &caps))) return false;
       if (!End()) return false;
-      TQOR_CreateGroup(sec_, w.c_str(), caps.c_str(), a_);
-      return true;
+      return Emit(kAdmin, "CREATE GROUP", w,
+                  [w, caps](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_CreateGroup(sec, w.c_str(), caps.c_str(), a); });
     }
     if (Kw(kCap)) {
       if (!(Word(&w) && CapBit(&n) && End())) return false;
-      TQOR_CreateCap(sec_, w.c_str(), n, a_);
-      return true;
+      return Emit(kAdmin, "CREATE CAP", w, [w, n](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_CreateCap(sec, w.c_str(), n, a); });
     }
     return false;
   }
@@ -340,33 +408,58 @@ class Parser {
     long n = 0;
     if (Kw(kAgent)) {
       if (!(Word(&w) && Options([this] { return AlterOption(); }, 0) && End())) return false;
-      Echo("TQOR_AlterAgent: <" + w + ">, <" + (opts_.empty() ? std::string("(null)") : opts_) + ">\n");
-      return true;
+      return Echo(kAdmin, "ALTER AGENT", w,
+                  "TQOR_AlterAgent: <" + w + ">, <" + (opts_.empty() ? std::string("(null)") : opts_) + ">\n");
     }
     if (Kw(kUser)) {
       if (!(Word(&w) && Options([this] { return UserOption(true); }, 1) && End())) return false;
-      TQOR_AlterUser(sec_, w.c_str(), opts_.c_str(), a_);
-      return true;
+      // A new password alone, once, is what a user may give himself; anything more is the
+      // administrator's.
+      const TQOR_NEED need = passwordOpts_ == 1 && otherOpts_ == 0 ? TQOR_NEED::OwnPassword : kAdmin;
+      const std::string opts = opts_;
+      return Emit(need, "ALTER USER", w,
+                  [w, opts](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_AlterUser(sec, w.c_str(), opts.c_str(), a); });
     }
     if (Kw(kGroup)) {
       if (!(WordOrString(&w) && Kw(kCap) && Take(Tok::Eq) && Take(Tok::String, &caps) && End())) return false;
-      TQOR_AlterGroup(sec_, w.c_str(), caps.c_str(), a_);
-      return true;
+      return Emit(kAdmin, "ALTER GROUP", w,
+                  [w, caps](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_AlterGroup(sec, w.c_str(), caps.c_str(), a); });
     }
     if (Kw(kCap)) {
       if (!(Word(&w) && CapBit(&n) && End())) return false;
-      TQOR_AlterCap(sec_, w.c_str(), n, a_);
-      return true;
+      return Emit(kAdmin, "ALTER CAP", w, [w, n](TSEC_CONTEXT* sec, TQOR_ANSWER* a) { TQOR_AlterCap(sec, w.c_str(), n, a); });
     }
     return false;
   }
 
-  TSEC_CONTEXT* sec_;
   Scanner sc_;
-  TQOR_ANSWER* a_;
   Token t_;
   std::string opts_;
+  int passwordOpts_ = 0;
+  int otherOpts_ = 0;
+  std::vector<Step>* plan_ = nullptr;
 };
+
+// The plan of a command text: -1 empty, 1 too long (the step answers so) or the parse gave
+// up, 0 parsed to its end.
+int MakePlan(const char* command, std::vector<Step>* plan) {
+  plan->clear();
+  if (command == nullptr || *command == '\0') return -1;
+  std::string text(command);
+  // The text and its added ";" must fit the working buffer; a longer text is refused whole.
+  if (text.size() > TQOR_COMMAND_MAX) {
+    Step step;
+    step.statement.command = "command text too long";
+    step.run = [](TSEC_CONTEXT*, TQOR_ANSWER* a) { TQOR_SyntaxError(a, "command text too long", ""); };
+    plan->push_back(std::move(step));
+    return 1;
+  }
+  if (text.find(';') == std::string::npos) text += ";";
+  Parser p(text);
+  return p.Run(plan);
+}
+
+bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 }  // namespace
 
@@ -377,19 +470,54 @@ void TQOR_SyntaxError(TQOR_ANSWER* answer, const char* message, const std::strin
               true);
 }
 
-int TQOR_ParseCommandText(TSEC_CONTEXT* sec, const char* command, TQOR_ANSWER* answer) {
+int TQOR_PlanCommandText(const char* command, std::vector<TQOR_STATEMENT>* statements) {
+  std::vector<Step> plan;
+  const int rc = MakePlan(command, &plan);
+  if (statements != nullptr) {
+    statements->clear();
+    for (const Step& s : plan) statements->push_back(s.statement);
+  }
+  return rc;
+}
+
+int TQOR_CheckStatements(const std::vector<TQOR_STATEMENT>& statements, const TQOR_CALLER& caller) {
+  // The mask of the user's own record decides; the group's is not added.
+  if ((caller.mask & (1u << TSEC_CAP_ADMIN)) != 0) return 0;
+  const bool userBit = (caller.mask & (1u << TSEC_CAP_USER)) != 0;
+  for (const TQOR_STATEMENT& st : statements) {
+    // A step that is no whole command (a syntax error) is no command a user may send.
+    if (st.runs && st.need == TQOR_NEED::User) {
+      if (userBit) continue;
+      TSL_PushStatus(15300020, -1, 0, "Capability lacking for user %s to use command", caller.user);
+      return -1;
+    }
+    if (st.runs && st.need == TQOR_NEED::OwnPassword && userBit && SameName(st.subject, caller.user)) continue;
+    TSL_PushStatus(15300030, -1, 0, "Capability lacking for user %s to use command", caller.user);
+    return -1;
+  }
+  return 0;
+}
+
+int TQOR_ParseCommandAs(TSEC_CONTEXT* sec, const char* command, const TQOR_CALLER* caller, TQOR_ANSWER* answer) {
   if (answer == nullptr) return -1;
   *answer = TQOR_ANSWER{};
-  if (command == nullptr || *command == '\0') return -1;
-  std::string text(command);
-  // The text and its added ";" must fit the working buffer; a longer text is refused whole.
-  if (text.size() > TQOR_COMMAND_MAX) {
-    TQOR_SyntaxError(answer, "command text too long", "");
-    return 1;
+  std::vector<Step> plan;
+  const int rc = MakePlan(command, &plan);
+  if (rc < 0) return rc;
+  if (caller != nullptr) {
+    std::vector<TQOR_STATEMENT> statements;
+    for (const Step& s : plan) statements.push_back(s.statement);
+    if (TQOR_CheckStatements(statements, *caller) != 0) {
+      answer->Set("Insufficient user capability for this command", true);
+      return TQOR_PARSE_REFUSED;
+    }
   }
-  if (text.find(';') == std::string::npos) text += ";";
-  Parser p(sec, text, answer);
-  return p.Run();
+  for (const Step& s : plan) s.run(sec, answer);
+  return rc;
+}
+
+int TQOR_ParseCommandText(TSEC_CONTEXT* sec, const char* command, TQOR_ANSWER* answer) {
+  return TQOR_ParseCommandAs(sec, command, nullptr, answer);
 }
 
 int TQOR_ParseCommand(TSEC_CONTEXT* sec, const char* command, char** answer) {

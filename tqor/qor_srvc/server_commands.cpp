@@ -48,65 +48,47 @@ std::string CommandText(TIPC_MSG* msg, TMSG_HEADER* header) {
   return std::string(c, strnlen(c, static_cast<size_t>(header->dataLength)));
 }
 
-// The commands of a text, split at ";" outside double-quoted strings, blanks trimmed.
-std::vector<std::string> SplitCommands(const std::string& text) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false;
-  auto flush = [&] {
-    const size_t b = cur.find_first_not_of(" \t\r\n,");
-    if (b != std::string::npos) out.push_back(cur.substr(b));
-    cur.clear();
-  };
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (c == ';' && !quoted) {
-      flush();
-      continue;
-    }
-    cur.push_back(c);
-  }
-  flush();
-  return out;
-}
-
-// Every command of the text must pass: the user-level check, and the administrator
-// capability for all but DESCRIBE and ALTER USER (whose own rules the user-level check holds).
-bool LanguageAllowed(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, const std::string& text) {
-  const bool admin = TQOR_RequestIsAdmin(q, s, msg) == 1;
-  for (const std::string& piece : SplitCommands(text)) {
-    if (TQOR_CheckRequestCapability(q, s, piece.c_str(), msg) != 0) return false;
-    if (admin) continue;
-    const auto w = Words(piece.c_str(), 2);
-    if (HasPrefix(w[0], "describe")) continue;
-    if (HasPrefix(w[0], "alter") && HasPrefix(w[1], "user")) continue;
-    TSL_PushStatus(15300030, -1, 0, "Capability lacking for user %s to use command",
-                   std::string(s->name, strnlen(s->name, sizeof s->name)));
-    return false;
-  }
-  return true;
-}
-
-// A command text for the log: the word after a "+" or after "password" (with or without
-// "=") may be a password and is masked.
+// A command text for the log: what follows a "+", "password" (with or without "="), or a
+// word "passwd", "pwd" or "pw" followed by "=", may be a password and is masked: a word, or
+// a quoted text to its closing quote (blanks and all).
 std::string MaskForLog(const std::string& text) {
   std::string out;
   std::string lower = text;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto blank = [&](size_t k) { return k < text.size() && (text[k] == ' ' || text[k] == '\t'); };
+  auto wordStart = [&](size_t k) { return k == 0 || std::isalnum(static_cast<unsigned char>(text[k - 1])) == 0; };
+  // The length of a keyword that needs "=" after it, or 0.
+  auto withEquals = [&](size_t k) -> size_t {
+    if (!wordStart(k)) return 0;
+    for (const char* w : {"passwd", "pwd", "pw"}) {
+      const size_t n = std::strlen(w);
+      if (lower.compare(k, n, w) != 0) continue;
+      size_t e = k + n;
+      while (blank(e)) ++e;
+      if (e < text.size() && text[e] == '=') return n;
+    }
+    return 0;
+  };
   size_t i = 0;
   while (i < text.size()) {
     size_t skip = 0;
     if (text[i] == '+') skip = 1;
     else if (lower.compare(i, 8, "password") == 0) skip = 8;
+    else skip = withEquals(i);
     if (skip == 0) {
       out.push_back(text[i++]);
       continue;
     }
     out.append(text, i, skip);
     i += skip;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '=')) out.push_back(text[i++]);
+    while (i < text.size() && (blank(i) || text[i] == '=')) out.push_back(text[i++]);
     size_t e = i;
-    while (e < text.size() && text[e] != ' ' && text[e] != '\t' && text[e] != ';') ++e;
+    if (e < text.size() && text[e] == '"') {
+      const size_t close = text.find('"', e + 1);
+      e = close == std::string::npos ? text.size() : close + 1;
+    } else {
+      while (e < text.size() && !blank(e) && text[e] != ';') ++e;
+    }
     if (e > i) out += "********";
     i = e;
   }
@@ -195,6 +177,28 @@ int TQOR_RequestIsAdmin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
   return (u.mask & (1u << TSEC_CAP_ADMIN)) != 0 ? 1 : 0;
 }
 
+int TQOR_RequestCaller(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TQOR_CALLER* caller) {
+  if (q == nullptr || s == nullptr || caller == nullptr) return -1;
+  *caller = TQOR_CALLER{};
+  // A request over an inter-QOR session acts as the user of its sender's virtual login.
+  char user[32] = {};
+  if (TQOR_RequestUser(q, s, msg, user) != 0) {
+    TSL_PushStatus(15300040, -1, 0, "Command from QOR session %s has no virtual login to check",
+                   std::string(s->name, strnlen(s->name, sizeof s->name)));
+    return -1;
+  }
+  caller->user = std::string(user, strnlen(user, sizeof user));
+  TSEC_USER u{};
+  TQOR_CopyField(u.name, sizeof u.name, caller->user.c_str());
+  if (q->security == nullptr || TSEC_Get(q->security, TSEC_KIND_USER, &u) != 0) {
+    TSL_PushStatus(15300010, -1, 0, "User %s not found!", caller->user);
+    return -1;
+  }
+  explicit_bzero(u.password, sizeof u.password);
+  caller->mask = u.mask;
+  return 0;
+}
+
 int TQOR_UnknownCommand(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply) {
   // The answer may be traced or shown: a password in the text does not go back in clear.
   std::string text = "*** Unknown Command Entered: " + MaskForLog(command != nullptr ? command : "");
@@ -214,7 +218,7 @@ int TQOR_DispatchCommand(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) 
   const int code = TQOR_ClassifyCommand(c);
   switch (code) {
     case TQOR_CMD_LANGUAGE:
-      if (!LanguageAllowed(q, s, msg, text)) return Refuse(q, s, msg, reply);
+      // The language checks each statement against its caller as it parses the text.
       return TQOR_DispatchCmd(q, s, c, msg, reply);
     case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21:
     case 23: case 24:
@@ -261,6 +265,8 @@ int TQOR_DispatchCommand(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) 
   return r;
 }
 
+std::string TQOR_MaskCommandText(const std::string& text) { return MaskForLog(text); }
+
 std::string TQOR_ListingToResultDict(const std::string& text) {
   const size_t firstNl = text.find('\n');
   long rows = 0;
@@ -289,20 +295,19 @@ std::string TQOR_ListingToResultDict(const std::string& text) {
     const char* n = static_cast<size_t>(c) < names.size() ? names[static_cast<size_t>(c)] : "";
     TSL_AddDictCol(dict, &count, &offset, n, TSL_TYPE_STRING, kCell, 16);
   }
-  // The cells: the words split at "<", ">", blank and newline, in row order.
+  // The cells: what each "<" ... ">" pair holds, in row order. An empty pair is an empty
+  // cell (a user without a group), so every row reads back with its columns in place.
   const size_t rowLength = static_cast<size_t>(cols * kCell);
   std::string rowsData(rowLength * static_cast<size_t>(rows), '\0');
   size_t cell = 0;
   const size_t cells = static_cast<size_t>(rows * cols);
-  for (size_t i = 0; i < text.size() && cell < cells;) {
-    while (i < text.size() && std::strchr("<> \n", text[i]) != nullptr && text[i] != '\0') ++i;
-    if (i >= text.size()) break;
-    size_t j = i;
-    while (j < text.size() && std::strchr("<> \n", text[j]) == nullptr) ++j;
-    const std::string w = text.substr(i, std::min<size_t>(j - i, kCell - 1));
+  for (size_t i = text.find('<'); i != std::string::npos && cell < cells; i = text.find('<', i)) {
+    const size_t j = text.find_first_of(">\n", i + 1);
+    const size_t end = j == std::string::npos ? text.size() : j;
+    const std::string w = text.substr(i + 1, std::min<size_t>(end - i - 1, kCell - 1));
     std::memcpy(&rowsData[cell * kCell], w.data(), w.size());
     ++cell;
-    i = j;
+    i = end;
   }
   std::string out(4, '\0');
   out.append(reinterpret_cast<const char*>(dict), dictSize);
@@ -320,8 +325,13 @@ std::string TQOR_ListingToResultDict(const std::string& text) {
 }
 
 int TQOR_DispatchCmd(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, TMSG** reply) {
+  TQOR_CALLER caller;
+  if (TQOR_RequestCaller(q, s, msg, &caller) != 0) return Refuse(q, s, msg, reply);
   TQOR_ANSWER answer;
-  TQOR_ParseCommandText(q->security, command, &answer);
+  if (TQOR_ParseCommandAs(q->security, command, &caller, &answer) == TQOR_PARSE_REFUSED) {
+    TSL_LogWrite(q->log, 1, "Command of %s %s refused: %s", TQOR_KindWord(s->kind), caller.user, MaskForLog(command));
+    return Refuse(q, s, msg, reply);
+  }
   int built = -1;
   if (!answer.text.empty() && answer.text[0] == '<') {
     const std::string data = TQOR_ListingToResultDict(answer.text);

@@ -76,8 +76,9 @@ bool HostAndPort(const std::string& cs, std::string* host, long* port) {
 }
 
 const TQOR_QORENTRY* KnownQor(HTQOR q, long qorId) {
+  // A QOR known only from enumeration replies is nobody's partner: anyone can send those.
   for (const auto& e : q->qors)
-    if (e.inUse && e.qorId == qorId) return &e;
+    if (e.inUse && !e.discovered && e.qorId == qorId) return &e;
   return nullptr;
 }
 
@@ -675,8 +676,21 @@ int TQOR_HBOnSubscribe(HTQOR q, const char* text, const char* senderHost) {
   }
   if (TQOR_HBFindPartner(q, TQOR_HB_MONITORLIST, id) == nullptr &&
       TQOR_HBCountPartners(q, TQOR_HB_MONITORLIST) >= q->hb.maxMonitorQors) {
-    LogRefused(q, kSubscribe, id, senderHost, "the monitor list is full");
-    return -1;
+    // A partner whose subscription ran out, or that is no longer a known QOR, makes room:
+    // what a full list holds never keeps out a QOR that may subscribe.
+    const int32_t now = Now();
+    long stale = -1;
+    auto& l = List(q, TQOR_HB_MONITORLIST);
+    for (long i = 0; i < TQOR_HBCountPartners(q, TQOR_HB_MONITORLIST) && stale < 0; ++i) {
+      const TQOR_HBPARTNER& p = l[static_cast<size_t>(i)];
+      if (ExpiryMargin(p, now) < 0 || KnownQor(q, p.qorId) == nullptr) stale = p.qorId;
+    }
+    if (stale < 0) {
+      LogRefused(q, kSubscribe, id, senderHost, "the monitor list is full");
+      return -1;
+    }
+    TSL_LogWrite(q->log, 2, "Monitor-list partner %ld leaves the full list for the subscription of %ld", stale, id);
+    TQOR_HBRemovePartner(q, TQOR_HB_MONITORLIST, stale);
   }
   char ready[256];
   std::snprintf(ready, sizeof ready, "%s %d %s %ld", kReady, static_cast<int>(q->qorId),

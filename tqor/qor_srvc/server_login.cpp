@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server_sessions_internal.h"
+#include "tqor/server_guard.h"
 #include "tqor/server_settings.h"
 #include "tsl/status.h"
 
@@ -126,27 +127,6 @@ int TQOR_Qor2QorSecret(HTQOR q, char* out) {
   return 0;
 }
 
-namespace {
-
-// Case-blind comparison of two texts of up to 31 characters that takes the same time
-// wherever they differ.
-bool SameSecret(const std::string& a, const char* b32) {
-  unsigned char x[32] = {};
-  unsigned char y[32] = {};
-  std::memcpy(x, a.data(), std::min<size_t>(a.size(), 31));
-  std::memcpy(y, b32, strnlen(b32, 31));
-  unsigned diff = 0;
-  for (int i = 0; i < 32; ++i) {
-    const unsigned cx = std::tolower(x[i]);
-    const unsigned cy = std::tolower(y[i]);
-    diff |= cx ^ cy;
-  }
-  explicit_bzero(x, sizeof x);
-  explicit_bzero(y, sizeof y);
-  return diff == 0;
-}
-
-}  // namespace
 
 int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96) {
   if (q == nullptr || s == nullptr || login96 == nullptr) return 0;
@@ -174,13 +154,14 @@ int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96) {
     TSL_PrintStatusToLog(q->log, 6, 1);
     return 0;
   }
-  // The stored form is compared whole: a scrambled byte may be zero, so the stored text has
-  // no length of its own.
-  char given[TSEC_NAME_SIZE];
-  TSEC_ScramblePassword(password, given);
-  const bool same = std::memcmp(given, user.password, TSEC_NAME_SIZE) == 0;
+  int rehash = 0;
+  const bool same = TSEC_CheckPassword(password, user.password, &rehash) == 1;
+  // A password of an old store, kept scrambled, is stored as a hash from its first check on.
+  if (same && rehash && TSEC_HashPassword(password, user.password)) {
+    if (TSEC_Update(q->security, TSEC_KIND_USER, &user) == 0)
+      TSL_LogWrite(q->log, 2, "The password of %s is now stored as a salted hash", loginId);
+  }
   explicit_bzero(password, sizeof password);
-  explicit_bzero(given, sizeof given);
   explicit_bzero(user.password, sizeof user.password);
   if (!same) {
     TSL_PushStatus(15295020, 0, 0, "Invalid Password given for LoginID %s!", loginId);
@@ -206,6 +187,10 @@ int LoginSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
   } else {
     TQOR_CopyField(s->name, sizeof s->name, tqor::Lower(loginId).c_str());
     accepted = TQOR_CheckLogin(q, s, data) == 1;
+    if (accepted)
+      TQOR_LoginSucceeded(q, s, loginId);
+    else
+      TQOR_LoginFailed(q, s, loginId);
   }
   if (accepted) {
     s->loggedIn = 1;
@@ -231,16 +216,19 @@ int LoginSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
 
 namespace {
 
-// The QOR login of another server: *method is the agreed payload method when accepted.
-int LoginQorSessionEx(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, long* method) {
+// The QOR login of another server: *method is the agreed payload method when accepted. A
+// first record without a proof is answered with a challenge (*challenged): our nonce and
+// our proof over both nonces; the second record then carries the peer's proof.
+int LoginQorSessionEx(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, long* method, bool* challenged) {
   *reply = nullptr;
   *method = -1;
+  *challenged = false;
   TMSG* m = TMSG_GetHeader(msg);
   TMSG_HEADER hd{};
   if (TIPC_IsBadPointer(m) || TMSG_ReadHeader(m, &hd) != 0) return -1;
   long length = 0;
   const unsigned char* data = tqor::Data(msg, &length);
-  std::string loginId, domain, connect, password;
+  std::string loginId, domain, connect;
   bool accepted = false;
   int32_t peerId = 0;
   if (data == nullptr || length < 196 || !FieldText(data, 32, &loginId) || loginId.empty() ||
@@ -252,21 +240,51 @@ int LoginQorSessionEx(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, lon
                            : -1;
     s->kind = TQOR_KIND_QOR;
     TQOR_CopyField(s->name, sizeof s->name, loginId.c_str());
-    password = tqor::Text(reinterpret_cast<const char*>(data + 32), 31);
-    char secret[32];
-    TQOR_Qor2QorSecret(q, secret);
-    // An unset secret accepts nobody.
-    const bool match = secret[0] != 0 && SameSecret(password, secret);
-    explicit_bzero(secret, sizeof secret);
-    explicit_bzero(password.data(), password.size());
+    char secretField[32];
+    TQOR_Qor2QorSecret(q, secretField);
+    const std::string secret = tqor::Text(secretField, sizeof secretField);
+    explicit_bzero(secretField, sizeof secretField);
+    unsigned char loginNonce[TQOR_NONCE_BYTES] = {};
+    const bool haveNonce =
+        TQOR_Unhex(std::string(reinterpret_cast<const char*>(data + 64), 2 * TQOR_NONCE_BYTES), loginNonce, sizeof loginNonce);
+    bool hello = true;
+    for (int i = 0; i < 32; ++i) hello = hello && data[32 + i] == 0;
     const bool swap = (hd.byteOrder == 1) != kHostBigEndian;
     peerId = Load32(data + 96, swap);
-    if (!match) {
-      TSL_PushStatus(15240246, 0, 0, "QOR login of %s with a wrong QOR-to-QOR secret refused", loginId);
+    if (secret.empty()) {
+      // An unset secret accepts nobody.
+      TSL_PushStatus(15240246, 0, 0, "QOR login of %s refused: no QOR-to-QOR secret is set", loginId);
+    } else if (!haveNonce) {
+      TSL_PushStatus(15240246, 0, 0, "QOR login of %s without a login nonce refused", loginId);
     } else if (*method < 0) {
       TSL_PushStatus(15240247, 0, 0, "QOR login of %s refused: no payload method agreed", loginId);
+    } else if (hello) {
+      unsigned char proof[TQOR_PROOF_BYTES];
+      if (!TQOR_NewNonce(s->guard.nonce)) {
+        TSL_PushStatus(15240248, -1, 0, "No random bytes for the QOR login of %s", loginId);
+        return -1;
+      }
+      std::memcpy(s->guard.peerNonce, loginNonce, sizeof loginNonce);
+      s->guard.challenged = 1;
+      TQOR_LoginProof(secret, TQOR_PROOF_ANSWER, loginNonce, s->guard.nonce, "", proof);
+      const std::string text = std::string(TQOR_CHALLENGE_WORD) + "," + TQOR_Hex(s->guard.nonce, TQOR_NONCE_BYTES) +
+                               "," + TQOR_Hex(proof, sizeof proof);
+      *reply = tqor::BuildStatusMessage(TMSG_TYPE_QORLOGIN_RTN, &hd.cmdId, OwnTriple(q), hd.sender, TQOR_CHALLENGE_RC,
+                                        text);
+      *challenged = true;
+      return *reply != nullptr ? 0 : -1;
+    } else if (!s->guard.challenged || std::memcmp(loginNonce, s->guard.peerNonce, sizeof loginNonce) != 0) {
+      TSL_PushStatus(15240246, 0, 0, "QOR login of %s answers no challenge of this connection; refused", loginId);
     } else {
-      accepted = true;
+      unsigned char expected[TQOR_PROOF_BYTES];
+      TQOR_LoginProof(secret, TQOR_PROOF_LOGIN, loginNonce, s->guard.nonce, loginId, expected);
+      // A challenge is answered once.
+      s->guard.challenged = 0;
+      explicit_bzero(s->guard.nonce, sizeof s->guard.nonce);
+      if (!TQOR_SameProof(data + 32, expected))
+        TSL_PushStatus(15240246, 0, 0, "QOR login of %s with a wrong QOR-to-QOR secret refused", loginId);
+      else
+        accepted = true;
     }
   }
   if (accepted) {
@@ -307,7 +325,8 @@ int LoginQorSessionEx(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, lon
 
 int LoginQorSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
   long method = -1;
-  return LoginQorSessionEx(q, s, msg, reply, &method);
+  bool challenged = false;
+  return LoginQorSessionEx(q, s, msg, reply, &method, &challenged);
 }
 
 namespace tqor {
@@ -317,11 +336,18 @@ int HandleQorLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
   TMSG* reply = nullptr;
   long method = -1;
   const std::string before = Name(s);
-  if (LoginQorSessionEx(q, s, msg, &reply, &method) != 0) {
+  bool challenged = false;
+  if (LoginQorSessionEx(q, s, msg, &reply, &method, &challenged) != 0) {
     TSL_PushStatus(15240240, -1, 0, "Error on LoginQorSession for Session %s!", before);
     if (reply != nullptr) TQOR_SendMessage(q, s, reply, nullptr, 1000);
     TMSG_Free(reply);
     return -1;
+  }
+  if (challenged) {
+    // The peer proves the secret in its next record.
+    const int sent = TQOR_SendMessage(q, s, reply, nullptr, 1000);
+    TMSG_Free(reply);
+    return sent > 0 || !s->inUse ? 0 : -1;
   }
   if (!s->loggedIn) {
     TSL_PushStatus(15240250, -1, 0, "Disconnect: Login Failed for %s!", Name(s));

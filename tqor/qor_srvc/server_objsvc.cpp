@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server_q2q.h"
+#include "tqor/server_commands.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -191,12 +192,9 @@ bool QorDataList(HTQOR q, const std::string* domain, std::vector<const TQORINFO*
   return true;
 }
 
-bool HasPrefix(const std::string& w, const char* p) {
-  const size_t n = std::strlen(p);
-  return w.size() >= n && strncasecmp(w.c_str(), p, n) == 0;
-}
 
-// The capability rules for one user of the store.
+// The capability rules for one user of the store, applied to the statements the language
+// makes of the text.
 int CheckUser(HTQOR q, const std::string& user, const char* command) {
   TSEC_USER u{};
   TQOR_CopyField(u.name, sizeof u.name, user.c_str());
@@ -204,28 +202,10 @@ int CheckUser(HTQOR q, const std::string& user, const char* command) {
     TSL_PushStatus(15300010, -1, 0, "User %s not found!", user);
     return -1;
   }
-  const uint32_t mask = u.mask;
-  if ((mask & 1u) != 0) return 0;
-  const bool userBit = (mask & (1u << TSEC_CAP_USER)) != 0;
-  const std::string text(command != nullptr ? command : "");
-  const auto w = q2q::Split(text, " \t", 255);
-  const std::string first = w.size() > 0 ? w[0] : "", second = w.size() > 1 ? w[1] : "",
-                    third = w.size() > 2 ? w[2] : "";
-  if (HasPrefix(first, "describe")) {
-    if (userBit) return 0;
-    TSL_PushStatus(15300020, -1, 0, "Capability lacking for user %s to use command", user);
-    return -1;
-  }
-  if (HasPrefix(first, "alter") && HasPrefix(second, "user")) {
-    size_t equals = 0;
-    for (char c : text) equals += c == '=' ? 1 : 0;
-    if (equals >= 2) return -1;
-    std::string lower = text;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("password") != std::string::npos && q2q::Same(third, user) && userBit) return 0;
-  }
-  TSL_PushStatus(15300030, -1, 0, "Capability lacking for user %s to use command", user);
-  return -1;
+  explicit_bzero(u.password, sizeof u.password);
+  std::vector<TQOR_STATEMENT> statements;
+  if (TQOR_PlanCommandText(command, &statements) < 0) return -1;
+  return TQOR_CheckStatements(statements, TQOR_CALLER{user, u.mask});
 }
 
 }  // namespace
@@ -393,7 +373,9 @@ int TQOR_CmdList(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, T
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
   if (q2q::Same(what, "AGENT") || q2q::Same(what, "AGENTS")) {
     const bool one = q2q::Same(what, "AGENT");
-    l.emplace(AgentListing(!one));
+    // LIST AGENTS alone has the narrow MultiInstance column; LIST AGENT and LIST AGENTS =
+    // status have the wide one.
+    l.emplace(AgentListing(!one && !equals));
     const std::string name = w.size() > 2 ? w[2] : "";
     const std::string state = equals ? AfterEquals(c) : "";
     for (const auto& a : q->agents) {
@@ -450,6 +432,20 @@ int TQOR_CmdList(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, T
         l->Long(r, 4, 0);
         l->Long(r, 5, 1);
         l->Long(r, 6, now);
+      }
+      // QORs known only from enumeration replies follow with status 0: not logged in to
+      // until an administrator names them.
+      for (const auto& e : q->qors) {
+        if (!e.inUse || !e.discovered) continue;
+        if (equals && !q2q::Same(Text(e.domainName, sizeof e.domainName), domain)) continue;
+        unsigned char* r = l->NewRow();
+        l->Long(r, 0, e.qorId);
+        l->Text(r, 1, Text(e.qorName, sizeof e.qorName));
+        l->Text(r, 2, Text(e.domainName, sizeof e.domainName));
+        l->Cut(r, 3, Text(e.connectString, sizeof e.connectString));
+        l->Long(r, 4, 0);
+        l->Long(r, 5, 0);
+        l->Long(r, 6, static_cast<int32_t>(e.seen));
       }
     }
     TVECTOR_destroy(v);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "tqor/server_state.h"
@@ -57,7 +58,50 @@ bool ConnectStringIsThisHost(const std::string& cs) {
   return found;
 }
 
+long CountEntries(HTQOR q, bool discovered) {
+  long n = 0;
+  for (const auto& e : q->qors) n += e.inUse && (e.discovered != 0) == discovered ? 1 : 0;
+  return n;
+}
+
+// Makes room by forgetting the QOR known only from datagrams that was seen longest ago;
+// false when there is none.
+bool ForgetOldestDiscovered(HTQOR q) {
+  const TQOR_QORENTRY* oldest = nullptr;
+  for (const auto& e : q->qors)
+    if (e.inUse && e.discovered && (oldest == nullptr || e.seen < oldest->seen)) oldest = &e;
+  if (oldest == nullptr) return false;
+  const std::string name(oldest->qorName, strnlen(oldest->qorName, sizeof oldest->qorName));
+  return TQOR_RemoveQor(q, name.c_str()) == 0;
+}
+
 }  // namespace
+
+const TQOR_QORENTRY* TQOR_DiscoveredQor(HTQOR q, const char* name) {
+  if (q == nullptr || name == nullptr) return nullptr;
+  for (const auto& e : q->qors)
+    if (e.inUse && e.discovered && strncasecmp(e.qorName, name, sizeof e.qorName) == 0) return &e;
+  return nullptr;
+}
+
+void TQOR_ExpireDiscoveredQors(HTQOR q) {
+  if (q == nullptr) return;
+  const time_t now = std::time(nullptr);
+  if (now == q->guard.discoveredSweep) return;
+  q->guard.discoveredSweep = now;
+  for (bool again = true; again;) {
+    again = false;
+    for (const auto& e : q->qors) {
+      if (!e.inUse || !e.discovered || now - e.seen <= q->guard.settings.discoveredQorSeconds) continue;
+      const std::string name(e.qorName, strnlen(e.qorName, sizeof e.qorName));
+      TSL_LogWrite(q->log, 2, "QOR %s known only from enumeration replies is forgotten: none came for %ld seconds",
+                   name, q->guard.settings.discoveredQorSeconds);
+      TQOR_RemoveQor(q, name.c_str());
+      again = true;
+      break;
+    }
+  }
+}
 
 int TQOR_StoreQor(HTQOR q, long qorId, const char* name, const char* domain, const char* connectString) {
   auto& list = q->qors;
@@ -70,6 +114,9 @@ int TQOR_StoreQor(HTQOR q, long qorId, const char* name, const char* domain, con
     if (!list[i].inUse && freeSlot == list.size()) freeSlot = i;
   }
   if (freeSlot == list.size()) {
+    // QORs known only from datagrams never keep out one that was named or logged in.
+    if (list.size() >= static_cast<size_t>(TQOR_MAX_QORS) && ForgetOldestDiscovered(q))
+      return TQOR_StoreQor(q, qorId, name, domain, connectString);
     if (list.size() >= static_cast<size_t>(TQOR_MAX_QORS)) {
       TSL_PushStatus(15020020, -1, 0, "Max QORS exceeded. Reached %d!", static_cast<int>(TQOR_MAX_QORS));
       return -1;
@@ -136,10 +183,11 @@ int AddDescription(HTQOR q, const Description& d) {
   }
   // A QOR not yet known needs room in the list before it goes into the QOR data file, so that
   // neither grows past the cap whoever sends descriptions.
+  // QORs known only from datagrams do not count: they make room for this one.
   bool known = false;
   long inUse = 0;
   for (const auto& e : q->qors) {
-    if (!e.inUse) continue;
+    if (!e.inUse || e.discovered) continue;
     ++inUse;
     known = known || strcasecmp(e.qorName, d.name.c_str()) == 0;
   }
@@ -176,21 +224,35 @@ int TQOR_AddQorFromDatagram(HTQOR q, const char* description) {
   if (!ParseDescription(description, &d)) return -1;
   if (static_cast<uint32_t>(d.id) == q->qorId && strcasecmp(d.name.c_str(), q->qorName) == 0) return 0;
   // Anyone can send a datagram: what a QOR login or an administrator stored stays as it is.
-  for (const auto& e : q->qors) {
+  const time_t now = std::time(nullptr);
+  for (auto& e : q->qors) {
     if (!e.inUse) continue;
     const bool sameName = strcasecmp(e.qorName, d.name.c_str()) == 0;
-    if (sameName && strcasecmp(e.connectString, d.cs.c_str()) == 0) return 0;
+    if (sameName && strcasecmp(e.connectString, d.cs.c_str()) == 0) {
+      if (e.discovered) e.seen = now;
+      return 0;
+    }
     if (sameName || e.qorId == d.id) {
-      TSL_LogWrite(q->log, 2, "Enumeration reply for known QOR %s (%d) ignored: %s=%s", std::string(e.qorName, strnlen(e.qorName, 32)),
-                   static_cast<int>(e.qorId), d.name, d.cs);
+      TQOR_LogDrop(q, "enumeration replies for known QORs",
+                   "Enumeration reply for known QOR " + std::string(e.qorName, strnlen(e.qorName, 32)) + " (" +
+                       std::to_string(e.qorId) + ") ignored: " + d.name + "=" + d.cs);
       return 0;
     }
   }
-  long inUse = 0;
-  for (const auto& e : q->qors) inUse += e.inUse ? 1 : 0;
-  if (inUse >= TQOR_MaxKnownQors(q)) {
-    TSL_LogWrite(q->log, 2, "Known-QOR list full (%ld); enumeration reply of %s ignored", TQOR_MaxKnownQors(q), d.name);
-    return 0;
+  // Such a QOR has a share of its own, well under the list's; the newest replies stay. It is
+  // not written to the QOR data file, which holds the QORs that were named or logged in.
+  const long cap = q->guard.settings.maxDiscoveredQors;
+  if (cap <= 0) return 0;
+  while (CountEntries(q, true) >= cap && ForgetOldestDiscovered(q)) {
   }
-  return AddDescription(q, d);
+  if (TQOR_StoreQor(q, d.id, d.name.c_str(), d.domain.c_str(), d.cs.c_str()) != 0) return 0;
+  for (auto& e : q->qors) {
+    if (!e.inUse || strcasecmp(e.qorName, d.name.c_str()) != 0) continue;
+    e.discovered = 1;
+    e.seen = now;
+  }
+  TQOR_LogDrop(q, "enumeration replies of new QORs",
+               "QOR " + d.name + " (" + std::to_string(d.id) + ") at " + d.cs +
+                   " learned from an enumeration reply; it is not logged in to until an administrator names it");
+  return 0;
 }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "server_q2q.h"
+#include "tqor/server_guard.h"
+#include "tqor/server_qorlist.h"
 #include "tqor/server_settings.h"
 #include "tsl/status.h"
 
@@ -55,13 +57,65 @@ int TQOR_FillQorLoginRecord(HTQOR q, unsigned char* record) {
                    std::string(TQOR_QOR2QOR_SECRET_KEY));
     return -1;
   }
+  // The secret itself never goes into the record: QorLogin proves it over nonces.
   q2q::PutText(record, 32, q2q::OwnName(q));
-  q2q::PutText(record + 32, 32, secret);
   q2q::Store32(record + 96, static_cast<int32_t>(q->qorId));
   q2q::PutText(record + 100, 32, Text(q->domainName, sizeof q->domainName));
   q2q::PutText(record + 132, 64, ClientConnectString(q));
   return 0;
 }
+
+namespace {
+
+// Sends the login record on s; false (the session given up) when it cannot go.
+bool SendLoginRecord(HTQOR q, TQOR_SESSION* s, const unsigned char* record) {
+  const TMSG_CMDID id{0, 0};
+  const TMSG_TRIPLE from = q2q::Own(q), to = q2q::Triple(0, 0, 0);
+  TMSG* m = TMSG_BuildMessage(TMSG_TYPE_QORLOGIN, &id, nullptr, &from, 1, &to, TQOR_QORLOGIN_BYTES, record);
+  if (m == nullptr) {
+    TSL_PushStatus(15245060, -1, 0, "Error building remote QOR login message!");
+    Drop(q, s);
+    return false;
+  }
+  const bool sent = q2q::Send(q, s, m, 1000);
+  TMSG_Free(m);
+  if (!sent) {
+    TSL_PushStatus(15245070, -1, 0, "Error sending message to remote QOR!");
+    Drop(q, s);
+    return false;
+  }
+  // Marked logged in so that what the other QOR answers is read.
+  s->loggedIn = 1;
+  return true;
+}
+
+// The first message that comes on s within the wait counted from started; NULL (the
+// session given up) after it.
+TIPC_MSG* AwaitReply(HTQOR q, TQOR_SESSION* s, long started, long waitMs) {
+  for (;;) {
+    const long left = waitMs - (NowMs() - started);
+    const long added = TMSGQ_Read(s->queue, left > 0 ? std::min(left, 100L) : 0);
+    if (added > 0) s->queued += static_cast<int32_t>(added);
+    TIPC_MSG* reply = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0);
+    if (reply != nullptr) {
+      if (s->queued > 0) --s->queued;
+      if (TIPC_IsBadPointer(reply)) {
+        TSL_PushStatus(15245080, -1, 0, "Invalid Message Handle from TMSG_GetMessage connecting to remote QOR!");
+        Drop(q, s);
+        return nullptr;
+      }
+      return reply;
+    }
+    ::poll(nullptr, 0, 10);
+    if (NowMs() - started > waitMs) {
+      TSL_LogWrite(q->log, 2, "Timeout for receiving QORLOGIN_RTN msg");
+      Drop(q, s);
+      return nullptr;
+    }
+  }
+}
+
+}  // namespace
 
 int QorLogin(HTQOR q, const TQOR_REMOTEQOR* remote, unsigned char* record, long waitMs) {
   const std::string rname = Text(remote->name, sizeof remote->name);
@@ -103,61 +157,65 @@ int QorLogin(HTQOR q, const TQOR_REMOTEQOR* remote, unsigned char* record, long 
   std::snprintf(offer, sizeof offer, "%ld %ld %s", 1L, static_cast<long>(q->mustEncryptFlag),
                 Text(q->encryptList, sizeof q->encryptList).c_str());
   q2q::PutText(record + 196, 128, offer);
-  const TMSG_CMDID id{0, 0};
-  const TMSG_TRIPLE from = q2q::Own(q), to = q2q::Triple(0, 0, 0);
-  TMSG* m = TMSG_BuildMessage(TMSG_TYPE_QORLOGIN, &id, nullptr, &from, 1, &to, TQOR_QORLOGIN_BYTES, record);
-  if (m == nullptr) {
+  // The secret is proved, never sent: a fresh nonce goes first; the other QOR answers with
+  // its nonce and its proof over both, which must hold before ours goes out.
+  unsigned char loginNonce[TQOR_NONCE_BYTES];
+  if (!TQOR_NewNonce(loginNonce)) {
     TSL_PushStatus(15245060, -1, 0, "Error building remote QOR login message!");
     Drop(q, s);
     return -1;
   }
-  const bool sent = q2q::Send(q, s, m, 1000);
-  TMSG_Free(m);
-  if (!sent) {
-    TSL_PushStatus(15245070, -1, 0, "Error sending message to remote QOR!");
-    Drop(q, s);
-    return -1;
-  }
-  s->loggedIn = 1;
+  std::memset(record + 32, 0, 32);
+  std::memcpy(record + 64, TQOR_Hex(loginNonce, sizeof loginNonce).data(), 2 * TQOR_NONCE_BYTES);
   const long started = NowMs();
-  TIPC_MSG* reply = nullptr;
-  for (;;) {
-    const long left = waitMs - (NowMs() - started);
-    const long added = TMSGQ_Read(s->queue, left > 0 ? std::min(left, 100L) : 0);
-    if (added > 0) s->queued += static_cast<int32_t>(added);
-    reply = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0);
-    if (reply != nullptr) {
-      if (s->queued > 0) --s->queued;
-      break;
-    }
-    ::poll(nullptr, 0, 10);
-    if (NowMs() - started > waitMs) {
-      TSL_LogWrite(q->log, 2, "Timeout for receiving QORLOGIN_RTN msg");
+  int32_t rc = -1;
+  std::string text;
+  bool challenged = false;
+  for (int round = 0; round < 2; ++round) {
+    if (!SendLoginRecord(q, s, record)) return -1;
+    TIPC_MSG* reply = AwaitReply(q, s, started, waitMs);
+    if (reply == nullptr) return -1;
+    TMSG_HEADER h{};
+    long len = 0;
+    const unsigned char* d = q2q::Data(reply, &len);
+    if (!q2q::Header(reply, &h) || h.type != TMSG_TYPE_QORLOGIN_RTN || d == nullptr || len < TMSG_STATUS_BYTES) {
+      TSL_LogWrite(q->log, 2, "*** Msg is not a TMSG_TYPE_QORLOGIN_RTN msg!");
+      TMSG_FreeMessage(reply);
       Drop(q, s);
       return -1;
     }
-  }
-  if (TIPC_IsBadPointer(reply)) {
-    TSL_PushStatus(15245080, -1, 0, "Invalid Message Handle from TMSG_GetMessage connecting to remote QOR!");
-    Drop(q, s);
-    return -1;
-  }
-  TMSG_HEADER h{};
-  long len = 0;
-  const unsigned char* d = q2q::Data(reply, &len);
-  if (!q2q::Header(reply, &h) || h.type != TMSG_TYPE_QORLOGIN_RTN || d == nullptr || len < TMSG_STATUS_BYTES) {
-    TSL_LogWrite(q->log, 2, "*** Msg is not a TMSG_TYPE_QORLOGIN_RTN msg!");
+    const bool big = h.byteOrder == 1;
+    rc = q2q::DataWord(d + 4, big);
+    text = Text(d + 12, 128);
     TMSG_FreeMessage(reply);
-    Drop(q, s);
-    return -1;
+    if (round == 1 || rc != TQOR_CHALLENGE_RC) break;
+    challenged = true;
+    const auto parts = q2q::Split(text, ",", 127);
+    unsigned char answerNonce[TQOR_NONCE_BYTES], proof[TQOR_PROOF_BYTES], expected[TQOR_PROOF_BYTES];
+    const std::string secret = LoginSecret(q);
+    bool proved = parts.size() == 3 && parts[0] == TQOR_CHALLENGE_WORD &&
+                  TQOR_Unhex(parts[1], answerNonce, sizeof answerNonce) && TQOR_Unhex(parts[2], proof, sizeof proof);
+    if (proved) {
+      TQOR_LoginProof(secret, TQOR_PROOF_ANSWER, loginNonce, answerNonce, "", expected);
+      proved = TQOR_SameProof(proof, expected);
+    }
+    if (!proved) {
+      TSL_LogWrite(q->log, 1, "QOR %s did not prove the QOR-to-QOR secret; no login made", rname);
+      Drop(q, s);
+      return -1;
+    }
+    TQOR_LoginProof(secret, TQOR_PROOF_LOGIN, loginNonce, answerNonce, q2q::OwnName(q), record + 32);
   }
-  const bool big = h.byteOrder == 1;
-  const int32_t rc = q2q::DataWord(d + 4, big);
-  const std::string text = Text(d + 12, 128);
-  TMSG_FreeMessage(reply);
+  std::memset(record + 32, 0, 32);
   if (rc != 0) {
     Drop(q, s);
     TSL_LogWrite(q->log, 2, "Failure for qor login to: %s", rname);
+    return -1;
+  }
+  if (!challenged) {
+    // A QOR that accepts without proving the secret is no QOR of this site.
+    TSL_LogWrite(q->log, 1, "QOR %s accepted the login without proving the QOR-to-QOR secret; no login made", rname);
+    Drop(q, s);
     return -1;
   }
   const long method = std::strtol(text.c_str(), nullptr, 10);
@@ -210,6 +268,15 @@ int TQOR_AutoLoginQors(HTQOR q) {
 int TQOR_LoginQorByName(HTQOR q, const char* qorName) {
   if (q == nullptr || qorName == nullptr) return -1;
   const std::string name(qorName, strnlen(qorName, 31));
+  // Anyone can send an enumeration reply: such a QOR is not logged in to, and so learns
+  // nothing, until an administrator names it.
+  if (TQOR_DiscoveredQor(q, name.c_str()) != nullptr) {
+    TSL_LogWrite(q->log, 1,
+                 "QOR %s is known only from enumeration replies; it is not logged in to until an administrator names "
+                 "it (CREATE QOR)",
+                 name);
+    return -1;
+  }
   TQORINFO* info = q->qorData != nullptr ? TQORDATA_getQorInfo(q->qorData, name.c_str()) : nullptr;
   if (info == nullptr) {
     TSL_LogWrite(q->log, 2, "No qor data found for %s", name);

@@ -12,6 +12,7 @@
 
 #include "server_sessions_internal.h"
 #include "tqor/rudp.h"
+#include "tqor/server_qorlist.h"
 #include "tsl/parms.h"
 #include "tsl/status.h"
 
@@ -37,8 +38,22 @@ bool SawGarbage(long before) {
   return false;
 }
 
+// The text of the first status entry pushed since `before` entries ("" when none): the
+// cause of what went wrong below.
+std::string FirstPushedSince(long before) {
+  const long now = TSL_GetStatusCount();
+  if (now <= before) return {};
+  const std::vector<TSL_STATUS> entries = tsl::StatusEntries();
+  const size_t n = std::min(entries.size(), static_cast<size_t>(now - before));
+  if (n == 0) return {};
+  const TSL_STATUS& e = entries[n - 1];
+  return tqor::Text(e.text, sizeof e.text);
+}
+
 int CleanUp(HTQOR q, TQOR_SESSION* s) {
   const std::string name = Name(s);
+  // A session that never logged in has nothing anywhere else to end.
+  if (!s->wasLoggedIn && !s->loggedIn) return -1;
   if (s->kind != TQOR_KIND_QOR) {
     if (TQOR_EndSessionVLogins(q, s) != 0) {
       TSL_PushStatus(15265020, -1, 0, "Error in removing virtual logins for session %s!", name);
@@ -57,15 +72,11 @@ int CleanUp(HTQOR q, TQOR_SESSION* s) {
   return -1;
 }
 
-// The connection backlog of a stream listener: a few waiting connections would be dropped by
-// the kernel under a burst of connects, and their peers wait a second to try again.
-constexpr int kListenBacklog = 512;
-
 void WidenBacklog(long slot, HTIPC ipc) {
   static int widened[TQOR_MAX_LISTENERS] = {-1, -1, -1, -1, -1, -1, -1, -1};
   const int fd = TIPC_GetDescriptor(ipc);
   if (fd < 0 || slot < 0 || slot >= TQOR_MAX_LISTENERS || widened[slot] == fd) return;
-  if (::listen(fd, kListenBacklog) == 0) widened[slot] = fd;
+  if (::listen(fd, tqor::kListenBacklog) == 0) widened[slot] = fd;
 }
 
 std::string Address(HTIPC h, int selector) {
@@ -164,33 +175,63 @@ void AlertDatagram(HTQOR q, const std::string& rest) {
     TSL_PushStatus(15135500, -1, 0, "Could not notify alerter with alert message from UDP port.");
 }
 
+// Whether the oldest message waiting is a login whose name or address has a delay running
+// after failed logins: the session is then held until the delay ends.
+bool LoginMustWait(HTQOR q, TQOR_SESSION* s) {
+  if (s->loggedIn || s->queued <= 0) return false;
+  TIPC_MSG* next = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 0, 0);
+  if (TIPC_IsBadPointer(next)) return false;
+  TMSG_HEADER hd{};
+  if (TMSG_ReadHeader(TMSG_GetHeader(next), &hd) != 0) return false;
+  if (hd.type != TMSG_TYPE_LOGIN && hd.type != TMSG_TYPE_AGENTLOGIN) return false;
+  long length = 0;
+  const unsigned char* data = tqor::Data(next, &length);
+  const std::string name = data != nullptr && length >= 32 ? tqor::Text(data, 32) : std::string();
+  const int64_t until = TQOR_LoginWaitUntil(q, s, name);
+  if (until == 0) return false;
+  TQOR_HoldSession(q, s, until);
+  return true;
+}
+
 }  // namespace
 
 int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   if (q == nullptr || s == nullptr) return -1;
   if (!s->inUse) return 0;
-  const std::string name = Name(s);
   if (s->bad) {
-    TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", name);
+    TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", Name(s));
     TQOR_SetDropReason(s, "marked bad");
     return CleanUp(q, s);
   }
+  // A login after failed ones waits, and so does what the peer sends behind it.
+  if (TQOR_SessionHeld(s)) return 0;
   if ((s->readable || TIPC_HasBufferedInput(s->ipc)) && s->queued < TMSGQ_READ_MAX) {
     const long before = TSL_GetStatusCount();
     const long r = TMSGQ_Read(s->queue, 0);
     s->readable = 0;
     if (r < 0) {
-      TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", name);
-      TSL_PrintStatusToLog(q->log, 1, 1);
+      if (s->guard.counted) TQOR_SetDropReason(s, FirstPushedSince(before).c_str());
+      TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", Name(s));
+      if (!s->guard.counted) TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "its connection was closed or failed");
       return CleanUp(q, s);
     }
     s->queued += static_cast<int32_t>(r);
     if (r >= TMSGQ_READ_MAX) s->readable = 1;
+    if (!TQOR_GuardBuffered(q, s)) {
+      TSL_PushStatus(15265014, -1, 0,
+                     "Session %s from %s closed: the unfinished frames of all sessions passed MaxBufferedBytes (%ld)",
+                     Name(s), tqor::Text(s->guard.address, sizeof s->guard.address), q->guard.settings.maxBufferedBytes);
+      TSL_PrintStatusToLog(q->log, 1, 1);
+      TQOR_SetDropReason(s, "the bytes buffered by all sessions passed their cap");
+      return CleanUp(q, s);
+    }
     // A peer that sends anything but messages is not one of ours.
     if (SawGarbage(before)) {
-      TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", name);
-      TSL_PrintStatusToLog(q->log, 1, 1);
+      if (s->guard.counted)
+        TQOR_SetDropReason(s, ("sent data that is not a message; connection dropped: " + FirstPushedSince(before)).c_str());
+      TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", Name(s));
+      if (!s->guard.counted) TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "it sent data that is not a message");
       return CleanUp(q, s);
     }
@@ -203,19 +244,25 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
       return t;
     }
   }
+  if (LoginMustWait(q, s)) return 0;
   TIPC_MSG* msg = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0);
   if (msg == reinterpret_cast<TIPC_MSG*>(-1)) {
-    TSL_PushStatus(15265060, -1, 0, "Error on GetMessage for Session %s!", name);
+    TSL_PushStatus(15265060, -1, 0, "Error on GetMessage for Session %s!", Name(s));
     return -1;
   }
   if (msg != nullptr) {
     if (s->queued > 0) --s->queued;
     if (s->kind == TQOR_KIND_AGENT) TQOR_StampAgentActivity(q, s);
-    q->wait.activity = true;
+    // The handler says whether it did more than pass the message on (q->wait.activity).
     const int rc = TQOR_ProcessMessage(q, s, msg);
     TMSG_FreeMessage(msg);
+    if (s->inUse && s->loggedIn && s->guard.counted) TQOR_GuardLoggedIn(q, s);
     if (rc != 0) {
-      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", name);
+      TSL_STATUS why{};
+      // Before a login the refusal itself is the reason: no lines before tell it.
+      if (s->guard.counted && TSL_GetStatusCount() > 0 && TSL_GetLastStatus(&why) == 0)
+        TQOR_SetDropReason(s, tqor::Text(why.text, sizeof why.text).c_str());
+      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", Name(s));
       TQOR_SetDropReason(s, "a message it sent was refused (see the lines before)");
       return -1;
     }
@@ -227,6 +274,8 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   const long waited = static_cast<long>(std::time(nullptr) - s->created);
   if (waited > q->maxWaitForLogin) {
     TSL_PushStatus(15265070, -1, 0, "Max time (%ld secs) before login exceeded!", static_cast<long>(q->maxWaitForLogin));
+    if (s->guard.counted)
+      TQOR_SetDropReason(s, ("Max time (" + std::to_string(q->maxWaitForLogin) + " secs) before login exceeded!").c_str());
     TQOR_SetDropReason(s, "no login in time");
     return -1;
   }
@@ -235,6 +284,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
 
 int TQOR_ServiceSessions(HTQOR q) {
   if (q == nullptr) return -1;
+  TQOR_ReleaseHeldSessions(q);
   // The first sweep of a second visits every session (login deadlines, agent kill times);
   // otherwise, and in later sweeps, only those that have input or queued work.
   std::vector<TQOR_SESSION*>& active = q->wait.active;
@@ -263,6 +313,16 @@ int TQOR_ServiceSessions(HTQOR q) {
       if (!s->inUse) continue;
       if (!first && !tqor::HasWork(s)) continue;
       const int rc = TQOR_ServiceSession(q, s);
+      if (rc < 0 && s->inUse && s->guard.counted && !s->wasLoggedIn) {
+        // A connection that never logged in has nobody to notify; what any peer can make
+        // the server write goes to the log at a bounded rate.
+        TSL_STATUS top{};
+        if (TSL_GetStatusCount() > 0 && TSL_GetLastStatus(&top) == 0)
+          TQOR_SetDropReason(s, tqor::Text(top.text, sizeof top.text).c_str());
+        TSL_ResetStatus(0);
+        TQOR_RemoveSession(q, s, -1);
+        continue;
+      }
       if (rc < 0 && s->inUse) {
         const std::string name = Name(s);
         TSL_PushStatus(15270010, -1, 0, "Error Servicing Session %s! Removing Session!", name);
@@ -301,6 +361,9 @@ int TQOR_ServiceSessions(HTQOR q) {
 int TQOR_ServiceListeners(HTQOR q) {
   if (q == nullptr) return -1;
   const time_t now = std::time(nullptr);
+  TQOR_TickDatagramReceivers(q);
+  TQOR_ExpireDiscoveredQors(q);
+  TQOR_FlushDropLog(q, false);
   for (long i = 0; i < TQOR_MAX_LISTENERS && static_cast<size_t>(i) < q->listeners.size(); ++i) {
     TQOR_LISTENER& l = q->listeners[static_cast<size_t>(i)];
     if (!l.inUse || l.ipc == nullptr) continue;
@@ -327,7 +390,17 @@ int TQOR_ServiceListeners(HTQOR q) {
       if (r == 0) break;
       if (l.kind == TQOR_LISTENER_CLIENT) {
         if (fresh == nullptr) break;
-        if (TQOR_AddSession(q, "Unknown", fresh, TQOR_KIND_CLIENT) < 0) {
+        std::string refused;
+        if (!TQOR_GuardAccept(q, fresh, &refused)) {
+          const std::string peer = TQOR_AddressOf(fresh, TIPC_PEER);
+          TQOR_LogDrop(q, "connections from " + peer, "Connection from " + peer + " closed: " + refused);
+          TIPC_Close(fresh);
+          TIPC_Free(fresh);
+          continue;
+        }
+        const long id = TQOR_AddSession(q, "Unknown", fresh, TQOR_KIND_CLIENT);
+        if (id >= 0) TQOR_GuardAdded(q, tqor::LiveSession(q, TQOR_FindSessionById(q, id)), fresh);
+        if (id < 0) {
           char peer[64] = {};
           TIPC_GetAddress(fresh, TIPC_PEER, peer, sizeof peer);
           TSL_PushStatus(15260030, -1, 0, "Error Adding new client session via listener %s!", name);
@@ -354,20 +427,29 @@ int TQOR_ServiceListeners(HTQOR q) {
 int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
   if (q == nullptr || listenerSlot < 0 || listenerSlot >= static_cast<long>(q->listeners.size())) return -1;
   const TQOR_LISTENER& l = q->listeners[static_cast<size_t>(listenerSlot)];
-  TRELIABLEUDP* rudp = TRELIABLEUDP_create(l.ipc, 5, 1000, 1000);
+  TRELIABLEUDP_RECEIVER* rudp = TQOR_DatagramReceiver(q, listenerSlot);
   if (rudp == nullptr) {
     TSL_PushStatus(15135005, -1, 0, "Could not create reliable UDP object from listener TIPC handle.");
     TSL_PrintStatusToLog(q->log, 2, 1);
     return 0;
   }
-  TIPC_MSG* msg = nullptr;
-  int reliable = 0;
-  const int got = TRELIABLEUDP_receive(rudp, &msg, &reliable);
-  TRELIABLEUDP_destroy(rudp);
-  if (got != 0) return 0;
-  if (msg == nullptr) {
+  // One datagram that is there now; a reliable-UDP transfer takes a step with it and the
+  // pass goes on, whatever its sender does next.
+  TIPC_MSG* datagram = TIPC_Readmsg(l.ipc, nullptr, 0);
+  if (datagram == nullptr) return 0;
+  if (TIPC_IsBadPointer(datagram)) {
     TSL_PushStatus(15135010, 0, 0, "ReadMsg from %s failed. Continuing...!", Address(l.ipc, TIPC_PEER));
     TSL_PrintStatusToLog(q->log, 2, 1);
+    return 0;
+  }
+  const std::string from = Address(l.ipc, TIPC_PEER);
+  TIPC_MSG* msg = nullptr;
+  int reliable = 0;
+  std::string why;
+  if (TRELIABLEUDP_receiverTake(rudp, datagram, from, &msg, &reliable, &why) != 1) {
+    if (!why.empty())
+      TQOR_LogDrop(q, "reliable-UDP datagrams from " + tqor::Field(from, 4, ","),
+                   "Reliable-UDP datagram from " + from + " dropped: " + why);
     return 0;
   }
   const std::string text(reinterpret_cast<const char*>(msg->data),

@@ -201,9 +201,18 @@ int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode) {
   const std::string why = s->dropReason[0] != '\0' ? tqor::Text(s->dropReason, sizeof s->dropReason)
                           : mode == 0                 ? std::string("ended")
                                                       : std::string("connection lost or failed");
-  TSL_LogWrite(q->log, 2, "%s session %s (%ld) removed: %s", TQOR_KindWord(s->kind), name,
-               static_cast<long>(s->sessionId), why);
+  if (s->guard.counted && !s->wasLoggedIn) {
+    // Any peer can open and drop connections: their lines come at a bounded rate.
+    const std::string address = tqor::Text(s->guard.address, sizeof s->guard.address);
+    TQOR_LogDrop(q, "connections from " + address,
+                 std::string(TQOR_KindWord(s->kind)) + " session " + name + " (" + std::to_string(s->sessionId) +
+                     ") from " + address + " removed: " + why);
+  } else {
+    TSL_LogWrite(q->log, 2, "%s session %s (%ld) removed: %s", TQOR_KindWord(s->kind), name,
+                 static_cast<long>(s->sessionId), why);
+  }
   if (s->kind == TQOR_KIND_AGENT) TQOR_AgentSessionRemoved(q, s, mode);
+  TQOR_GuardRemoved(q, s);
   tqor::UnwatchSession(q, s);
   ++q->wait.removed;
   q->wait.rescan = true;

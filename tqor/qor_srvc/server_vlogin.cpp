@@ -3,6 +3,8 @@
 // wait for an automatic virtual login; their removal.
 #include <poll.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,17 +79,6 @@ void EncodeVLogin(unsigned char* out, int32_t qorId, int32_t sessionId, const un
   q2q::Store32(out + 112, stored);
 }
 
-// Case-blind comparison of two 32-byte fields that takes the same time wherever they differ.
-bool SameField(const unsigned char* a, const unsigned char* b) {
-  unsigned diff = 0;
-  for (int i = 0; i < 32; ++i) {
-    const unsigned char x = a[i] >= 'a' && a[i] <= 'z' ? a[i] - 32 : a[i];
-    const unsigned char y = b[i] >= 'a' && b[i] <= 'z' ? b[i] - 32 : b[i];
-    diff |= static_cast<unsigned>(x ^ y);
-  }
-  return diff == 0;
-}
-
 // Checks a 116 or 113 against the users of this QOR; the three leading words out.
 int CheckVLoginRequest(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long locUser, long locPassword, TMSG_TRIPLE* who,
                        const unsigned char** credentials, int32_t* entry, int32_t* stored) {
@@ -114,11 +105,16 @@ int CheckVLoginRequest(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long locUser, lo
     TSL_PrintStatusToLog(q->log, 6, 1);
     return -1;
   }
-  unsigned char stored32[32] = {};
-  q2q::PutText(stored32, 32, Text(u.password, sizeof u.password));
-  unsigned char given[32] = {};
-  q2q::PutText(given, 32, Text(d + 44, 32));
-  if (!SameField(stored32, given)) {
+  // The credentials carry the password scrambled, as typed on the other QOR.
+  char scrambled[TSEC_NAME_SIZE] = {}, plain[TSEC_NAME_SIZE] = {};
+  q2q::PutText(reinterpret_cast<unsigned char*>(scrambled), sizeof scrambled, Text(d + 44, 32));
+  TSEC_UnscramblePassword(scrambled, plain);
+  int rehash = 0;
+  const bool same = plain[0] != '\0' && TSEC_CheckPassword(plain, u.password, &rehash) == 1;
+  if (same && rehash && TSEC_HashPassword(plain, u.password)) TSEC_Update(q->security, TSEC_KIND_USER, &u);
+  explicit_bzero(plain, sizeof plain);
+  explicit_bzero(u.password, sizeof u.password);
+  if (!same) {
     TSL_PushStatus(locPassword, -1, 0, "Invalid Password passed for LoginID %s!", Text(d + 12, 32));
     TSL_PrintStatusToLog(q->log, 6, 1);
     return -1;
@@ -561,12 +557,15 @@ int TQOR_RequestAutoVLogin(HTQOR q, TQOR_SESSION* s, long qorId, long vloginInde
     TSL_LogWrite(q->log, 1, "Error in finding userID %s for automatic virtual login!", q2q::Name(s));
     return 1;
   }
+  explicit_bzero(u.password, sizeof u.password);
   unsigned char credentials[96] = {};
   if (!Text(e->credentials, 32).empty() && !Text(e->credentials + 32, 32).empty()) {
     std::memcpy(credentials, e->credentials, 96);
   } else {
+    // The store keeps only a hash: the password the session logged in with goes, scrambled
+    // as every virtual login carries it.
     q2q::PutText(credentials, 32, q2q::Name(s));
-    q2q::PutText(credentials + 32, 32, Text(u.password, sizeof u.password));
+    TSEC_ScramblePassword(Text(s->login + 32, 32).c_str(), reinterpret_cast<char*>(credentials + 32));
   }
   char qorName[32] = {};
   if (TQOR_GetQorNameById(q, qorId, qorName) != 0) {
@@ -682,13 +681,20 @@ int TQOR_HandleAutoVLoginRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
 }
 
 int TQOR_SendRemoteReleaseNotices(HTQOR q, TQOR_SESSION* s) {
-  // Only clients and agents act on other QORs.
-  if (s == nullptr || s->kind == TQOR_KIND_QOR) return 0;
-  for (const auto& k : q->qors) {
-    if (!k.inUse) continue;
-    TQOR_SESSION* peer = q2q::Live(q, TQOR_FindQorSession(q, Text(k.qorName, sizeof k.qorName).c_str()));
+  // Only clients and agents act on other QORs, and only after a login.
+  if (s == nullptr || s->kind == TQOR_KIND_QOR || (!s->wasLoggedIn && !s->loggedIn)) return 0;
+  // The QORs it has a virtual login with: a removal costs what the session had.
+  std::vector<int32_t> targets;
+  for (const auto& e : q->vlogins)
+    if (e.inUse && e.qorId == static_cast<int32_t>(q->qorId) && e.sessionId == s->sessionId &&
+        std::find(targets.begin(), targets.end(), e.key) == targets.end())
+      targets.push_back(e.key);
+  for (const int32_t target : targets) {
+    char name[32] = {};
+    if (TQOR_GetQorNameById(q, target, name) != 0) continue;
+    TQOR_SESSION* peer = q2q::Live(q, TQOR_FindQorSession(q, name));
     if (peer == nullptr || peer == s) continue;
-    TMSG* m = BuildVLogout(q, s->sessionId, k.qorId);
+    TMSG* m = BuildVLogout(q, s->sessionId, target);
     if (m == nullptr) {
       TSL_LogWrite(q->log, 1, "Error building message for removing virtual login");
       return -1;
@@ -705,12 +711,21 @@ int TQOR_SendRemoteReleaseNotices(HTQOR q, TQOR_SESSION* s) {
 
 int TQOR_EndSessionVLogins(HTQOR q, TQOR_SESSION* s) {
   if (q == nullptr || s == nullptr) return -1;
-  for (auto& e : q->vlogins)
-    if (e.inUse && e.qorId == static_cast<int32_t>(q->qorId) && e.sessionId == s->sessionId) e = TQOR_VLOGIN{};
-  for (auto& m : q->storedMsgs) {
-    if (m.inUse && Entry(q, m.vlogin) == nullptr) FreeStored(m);
+  if (!s->wasLoggedIn && !s->loggedIn) return 0;
+  // The other QORs hear of it while its entries still name them.
+  const int rc = TQOR_SendRemoteReleaseNotices(q, s);
+  bool freed = false;
+  for (auto& e : q->vlogins) {
+    if (e.inUse && e.qorId == static_cast<int32_t>(q->qorId) && e.sessionId == s->sessionId) {
+      e = TQOR_VLOGIN{};
+      freed = true;
+    }
   }
-  return TQOR_SendRemoteReleaseNotices(q, s);
+  if (freed) {
+    for (auto& m : q->storedMsgs)
+      if (m.inUse && Entry(q, m.vlogin) == nullptr) FreeStored(m);
+  }
+  return rc;
 }
 
 int TQOR_HandleVLogout(HTQOR q, long qorId, long sessionId) {

@@ -2,7 +2,10 @@
 // leaves (ccheck), and the verifier that reports the first inconsistency (bcheck).
 #include <unistd.h>
 
+#include <vector>
+
 #include "repair_impl.h"
+#include "vzk/os/file.h"
 
 namespace tsl::kf {
 
@@ -242,6 +245,8 @@ class Verify {
       if (h.treeLevels[i] >= kMaxLevels) return bad();
       if (h.treeLevels[i] > 0 && (h.treeRoot[i] <= 0 || h.treeRoot[i] >= h.hwm)) return bad();
     }
+    // Nodes past the high-water mark hold writes of a phase that never committed.
+    if (const int32_t n = FirstUncommittedNode(f_); n >= 0) return Fail(KF_CK_HEADER, n);
     return 0;
   }
 
@@ -420,6 +425,38 @@ class Verify {
   std::vector<bool> seen_;
 };
 
+// The leaves a writer killed in a phase left past the header's high-water mark: their
+// entries go to the bad-entry file, and those nodes are zeros again (the file is cut back
+// to the nodes the header counts, and grows over zeros).
+// KF_BADENTRIES when there were any, 0 when there were none.
+int CutUncommitted(KFCB* fcb, KFCB* bad) {
+  FileState& f = F(fcb);
+  const int32_t first = FirstUncommittedNode(f);
+  if (first == -2) return KF_DAMAGED;
+  if (first < 0) return 0;
+  std::vector<uint8_t> node(kNodeSize + kBufSlack);
+  for (int32_t n = first;; ++n) {
+    if (diskread(f, node.data(), n) != 0) break;
+    const uint8_t* d = node.data();
+    if (NLevel(d) != 0 || bad == nullptr) continue;
+    const int free = NFree(d);
+    if (free < 0 || free > kEntryArea) continue;
+    const int end = kEntryStart + kEntryArea - free;
+    for (int i = 0, off = kEntryStart; i < NCount(d) && off < end && off + d[off] + 1 <= end; ++i) {
+      const uint8_t* e = d + off;
+      if (CopyableEntry(F(bad), e) == 0 && e[kEntIndex] != 16 && AddRawEntry(bad, e) != 0) return KF_DAMAGED;
+      off += e[0] + 1;
+    }
+  }
+  int e = vzk::os::TruncateFile(f.fd, off_t(NodeOffset(first)));
+  if (e == 0 && first < f.hdr.nodesPresent) e = vzk::os::TruncateFile(f.fd, off_t(NodeOffset(f.hdr.nodesPresent)));
+  if (e != 0) {
+    f.osError = e;
+    return KF_DAMAGED;
+  }
+  return KF_BADENTRIES;
+}
+
 }  // namespace
 }  // namespace tsl::kf
 
@@ -459,6 +496,10 @@ int _ccheck(const char* file, const char* badFile, const KINDEXDEF* defs, KPROGR
   if (rc == 0) {
     Repair r(&fcb, badp, progress);
     rc = r.Run();
+    if (rc == 0 || rc == KF_BADENTRIES) {
+      const int t = CutUncommitted(&fcb, badp);
+      if (t != 0) rc = t;
+    }
     int er = endwrit(f);
     if (badp != nullptr) {
       int eb = endwrit(F(badp));

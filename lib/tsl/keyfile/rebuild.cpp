@@ -2,6 +2,7 @@
 // bbuild into an open file, which also carries the old file's transaction log over),
 // and a copy of the records of a record file (dbuild).
 #include <climits>
+#include <vector>
 
 #include "repair_impl.h"
 #include "record_keys.h"
@@ -15,6 +16,29 @@ int CopyableEntry(const FileState& f, const uint8_t* e) {
   if (k <= 0 || k > KF_MAXKEY) return KF_DAMAGED;
   const int d = e[0] - 6 - k;
   return d >= 0 && d <= 255 ? 0 : KF_DAMAGED;
+}
+
+int32_t CommittedNodes(const FileState& f) {
+  // Nodes are handed out at the high-water mark: those past it (the room the file was
+  // grown by ahead) belonged to no tree when the header was written.
+  const Header& h = f.hdr;
+  bool sound = h.hwm > 0 && h.hwm <= h.nodesPresent && h.root0 >= 0 && h.root0 < h.hwm && h.freeHead < h.hwm;
+  for (int i = 0; i < 20 && sound; ++i)
+    if (h.treeLevels[i] > 0) sound = h.treeRoot[i] > 0 && h.treeRoot[i] < h.hwm;
+  return sound ? h.hwm : INT32_MAX;
+}
+
+int32_t FirstUncommittedNode(FileState& f) {
+  const int32_t committed = CommittedNodes(f);
+  if (committed == INT32_MAX) return -1;
+  std::vector<uint8_t> node(kNodeSize + kBufSlack);
+  for (int32_t n = committed;; ++n) {
+    if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -2;
+    const int rc = ciread(f, node.data(), kNodeSize);
+    if (rc != 0) return -1;  // the end of the file (a short last node counts as its end)
+    for (int i = 0; i < kNodeSize; ++i)
+      if (node[size_t(i)] != 0) return n;
+  }
 }
 
 int AddRawEntry(KFCB* fcb, const uint8_t* e) {
@@ -84,10 +108,13 @@ struct Scan {
   std::vector<int32_t> logSeqs;  // "TRANSRBLD" entries added
 };
 
-// Reads the old nodes one after another until a read fails.
+// Reads the old nodes one after another until a read fails, or to the end of the old
+// file's last committed state: what a writer killed in a phase left past it never
+// committed and is not taken.
 int ScanNodes(KFCB* fcb, FileState& old, KPROGRESSFN progress, bool logs, Scan* s) {
   std::vector<uint8_t> node(kNodeSize + kBufSlack);
-  for (int32_t n = 0;; ++n) {
+  const int32_t committed = CommittedNodes(old);
+  for (int32_t n = 0; n < committed; ++n) {
     if (progress != nullptr) {
       progress(fcb, n);
       if (fcb->stopFlag != 0) return fcb->stopFlag;
@@ -108,6 +135,7 @@ int ScanNodes(KFCB* fcb, FileState& old, KPROGRESSFN progress, bool logs, Scan* 
       s->logSeqs.push_back(seq);
     }
   }
+  return 0;
 }
 
 // Appends the old log's entries, node by node in the order of their sequence numbers.

@@ -16,6 +16,14 @@ void DefsFromHeader(const Header& h, KINDEXDEF out[16]);
 // Gives the new file the old file's key types of every index, also 16 to 20.
 int CopyKeyTypes(KFCB* fcb, const Header& old);
 
+// The nodes of the file's last committed state: those below the header's high-water mark,
+// when the header holds together (its roots and free list below it); otherwise every node
+// the file holds (INT32_MAX), as a rebuild of a broken header must read them all.
+int32_t CommittedNodes(const FileState& f);
+// The first node at or past the high-water mark that is not all zeros (the writes of a
+// phase that never committed), or -1; -2 when the file cannot be read.
+int32_t FirstUncommittedNode(FileState& f);
+
 // The order of a leaf level: strictly increasing (index, key, record pointer), and the
 // pieces of one run 0, 1, 2 ... closed by a marked last piece.
 class EntryOrder {

@@ -844,3 +844,124 @@ TEST_F(ScriptedPeer, SenderStoppingMidTransferEndsTheReceive) {
 }
 
 }  // namespace
+
+namespace {
+
+// As the server's loop does with the stepping receiver: each datagram that is there is one
+// step, the timers run between; the messages handed on until `want` reliable ones came.
+std::vector<Received> Step(TRELIABLEUDP_RECEIVER* r, HTIPC h, size_t want, int waitMs = 10000,
+                           std::vector<std::string>* why = nullptr) {
+  std::vector<Received> out;
+  size_t reliable = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (reliable < want && std::chrono::steady_clock::now() < end) {
+    TRELIABLEUDP_receiverTick(r);
+    if (TIPC_Accept(h, nullptr, 20) <= 0) continue;
+    TIPC_MSG* m = TIPC_Readmsg(h, nullptr, 0);
+    if (TIPC_IsBadPointer(m)) continue;
+    char from[256] = {};
+    TIPC_GetAddress(h, TIPC_PEER, from, sizeof from);
+    TIPC_MSG* msg = nullptr;
+    Received got;
+    std::string reason;
+    got.rc = TRELIABLEUDP_receiverTake(r, m, from, &msg, &got.reliable, &reason);
+    if (!reason.empty() && why != nullptr) why->push_back(reason);
+    if (got.rc != 1) continue;
+    got.bytes.assign(reinterpret_cast<const char*>(msg->data), static_cast<size_t>(msg->size));
+    TIPC_FreeMsg(msg);
+    reliable += got.reliable == 1 ? 1 : 0;
+    out.push_back(std::move(got));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ReliableUdp, TheSteppingReceiverTakesTransfersOfSeveralSendersThroughLosses) {
+  TRELIABLEUDP_RECEIVER* r = TRELIABLEUDP_receiverCreate(receiver_, 2, 8, 5, 200);
+  ASSERT_NE(r, nullptr);
+  // One sender behind a relay that loses every third part and repeats the others; a
+  // second sends straight; a stranger's plain datagram comes between.
+  int n = 0;
+  Relay relay(PortOf(receiver_), [&](Dir d, const std::string& p) {
+    if (d == Dir::ToReceiver && StartsWith(p, "P_SEND_PART,")) return ++n % 3 == 0 ? Act::Drop : Act::Duplicate;
+    return Act::Pass;
+  });
+  ASSERT_EQ(TIPC_Connect(sender_, Dest(relay.port()).c_str(), 0), 0);
+  HTIPC second = OpenPeer();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(TIPC_Connect(second, Dest(PortOf(receiver_)).c_str(), 0), 0);
+  TRELIABLEUDP* tx2 = TRELIABLEUDP_create(second, 5, 1000, 200);
+  const std::string a = RandomBytes(4000, 1), b = RandomBytes(1000, 2);
+  int rcA = -9, rcB = -9;
+  std::jthread ta([&] { rcA = TRELIABLEUDP_send(tx_, a.data(), a.size()); });
+  std::jthread tb([&] { rcB = TRELIABLEUDP_send(tx2, b.data(), b.size()); });
+  RawSocket stranger;
+  stranger.SendTo(PortOf(receiver_), Framed(std::string("HELLO") + '\0'));
+  const std::vector<Received> got = Step(r, receiver_, 2);
+  ta.join();
+  tb.join();
+  EXPECT_EQ(rcA, 0);
+  EXPECT_EQ(rcB, 0);
+  std::vector<std::string> messages;
+  bool plain = false;
+  for (const Received& g : got) {
+    if (g.reliable == 1) messages.push_back(g.bytes);
+    plain = plain || (g.reliable == 0 && g.bytes == std::string("HELLO") + '\0');
+  }
+  EXPECT_TRUE(plain);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE((messages[0] == a && messages[1] == b) || (messages[0] == b && messages[1] == a));
+  EXPECT_GT(relay.Count(Dir::ToReceiver, "P_SEND_PART,"), 9);
+  TRELIABLEUDP_destroy(tx2);
+  TIPC_Free(second);
+  TRELIABLEUDP_receiverDestroy(r);
+}
+
+TEST_F(ReliableUdp, TheSteppingReceiverBoundsItsTransfersAndGivesUpSilentOnes) {
+  ASSERT_EQ(TRELIABLEUDP_setReceiveDeadline(600), 0);
+  TRELIABLEUDP_RECEIVER* r = TRELIABLEUDP_receiverCreate(receiver_, 1, 2, 5, 200);
+  TRELIABLEUDP_setReceiveDeadline(0);
+  ASSERT_NE(r, nullptr);
+  RawSocket one, two;
+  const int port = PortOf(receiver_);
+  // From one host one transfer at a time (both sockets are on 127.0.0.1), the request is
+  // answered at once, and a repeated request gets the same answer.
+  one.SendTo(port, Framed(std::string("P_SEND_REQ,314:0,77:1,2,2,10") + '\0'));
+  two.SendTo(port, Framed(std::string("P_SEND_REQ,314:0,78:1,2,2,10") + '\0'));
+  one.SendTo(port, Framed(std::string("P_SEND_REQ,314:0,77:1,2,2,10") + '\0'));
+  one.SendTo(port, Framed(std::string("P_SEND_REQ,314:0,79:1,2,99999,10") + '\0'));
+  std::vector<std::string> why;
+  Step(r, receiver_, 1, 400, &why);
+  EXPECT_EQ(TRELIABLEUDP_receiverOpen(r), 1);
+  ASSERT_GE(why.size(), 2u);
+  EXPECT_EQ(why[0], "too many open transfers from 127.0.0.1");
+  auto acks = [](int fd) {
+    std::vector<std::string> out;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) return out;
+      char buf[600];
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n > 8) out.emplace_back(buf + 8, static_cast<size_t>(n - 8));
+    }
+  };
+  const std::vector<std::string> toOne = acks(one.fd);
+  ASSERT_GE(toOne.size(), 2u);
+  EXPECT_TRUE(StartsWith(toOne[0], "P_ACK_REQ,77:1,"));
+  EXPECT_EQ(toOne[1], toOne[0]);
+  EXPECT_TRUE(acks(two.fd).empty());
+  // The sender falls silent: the acknowledgement goes again, and at the deadline the
+  // transfer is given up.
+  std::vector<std::string> expired;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (expired.empty() && std::chrono::steady_clock::now() < end) {
+    TRELIABLEUDP_receiverTick(r, &expired);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(expired.size(), 1u);
+  EXPECT_NE(expired[0].find(std::to_string(PortOfSocket(one.fd))), std::string::npos) << expired[0];
+  EXPECT_GE(acks(one.fd).size(), 1u);
+  EXPECT_EQ(TRELIABLEUDP_receiverOpen(r), 0);
+  TRELIABLEUDP_receiverDestroy(r);
+}

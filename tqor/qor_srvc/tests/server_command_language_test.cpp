@@ -177,14 +177,16 @@ TEST_F(LanguageTest, UserCommands) {
   };
   RunCases(this, sec_, cases);
 
-  // A new password keeps its case, is stored scrambled, and keeps group and mask.
+  // A new password keeps its case, is stored as a salted hash, and keeps group and mask.
   EXPECT_EQ(Run("alter user tester password = NewPw").text, "User tester updated\n");
   const TSEC_USER u = User("tester");
-  char expected[TSEC_NAME_SIZE];
-  TSEC_ScramblePassword("NewPw", expected);
-  EXPECT_EQ(std::memcmp(u.password, expected, sizeof expected), 0);
+  EXPECT_TRUE(TSEC_IsHashedPassword(u.password));
+  EXPECT_EQ(TSEC_CheckPassword("NewPw", u.password, nullptr), 1);
+  EXPECT_EQ(TSEC_CheckPassword("newpw", u.password, nullptr), 0);
   EXPECT_STREQ(u.group, "user");
   EXPECT_EQ(u.mask, 0x80u);
+  char expected[TSEC_NAME_SIZE];
+  std::memcpy(expected, u.password, sizeof expected);
 
   // "-cap" without a quoted list and an empty option text change nothing and answer nothing.
   for (const char* opts : {" -cap admin", "", " -password"}) {
@@ -217,6 +219,86 @@ TEST_F(LanguageTest, GroupCommands) {
   TQOR_ANSWER a;
   TQOR_DescribeGroup(sec_, "empty extra", &a);
   EXPECT_EQ(a.text, "<empty>    <0x0>\nTYPE=GROUP");
+}
+
+// A plain user's texts: whatever the quotes, line ends and control characters, a text runs
+// only when every statement the parser makes of it is within the user's rights, and
+// otherwise runs nothing at all.
+TEST_F(LanguageTest, PlainUserRunsNothingBeyondHisRightsWhateverTheText) {
+  ASSERT_EQ(Run("create user admin password = Orig1").text, "User admin created\n");
+  ASSERT_EQ(Run("alter user admin cap = \"admin\"").text, "User admin updated\n");
+  ASSERT_EQ(Run("create user ops1 password = Mine1").text, "User ops1 created\n");
+  const TQOR_CALLER ops1{"ops1", 1u << TSEC_CAP_USER};
+  const TSEC_USER admin = User("admin");
+  auto adminUnchanged = [&] {
+    const TSEC_USER now = User("admin");
+    return std::memcmp(now.password, admin.password, sizeof now.password) == 0 && now.mask == admin.mask;
+  };
+  const struct {
+    const char* text;
+    bool runs;
+  } cases[] = {
+      {"DESCRIBE USERS \"; ALTER USER admin PASSWORD = x;", false},
+      {"ALTER USER\nadmin\nPASSWORD\n=\n x", false},
+      {"ALTER USER\radmin\rPASSWORD\r=\rx", false},
+      {"DESCRIBE USERS\f; ALTER USER admin PASSWORD = x", false},
+      {"DESCRIBE USERS\v; DELETE USER admin", false},
+      {"describe user \"ops1; create user evil password = e cap = \"admin\";", false},
+      {"DESCRIBE USERS; DELETE USER admin;", false},
+      {"alter user ops1 password = n group = admins", false},
+      {"alter user ops1 password = a password = b", false},
+      {"alter user admin password = x", false},
+      {"alter user ops1 cap = \"admin\"", false},
+      {"(; delete user admin", false},
+      {"describe users; (", false},
+      {"DESCRIBE USERS", true},
+      {"describe user admin; Describe Cap bit = 2;", true},
+      {"alter user OPS1 password = Mine2", true},
+  };
+  for (const auto& c : cases) {
+    TQOR_ANSWER a;
+    const int rc = TQOR_ParseCommandAs(sec_, c.text, &ops1, &a);
+    EXPECT_EQ(rc != TQOR_PARSE_REFUSED, c.runs) << c.text << " -> " << a.text;
+    if (!c.runs) {
+      EXPECT_EQ(a.text, "Insufficient user capability for this command") << c.text;
+    }
+    EXPECT_TRUE(adminUnchanged()) << c.text;
+  }
+  EXPECT_EQ(User("admin").mask, 1u);
+
+  // An odd quote, a line end, a carriage return, a form feed or a NUL at every position of
+  // a text that ends with an administrator's command.
+  const std::string base = "DESCRIBE USERS; ALTER USER admin PASSWORD = x;";
+  for (const char* odd : {"\"", "\n", "\r", "\f", "\t", ";", ","}) {
+    for (size_t at = 0; at <= base.size(); ++at) {
+      std::string text = base;
+      text.insert(at, odd);
+      TQOR_ANSWER a;
+      TQOR_ParseCommandAs(sec_, text.c_str(), &ops1, &a);
+      ASSERT_TRUE(adminUnchanged()) << "[" << text << "]";
+    }
+  }
+  for (size_t at = 0; at < base.size(); ++at) {
+    std::string text = base;
+    text[at] = '\0';
+    TQOR_ANSWER a;
+    TQOR_ParseCommandAs(sec_, text.c_str(), &ops1, &a);
+    ASSERT_TRUE(adminUnchanged()) << at;
+  }
+
+  // The steps name what each statement needs, in the order they run.
+  std::vector<TQOR_STATEMENT> plan;
+  EXPECT_EQ(TQOR_PlanCommandText("describe users \"; alter user ops1 password = p; delete user admin;", &plan), 0);
+  ASSERT_EQ(plan.size(), 3u);
+  EXPECT_FALSE(plan[0].runs);
+  EXPECT_EQ(plan[1].command, "ALTER USER");
+  EXPECT_EQ(plan[1].need, TQOR_NEED::OwnPassword);
+  EXPECT_EQ(plan[1].subject, "ops1");
+  EXPECT_EQ(plan[2].command, "DELETE USER");
+  EXPECT_EQ(plan[2].need, TQOR_NEED::Admin);
+  // Without the user capability not even DESCRIBE runs; an administrator runs everything.
+  EXPECT_EQ(TQOR_CheckStatements({TQOR_STATEMENT{TQOR_NEED::User, "DESCRIBE USERS", "", true}}, {"x", 0}), -1);
+  EXPECT_EQ(TQOR_CheckStatements(plan, {"boss", 1}), 0);
 }
 
 TEST(CommandClassification, CodesByFirstWords) {
@@ -270,6 +352,17 @@ TEST(ListingResult, RowsColumnsAndNamesFromTheListingText) {
   EXPECT_EQ(cell(0, 1), "logon");
   EXPECT_EQ(cell(1, 0), "tester");
   EXPECT_EQ(cell(1, 2), "0x4");
+
+  // An empty field is a cell of its own: the rows keep their columns.
+  const std::string gaps =
+      TQOR_ListingToResultDict("<admin>    <>    <0x7>\n<user2>    <ops team>    <0x4>\n<>    <x>    <>\nTYPE=USER");
+  const size_t gr = static_cast<size_t>(Load32(gaps, 0)) + 8 + 20;
+  ASSERT_EQ(gaps.size(), gr + 3 * 96);
+  auto gcell = [&](int row, int col) { return std::string(gaps.c_str() + gr + 96 * row + 32 * col); };
+  const char* expected[3][3] = {{"admin", "", "0x7"}, {"user2", "ops team", "0x4"}, {"", "x", ""}};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(gcell(row, col), expected[row][col]) << row << "," << col;
+  }
 
   // Capability listings name their two columns.
   const std::string caps = TQOR_ListingToResultDict("<admin>    <0>\nTYPE=CAP");

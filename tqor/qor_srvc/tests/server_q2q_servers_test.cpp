@@ -507,25 +507,61 @@ class ThreeQorsBroadcasting : public ThreeQors {
   bool Broadcasting() const override { return true; }
 };
 
+// The row of a LIST QORS answer for a QOR id and name, split at "|" (empty when none).
+std::vector<std::string> QorRow(const std::vector<std::string>& rows, const Server& s) {
+  for (const auto& r : rows) {
+    if (r.rfind(std::to_string(s.id) + "|" + s.name + "|", 0) != 0) continue;
+    std::vector<std::string> cells;
+    size_t p = 0;
+    for (size_t e; (e = r.find('|', p)) != std::string::npos; p = e + 1) cells.push_back(r.substr(p, e - p));
+    cells.push_back(r.substr(p));
+    return cells;
+  }
+  return {};
+}
+
 TEST_F(ThreeQorsBroadcasting, BroadcastsFillTheKnownQorLists) {
   // The first server's start-up request is answered by the other two; the periodic replies
-  // tell the others of the first.
+  // tell the others of the first. Replies come every 2 seconds: the wait is generous for a
+  // loaded machine and costs nothing when they come early.
   for (int i = 0; i < 3; ++i) {
     Client c;
     ASSERT_TRUE(c.Login(*servers_[static_cast<size_t>(i)], "ops1", "ops-pw"));
     for (int j = 0; j < 3; ++j) {
       if (j == i) continue;
       const Server& other = *servers_[static_cast<size_t>(j)];
-      EXPECT_TRUE(Eventually([&] {
-        return Contains(Rows(c.Command("LIST QORS")), std::to_string(other.id) + "|" + other.name + "|");
-      })) << servers_[static_cast<size_t>(i)]->name << " does not know " << other.name;
+      EXPECT_TRUE(Eventually([&] { return !QorRow(Rows(c.Command("LIST QORS")), other).empty(); }, 60000))
+          << servers_[static_cast<size_t>(i)]->name << " does not know " << other.name;
     }
   }
-  // The first server can now log in to the second by name.
+  // A QOR known only from such replies is listed with status 0 and is not logged in to, by
+  // name or on demand, until an administrator names it.
   Client a1;
   ASSERT_TRUE(a1.Login(A(), "ops1", "ops-pw"));
+  std::vector<std::string> row = QorRow(Rows(a1.Command("LIST QORS")), B());
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_EQ(row[5], "0");
+  TMSG_CMDID id = a1.Send("VLOGINTO QORB ops1 ops-pw", TMSG_TRIPLE{{1, 0, 0}});
+  const Answer refused = a1.Wait(id);
+  EXPECT_EQ(refused.rc, -1);
+  EXPECT_EQ(refused.text, "Request for QORA-QORB qor connection failed.");
+  EXPECT_TRUE(A().tree.WaitForLog("QOR QORB is known only from enumeration replies")) << A().tree.log();
+  EXPECT_EQ(ReadAll(A().tree.root() + "/cfg/qordata.txt").find("QORB"), std::string::npos);
+
+  AddUser(A().tree, "boss", "boss-pw", 1u << TSEC_CAP_ADMIN);
+  Client boss;
+  ASSERT_TRUE(boss.Login(A(), "boss", "boss-pw"));
+  const Answer named = boss.Command("create qor QORB connect=" + B().connect() + " qorid=2 domain=SALES");
+  EXPECT_EQ(named.rc, 0) << named.text;
+  row = QorRow(Rows(a1.Command("LIST QORS")), B());
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_EQ(row[5], "1");
+  // The answer of the other QOR comes without the request's command id: the first status.
   a1.Send("VLOGINTO QORB ops1 ops-pw", TMSG_TRIPLE{{1, 0, 0}});
-  EXPECT_EQ(a1.Next().rc, 0);
+  Answer made;
+  for (int i = 0; i < 10 && made.type != TMSG_TYPE_STATUS; ++i) made = a1.Next();
+  EXPECT_EQ(made.rc, 0) << made.text;
+  EXPECT_EQ(made.text.rfind("VLogin <ops1(ops1)", 0), 0u) << made.text;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "server_tree.h"
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
+#include "tqor/server_guard.h"
+#include "tqor/server_qorlist.h"
 #include "tqor/server_state.h"
 #include "tsl/locks.h"
 #include "tsl/result.h"
@@ -183,13 +185,14 @@ TEST_F(Q2Q, RemovingTheLastEntryOfAFullListStaysInsideIt) {
   EXPECT_EQ(TQOR_CountQors(q_), static_cast<long>(size - 1));
 }
 
-TEST_F(Q2Q, DatagramsNeverChangeAKnownQorAndStopAtTheCap) {
+TEST_F(Q2Q, DatagramsNeverChangeAKnownQorAndHaveAShareOfTheirOwn) {
   q_->autoUpdateQorData = 1;
   q_->qorData = TQORDATA_create((tree_.root() + "/qordata.txt").c_str());
   ASSERT_NE(q_->qorData, nullptr);
   tree_.Long("QOR_INFO", "MaxKnownQors", 3);
   TSL_CfgClose(q_->cfg);
   q_->cfg = TSL_CfgOpen(tree_.cfgPath().c_str(), TSL_CFG_READWRITE);
+  q_->guard.settings.maxDiscoveredQors = 4;
   ASSERT_EQ(AddQorToList(q_, "7,SALES,QORB=SOCKET,STREAM,CLIENT,10.0.0.2,12203"), 0);
   // A reply under a known name, or under a known id with a new name, changes nothing.
   EXPECT_EQ(TQOR_AddQorFromDatagram(q_, "TSESS_QOR_REPLY,0,QORB,SALES,        7,SOCKET,STREAM,CLIENT,6.6.6.6,1"), 0);
@@ -197,23 +200,37 @@ TEST_F(Q2Q, DatagramsNeverChangeAKnownQorAndStopAtTheCap) {
   EXPECT_EQ(TQOR_AddQorFromDatagram(q_, "7,EVIL,EVIL=SOCKET,STREAM,CLIENT,6.6.6.6,1"), 0);
   EXPECT_STREQ(TQOR_FindQorById(q_, 7)->connectString, "SOCKET,STREAM,CLIENT,10.0.0.2,12203");
   EXPECT_EQ(TQOR_CountQors(q_), 1);
-  // New QORs come in up to the cap; the rest are dropped, and so is garbage.
+  // New QORs from datagrams fill their own share, the newest staying; garbage is dropped.
   for (int i = 0; i < 10; ++i) {
     const std::string t = "0,NEW" + std::to_string(i) + ",D," + std::to_string(100 + i) + ",SOCKET,STREAM,CLIENT,10.1.1.1," +
                           std::to_string(i + 1);
     EXPECT_EQ(TQOR_AddQorFromDatagram(q_, t.c_str()), 0);
   }
   EXPECT_EQ(TQOR_AddQorFromDatagram(q_, "garbage"), -1);
-  EXPECT_EQ(TQOR_CountQors(q_), 3);
-  // Any description of a new QOR stops at the cap, and so does the file; known ones update.
-  EXPECT_EQ(AddQorToList(q_, "200,D,LATE=SOCKET,STREAM,CLIENT,10.2.2.2,1"), -1);
+  EXPECT_EQ(TQOR_CountQors(q_), 5);
+  EXPECT_EQ(TQOR_DiscoveredQor(q_, "NEW5"), nullptr);
+  ASSERT_NE(TQOR_DiscoveredQor(q_, "new9"), nullptr);
+  EXPECT_EQ(TQOR_DiscoveredQor(q_, "QORB"), nullptr);
+  // They never keep out a QOR that logs in or is named: the named ones have the list's cap.
+  EXPECT_EQ(AddQorToList(q_, "200,D,LATE=SOCKET,STREAM,CLIENT,10.2.2.2,1"), 0);
+  EXPECT_EQ(AddQorToList(q_, "9,D,NEW9=SOCKET,STREAM,CLIENT,10.3.3.3,1"), 0);
+  EXPECT_EQ(TQOR_DiscoveredQor(q_, "NEW9"), nullptr);
+  EXPECT_EQ(AddQorToList(q_, "201,D,LATER=SOCKET,STREAM,CLIENT,10.2.2.2,2"), -1);
   EXPECT_EQ(AddQorToList(q_, "7,SALES,QORB=SOCKET,STREAM,CLIENT,10.0.0.9,12203"), 0);
   EXPECT_STREQ(TQOR_FindQorById(q_, 7)->connectString, "SOCKET,STREAM,CLIENT,10.0.0.9,12203");
+  // The QOR data file holds only what logged in or was named.
   TVECTOR* v = TQORDATA_getQorInfoList(q_->qorData);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(TVECTOR_count(v), 3u);
   TVECTOR_destroy(v);
   EXPECT_NE(tree_.log().find("Enumeration reply for known QOR"), std::string::npos);
+  // Unrenewed, they are forgotten.
+  q_->guard.settings.discoveredQorSeconds = 60;
+  for (auto& e : q_->qors)
+    if (e.inUse && e.discovered) e.seen -= 61;
+  TQOR_ExpireDiscoveredQors(q_);
+  EXPECT_EQ(TQOR_CountQors(q_), 3);
+  EXPECT_EQ(TQOR_DiscoveredQor(q_, "NEW8"), nullptr);
 }
 
 TEST_F(Q2Q, OutgoingEntriesUpdateIntoPendingAndTheTableStopsAt1024) {
@@ -484,7 +501,9 @@ TEST_F(Q2Q, ListCommandsAnswerTheirColumnLayouts) {
   ASSERT_EQ(l.rows, 1);
   EXPECT_EQ(Cell(l, 0, 0, 32), "NUV");
   EXPECT_EQ(Cell(l, 0, 376, 16), "LostConn");
-  EXPECT_EQ(list("list agents = LOSTCONN").rows, 1);
+  l = list("list agents = LOSTCONN");
+  EXPECT_EQ(l.rows, 1);
+  EXPECT_EQ(l.cols.back().width, 23);
   EXPECT_EQ(list("list agents = whatever").rows, 0);  // an unknown word lists the running ones
   l = list("list agent installer");
   ASSERT_EQ(l.rows, 1);
@@ -557,10 +576,12 @@ TEST_F(Q2Q, CommandAnswersWithoutAnotherQor) {
 
 // A stand-in for another QOR's client listener: takes one connection, reads the QOR login and
 // answers it as told.
+// The other end of a QOR login: it answers the first record as its mode says and, when it
+// knows the secret, checks the proof of the second.
 class FakePeer {
  public:
-  enum Mode { kSilent, kWrongType, kRefuse, kAccept };
-  explicit FakePeer(Mode mode) : mode_(mode) {
+  enum Mode { kSilent, kWrongType, kRefuse, kForger, kAcceptWithoutProof, kAccept };
+  FakePeer(Mode mode, std::string secret) : mode_(mode), secret_(std::move(secret)) {
     l_ = TIPC_Allocate("SOCKET,STREAM,SERVER,127.0.0.1,0");
     TIPC_Open(l_);
     HTIPC none = nullptr;
@@ -577,40 +598,72 @@ class FakePeer {
     TIPC_Free(l_);
   }
   std::string connect() const { return "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(port_); }
-  std::vector<unsigned char> record;
-  long type = 0;
+  std::vector<std::vector<unsigned char>> records;
+  std::vector<long> types;
+  bool proofHeld = false;
 
  private:
+  TIPC_MSG* Next(HTMSGQ mq) {
+    for (int i = 0; i < 200 && !stop_; ++i) {
+      TMSGQ_Read(mq, 20);
+      TIPC_MSG* m = TMSG_GetMessage(mq, TMSGQ_OLDEST, nullptr, 1, 0);
+      if (m != nullptr) return TIPC_IsBadPointer(m) ? nullptr : m;
+    }
+    return nullptr;
+  }
+  void Answer(HTMSGQ mq, const TMSG_CMDID& id, long type, int32_t rc, const std::string& text) {
+    unsigned char st[140] = {};
+    std::memcpy(st + 4, &rc, 4);
+    std::memcpy(st + 12, text.data(), std::min<size_t>(text.size(), 127));
+    const TMSG_TRIPLE from{{9, 0, 0}}, to{{1, 0, 0}};
+    TMSG* r = TMSG_BuildMessage(type, &id, nullptr, &from, 1, &to, sizeof st, st);
+    TMSG_SendMessage(mq, r, 1000);
+    TMSG_Free(r);
+  }
   void Run() {
     HTIPC c = nullptr;
     for (int i = 0; i < 100 && c == nullptr && !stop_; ++i) TIPC_Accept(l_, &c, 50);
     if (c == nullptr) return;
     HTMSGQ mq = TMSGQ_Create(10);
     TMSGQ_AttachIPC(mq, c);
-    TIPC_MSG* m = nullptr;
-    for (int i = 0; i < 200 && !stop_; ++i) {
-      TMSGQ_Read(mq, 20);
-      m = TMSG_GetMessage(mq, TMSGQ_OLDEST, nullptr, 1, 0);
-      if (m != nullptr) break;
-    }
-    if (m != nullptr && !TIPC_IsBadPointer(m)) {
+    unsigned char loginNonce[TQOR_NONCE_BYTES] = {}, answerNonce[TQOR_NONCE_BYTES] = {};
+    for (int round = 0; round < 2 && !stop_; ++round) {
+      TIPC_MSG* m = Next(mq);
+      if (m == nullptr) break;
       TMSG_HEADER h{};
       TMSG_ReadHeader(TMSG_GetHeader(m), &h);
-      type = h.type;
+      types.push_back(h.type);
       const unsigned char* d = TMSG_GetDataPtr(TMSG_GetHeader(m));
-      if (d != nullptr) record.assign(d, d + h.dataLength);
+      records.emplace_back(d, d + h.dataLength);
       TMSG_FreeMessage(m);
-      unsigned char st[140] = {};
-      const int32_t rc = mode_ == kAccept ? 0 : -1;
-      std::memcpy(st + 4, &rc, 4);
-      std::strcpy(reinterpret_cast<char*>(st + 12), "1,9,DOM,QORZ=SOCKET,STREAM,CLIENT,127.0.0.1,1");
-      const TMSG_TRIPLE from{{9, 0, 0}}, to{{1, 0, 0}};
-      if (mode_ != kSilent) {
-        TMSG* r = TMSG_BuildMessage(mode_ == kWrongType ? TMSG_TYPE_STATUS : TMSG_TYPE_QORLOGIN_RTN, &h.cmdId, nullptr,
-                                    &from, 1, &to, sizeof st, st);
-        TMSG_SendMessage(mq, r, 1000);
-        TMSG_Free(r);
+      const auto& rec = records.back();
+      const std::string ok = "1,9,DOM,QORZ=SOCKET,STREAM,CLIENT,127.0.0.1,1";
+      if (mode_ == kSilent) break;
+      if (mode_ == kWrongType) {
+        Answer(mq, h.cmdId, TMSG_TYPE_STATUS, 0, ok);
+        break;
       }
+      if (mode_ == kRefuse) {
+        Answer(mq, h.cmdId, TMSG_TYPE_QORLOGIN_RTN, -1, "");
+        break;
+      }
+      if (mode_ == kAcceptWithoutProof) {
+        Answer(mq, h.cmdId, TMSG_TYPE_QORLOGIN_RTN, 0, ok);
+        break;
+      }
+      if (round == 0) {
+        TQOR_Unhex(std::string(reinterpret_cast<const char*>(rec.data() + 64), 32), loginNonce, sizeof loginNonce);
+        TQOR_NewNonce(answerNonce);
+        unsigned char proof[TQOR_PROOF_BYTES];
+        TQOR_LoginProof(mode_ == kForger ? "guessed" : secret_, TQOR_PROOF_ANSWER, loginNonce, answerNonce, "", proof);
+        Answer(mq, h.cmdId, TMSG_TYPE_QORLOGIN_RTN, TQOR_CHALLENGE_RC,
+               std::string("CHALLENGE,") + TQOR_Hex(answerNonce, sizeof answerNonce) + "," + TQOR_Hex(proof, sizeof proof));
+        continue;
+      }
+      unsigned char expected[TQOR_PROOF_BYTES];
+      TQOR_LoginProof(secret_, TQOR_PROOF_LOGIN, loginNonce, answerNonce, "QORA", expected);
+      proofHeld = TQOR_SameProof(rec.data() + 32, expected);
+      Answer(mq, h.cmdId, TMSG_TYPE_QORLOGIN_RTN, proofHeld ? 0 : -1, ok);
     }
     while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     TMSGQ_Free(mq, 1);
@@ -618,13 +671,14 @@ class FakePeer {
     TIPC_Free(c);
   }
   Mode mode_;
+  std::string secret_;
   HTIPC l_ = nullptr;
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> stop_{false};
 };
 
-TEST_F(Q2Q, QorLoginSendsItsRecordAndGivesUpTheSessionWhenNotAccepted) {
+TEST_F(Q2Q, QorLoginProvesTheSecretWithoutSendingItAndGivesUpTheSessionWhenNotAccepted) {
   tree_.String("QOR_INFO", TQOR_QOR2QOR_SECRET_KEY, "SiteWord");
   TSL_CfgClose(q_->cfg);
   q_->cfg = TSL_CfgOpen(tree_.cfgPath().c_str(), TSL_CFG_READWRITE);
@@ -633,9 +687,12 @@ TEST_F(Q2Q, QorLoginSendsItsRecordAndGivesUpTheSessionWhenNotAccepted) {
   struct Case {
     FakePeer::Mode mode;
     int result;
-  } const cases[] = {{FakePeer::kSilent, -1}, {FakePeer::kWrongType, -1}, {FakePeer::kRefuse, -1}, {FakePeer::kAccept, 0}};
+    size_t records;
+  } const cases[] = {{FakePeer::kSilent, -1, 1},   {FakePeer::kWrongType, -1, 1}, {FakePeer::kRefuse, -1, 1},
+                     {FakePeer::kForger, -1, 1},   {FakePeer::kAcceptWithoutProof, -1, 1},
+                     {FakePeer::kAccept, 0, 2}};
   for (const auto& c : cases) {
-    FakePeer peer(c.mode);
+    FakePeer peer(c.mode, "sitEword");
     TQOR_REMOTEQOR r;
     std::strcpy(r.name, "QORZ");
     TQOR_CopyField(r.connectString, sizeof r.connectString, peer.connect().c_str());
@@ -650,12 +707,24 @@ TEST_F(Q2Q, QorLoginSendsItsRecordAndGivesUpTheSessionWhenNotAccepted) {
       EXPECT_GE(ms, 1000);
       EXPECT_LT(ms, 5000);
     }
-    ASSERT_EQ(peer.record.size(), 324u);
-    EXPECT_EQ(peer.type, TMSG_TYPE_QORLOGIN);
-    EXPECT_STREQ(reinterpret_cast<const char*>(peer.record.data()), "QORA");
-    EXPECT_STREQ(reinterpret_cast<const char*>(peer.record.data() + 32), "SiteWord");
-    EXPECT_STREQ(reinterpret_cast<const char*>(peer.record.data() + 100), "SALES");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(peer.record.data() + 196)).rfind("1 1 ", 0), 0u);
+    ASSERT_EQ(peer.records.size(), c.records) << c.mode;
+    for (size_t i = 0; i < peer.records.size(); ++i) {
+      const auto& rec = peer.records[i];
+      ASSERT_EQ(rec.size(), 324u);
+      EXPECT_EQ(peer.types[i], TMSG_TYPE_QORLOGIN);
+      EXPECT_STREQ(reinterpret_cast<const char*>(rec.data()), "QORA");
+      EXPECT_STREQ(reinterpret_cast<const char*>(rec.data() + 100), "SALES");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data() + 196)).rfind("1 1 ", 0), 0u);
+      // The secret is in no record in any case; the first has no proof, only the nonce.
+      const std::string bytes(rec.begin(), rec.end());
+      EXPECT_EQ(bytes.find("SiteWord"), std::string::npos);
+      EXPECT_EQ(bytes.substr(32, 32), i == 0 ? std::string(32, '\0') : bytes.substr(32, 32));
+      unsigned char nonce[TQOR_NONCE_BYTES];
+      EXPECT_TRUE(TQOR_Unhex(bytes.substr(64, 32), nonce, sizeof nonce));
+    }
+    if (c.mode == FakePeer::kAccept) {
+      EXPECT_TRUE(peer.proofHeld);
+    }
     const long slot = TQOR_FindQorSession(q_, "qorz");
     if (c.result == 0) {
       ASSERT_GE(slot, 0);
@@ -668,6 +737,10 @@ TEST_F(Q2Q, QorLoginSendsItsRecordAndGivesUpTheSessionWhenNotAccepted) {
       EXPECT_EQ(slot, -1) << c.mode;
     }
   }
+  TSL_LogClose(q_->log);
+  q_->log = nullptr;
+  EXPECT_NE(tree_.log().find("QOR QORZ did not prove the QOR-to-QOR secret; no login made"), std::string::npos);
+  EXPECT_NE(tree_.log().find("QOR QORZ accepted the login without proving the QOR-to-QOR secret"), std::string::npos);
 }
 
 TEST_F(Q2Q, WithoutALoginSecretNoQorLoginIsMade) {

@@ -166,6 +166,9 @@ class RawClient {
       TIPC_MSG* m = TMSG_GetMessage(q_, TMSGQ_OLDEST, nullptr, 1, 0);
       if (m != nullptr && reinterpret_cast<intptr_t>(m) != -1) return m;
       if (TMSGQ_Read(q_, 20) < 0) {
+        // A message that came just before the close is still handed out.
+        TIPC_MSG* last = TMSG_GetMessage(q_, TMSGQ_OLDEST, nullptr, 1, 0);
+        if (last != nullptr && reinterpret_cast<intptr_t>(last) != -1) return last;
         if (closed != nullptr) *closed = true;
         return nullptr;
       }
@@ -208,4 +211,34 @@ inline std::string DataOf(TIPC_MSG* m) {
   const TMSG_HEADER hd = HeaderOf(m);
   return std::string(reinterpret_cast<const char*>(TMSG_GetDataPtr(TMSG_GetHeader(m))),
                      static_cast<size_t>(std::max(0, hd.dataLength)));
+}
+
+// The answer to a command text: its type (-1 when none came), and a status's code and
+// text, or the data of anything else.
+struct CommandAnswer {
+  long type = -1;
+  long rc = -99;
+  std::string text;
+  std::string data;
+};
+
+// Sends a command text on a session to `to` and waits for the answer with its command id.
+inline CommandAnswer CommandTo(HTSESS s, const std::string& text, const TMSG_TRIPLE& to, long timeoutMs = 10000) {
+  CommandAnswer r;
+  TMSG_CMDID id{0, 0};
+  if (TSESS_SendMessage(s, TMSG_TYPE_COMMAND, &id, nullptr, 1, &to, static_cast<long>(text.size() + 1), text.c_str(),
+                        2000) <= 0)
+    return r;
+  TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs);
+  if (TIPC_IsBadPointer(m)) return r;
+  r.type = TSESS_GetMessageType(m);
+  if (r.type == TMSG_TYPE_STATUS) {
+    const TSL_STATUS st = StatusOf(m);
+    r.rc = st.rc;
+    r.text = st.text;
+  } else {
+    r.data = DataOf(m);
+  }
+  TSESS_FreeMessage(m);
+  return r;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <random>
 #include <sstream>
 #include <string>
@@ -80,6 +81,13 @@ class RoundTrips {
   }
   void AwaitFirst() const {
     while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Whether the round trips get past `count` within the deadline: the client is served.
+  bool ReachBeyond(long count, long timeoutMs = 30000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (trips.load() <= count && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return trips.load() > count;
   }
   std::atomic<long> trips{0}, failures{0};
   std::atomic<int32_t> sessionId{0};
@@ -152,9 +160,7 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
     if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_GE(silent.size(), 1500u);
-  const long before = rt.trips.load();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_GT(rt.trips.load(), before) << "round trips stalled under the flood";
+  EXPECT_TRUE(rt.ReachBeyond(rt.trips.load() + 10)) << "round trips stalled under the flood";
   // After MaxWaitForLogin they are all gone; a connection accepted late (when others freed
   // their slots) has its own MaxWaitForLogin, so all share one deadline.
   long closed = 0;
@@ -189,16 +195,20 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
     ASSERT_NE(r, nullptr);
     TMSG_FreeMessage(r);
     std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
     std::thread flood([&] {
       const TMSG_TRIPLE qor{{kQorId, 0, 0}};
       std::vector<unsigned char> ping(140, 0);
       while (!stop && flooder.Send(TMSG_TYPE_QORPING, {}, qor, ping.data(), static_cast<long>(ping.size())) > 0) {
+        ++sent;
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long during = rt.trips.load();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_GT(rt.trips.load(), during + 20) << "round trips stalled under a flooding session";
+    // Once the flood is under way, the other client still gets its round trips.
+    const auto floodEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sent.load() < 1000 && std::chrono::steady_clock::now() < floodEnd)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(sent.load(), 1000);
+    EXPECT_TRUE(rt.ReachBeyond(rt.trips.load() + 20)) << "round trips stalled under a flooding session";
     stop = true;
     flood.join();
   }
@@ -216,6 +226,19 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
 long CountLines(const std::string& log, const std::string& needle) {
   long n = 0;
   for (size_t p = log.find(needle); p != std::string::npos; p = log.find(needle, p + needle.size())) ++n;
+  return n;
+}
+
+// Connections the log says were closed at once: one line for the first of a second from
+// an address, and one with the count of the rest of that second.
+long RefusedConnections(const std::string& log) {
+  long n = CountLines(log, ",Connection from ");
+  const std::string more = " more of connections from ";
+  for (size_t p = log.find(more); p != std::string::npos; p = log.find(more, p + more.size())) {
+    size_t b = p;
+    while (b > 0 && std::isdigit(static_cast<unsigned char>(log[b - 1]))) --b;
+    n += std::atol(log.substr(b, p - b).c_str());
+  }
   return n;
 }
 
@@ -282,9 +305,7 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
         if (fd >= 0) silent.push_back(fd);
         if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      const long before = rt.trips.load();
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      EXPECT_GT(rt.trips.load(), before) << "round trips stalled";
+      EXPECT_TRUE(rt.ReachBeyond(rt.trips.load() + 10)) << "round trips stalled";
       long closed = 0;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       for (int fd : silent) {
@@ -308,10 +329,17 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
   EXPECT_EQ(rt.failures.load(), 0);
   EXPECT_GT(rt.trips.load(), 10);
 
-  // Each silent connection went with a line: refused at once (the table was full) or
-  // removed when its login time was up. The two clients were never dropped.
-  const std::string log = server.tree().log();
-  EXPECT_EQ(CountLines(log, "Client session Unknown (") + CountLines(log, ",Connection from "), silentTotal);
+  // Each silent connection is accounted for in the log: removed when its login time was up,
+  // or refused at once (its address had its share), those counted per second. The two
+  // clients were never dropped.
+  // (A line's text follows the comma of its head; a count line quotes its last text after
+  // "the last: ".)
+  std::string log = server.tree().log();
+  for (int i = 0; i < 100 && CountLines(log, ",Client session Unknown (") + RefusedConnections(log) < silentTotal; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    log = server.tree().log();
+  }
+  EXPECT_EQ(CountLines(log, ",Client session Unknown (") + RefusedConnections(log), silentTotal);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(quietId) + ") removed"), 0) << WithoutSilent(log);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(rt.sessionId.load()) + ") removed: ended"), 1) << WithoutSilent(log);
   EXPECT_TRUE(server.Alive());

@@ -71,6 +71,13 @@ int TIPC_GetRecordMode(HTIPC h);
 // handle's buffer (1), which a poll on the descriptor would not report.
 int TIPC_GetDescriptor(HTIPC h);
 int TIPC_HasBufferedInput(HTIPC h);
+// A limit of this connection's own below the process's frame limit (0 lifts it): a frame
+// that announces more closes the connection. A server bounds what a peer may send before
+// it logged in.
+int TIPC_SetFrameLimit(HTIPC h, long bytes);
+// Bytes that the handle holds of frames not yet whole (the partial frame's buffer and the
+// input bytes taken from the socket and not yet handed out).
+long TIPC_GetBufferedBytes(HTIPC h);
 // The dotted address a server sets for sockets bound to any address; NULL or "" clears it.
 int TIPC_SetLocalAddress(const char* dotted);
 

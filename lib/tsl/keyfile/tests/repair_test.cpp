@@ -340,7 +340,9 @@ TEST_F(Repair, CheckMovesAnEntryWithALowerKey) {
 }
 
 // A writer killed between the two halves of a split leaves the new right half on disk
-// beside the old, still whole, left node: the rebuild adds the entries found twice once.
+// beside the old, still whole, left node: when the header counted the new node the rebuild
+// adds the entries found twice once; when it did not, the split never committed and the
+// rebuild gives the file as it was before it.
 TEST_F(Repair, EntriesInBothHalvesOfAnUnfinishedSplitAreAddedOnce) {
   std::string after = Copy("after.kf");
   KFCB f;
@@ -358,25 +360,92 @@ TEST_F(Repair, EntriesInBothHalvesOfAnUnfinishedSplitAreAddedOnce) {
   }
   ASSERT_EQ(mclose(&f), 0);
   ASSERT_GT(Word(ReadAt(after, 0, 352), 36), hwm0) << "no split happened";
-  std::string half = dir_ + "/half.kf";
-  {
+  ASSERT_LE(hwm0 + 1, Word(before, 52));
+  const auto split = ReadAt(after, NodeOff(hwm0), kNode);
+  auto write = [&](const std::string& path, bool counted) {
     std::vector<uint8_t> bytes = before;
-    auto split = ReadAt(after, NodeOff(hwm0), kNode);
     bytes.resize(std::max(bytes.size(), size_t(NodeOff(hwm0 + 1))));
     std::memcpy(&bytes[size_t(NodeOff(hwm0))], split.data(), kNode);
-    int fd = open(half.c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    if (counted) PutWord(bytes, 36, hwm0 + 1);
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(fd);
-  }
+  };
+  auto tree = [&](const std::string& path) {
+    std::vector<std::string> out;
+    for (auto& line : Reader("--tree", path))
+      if (line.rfind("16 ", 0) != 0) out.push_back(line);
+    return out;
+  };
+  const std::string half = dir_ + "/half.kf", uncounted = dir_ + "/uncounted.kf";
+  write(half, true);
+  write(uncounted, false);
   std::string rebuilt = dir_ + "/rebuilt.kf";
   ASSERT_EQ(cbuild(half.c_str(), rebuilt.c_str(), nullptr), 0);
   int st = 0;
   auto got = Reader("--tree", rebuilt, &st);
   EXPECT_EQ(st, 0) << "entries twice in the rebuilt file";
+  EXPECT_EQ(got, tree(after));
+  // The header of the file before: the new right half belongs to no committed state.
+  const std::string old = dir_ + "/before.kf";
+  write(old, false);
+  ASSERT_EQ(truncate(old.c_str(), NodeOff(hwm0)), 0);
+  const std::string rebuiltOld = dir_ + "/rebuilt_old.kf";
+  ASSERT_EQ(cbuild(uncounted.c_str(), rebuiltOld.c_str(), nullptr), 0);
+  EXPECT_EQ(Reader("--tree", rebuiltOld), tree(old));
+}
+
+// A writer killed in a write phase whose new nodes reached the disk but whose header did
+// not: the verifier reports the nodes past the header's count, the check moves their
+// entries aside and cuts the file back, and a rebuild gives the committed state only.
+TEST_F(Repair, NodesOfAPhaseThatNeverCommittedAreReportedAndNotRebuilt) {
+  const int32_t committed = Word(header_, 52);
+  std::string later = Copy("later.kf");
+  {
+    KFCB f;
+    ASSERT_EQ(bopen(&f, later.c_str(), 'E', 2, kDefs), 0);
+    csetfile(&f, 0);
+    for (int i = 0; i < 3000; ++i) {
+      std::string d = Data(i, 40);
+      ASSERT_EQ(cdupadd(&f, 1, ("n" + std::to_string(100000 + i)).c_str(), i, d.data(), int32_t(d.size())), 0);
+    }
+    ASSERT_EQ(mclose(&f), 0);
+  }
+  struct stat st;
+  ASSERT_EQ(stat(later.c_str(), &st), 0);
+  ASSERT_GT(st.st_size, NodeOff(committed + 2));
+  // The committed file, and behind it what the phase wrote past its nodes.
+  const std::string killed = dir_ + "/killed.kf";
+  {
+    std::vector<uint8_t> bytes = ReadAt(base_, 0, size_t(NodeOff(committed)));
+    const auto tail = ReadAt(later, NodeOff(committed), size_t(st.st_size - NodeOff(committed)));
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    int fd = open(killed.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+  }
+  const std::string checked = dir_ + "/checked.kf";
+  ASSERT_EQ(system(("cp " + killed + " " + checked).c_str()), 0);
+  const Verdict v = Verify(killed);
+  EXPECT_EQ(v.code, KF_CK_HEADER);
+  EXPECT_GE(v.node, committed);
+
   std::vector<std::string> want;
-  for (auto& line : Reader("--tree", after))
+  for (auto& line : Reader("--tree", base_))
     if (line.rfind("16 ", 0) != 0) want.push_back(line);
-  EXPECT_EQ(got, want);
+  const std::string rebuilt = dir_ + "/rebuilt.kf";
+  ASSERT_EQ(cbuild(killed.c_str(), rebuilt.c_str(), nullptr), 0);
+  EXPECT_EQ(Reader("--tree", rebuilt), want);
+
+  const std::string bad = dir_ + "/bad.kf";
+  EXPECT_EQ(ccheck(checked.c_str(), bad.c_str()), KF_BADENTRIES);
+  ASSERT_EQ(stat(checked.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, NodeOff(committed));
+  EXPECT_EQ(Verify(checked).code, 0);
+  long aside = 0;
+  // Keys "n1..." in the reader's hex.
+  for (auto& line : Reader("--tree", bad)) aside += line.find(" 6e3130") != std::string::npos ? 1 : 0;
+  EXPECT_GT(aside, 1000);
 }
 
 TEST_F(Repair, ProgressCallbackStops) {

@@ -72,3 +72,27 @@ int TRELIABLEUDP_constructControlPacket(const char* command, TRELIABLEUDP_ID id,
                                         std::vector<unsigned char>* out);
 int TRELIABLEUDP_parseControlPacket(const unsigned char* bytes, long size, int shortForm,
                                     TRELIABLEUDP_CONTROL* out);
+// The same parse without status entries (for packets of strangers): "" or why it fails.
+std::string TRELIABLEUDP_checkControlPacket(const unsigned char* bytes, long size, int shortForm,
+                                            TRELIABLEUDP_CONTROL* out);
+
+// A receiver that never waits: each datagram already read from the handle is one step of
+// the transfer of its sender, answered at once; a transfer's acknowledgement is sent again
+// when its sender is silent for the read time-out (up to the retries), and a transfer
+// that passes its deadline (TRELIABLEUDP_receiveDeadline of the same retries and
+// time-out) is given up. Transfers are bounded per sending host and in all; a request
+// beyond either is refused and its datagram dropped.
+struct TRELIABLEUDP_RECEIVER;
+TRELIABLEUDP_RECEIVER* TRELIABLEUDP_receiverCreate(HTIPC handle, long perSender, long total, long retries,
+                                                    long readTimeoutMs);
+void TRELIABLEUDP_receiverDestroy(TRELIABLEUDP_RECEIVER* r);
+// One datagram m (the receiver takes it) that came from `from` (the handle's peer text
+// after the read). 1: *out is a message to hand on (the plain datagram itself, or the
+// message of a completed transfer with *reliable 1), and the handle's peer is `from`
+// again; 0: the datagram was a step of a transfer, or refused (*why, when given, says so).
+int TRELIABLEUDP_receiverTake(TRELIABLEUDP_RECEIVER* r, TIPC_MSG* m, const std::string& from, TIPC_MSG** out,
+                              int* reliable, std::string* why = nullptr);
+// Sends acknowledgements that are due again and gives up transfers past their deadline
+// (their senders into *expired, when given). The handle's peer is changed.
+void TRELIABLEUDP_receiverTick(TRELIABLEUDP_RECEIVER* r, std::vector<std::string>* expired = nullptr);
+long TRELIABLEUDP_receiverOpen(const TRELIABLEUDP_RECEIVER* r);

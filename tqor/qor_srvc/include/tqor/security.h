@@ -4,8 +4,9 @@
 // server and the security tools may have open at the same time.
 //
 // Every call takes the kind of record as its second argument and a caller's record of
-// that kind. Names are kept in lower case. A user's password is stored as given, which is
-// the scrambled form (TSEC_ScramblePassword); the store never sees a plain password.
+// that kind. Names are kept in lower case. A user's password is stored as given: a salted
+// slow hash (TSEC_HashPassword), or in stores written before hashes, the scrambled form
+// (TSEC_ScramblePassword), which the first successful check replaces by a hash.
 #include <cstdint>
 
 struct TSEC_CONTEXT;
@@ -28,7 +29,7 @@ inline constexpr int32_t TSEC_CAP_USER = 2;
 
 struct TSEC_USER {
   char name[TSEC_NAME_SIZE];
-  char password[TSEC_NAME_SIZE];  // scrambled
+  char password[TSEC_NAME_SIZE];  // hashed (or, in an old store, scrambled)
   char group[TSEC_NAME_SIZE];
   uint32_t mask;  // bit b set for each capability of bit b
 };
@@ -79,3 +80,22 @@ int TSEC_List(TSEC_CONTEXT* context, long index, long* count, char** text);
 // The stored form of a password: its text in a zeroed field of TSEC_NAME_SIZE bytes (cut
 // at TSEC_NAME_SIZE - 1 characters), scrambled with key 0 and then key 1.
 void TSEC_ScramblePassword(const char* plain, char out[TSEC_NAME_SIZE]);
+
+// The scrambled form undone: the password as typed (the inverse of TSEC_ScramblePassword
+// for a form without a zero byte, which is what a form that traveled as text is).
+void TSEC_UnscramblePassword(const char scrambled[TSEC_NAME_SIZE], char plain[TSEC_NAME_SIZE]);
+
+// The stored form of a password: PBKDF2-HMAC-SHA256 with a fresh salt, as 31 characters of
+// the field ("$", the iterations in thousands, the salt, the hash; no zero byte, so the
+// store's layout stays). The iterations are a process-wide setting (default 20,000; the
+// server reads PasswordHashIterations), rounded up to thousands, 1,000 to 4,095,000.
+// False when no random salt could be drawn (out is then zeroed).
+bool TSEC_HashPassword(const char* plain, char out[TSEC_NAME_SIZE]);
+void TSEC_SetHashIterations(long iterations);
+long TSEC_GetHashIterations();
+// Whether a stored form is a hash of TSEC_HashPassword.
+bool TSEC_IsHashedPassword(const char stored[TSEC_NAME_SIZE]);
+// 1 when plain is the password of the stored form (a hash, or an old scrambled form), 0
+// otherwise. *rehash (may be NULL) is set when the form is an old one that should be
+// replaced by TSEC_HashPassword's.
+int TSEC_CheckPassword(const char* plain, const char stored[TSEC_NAME_SIZE], int* rehash);

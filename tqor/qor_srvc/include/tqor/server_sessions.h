@@ -8,6 +8,7 @@
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
 #include "tqor/server.h"
+#include "tqor/server_guard.h"
 
 inline constexpr long TQOR_KIND_CLIENT = 1;
 inline constexpr long TQOR_KIND_AGENT = 2;
@@ -44,7 +45,8 @@ struct TQOR_SESSION {
   int32_t inReady = 0;
   // Why the session is being removed, for the log line of its removal (empty: the mode
   // of TQOR_RemoveSession tells).
-  char dropReason[96] = {};
+  char dropReason[160] = {};
+  TQOR_SESSION_GUARD guard;
 };
 
 // Slots: a record's address stays valid while a handler runs (removals are finished at the

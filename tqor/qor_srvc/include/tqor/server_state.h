@@ -13,6 +13,7 @@
 #include "tqor/server.h"
 #include "tqor/server_alert_senders.h"
 #include "tqor/server_agents.h"
+#include "tqor/server_guard.h"
 #include "tqor/server_hb.h"
 #include "tqor/server_sessions.h"
 #include "tqor/server_vlogin.h"
@@ -35,6 +36,11 @@ struct TQOR_QORENTRY {
   char connectString[64] = {};
   int32_t qorId = 0;
   char domainName[32] = {};
+  // Known only from an enumeration datagram: listed, never logged in to and never a
+  // heartbeat partner until an administrator names it or it logs in with the secret;
+  // forgotten when no datagram renews it (seen) for DiscoveredQorSeconds.
+  int32_t discovered = 0;
+  time_t seen = 0;
 };
 
 inline constexpr size_t TQOR_AGENT_SLOTS = 16;
@@ -125,6 +131,7 @@ struct TQOR {
   TQOR_ALERT_SENDERS alertSenders;
 
   TQOR_WAITSET wait;
+  TQOR_GUARD_STATE guard;
 };
 
 int TQOR_RemoveAllSessions(HTQOR q);
