@@ -13,11 +13,15 @@
 #include "col_expr_internal.h"
 #include "nuvlang/engine.h"
 #include "text_match.h"
+#include "tmsg/filter_ops.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"
 
 namespace nuvlang::colexpr {
 namespace {
+
+namespace ops = tmsg::filterops;
+using ops::Rel;
 
 constexpr long kLocation = 35250010;
 constexpr size_t kSlots = 512;  // values alive at once in one evaluation
@@ -246,7 +250,7 @@ class Evaluator {
 
   bool Column(const std::string& name) {
     const long c = TCOLEXPR_findColumn(t_->columns, t_->columnCount, name.c_str());
-    if (c < 0) return Fail("Could not find Column '" + name + "'");
+    if (c < 0) return Fail(ops::MissingColumn(name));
     const TDICTCOL* col = ColumnAt(t_->columns, c);
     const int32_t type = tsl::ColType(col), offset = tsl::ColOffset(col), size = tsl::ColSize(col);
     // A cell must lie inside its row, and a number fill its width.
@@ -263,8 +267,8 @@ class Evaluator {
 
   bool AndOr(bool isAnd) {
     TVAL &a = A(), &b = B();
-    if (!IsNumber(a)) return Fail("Error: Invalid type passed to AND!");
-    if (!IsNumber(b)) return Fail("Error: Type Incompatibility in AND!");
+    if (!IsNumber(a)) return Fail(ops::kAndLeftType);
+    if (!IsNumber(b)) return Fail(ops::kAndRightType);
     const size_t n = Count(a, b);
     const Numbers x(a, *t_), y(b, *t_);
     outL_.resize(n);
@@ -278,10 +282,26 @@ class Evaluator {
     return true;
   }
 
-  template <class F>
-  void CompareNumbers(const TVAL& a, const TVAL& b, size_t n, F f) {
+  static Rel RelOf(Op op) {
+    switch (op) {
+      case Op::kEq: return Rel::Eq;
+      case Op::kNe: return Rel::Ne;
+      case Op::kLt: return Rel::Lt;
+      case Op::kLe: return Rel::Le;
+      case Op::kGt: return Rel::Gt;
+      case Op::kGe: return Rel::Ge;
+      case Op::kLike: return Rel::Like;
+      case Op::kNotLike: return Rel::NotLike;
+      case Op::kContains: return Rel::Contains;
+      default: return Rel::NotContains;
+    }
+  }
+
+  // One loop per relation, so that the relation is fixed inside it.
+  template <Rel R>
+  void CompareNumbers(const TVAL& a, const TVAL& b, size_t n) {
     const Numbers x(a, *t_), y(b, *t_);
-    for (size_t i = 0; i < n; ++i) outL_[i] = f(x(i), y(i));
+    for (size_t i = 0; i < n; ++i) outL_[i] = ops::CompareNumbers(R, x(i), y(i));
   }
 
   bool Compare(Op op) {
@@ -289,19 +309,19 @@ class Evaluator {
     const size_t n = Count(a, b);
     outL_.resize(n);
     if (IsNumber(a) && IsNumber(b)) {
-      switch (op) {
-        case Op::kEq: case Op::kLike: CompareNumbers(a, b, n, [](double x, double y) { return x == y; }); break;
-        case Op::kNe: case Op::kNotLike: CompareNumbers(a, b, n, [](double x, double y) { return x != y; }); break;
-        case Op::kLt: CompareNumbers(a, b, n, [](double x, double y) { return x < y; }); break;
-        case Op::kLe: CompareNumbers(a, b, n, [](double x, double y) { return x <= y; }); break;
-        case Op::kGt: CompareNumbers(a, b, n, [](double x, double y) { return x > y; }); break;
-        case Op::kGe: CompareNumbers(a, b, n, [](double x, double y) { return x >= y; }); break;
-        default: std::fill(outL_.begin(), outL_.end(), 0); break;  // CONTAINS on numbers
+      switch (RelOf(op)) {
+        case Rel::Eq: case Rel::Like: CompareNumbers<Rel::Eq>(a, b, n); break;
+        case Rel::Ne: case Rel::NotLike: CompareNumbers<Rel::Ne>(a, b, n); break;
+        case Rel::Lt: CompareNumbers<Rel::Lt>(a, b, n); break;
+        case Rel::Le: CompareNumbers<Rel::Le>(a, b, n); break;
+        case Rel::Gt: CompareNumbers<Rel::Gt>(a, b, n); break;
+        case Rel::Ge: CompareNumbers<Rel::Ge>(a, b, n); break;
+        default: CompareNumbers<Rel::Contains>(a, b, n); break;
       }
     } else if (!IsNumber(a) && !IsNumber(b)) {
       CompareTexts(op, a, b, n);
     } else {
-      return Fail("Error: Type Incompatibility!");
+      return Fail(ops::kCompareTypes);
     }
     TakeLongs(a, n);
     --sp_;
@@ -332,31 +352,28 @@ class Evaluator {
           break;
         case Op::kContains: r = std::strstr(s, p) != nullptr; break;
         case Op::kNotContains: r = std::strstr(s, p) == nullptr; break;
-        default: {
-          const int c = TSL_strcmpi(s, p);
-          r = op == Op::kEq ? c == 0 : op == Op::kNe ? c != 0 : op == Op::kLt ? c < 0
-            : op == Op::kLe ? c <= 0 : op == Op::kGt ? c > 0 : c >= 0;
-        }
+        default: r = ops::Ordered(RelOf(op), TSL_strcmpi(s, p)); break;
       }
       outL_[i] = r;
     }
   }
 
+  template <char Operator>
+  void ComputeAll(const Numbers& x, const Numbers& y, size_t n) {
+    for (size_t i = 0; i < n; ++i) outD_[i] = ops::Compute(Operator, x(i), y(i));
+  }
+
   bool Compute(char op) {
     TVAL &a = A(), &b = B();
-    if (!IsNumber(a) || !IsNumber(b)) return Fail(std::string("Error: Non-Numeric type with operator '") + op + "' !");
+    if (!IsNumber(a) || !IsNumber(b)) return Fail(ops::NonNumericOperator(op));
     const size_t n = Count(a, b);
     const Numbers x(a, *t_), y(b, *t_);
     outD_.resize(n);
     switch (op) {
-      case '+': for (size_t i = 0; i < n; ++i) outD_[i] = x(i) + y(i); break;
-      case '-': for (size_t i = 0; i < n; ++i) outD_[i] = x(i) - y(i); break;
-      case '*': for (size_t i = 0; i < n; ++i) outD_[i] = x(i) * y(i); break;
-      default:
-        for (size_t i = 0; i < n; ++i) {
-          const double d = y(i);
-          outD_[i] = d == 0 ? 0 : x(i) / d;
-        }
+      case '+': ComputeAll<'+'>(x, y, n); break;
+      case '-': ComputeAll<'-'>(x, y, n); break;
+      case '*': ComputeAll<'*'>(x, y, n); break;
+      default: ComputeAll<'/'>(x, y, n); break;
     }
     TakeDoubles(a, n);
     --sp_;
@@ -383,7 +400,7 @@ class Evaluator {
 
   bool Negate() {
     TVAL& v = B();
-    if (!IsNumber(v)) return Fail("Invalid: Changing sign on non-numeric data!");
+    if (!IsNumber(v)) return Fail(ops::kSignType);
     if (v.form == kPlain) {
       v.number = -v.number;
     } else if (v.form == kComputed && v.type == kLong) {
@@ -401,7 +418,7 @@ class Evaluator {
 
   bool Not() {
     TVAL& v = B();
-    if (!IsNumber(v)) return Fail("Invalid: Changing TRUE/FALSE on non-numeric data!");
+    if (!IsNumber(v)) return Fail(ops::kNotType);
     if (v.form == kPlain) {
       v.number = v.number == 0 ? 1.0 : 0.0;
     } else if (v.form == kComputed && v.type == kLong) {
@@ -418,7 +435,7 @@ class Evaluator {
 
   bool Fold(bool average) {
     TVAL& v = B();
-    if (!IsNumber(v)) return Fail("Invalid: Summing non-numeric data!");
+    if (!IsNumber(v)) return Fail(ops::kSumType);
     const size_t n = Count(v);
     const Numbers x(v, *t_);
     double sum = 0;
