@@ -183,8 +183,11 @@ TEST(ColumnExpression, Errors) {
   for (const Case& c : cases) {
     const Result r = Select(t, c.text);
     EXPECT_EQ(r.rc, -1) << c.text;
-    if (c.message != nullptr) EXPECT_EQ(r.message, c.message) << c.text;
-    else EXPECT_EQ(r.message.rfind("Syntax Error(", 0), 0u) << c.text << ": " << r.message;
+    if (c.message != nullptr) {
+      EXPECT_EQ(r.message, c.message) << c.text;
+    } else {
+      EXPECT_EQ(r.message.rfind("Syntax Error(", 0), 0u) << c.text << ": " << r.message;
+    }
   }
 }
 

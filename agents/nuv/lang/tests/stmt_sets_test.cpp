@@ -192,7 +192,9 @@ TEST(StatementLanguages, DifferenceTable) {
     }
     EXPECT_EQ(o.rc, -1) << c.text;
     EXPECT_EQ(o.location, c.location) << c.text;
-    if (c.message != nullptr) EXPECT_EQ(o.message, c.message) << c.text;
+    if (c.message != nullptr) {
+      EXPECT_EQ(o.message, c.message) << c.text;
+    }
   }
 }
 
@@ -294,8 +296,9 @@ TEST(StatementLanguages, LimitsAreRefusedNotCut) {
   };
   for (const Field& f : fields) {
     EXPECT_EQ(f.parse(f.before + std::string(f.width, 'v') + f.after).rc, 0) << f.before;
-    if (f.before.back() == ' ')  // blanks around the value are no part of it
+    if (f.before.back() == ' ') {  // blanks around the value are no part of it
       EXPECT_EQ(f.parse(f.before + "  " + std::string(f.width, 'v') + "  " + f.after).rc, 0) << f.before;
+    }
     EXPECT_EQ(f.parse(f.before + std::string(f.width + 1, 'v') + f.after).message,
               std::string(f.what) + " longer than " + std::to_string(f.width) + " characters")
         << f.before;
