@@ -1,6 +1,7 @@
 #include "tsl/status.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,9 @@ namespace {
 using Stack = std::array<TSL_STATUS, TSL_STATUS_MAX>;
 
 std::unique_ptr<Stack> g_stack;
-int g_count = 0;
+// Changed under the status lock; read without it by the count query, which the service
+// loop asks around every message.
+std::atomic<int> g_count{0};
 
 std::mutex g_pathMutex;
 std::string g_errorsPath;  // empty: beside the running program
@@ -185,9 +188,10 @@ int PushStatusEntry(const TSL_STATUS& entry) {
     if (!g_stack) return -1;
   }
   Stack& s = *g_stack;
-  int n = std::min(g_count, TSL_STATUS_MAX - 1);
+  const int count = g_count.load();
+  int n = std::min(count, TSL_STATUS_MAX - 1);
   for (int k = n - 1; k >= 0; --k) s[static_cast<size_t>(k) + 1] = s[static_cast<size_t>(k)];
-  g_count = std::min(g_count + 1, TSL_STATUS_MAX);
+  g_count = std::min(count + 1, TSL_STATUS_MAX);
   s[0] = e;
   return 0;
 }
@@ -213,10 +217,7 @@ int TSL_ResetStatus(int freeStorage) {
   return 0;
 }
 
-long TSL_GetStatusCount() {
-  LockGuard guard(TSL_LOCK_STATUS);
-  return g_count;
-}
+long TSL_GetStatusCount() { return g_count.load(std::memory_order_acquire); }
 
 int TSL_PrintStatus(FILE* out) {
   if (out == nullptr) out = stdout;

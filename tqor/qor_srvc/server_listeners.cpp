@@ -1,4 +1,7 @@
 // The listener table: opening the configured listeners and writing ipaddr.txt.
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +82,18 @@ int TQOR_OpenListener(HTQOR q, const char* name, const char* connectString) {
   const std::string addr(address, strnlen(address, sizeof address));
   TSL_PushStatus(15280030, 0, 0, "Added Listener at address %s", addr);
   TSL_PrintStatusToLog(q->log, 2, 1);
-  if (tqor::Field(addr, 1, ",") == "SOCKET" && tqor::Field(addr, 2, ",") == "STREAM") WriteIpAddr(addr);
+  if (tqor::Field(addr, 1, ",") == "SOCKET" && tqor::Field(addr, 2, ",") == "STREAM") {
+    // A client that reads ipaddr.txt connects at once: the socket listens before its
+    // address is announced, not only at the loop's first accept.
+    const int fd = TIPC_GetDescriptor(ipc);
+    if (fd < 0 || ::listen(fd, tqor::kListenBacklog) != 0) {
+      TSL_PushStatus(15280040, -1, errno, "Listener %s cannot listen at %s; its address is not announced.", name,
+                     addr);
+      TSL_PrintStatusToLog(q->log, 1, 1);
+      return 0;
+    }
+    WriteIpAddr(addr);
+  }
   return 0;
 }
 

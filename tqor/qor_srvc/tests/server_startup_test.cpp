@@ -1,6 +1,8 @@
 // The real server program started in a temporary installation tree.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,48 @@ TEST(ServerStartup, ListenersOpenOnLoopbackAndIpaddrNamesTheStreamListener) {
   ASSERT_EQ(p.Signal(SIGINT), 0);
   EXPECT_EQ(ServerTree::Finish(p, 20000), 0);
   EXPECT_FALSE(PortTaken(port));
+}
+
+// A client reads ipaddr.txt and connects at once: the listener must already listen. The
+// server is stopped the moment the file is renamed into place, so that nothing it does
+// later (its first accept) can make the connect succeed.
+TEST(ServerStartup, TheAnnouncedListenerAcceptsBeforeTheLoopRuns) {
+  ServerTree tree;
+  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  const int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(inotify_add_watch(in, (tree.root() + "/cfg").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  auto p = tree.Start({"-debug"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool announced = false;
+  while (!announced && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{in, POLLIN, 0};
+    if (poll(&pfd, 1, 100) <= 0) continue;
+    alignas(inotify_event) char buf[4096];
+    const ssize_t n = read(in, buf, sizeof buf);
+    for (ssize_t off = 0; off < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+      if (ev->len > 0 && std::strcmp(ev->name, "ipaddr.txt") == 0) announced = true;
+      off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+  if (announced) p.Signal(SIGSTOP);
+  close(in);
+  ASSERT_TRUE(announced) << tree.log() << tree.output();
+  const std::string ip = ReadAll(tree.root() + "/cfg/ipaddr.txt");
+  ASSERT_EQ(ip.rfind("127.0.0.1,", 0), 0u) << ip;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(std::stoi(ip.substr(10))));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int rc = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  const int err = errno;
+  close(fd);
+  p.Signal(SIGCONT);
+  EXPECT_EQ(rc, 0) << std::strerror(err);
+  ASSERT_EQ(p.Signal(SIGTERM), 0);
+  EXPECT_EQ(ServerTree::Finish(p, 20000), 0) << tree.output();
 }
 
 TEST(ServerStartup, NineListenersOpenEightAndTheNinthIsReported) {
