@@ -55,6 +55,7 @@ struct StoreWalk::Part {
   bool exhausted = false;  // no key left in the range
   int32_t lastKey = 0;     // the key of the last pod fetched
   long lastPod = 0;        // its position
+  int32_t lastSnapshot = -1;  // the newest record when the walk began: later ones are left out
   struct Entry {
     int32_t key;
     int32_t snapshot;
@@ -130,6 +131,14 @@ bool StoreWalk::Open(TSTORE* store, int64_t start, int64_t end) {
       return false;
     }
     part->generation = TKEYINDEX_GetGeneration(part->index);
+    // Snapshots are appended in writing order: the offset of the newest one bounds the walk
+    // to what the store held at its start, so that a busy writer cannot keep it going.
+    if (TPARTITION_Lock(part->partition, 0) != 0) {
+      TSL_PushStatus(kLocLock, -1, 0, "Could not read-lock partition %s.", TPARTITION_GetFileName(part->partition));
+      return false;
+    }
+    part->lastSnapshot = static_cast<int32_t>(TPARTITION_GetLastSnapshot(part->partition));
+    TPARTITION_Unlock(part->partition, 0);
     if (start_ > end_) part->exhausted = true;
   }
   return true;
@@ -182,7 +191,8 @@ bool StoreWalk::Fill(Part& p) {
     else
       pod = last.next;
   }
-  while (ok && !p.exhausted && p.entries.size() < kFetch) {
+  size_t steps = 0;
+  while (ok && !p.exhausted && p.entries.size() < kFetch && ++steps < 8 * kFetch) {
     if (pod == 0) {
       // The next key: its first pod, or the end of the index or of the range.
       if (node) {
@@ -227,7 +237,7 @@ bool StoreWalk::Fill(Part& p) {
       fail(kLocKeys, "Pod chain at offset %ld of key index %s is damaged.", pod);
       break;
     }
-    p.entries.push_back({key, entry.snapshot});
+    if (entry.snapshot <= p.lastSnapshot) p.entries.push_back({key, entry.snapshot});
     p.started = true;
     p.lastKey = key;
     p.lastPod = pod;
@@ -273,10 +283,11 @@ const TRESULT* StoreWalk::Next() {
     ready_.clear();
     readyAt_ = 0;
     for (auto& part : parts_)
-      if (!part->HasHead() && !part->exhausted && !Fill(*part)) {
-        failed_ = true;
-        return nullptr;
-      }
+      while (!part->HasHead() && !part->exhausted)
+        if (!Fill(*part)) {
+          failed_ = true;
+          return nullptr;
+        }
     // The smallest head key; on equal keys the older partition.
     Part* chosen = nullptr;
     size_t chosenAt = 0;

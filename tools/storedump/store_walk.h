@@ -3,8 +3,7 @@
 // catalog names the live partitions, each partition's time key index gives its records in
 // key order, and the partitions are merged (equal times: the older partition first, then
 // writing order). Locks are taken only inside each step, so a writer keeps appending
-// while the export runs; a record it appends ahead of the walk within a partition the walk
-// covers is met.
+// while the export runs; the walk gives the records the store held when it began.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -499,7 +499,9 @@ TEST(StoreExportWriters, AWriterAppendingAndAWriterKilledNeitherBreakNorHangTheE
     spec.argv = {writer, store, std::to_string(next), "-1", progress, std::to_string(base)};
     vzk::os::Process w;
     ASSERT_EQ(vzk::os::Spawn(spec, w), 0);
-    ASSERT_TRUE(Eventually([&] { return Progress(progress) >= 3; }, 60000));
+    int wstatus = 0;
+    ASSERT_TRUE(Eventually([&] { return Progress(progress) >= 3 || w.Wait(0, &wstatus) == 0; }, 60000));
+    ASSERT_FALSE(w.reaped()) << "the writer ended with status " << wstatus;
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
     w.Signal(SIGKILL);
     w.Wait(-1);
@@ -511,6 +513,10 @@ TEST(StoreExportWriters, AWriterAppendingAndAWriterKilledNeitherBreakNorHangTheE
     if (r.status == 0) {
       std::string why;
       EXPECT_GE(WholeRecords(ReadFile(dir / "killed.csv"), base, &why), 1) << why;
+    } else if (r.status == 248) {
+      // Keys the writer left outstanding are met before the walk starts.
+      EXPECT_NE(log.find("Error: reading the store's partitions failed"), std::string::npos) << log;
+      EXPECT_NE(log.find("are incomplete"), std::string::npos) << log;
     } else {
       EXPECT_EQ(r.status, 242) << log;
       EXPECT_NE(log.find("Error: reading the store failed after"), std::string::npos) << log;
