@@ -2,10 +2,12 @@
 // What the store iterators use of the key index iterators beyond the public calls: moves
 // that say whether they reached an edge, and placing an existing iterator anew.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "history/tkeyindex_iter.h"
+#include "store/tpartition.h"
 #include "tsl/cond/trunk.h"
 #include "tsl/status.h"
 
@@ -42,6 +44,21 @@ struct KeyIter : TKEYINDEX_ITERATOR {
   int32_t dataPosition = 0;         // the current record's snapshot offset
   int32_t savedDataPosition = 0;    // as read from the pod
   int32_t podPosition = 0;
+
+  // Moves read ahead: the positions the next steps in one direction reach, taken under the
+  // lock of the step before. A record appended meanwhile between them is not met, which
+  // is allowed (it is met only if it lies ahead of the position, never promised).
+  struct Ahead {
+    long node;
+    int32_t pod;
+    int32_t data;
+    int32_t atEnd;
+    std::vector<unsigned char> key;
+    Step step;
+  };
+  long readAhead = 1;  // steps per lock (1: each step locks)
+  std::deque<Ahead> ahead;
+  bool aheadForward = true;
 };
 
 // A new iterator placed as asked, or NULL after a push (the caller tells what failed).
@@ -53,6 +70,12 @@ Step StepBack(KeyIter* it);
 // Compares two keys of the index in its order.
 int CompareKeys(const KeyIter* it, const void* a, const void* b);
 void FreeKeyIter(KeyIter* it);
+
+// Reads the records at positions of a partition under one read lock: the first always,
+// the others as long as the results read so far stay within byteLimit. New results (free
+// them with TRESULT_destroy); false after a push when the first could not be read.
+bool ReadResults(TPARTITION* partition, const std::vector<int32_t>& positions, size_t byteLimit,
+                 std::vector<TRESULT*>* out);
 
 struct KeyIterFree {
   void operator()(KeyIter* it) const {

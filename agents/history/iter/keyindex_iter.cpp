@@ -243,6 +243,7 @@ bool Place(KeyIter* it, Seek seek, const void* key) {
   }
   it->generation = TKEYINDEX_GetGeneration(it->index);
   it->trunkIt.reset();
+  it->ahead.clear();
   it->atEnd = 1;
   TRBTRUNK* trunk = Trunk(it);
   switch (seek) {
@@ -295,6 +296,131 @@ bool Place(KeyIter* it, Seek seek, const void* key) {
   }
   it->atEnd = 0;
   return true;
+}
+
+// ---- Steps ----
+
+// One step forward while the caller holds the read lock. Pushes the reason of a failure;
+// the caller marks the iterator.
+Step ForwardLocked(KeyIter* it) {
+  if (it->atEnd) return Step::kEdge;
+  TKEYINDEX_POD pod{};
+  if (!ReadPod(it, it->podPosition, &pod, kNext)) return Step::kFailed;
+  if (pod.next != 0) {
+    if (pod.next <= it->podPosition) {
+      DamagedChain(it, it->podPosition, kNext);
+      return Step::kFailed;
+    }
+    return TakePod(it, pod.next, false, kNext) ? Step::kMoved : Step::kFailed;
+  }
+  const long from = it->trunkIt->position;
+  it->scratch = it->key;
+  it->trunkIt->next(it->trunkIt.get());
+  if (it->trunkIt->position == 0) {
+    if (EdgeNode(Trunk(it), true) != from) {
+      Fail(M, kNext, 400, "Could not step forward from node %ld of key index %s.", from, Name(it));
+      return Step::kFailed;
+    }
+    it->atEnd = 1;
+    return Step::kEdge;
+  }
+  if (!TakeNode(it, false, kNext)) return Step::kFailed;
+  if (CompareKeys(it, it->scratch.data(), it->key.data()) >= 0) {
+    Fail(M, kNext, 410, "Keys of key index %s are out of order after node %ld.", Name(it), from);
+    return Step::kFailed;
+  }
+  return Step::kMoved;
+}
+
+Step BackLocked(KeyIter* it) {
+  if (it->atEnd) {
+    it->trunkIt->previous(it->trunkIt.get());
+    if (it->trunkIt->position == 0) {
+      if (!IsEmpty(it)) {
+        Fail(M, kPrevious, 400, "Could not reach the last key of key index %s.", Name(it));
+        return Step::kFailed;
+      }
+      return Step::kEdge;
+    }
+    if (!TakeNode(it, true, kPrevious)) return Step::kFailed;
+    it->atEnd = 0;
+    return Step::kMoved;
+  }
+  TKEYINDEX_POD pod{};
+  if (!ReadPod(it, it->podPosition, &pod, kPrevious)) return Step::kFailed;
+  if (pod.previous != 0) {
+    if (pod.previous >= it->podPosition) {
+      DamagedChain(it, it->podPosition, kPrevious);
+      return Step::kFailed;
+    }
+    return TakePod(it, pod.previous, false, kPrevious) ? Step::kMoved : Step::kFailed;
+  }
+  const long from = it->trunkIt->position;
+  it->scratch = it->key;
+  it->trunkIt->previous(it->trunkIt.get());
+  if (it->trunkIt->position == from) {
+    if (EdgeNode(Trunk(it), false) != from) {
+      Fail(M, kPrevious, 410, "Could not step back from node %ld of key index %s.", from, Name(it));
+      return Step::kFailed;
+    }
+    return Step::kEdge;
+  }
+  if (!TakeNode(it, true, kPrevious)) return Step::kFailed;
+  if (CompareKeys(it, it->key.data(), it->scratch.data()) >= 0) {
+    Fail(M, kPrevious, 420, "Keys of key index %s are out of order before node %ld.", Name(it), from);
+    return Step::kFailed;
+  }
+  return Step::kMoved;
+}
+
+KeyIter::Ahead Capture(const KeyIter* it, Step step) {
+  return KeyIter::Ahead{it->trunkIt->position, it->podPosition, it->dataPosition, it->atEnd, it->key, step};
+}
+
+void Apply(KeyIter* it, KeyIter::Ahead& a) {
+  it->trunkIt->position = a.node;
+  it->podPosition = a.pod;
+  it->dataPosition = it->savedDataPosition = a.data;
+  it->atEnd = a.atEnd;
+  it->key.swap(a.key);
+}
+
+// The steps after this one, taken under the same lock and kept for the moves to come. An
+// edge is not kept: the step that meets it looks at the file again, and so meets what was
+// appended in the meantime.
+void ReadAhead(KeyIter* it, bool forward) {
+  KeyIter::Ahead here = Capture(it, Step::kMoved);
+  for (long i = 1; i < it->readAhead; ++i) {
+    const Step s = forward ? ForwardLocked(it) : BackLocked(it);
+    if (s == Step::kEdge) break;
+    it->ahead.push_back(Capture(it, s));
+    if (s != Step::kMoved) break;
+  }
+  Apply(it, here);
+  it->aheadForward = forward;
+}
+
+Step Move(KeyIter* it, bool forward) {
+  const long fn = forward ? kNext : kPrevious;
+  if (it->failed) return Step::kFailed;
+  if (!WriteBack(it, fn)) return Failed(it);
+  if (!it->ahead.empty() && it->aheadForward == forward) {
+    KeyIter::Ahead a = std::move(it->ahead.front());
+    it->ahead.pop_front();
+    if (a.step == Step::kFailed) {
+      Fail(M, fn, 500, "Could not step %s in key index %s.", forward ? "forward" : "back", Name(it));
+      return Failed(it);
+    }
+    Apply(it, a);
+    return a.step;
+  }
+  it->ahead.clear();
+  IndexLock lock(it->index, false);
+  if (!Enter(it, lock, fn)) return Failed(it);
+  const Step s = forward ? ForwardLocked(it) : BackLocked(it);
+  if (s == Step::kFailed) return Failed(it);
+  if (s == Step::kMoved && it->readAhead > 1) ReadAhead(it, forward);
+  return s;
 }
 
 // ---- The operations ----
@@ -356,6 +482,9 @@ TKEYINDEX_ITERATOR* OpCopy(const TKEYINDEX_ITERATOR* it) {
     copy->dataPosition = k->dataPosition;
     copy->savedDataPosition = k->savedDataPosition;
     copy->podPosition = k->podPosition;
+    copy->ahead = k->ahead;
+    copy->aheadForward = k->aheadForward;
+    copy->readAhead = k->readAhead;
     if (k->trunkIt) {
       copy->trunkIt.reset(k->trunkIt->clone(k->trunkIt.get()));
       if (!copy->trunkIt) return nullptr;
@@ -409,84 +538,8 @@ bool PlaceKeyIter(KeyIter* it, Seek seek, const void* key) {
   return true;
 }
 
-Step StepForward(KeyIter* it) {
-  if (it->failed) return Step::kFailed;
-  if (!WriteBack(it, kNext)) return Failed(it);
-  IndexLock lock(it->index, false);
-  if (!Enter(it, lock, kNext)) return Failed(it);
-  if (it->atEnd) return Step::kEdge;
-  TKEYINDEX_POD pod{};
-  if (!ReadPod(it, it->podPosition, &pod, kNext)) return Failed(it);
-  if (pod.next != 0) {
-    if (pod.next <= it->podPosition) {
-      DamagedChain(it, it->podPosition, kNext);
-      return Failed(it);
-    }
-    return TakePod(it, pod.next, false, kNext) ? Step::kMoved : Failed(it);
-  }
-  const long from = it->trunkIt->position;
-  it->scratch = it->key;
-  it->trunkIt->next(it->trunkIt.get());
-  if (it->trunkIt->position == 0) {
-    if (EdgeNode(Trunk(it), true) != from) {
-      Fail(M, kNext, 400, "Could not step forward from node %ld of key index %s.", from, Name(it));
-      return Failed(it);
-    }
-    it->atEnd = 1;
-    return Step::kEdge;
-  }
-  if (!TakeNode(it, false, kNext)) return Failed(it);
-  if (CompareKeys(it, it->scratch.data(), it->key.data()) >= 0) {
-    Fail(M, kNext, 410, "Keys of key index %s are out of order after node %ld.", Name(it), from);
-    return Failed(it);
-  }
-  return Step::kMoved;
-}
-
-Step StepBack(KeyIter* it) {
-  if (it->failed) return Step::kFailed;
-  if (!WriteBack(it, kPrevious)) return Failed(it);
-  IndexLock lock(it->index, false);
-  if (!Enter(it, lock, kPrevious)) return Failed(it);
-  if (it->atEnd) {
-    it->trunkIt->previous(it->trunkIt.get());
-    if (it->trunkIt->position == 0) {
-      if (!IsEmpty(it)) {
-        Fail(M, kPrevious, 400, "Could not reach the last key of key index %s.", Name(it));
-        return Failed(it);
-      }
-      return Step::kEdge;
-    }
-    if (!TakeNode(it, true, kPrevious)) return Failed(it);
-    it->atEnd = 0;
-    return Step::kMoved;
-  }
-  TKEYINDEX_POD pod{};
-  if (!ReadPod(it, it->podPosition, &pod, kPrevious)) return Failed(it);
-  if (pod.previous != 0) {
-    if (pod.previous >= it->podPosition) {
-      DamagedChain(it, it->podPosition, kPrevious);
-      return Failed(it);
-    }
-    return TakePod(it, pod.previous, false, kPrevious) ? Step::kMoved : Failed(it);
-  }
-  const long from = it->trunkIt->position;
-  it->scratch = it->key;
-  it->trunkIt->previous(it->trunkIt.get());
-  if (it->trunkIt->position == from) {
-    if (EdgeNode(Trunk(it), false) != from) {
-      Fail(M, kPrevious, 410, "Could not step back from node %ld of key index %s.", from, Name(it));
-      return Failed(it);
-    }
-    return Step::kEdge;
-  }
-  if (!TakeNode(it, true, kPrevious)) return Failed(it);
-  if (CompareKeys(it, it->key.data(), it->scratch.data()) >= 0) {
-    Fail(M, kPrevious, 420, "Keys of key index %s are out of order before node %ld.", Name(it), from);
-    return Failed(it);
-  }
-  return Step::kMoved;
-}
+Step StepForward(KeyIter* it) { return Move(it, true); }
+Step StepBack(KeyIter* it) { return Move(it, false); }
 
 int CompareKeys(const KeyIter* it, const void* a, const void* b) {
   return TKEYINDEX_CompareKeyValues(it->index, a, b);

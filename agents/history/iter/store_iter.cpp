@@ -6,6 +6,7 @@
 // steps.
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -63,9 +64,16 @@ struct Shared {
 enum class Where { kAt, kBefore, kAfter };
 enum class Dir { kForward, kBackward };
 
+// Steps a partition's iterator takes per lock, and the bytes of records read ahead with the
+// current one under one lock of the partition.
+constexpr long kReadAhead = 32;
+constexpr size_t kReadAheadBytes = size_t(256) << 10;
+
 struct Sub {
   KeyIterPtr it;
   Where where = Where::kAfter;
+  // Records read for the positions the iterator reaches next, in walking order.
+  std::deque<std::pair<int32_t, ResultPtr>> records;
 };
 
 struct StoreIter : TSTORE_ITERATOR {
@@ -133,6 +141,7 @@ bool Turn(StoreIter* s, Dir to, long fn) {
   for (int j = 0; j < int(s->subs.size()); ++j) {
     if (j == s->cur) continue;
     Sub& sub = s->subs[size_t(j)];
+    sub.records.clear();
     // Equal keys of a lower partition come before the current record, of a higher one after.
     if (!PlaceKeyIter(sub.it.get(), j < s->cur ? Seek::kGreaterThan : Seek::kAtLeast, key.data())) {
       WalkFailed(s, j, fn);
@@ -180,20 +189,32 @@ bool WriteBackResult(StoreIter* s) {
 
 // ---- The operations ----
 
+// The record at the current position: read ahead with earlier ones, or read now together
+// with those at the positions the partition's iterator reaches next.
 TRESULT* OpCurrent(TSTORE_ITERATOR* base) {
   auto* s = static_cast<StoreIter*>(base);
   if (s == nullptr || s->failed || s->cur < 0) return nullptr;
   if (s->result) return s->result.get();
   try {
+    Sub& c = s->subs[size_t(s->cur)];
     const Partition& p = s->shared->parts[size_t(s->cur)];
-    const long position = s->subs[size_t(s->cur)].it->dataPosition;
-    s->result.reset(TPARTITION_ReadResultAt(p.partition, position));
-    if (!s->result) {
-      Fail(M, kCurrent, 100, "Could not read the record at position %ld of partition %ld of store %s.", position,
-           p.number, StoreName(s));
-      FailIter(s);
-      return nullptr;
+    const int32_t position = c.it->dataPosition;
+    while (!c.records.empty() && c.records.front().first != position) c.records.pop_front();
+    if (c.records.empty()) {
+      std::vector<int32_t> positions = {position};
+      for (const KeyIter::Ahead& a : c.it->ahead)
+        if (a.step == Step::kMoved) positions.push_back(a.data);
+      std::vector<TRESULT*> got;
+      if (!ReadResults(p.partition, positions, kReadAheadBytes, &got)) {
+        Fail(M, kCurrent, 100, "Could not read the record at position %ld of partition %ld of store %s.",
+             long(position), p.number, StoreName(s));
+        FailIter(s);
+        return nullptr;
+      }
+      for (size_t i = 0; i < got.size(); ++i) c.records.emplace_back(positions[i], ResultPtr(got[i]));
     }
+    s->result = std::move(c.records.front().second);
+    c.records.pop_front();
     const auto* bytes = reinterpret_cast<const unsigned char*>(s->result.get());
     s->saved.assign(bytes, bytes + TRESULT_getSize(s->result.get()));
     return s->result.get();
@@ -447,6 +468,7 @@ StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void
       FailIter(s.get());
       return s.release();
     }
+    sub.it->readAhead = kReadAhead;
     sub.where = sub.it->atEnd ? Where::kAfter : Where::kAt;
     s->subs.push_back(std::move(sub));
   }

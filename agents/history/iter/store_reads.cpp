@@ -1,6 +1,9 @@
 // The small reads of a store around its iterators: a record at a position of a partition,
 // a partition's key index, the store's dictionary and its collection count.
+#include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "history/tstore_iter.h"
 #include "iter_internal.h"
@@ -18,20 +21,41 @@ enum Fn : long { kDictionary = 506, kCount = 507, kReadAt = 530, kGetKeyIndex = 
 
 }  // namespace
 
+bool storeiter::ReadResults(TPARTITION* partition, const std::vector<int32_t>& positions, size_t byteLimit,
+                            std::vector<TRESULT*>* out) {
+  out->clear();
+  if (positions.empty()) return false;
+  if (TPARTITION_Lock(partition, 0) == 0) {
+    size_t bytes = 0;
+    for (int32_t position : positions) {
+      TRESULT* r = TPARTITION_GetSnapshotAt(partition, position);
+      if (r == nullptr) break;
+      out->push_back(r);
+      bytes += TRESULT_getSize(r);
+      if (bytes >= byteLimit) break;
+    }
+    TPARTITION_Unlock(partition, 0);
+  }
+  if (out->empty()) {
+    Fail(M, kReadAt, 100, "Could not read result at position %ld in partition %ld.", long(positions.front()),
+         TPARTITION_GetNumber(partition));
+    return false;
+  }
+  return true;
+}
+
 TRESULT* TPARTITION_ReadResultAt(TPARTITION* partition, long position) {
-  if (partition == nullptr) {
+  if (partition == nullptr || position < 0 || position > INT32_MAX) {
     Fail(M, kReadAt, 50, "Invalid function arguments. %p, %ld", static_cast<const void*>(partition), position);
     return nullptr;
   }
-  TRESULT* r = nullptr;
-  if (TPARTITION_Lock(partition, 0) == 0) {
-    r = TPARTITION_GetSnapshotAt(partition, position);
-    TPARTITION_Unlock(partition, 0);
+  try {
+    std::vector<TRESULT*> got;
+    return ReadResults(partition, {static_cast<int32_t>(position)}, 0, &got) ? got.front() : nullptr;
+  } catch (const std::bad_alloc&) {
+    Fail(M, kReadAt, 999, "Could not allocate memory.");
+    return nullptr;
   }
-  if (r == nullptr)
-    Fail(M, kReadAt, 100, "Could not read result at position %ld in partition %ld.", position,
-         TPARTITION_GetNumber(partition));
-  return r;
 }
 
 TKEYINDEX* TPARTITION_GetKeyIndex(TPARTITION* partition, long keyField) {

@@ -242,6 +242,21 @@ inline Walked WalkBack(TSTORE_ITERATOR* it, const TSTORE_ITERATOR* begin, const 
   return w;
 }
 
+// "" when walked is order with nothing left out but some of the optional records (those
+// appended during the walk, which it meets only if they lie ahead of its position).
+inline std::string SameWalk(const std::vector<long>& walked, const std::vector<long>& order,
+                            const std::vector<long>& optional) {
+  size_t i = 0;
+  for (long r : order) {
+    if (i < walked.size() && walked[i] == r) {
+      ++i;
+    } else if (std::find(optional.begin(), optional.end(), r) == optional.end()) {
+      return "record " + std::to_string(r) + " missing after " + std::to_string(i) + " records";
+    }
+  }
+  return i == walked.size() ? "" : "record " + std::to_string(walked[i]) + " out of place";
+}
+
 inline std::vector<long> Reversed(std::vector<long> v) {
   std::reverse(v.begin(), v.end());
   return v;

@@ -112,32 +112,39 @@ TEST_F(StoreIterFailureTest, IncompleteIndexesFailTheWalkUntilAWriterRebuildsThe
 }
 
 TEST_F(StoreIterFailureTest, RebuildUnderAnOpenIteratorKeepsItsWalkWhole) {
-  // On the time key the new record lies ahead of the position, on the label (empty, as
-  // record 0's) behind it.
+  // Enough records in partition 1 that both walks go on in the rebuilt files after what
+  // they read ahead. The record appended under them may be met where it lies ahead of
+  // their position; every other record is met in order.
+  for (int32_t t = 11; t <= 80; ++t) ASSERT_TRUE(builder_->Add(t));
   for (long kf : {0L, 2L}) {
     SCOPED_TRACE("key field " + std::to_string(kf));
     const std::vector<long> before = Numbers(Ordered(builder_->Live(), int(kf)));
     IterPtr it(TSTORE_getBeginIterator(store_.get(), kf)), back(TSTORE_getEndIterator(store_.get(), kf));
-    ASSERT_TRUE(it && back);
+    IterPtr begin(TSTORE_getBeginIterator(store_.get(), kf));
+    ASSERT_TRUE(it && back && begin);
     std::vector<long> seen = Steps(it.get(), 6);
     back->previous(back.get());
     // The writer finds the mark and rebuilds the current partition's index files.
     MarkIncomplete(1);
-    ASSERT_TRUE(builder_->Add(100 + int32_t(kf)));
+    ASSERT_TRUE(builder_->Add(kf == 0 ? 1000 : 1001));
     ASSERT_EQ(Peek(Partition(1), kOutstandingWord), -1);
     IterPtr end(TSTORE_getEndIterator(store_.get(), kf));
-    Walked rest = WalkForward(it.get(), end.get(), builder_->Times(), 30);
+    Walked rest = WalkForward(it.get(), end.get(), builder_->Times(), 200);
     EXPECT_EQ(rest.error, "");
     seen.insert(seen.end(), rest.rs.begin(), rest.rs.end());
     const std::vector<long> after = Numbers(Ordered(builder_->Live(), int(kf)));
     std::vector<long> want(before.begin(), before.begin() + 6);
     want.insert(want.end(), std::find(after.begin(), after.end(), before[6]), after.end());
-    EXPECT_EQ(seen, want);
+    const std::vector<long> added = {builder_->All().back().r};
+    EXPECT_EQ(SameWalk(seen, want, added), "");
     std::string error;
-    EXPECT_EQ(ReadAt(back.get(), builder_->Times(), &error), before.back()) << error;
-    back->previous(back.get());
-    EXPECT_EQ(ReadAt(back.get(), builder_->Times(), &error), before[before.size() - 2]) << error;
-    EXPECT_FALSE(back->failed);
+    std::vector<long> down = {ReadAt(back.get(), builder_->Times(), &error)};
+    EXPECT_EQ(error, "");
+    Walked w = WalkBack(back.get(), begin.get(), builder_->Times(), 200);
+    EXPECT_EQ(w.error, "");
+    down.insert(down.end(), w.rs.begin(), w.rs.end());
+    std::vector<long> wantDown(after.begin(), std::find(after.begin(), after.end(), before.back()) + 1);
+    EXPECT_EQ(SameWalk(down, Reversed(wantDown), added), "");
   }
 }
 
@@ -155,17 +162,20 @@ TEST_F(StoreIterFailureTest, LocksNotHadWithinTheTimeOutFailTheIterator) {
     TCATALOG_Close(c);
   }
   TPARTITION* p = TPARTITION_Open(builder_->path().c_str(), 0);
-  TKEYINDEX* ki = TPARTITION_GetKeyIndex(p, 0);
-  ASSERT_TRUE(p && ki);
+  TPARTITION* p1 = TPARTITION_Open(builder_->path().c_str(), 1);
+  TKEYINDEX* ki = TPARTITION_GetKeyIndex(p1, 0);
+  ASSERT_TRUE(p && p1 && ki);
   {
     SCOPED_TRACE("key index held during a walk");
     IterPtr it(TSTORE_getBeginIterator(store_.get(), 0));
     EXPECT_EQ(Steps(it.get(), 2), (std::vector<long>{0, 1}));
     ASSERT_EQ(TKEYINDEX_Lock(ki, 1), 0);
     TSL_ResetStatus(0);
-    it->next(it.get());
+    // Partition 0 is walked on; the walk fails where it needs partition 1's index.
+    Walked w = WalkForward(it.get(), end.get(), builder_->Times(), 20);
+    EXPECT_EQ(w.rs, (std::vector<long>{2, 3, 4, 5}));
     ExpectFailed(it.get(), end.get());
-    EXPECT_TRUE(HasStatus(TimedOut(TimeIndex(0)))) << LastStatusText();
+    EXPECT_TRUE(HasStatus(TimedOut(TimeIndex(1)))) << LastStatusText();
     TSL_ResetStatus(0);
     IterPtr made(TSTORE_findAtLeast(store_.get(), 0, "\1\0\0\0"));
     ExpectFailed(made.get(), end.get());
@@ -183,6 +193,7 @@ TEST_F(StoreIterFailureTest, LocksNotHadWithinTheTimeOutFailTheIterator) {
     ASSERT_EQ(TPARTITION_Unlock(p, 1), 0);
   }
   TKEYINDEX_Close(ki);
+  TPARTITION_Close(p1);
   TPARTITION_Close(p);
   IterPtr again(TSTORE_getBeginIterator(store_.get(), 0));
   EXPECT_EQ(WalkForward(again.get(), end.get(), builder_->Times(), 20).rs.size(), 10u) << "nothing held: whole";
