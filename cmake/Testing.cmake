@@ -28,6 +28,11 @@ function(vzk_add_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # The test script builds the fuzz targets alone, not the whole tree.
+  if(NOT TARGET vzk_fuzzers)
+    add_custom_target(vzk_fuzzers)
+  endif()
+  add_dependencies(vzk_fuzzers ${name})
 endfunction()
 
 # GUI tests: Qt runs headless (offscreen), in a private runtime folder, with a fixed time

@@ -17,17 +17,24 @@ cmake --build build-test -j "$jobs"
 
 if [ "${VZK_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_FUZZ=ON -DVZK_BENCH=OFF
-  cmake --build build-fuzz -j "$jobs"
+  cmake --build build-fuzz -j "$jobs" --target vzk_fuzzers
   secs=${VZK_FUZZ_SECONDS:-15}
-  for f in build-fuzz/fuzz/*_fuzz; do
-    [ -x "$f" ] || continue
+  # Each target runs on its own core for the same bounded time; they run side by side.
+  run_one() {
+    f=$1
     name=$(basename "$f")
     corpus=$(find "$top" -path "$top/build*" -prune -o -type d -path "*/fuzz/corpus/$name" -print | head -n 1)
     work=$(mktemp -d)
     [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "fuzz: $name for ${secs}s"
-    "$f" -max_total_time="$secs" -print_final_stats=0 "$work" > "build-fuzz/$name.log" 2>&1 \
-      || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+    if ! "$f" -max_total_time="$secs" -print_final_stats=0 "$work" > "build-fuzz/$name.log" 2>&1; then
+      tail -n 60 "build-fuzz/$name.log"
+      rm -rf "$work"
+      return 1
+    fi
     rm -rf "$work"
-  done
+  }
+  export -f run_one
+  export top secs
+  ls build-fuzz/fuzz/*_fuzz | xargs -r -n 1 -P "$jobs" bash -c 'run_one "$1"' _
 fi

@@ -15,6 +15,10 @@
 //   --event-rc N          return code of the answer to an event that wants one (default 0)
 //   --silent-events       never answer events
 //   --log FILE            the received-message log
+//   --list-qors MODE      answer "List QORS..." with a listing (310) of two QORs whose Serial#
+//                         is a LONG (long-serial) or a STRING (text-serial), or an odd one:
+//                         no-connect (no Connect column), double-serial (Serial# a DOUBLE),
+//                         long-name (QorName a LONG), status (a failed status instead)
 // Commands (501), by their first word: fail, array-ok, array-fail, list, dict-then-status,
 // resultdict, notify, silent, die (exit at once without answering); any other text is
 // answered with the status 0 "OK".
@@ -56,6 +60,7 @@ struct Options {
   bool silentEvents = false;
   int32_t eventRc = 0;
   std::string log;
+  std::string listQors;
 };
 
 struct Session {
@@ -147,7 +152,79 @@ std::vector<unsigned char> StatusArray(const std::vector<std::vector<unsigned ch
   return d;
 }
 
+// The data of a listing (310): the offset of the result, the dictionary, then a result of
+// one block.
+std::vector<unsigned char> ResultDictData(const std::vector<unsigned char>& dict, const std::vector<unsigned char>& block) {
+  std::vector<unsigned char> d(4, 0);
+  Store32(d.data(), static_cast<int32_t>(4 + dict.size()));
+  d.insert(d.end(), dict.begin(), dict.end());
+  unsigned char head[8] = {};
+  Store32(head, 1);
+  d.insert(d.end(), head, head + 8);
+  d.insert(d.end(), block.begin(), block.end());
+  return d;
+}
+
+// A listing (310) of the QORA and QORB rows in the columns that --list-qors MODE asks for.
+std::vector<unsigned char> QorListing(const std::string& mode) {
+  struct Col {
+    const char* name;
+    int32_t type, size;
+  };
+  std::vector<Col> cols = {{"Serial#", 3, 4}, {"QorName", 11, 32}, {"DomainName", 11, 32}, {"Connect", 11, 48}};
+  if (mode == "text-serial") cols[0] = {"Serial#", 11, 16};
+  if (mode == "double-serial") cols[0] = {"Serial#", 6, 8};
+  if (mode == "long-name") cols[1] = {"QorName", 3, 4};
+  if (mode == "no-connect") cols.pop_back();
+  const struct {
+    int32_t id;
+    const char *name, *domain, *connect;
+  } rows[2] = {{11, "QORA", "SALES", "SOCKET,STREAM,CLIENT,10.1.2.3,12203"},
+               {12, "qorb", "Ops", "SOCKET,STREAM,CLIENT,hostb,12210"}};
+  std::vector<unsigned char> dict(TMSG_DICT_HEADER + TMSG_DICT_COLUMN * cols.size(), 0);
+  Store32(dict.data(), static_cast<int32_t>(cols.size()));
+  int32_t offset = 0;
+  std::vector<int32_t> at;
+  for (size_t c = 0; c < cols.size(); ++c) {
+    unsigned char* rec = dict.data() + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c;
+    Store32(rec, cols[c].type);
+    Store32(rec + 12, cols[c].size);
+    Store32(rec + 28, offset);
+    std::memcpy(rec + 36, cols[c].name, std::strlen(cols[c].name));
+    at.push_back(offset);
+    offset += cols[c].size;
+  }
+  std::vector<unsigned char> block(TMSG_BLOCK_HEADER + 2 * static_cast<size_t>(offset), 0);
+  Store32(block.data() + 4, 2);
+  Store32(block.data() + 8, offset);
+  for (int r = 0; r < 2; ++r) {
+    unsigned char* row = block.data() + TMSG_BLOCK_HEADER + r * offset;
+    for (size_t c = 0; c < cols.size(); ++c) {
+      unsigned char* cell = row + at[c];
+      const std::string n = cols[c].name;
+      const std::string text = n == "Serial#"      ? std::to_string(rows[r].id)
+                               : n == "QorName"    ? rows[r].name
+                               : n == "DomainName" ? rows[r].domain
+                                                   : rows[r].connect;
+      if (cols[c].type == 11) std::memcpy(cell, text.data(), std::min<size_t>(text.size(), cols[c].size - 1));
+      if (cols[c].type == 3) Store32(cell, rows[r].id);
+      if (cols[c].type == 6) {
+        const double v = rows[r].id;
+        std::memcpy(cell, &v, 8);
+      }
+    }
+  }
+  return ResultDictData(dict, block);
+}
+
 void Command(Session& s, const TMSG_HEADER& h, const TMSG_TRIPLE& me, const std::string& text) {
+  if (!g_opt.listQors.empty() && Lower(text).rfind("list qors", 0) == 0) {
+    if (g_opt.listQors == "status")
+      Send(s, TMSG_TYPE_STATUS, h.cmdId, me, h.sender, Status(15315100, -1, "Could not list QORs"));
+    else
+      Send(s, TMSG_TYPE_RESULTDICT, h.cmdId, me, h.sender, QorListing(g_opt.listQors));
+    return;
+  }
   const std::string word = Lower(text.substr(0, text.find_first_of(" ;")));
   const TMSG_CMDID& id = h.cmdId;
   if (word == "die") _exit(3);
@@ -171,16 +248,7 @@ void Command(Session& s, const TMSG_HEADER& h, const TMSG_TRIPLE& me, const std:
       Send(s, TMSG_TYPE_STATUS, id, me, h.sender, Status(0, 0, "OK"));
     }
   } else if (word == "resultdict") {
-    const std::vector<unsigned char> dict = Dict();
-    const std::vector<unsigned char> blocks = Blocks();
-    std::vector<unsigned char> d(4, 0);
-    Store32(d.data(), static_cast<int32_t>(4 + dict.size()));
-    d.insert(d.end(), dict.begin(), dict.end());
-    unsigned char head[8] = {};
-    Store32(head, 1);
-    d.insert(d.end(), head, head + 8);
-    d.insert(d.end(), blocks.begin(), blocks.end());
-    Send(s, TMSG_TYPE_RESULTDICT, id, me, h.sender, d);
+    Send(s, TMSG_TYPE_RESULTDICT, id, me, h.sender, ResultDictData(Dict(), Blocks()));
   } else if (word == "notify") {
     Send(s, TMSG_TYPE_STATUS, TMSG_CMDID{0, 0}, me, h.sender, Status(15000030, 7, "notice"));
     Send(s, TMSG_TYPE_STATUS, id, me, h.sender, Status(0, 0, "OK"));
@@ -303,6 +371,7 @@ int main(int argc, char** argv) {
     else if (a == "--login-reply-type") g_opt.loginReplyType = std::atol(v.c_str());
     else if (a == "--event-rc") g_opt.eventRc = std::atoi(v.c_str());
     else if (a == "--log") g_opt.log = v;
+    else if (a == "--list-qors") g_opt.listQors = v;
     else if (a == "--user" && v.find(':') != std::string::npos) g_opt.users[v.substr(0, v.find(':'))] = v.substr(v.find(':') + 1);
     else if (a == "--object" && v.find('=') != std::string::npos) {
       TMSG_TRIPLE t{};

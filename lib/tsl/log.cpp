@@ -17,7 +17,8 @@ struct TSL_LOG {
   HCFG cfg = nullptr;
   FILE* file = nullptr;
   bool isStdout = false;
-  std::string name;
+  std::string name;      // at most TSL_LOG_NAME_MAX characters: the settings key and line heads
+  std::string fileName;  // the name as given, which names the file (a path may be longer)
   long keepGenerations = 0;
   long bufferWrites = 0;
   long trace = 0;
@@ -76,14 +77,14 @@ void RenameKeep(const std::string& from, const std::string& to) {
 // Opens the file of the log into log (its settings already read). false when the file
 // could not be opened (status pushed).
 bool OpenFile(TSL_LOG& log, const std::string& path, bool oldScheme, long lastGen) {
-  if (TSL_strcmpi(log.name.c_str(), "stdout") == 0 || TSL_strcmpi(path.c_str(), "stdout") == 0) {
+  if (TSL_strcmpi(log.fileName.c_str(), "stdout") == 0 || TSL_strcmpi(path.c_str(), "stdout") == 0) {
     log.file = stdout;
     log.isStdout = true;
     return true;
   }
   std::string base = path;
   if (!base.empty() && base.back() != '/') base += '/';
-  base += log.name;
+  base += log.fileName;
   std::string file;
   long removeAfter = 0;
   if (log.keepGenerations != 0 && oldScheme) {
@@ -113,7 +114,8 @@ bool OpenFile(TSL_LOG& log, const std::string& path, bool oldScheme, long lastGe
 }
 
 TSL_LOG* Open(HCFG cfg, const char* nameIn, long append, long addSuffix, bool oldScheme) {
-  std::string name = (nameIn && *nameIn) ? nameIn : "stdout";
+  const std::string fileName = (nameIn && *nameIn) ? nameIn : "stdout";
+  std::string name = fileName;
   if (name.size() > TSL_LOG_NAME_MAX) name.resize(TSL_LOG_NAME_MAX);
   std::string key = "LOGFILE/" + name;
   bool withCfg = !TSL_CfgBadHandle(cfg);
@@ -126,6 +128,7 @@ TSL_LOG* Open(HCFG cfg, const char* nameIn, long append, long addSuffix, bool ol
     return Failed();
   }
   log->name = name;
+  log->fileName = fileName;
   // The flags are kept in every case, so that a reopen opens the same file again.
   log->append = append;
   log->addSuffix = addSuffix;
@@ -163,7 +166,7 @@ void CloseFile(TSL_LOG* log) {
 // stays valid; when the new file cannot be opened, the log writes nothing afterwards.
 void ReopenInPlace(TSL_LOG* log) {
   CloseFile(log);
-  TSL_LOG* fresh = Open(log->cfg, log->name.c_str(), log->append, log->addSuffix, false);
+  TSL_LOG* fresh = Open(log->cfg, log->fileName.c_str(), log->append, log->addSuffix, false);
   if (fresh == nullptr || Bad(fresh)) return;
   long trace = log->trace;
   *log = std::move(*fresh);
@@ -194,7 +197,7 @@ int TSL_LogReopen(TSL_LOG** log) {
   if (log == nullptr || Bad(*log)) return 0;
   TSL_LOG* old = *log;
   HCFG cfg = old->cfg;
-  std::string name = old->name;
+  std::string name = old->fileName;
   long append = old->append, suffix = old->addSuffix;
   TSL_LogClose(old);
   *log = TSL_LogOpenEx(cfg, name.c_str(), append, suffix);

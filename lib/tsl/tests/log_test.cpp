@@ -161,6 +161,18 @@ TEST_F(LogTest, StdoutPathsAndFailures) {
   TSL_LogClose(plain);
   fs::current_path(cwd);
   EXPECT_EQ(Slurp(dir_ / "plain.log"), "1999/03/03 14:05:09,plain,1,y\n");
+  // A path longer than a log name opens that file, also again on a reopen; the line head
+  // carries the name cut to its width.
+  const fs::path deep = dir_ / "a-folder-with-a-long-name" / "console.log";
+  fs::create_directories(deep.parent_path());
+  TSL_LOG* byPath = TSL_LogOpenEx(nullptr, deep.c_str(), 1, 0);
+  ASSERT_NE(byPath, reinterpret_cast<TSL_LOG*>(-1));
+  TSL_LogWrite(byPath, 1, "first");
+  TSL_LogReopen(&byPath);
+  TSL_LogWrite(byPath, 1, "second");
+  TSL_LogClose(byPath);
+  const std::string head = deep.string().substr(0, TSL_LOG_NAME_MAX);
+  EXPECT_EQ(Slurp(deep), "1999/03/03 14:05:09," + head + ",1,first\n1999/03/03 14:05:09," + head + ",1,second\n");
 }
 
 TEST_F(LogTest, StatusStackIntoLog) {
