@@ -13,13 +13,14 @@
 //
 // The store iterators keep their partitions and key indexes open for their life and take
 // the files' locks for each operation; SQLite takes its read transaction per statement.
-// Sides alternate in blocks of at least half a second.
+// The sides take turns (A B B A in each round) in blocks of at least half a second; each
+// ratio is the median of the rounds' paired ratios, printed with the size in its name and,
+// for 10^6 rows (the store the goals are set for), under its plain name as well.
 //
 // Usage: store_iter_bench [--quick] [--rows N]   (default: 10^4, 10^5 and 10^6 rows)
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "history/tstore_iter.h"
 #include "store/tstore.h"
 #include "tsl/clock.h"
@@ -38,7 +40,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kRows = 10;
 constexpr int32_t kRowLength = 24;
@@ -51,8 +52,6 @@ constexpr int32_t kBaseTime = 1600000000;
   std::fprintf(stderr, "store_iter_bench: %s (%s)\n", what.c_str(), s.text);
   std::exit(1);
 }
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 int32_t TimeOf(long i) { return kBaseTime + int32_t(i); }
 double ReadsOf(long i, int j) { return double(i) * 0.5 + j; }
@@ -228,64 +227,56 @@ class Theirs {
 
 // ---- Measuring ----
 
-struct Rate {
-  double rows = 0, seconds = 0;
-  double PerSecond() const { return seconds > 0 ? rows / seconds : 0; }
-};
+// The ratios' goals are set for the store of 10^6 rows: there they also carry their plain names.
+constexpr long kGoalRows = 1000000;
 
-// Runs op (which answers the rows it read) until the block lasted at least minSeconds.
-template <class Op>
-void Block(Rate* rate, double minSeconds, Op op) {
-  const auto start = Clock::now();
-  do {
-    rate->rows += double(op());
-  } while (Seconds(start) < minSeconds);
-  rate->seconds += Seconds(start);
+void PrintRatio(const std::string& name, long rows, double value) {
+  std::printf("ratio: %s %.3f\n", bench::Sized(name, rows).c_str(), value);
+  if (rows == kGoalRows) std::printf("ratio: %s %.3f\n", name.c_str(), value);
 }
 
-void RunSize(long rows, bool quick, bool named) {
+void RunSize(long rows, bool quick) {
   const long results = rows / kRows;
   char tmpl[] = "/tmp/vzk_iterbench_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) Fail("temporary folder");
   const std::string dir = tmpl;
-  double oursSum = 0, theirsSum = 0;
   {
     Ours ours(dir, results);
     Theirs theirs(dir, results);
+    double oursSum = 0, theirsSum = 0;
     if (ours.Scan(&oursSum) != rows || theirs.Scan(&theirsSum) != rows || oursSum != theirsSum)
       Fail("the two sides read different rows");
-    const int pairs = quick ? 2 : 4;
-    const double block = quick ? 0.2 : 0.5;
-    Rate oursScan, theirsScan, oursRange, theirsRange;
+    const int rounds = quick ? 1 : 3;
+    double a = 0, b = 0;
+    bench::Paired scan(2), range(2);
+    bench::AbbaRounds(scan, 0, 1, rounds, [&] { return bench::Rate([&] { return ours.Scan(&a); }); },
+                      [&] { return bench::Rate([&] { return theirs.Scan(&b); }); });
+    // Ranges of 1% at random places, the same sequence of places on both sides.
     const int32_t span = int32_t(std::max<long>(1, results / 100));
-    for (int p = 0; p < pairs; ++p) {
-      double a = 0, b = 0;
-      Block(&oursScan, block, [&] { return ours.Scan(&a); });
-      Block(&theirsScan, block, [&] { return theirs.Scan(&b); });
-      std::mt19937 ra{unsigned(p)}, rb{unsigned(p)};
-      auto from = [&](std::mt19937& rng) { return TimeOf(long(rng() % uint32_t(results - span + 1))); };
-      Block(&oursRange, block, [&] {
-        const int32_t f = from(ra);
-        return ours.Range(f, f + span - 1, &a);
-      });
-      Block(&theirsRange, block, [&] {
-        const int32_t f = from(rb);
-        return theirs.Range(f, f + span - 1, &b);
-      });
-    }
+    std::mt19937 ra{1}, rb{1};
+    auto from = [&](std::mt19937& rng) { return TimeOf(long(rng() % uint32_t(results - span + 1))); };
+    bench::AbbaRounds(
+        range, 0, 1, rounds,
+        [&] {
+          return bench::Rate([&] {
+            const int32_t f = from(ra);
+            return ours.Range(f, f + span - 1, &a);
+          });
+        },
+        [&] {
+          return bench::Rate([&] {
+            const int32_t f = from(rb);
+            return theirs.Range(f, f + span - 1, &b);
+          });
+        });
+    const std::string size = bench::SizeName(rows);
     std::printf("# %ld rows in %ld results over %ld partitions\n", rows, results, ours.Files());
-    std::printf("figure: store_scan_%ld %.0f rows/s\n", rows, oursScan.PerSecond());
-    std::printf("figure: sqlite_scan_%ld %.0f rows/s\n", rows, theirsScan.PerSecond());
-    std::printf("figure: store_range_%ld %.0f rows/s\n", rows, oursRange.PerSecond());
-    std::printf("figure: sqlite_range_%ld %.0f rows/s\n", rows, theirsRange.PerSecond());
-    const double scan = oursScan.PerSecond() / theirsScan.PerSecond();
-    const double range = oursRange.PerSecond() / theirsRange.PerSecond();
-    std::printf("ratio: store_scan_vs_sqlite_%ld %.3f\n", rows, scan);
-    std::printf("ratio: store_range_vs_sqlite_%ld %.3f\n", rows, range);
-    if (named) {
-      std::printf("ratio: store_scan_vs_sqlite %.3f\n", scan);
-      std::printf("ratio: store_range_vs_sqlite %.3f\n", range);
-    }
+    std::printf("figure: store_scan_%s %.0f rows/s\n", size.c_str(), scan.Rate(0));
+    std::printf("figure: sqlite_scan_%s %.0f rows/s\n", size.c_str(), scan.Rate(1));
+    std::printf("figure: store_range_%s %.0f rows/s\n", size.c_str(), range.Rate(0));
+    std::printf("figure: sqlite_range_%s %.0f rows/s\n", size.c_str(), range.Rate(1));
+    PrintRatio("store_scan_vs_sqlite", rows, scan.Ratio(0, 1));
+    PrintRatio("store_range_vs_sqlite", rows, range.Ratio(0, 1));
     std::fflush(stdout);
   }
   std::error_code ec;
@@ -295,16 +286,13 @@ void RunSize(long rows, bool quick, bool named) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  long only = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-    if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) only = std::strtol(argv[++i], nullptr, 10);
+  bench::Args args;
+  args.numbers = {{"--rows", -1}};
+  args.Parse(argc, argv);
+  for (long rows : args.Sizes("--rows")) {
+    if (rows < 100 * kRows) args.Usage(argv[0]);
+    RunSize(rows, args.quick);
   }
-  std::vector<long> sizes = quick ? std::vector<long>{10000} : std::vector<long>{10000, 100000, 1000000};
-  if (only > 0) sizes = {only};
-  if (only <= 0 && !quick) std::printf("# the named ratios are those of 1,000,000 rows\n");
-  for (size_t i = 0; i < sizes.size(); ++i) RunSize(sizes[i], quick, i + 1 == sizes.size());
   TSL_ResetStatus(1);
   return 0;
 }
