@@ -85,9 +85,14 @@ class StoreIterProcessesTest : public ::testing::Test {
     if (progress) a.push_back("progress");
     return a;
   }
-  // A walker's last line when it ended well; otherwise what went wrong.
+  // A walker's last line when it ended well; otherwise what went wrong. One that says
+  // nothing for a minute (far past the lock time-out) hangs: it is killed.
   static std::string Finish(Child& walker) {
-    std::vector<std::string> lines = walker.Lines(120000);
+    std::vector<std::string> lines = walker.Lines(60000);
+    if (lines.empty() || (lines.back().rfind("ok ", 0) != 0 && lines.back().rfind("error:", 0) != 0)) {
+      walker.Kill();
+      return "hung after " + std::to_string(lines.size()) + " lines";
+    }
     const int status = walker.Wait();
     for (const auto& l : lines)
       if (l.rfind("error:", 0) == 0) return l;
