@@ -169,10 +169,8 @@ std::string TakeScrambledPassword(bool* found) {
 }
 
 std::string Unscramble(const std::string& text) {
-  bool hex = text.size() % 2 == 0;
-  for (char c : text)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) hex = false;
-  if (!hex) throw TarnException("The -p1 value is no scrambled password.");
+  // The scrambled form has two characters a byte.
+  if (text.size() % 2 != 0) throw TarnException("The -p1 value is no scrambled password.");
   if (text.size() / 2 > kMaxPassword) throw TarnException("The -p1 password is longer than 255 characters.");
   std::vector<char> out(text.size() / 2 + 1, '\0');
   const long n = TSL_DecryptStringAscizEx(text.c_str(), out.data(), TSL_MAIL_PASSWORD_KEY);
