@@ -1,58 +1,99 @@
-// Configuration database against SQLite: one entry's read and write latency as its
-// siblings grow, and a load of entries from text. Both sides run in this process on the
-// same entries. A configuration write reaches the disk before it returns (the database's
-// default file mode writes each change through), so the compared SQLite writes commit
-// with synchronous=FULL; the figures of SQLite without syncing are printed beside them.
+// Configuration database against SQLite: one entry's read and write as its siblings grow,
+// and a load of entries from text. Both sides run in this process on the same entries.
+//
+// Fair terms: ours is opened exclusive (flags 3) and takes no locks, so SQLite runs with
+// locking_mode=EXCLUSIVE, and its page cache may grow as far as our node pool (128 MiB).
+// A configuration write reaches the disk before it returns (each
+// change is written through and synced), so SQLite's writes are single-statement
+// transactions with synchronous=FULL (its journal in memory, as ours keeps no log); the
+// figures of SQLite without syncing are printed beside them. The load's reference reads
+// the same text, parses the same type words and values, upper-cases parents and names and
+// adds the missing parent keys, in one synced transaction. The sides take turns in blocks
+// of at least half a second; each ratio is the median of the rounds' paired ratios.
+//   cfg_bench [--quick] [--siblings N] [--entries N] [--load]
+// --siblings: the children of the parent read and written; --entries: the entries of that
+// file and of the load (each stands for the other when only one is given).
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "bench_util.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+constexpr int kRounds = 5;
+constexpr const char* kParent = "BENCH/PARENT";
+// SQLite's page cache gets the memory that our node pool may grow to (8,192 nodes of 16 KiB).
+constexpr const char* kCachePragma = "PRAGMA cache_size=-131072";
 
-std::string Name(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "N%06d", i);
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "cfg_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string Name(long i) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "N%07ld", i);
   return buf;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
 }
 
 struct Sqlite {
   Sqlite(const std::string& path, bool durable) {
-    sqlite3_open(path.c_str(), &db);
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Fail("sqlite3_open " + path);
+    Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
     Exec("PRAGMA journal_mode=MEMORY");
-    Exec("CREATE TABLE cfg(parent TEXT, name TEXT, type INTEGER, value BLOB, PRIMARY KEY(parent, name)) WITHOUT ROWID");
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO cfg VALUES(?1, ?2, 11, ?3)", -1, &put, nullptr);
+    Exec(kCachePragma);
+    Exec("CREATE TABLE IF NOT EXISTS cfg(parent TEXT, name TEXT, type INTEGER, value BLOB, PRIMARY KEY(parent, name)) WITHOUT ROWID");
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO cfg VALUES(?1, ?2, ?3, ?4)", -1, &put, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO cfg VALUES(?1, ?2, 98, NULL)", -1, &key, nullptr);
     sqlite3_prepare_v2(db, "SELECT value FROM cfg WHERE parent = ?1 AND name = ?2", -1, &get, nullptr);
   }
   ~Sqlite() {
     sqlite3_finalize(put);
+    sqlite3_finalize(key);
     sqlite3_finalize(get);
     sqlite3_close(db);
   }
-  void Exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-  void Put(const std::string& parent, const std::string& name, const std::string& value) {
-    sqlite3_bind_text(put, 1, parent.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(put, 2, name.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_blob(put, 3, value.c_str(), static_cast<int>(value.size() + 1), SQLITE_STATIC);
-    sqlite3_step(put);
+  void Exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) Fail(err ? err : sql);
+  }
+  void Put(std::string_view parent, std::string_view name, int type, const void* value, size_t size) {
+    sqlite3_bind_text(put, 1, parent.data(), static_cast<int>(parent.size()), SQLITE_STATIC);
+    sqlite3_bind_text(put, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int(put, 3, type);
+    sqlite3_bind_blob(put, 4, value, static_cast<int>(size), SQLITE_STATIC);
+    if (sqlite3_step(put) != SQLITE_DONE) Fail("sqlite put");
     sqlite3_reset(put);
+  }
+  void PutKey(std::string_view parent, std::string_view name) {
+    sqlite3_bind_text(key, 1, parent.data(), static_cast<int>(parent.size()), SQLITE_STATIC);
+    sqlite3_bind_text(key, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    if (sqlite3_step(key) != SQLITE_DONE) Fail("sqlite key");
+    sqlite3_reset(key);
   }
   size_t Get(const std::string& parent, const std::string& name, char* out, size_t size) {
     sqlite3_bind_text(get, 1, parent.c_str(), -1, SQLITE_STATIC);
@@ -67,123 +108,230 @@ struct Sqlite {
   }
   sqlite3* db = nullptr;
   sqlite3_stmt* put = nullptr;
+  sqlite3_stmt* key = nullptr;
   sqlite3_stmt* get = nullptr;
 };
 
-struct Latency {
-  double read = 0, write = 0;  // seconds per operation
-  double writeNoSync = 0;      // SQLite only
-};
+// ---- Entry read and write by sibling count -----------------------------------------------
 
-Latency MeasureOurs(const fs::path& dir, int siblings, int ops, std::mt19937& rng) {
-  fs::path file = dir / ("ours_" + std::to_string(siblings) + ".cfg");
-  HCFG h = TSL_CfgOpen(file.c_str(), 3);
+// A file of `entries` entries, `siblings` of them under one parent whose entries are read
+// and written; the others lie under parents of 1,000 children each.
+void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, std::mt19937& rng) {
+  const std::string size = bench::SizeName(siblings);
+  const fs::path ours = dir / ("ours_" + size + ".cfg");
+  const fs::path theirs = dir / ("sqlite_" + size + ".db");
+  // Both files filled beforehand (not timed): ours through a load, SQLite in one transaction.
   const char value[] = "some setting value";
-  for (int i = 0; i < siblings; ++i) TSL_CfgWrite(h, "BENCH/PARENT", Name(i).c_str(), T_STRING, sizeof value, value);
-  std::uniform_int_distribution<int> pick(0, siblings - 1);
+  {
+    const fs::path text = dir / "siblings.txt";
+    {
+      std::ofstream out(text);
+      for (long i = 0; i < siblings; ++i) out << kParent << ',' << Name(i) << ",STRING," << value << '\n';
+      for (long i = siblings; i < entries; ++i) out << "BENCH/OTHER" << i / 1000 << ',' << Name(i) << ",STRING," << value << '\n';
+    }
+    HCFG h = TSL_CfgOpen(ours.c_str(), 3);
+    if (TSL_CfgBadHandle(h) || TSL_CfgLoadNoPrintfs(h, text.c_str()) != 0) Fail("load of the siblings");
+    TSL_CfgClose(h);
+    fs::remove(text);
+    Sqlite db(theirs.string(), true);
+    db.Exec("BEGIN");
+    for (long i = 0; i < siblings; ++i) db.Put(kParent, Name(i), 11, value, sizeof value);
+    for (long i = siblings; i < entries; ++i) db.Put("BENCH/OTHER" + std::to_string(i / 1000), Name(i), 11, value, sizeof value);
+    db.Exec("COMMIT");
+  }
+  // The names read and written, the same for both sides.
+  std::uniform_int_distribution<long> pick(0, siblings - 1);
+  std::vector<std::string> names(1 << 16);
+  for (auto& n : names) n = Name(pick(rng));
+
   char buf[64];
+  // The first read after the open, as a program that opens the file for one setting pays it.
   auto t0 = Clock::now();
-  for (int i = 0; i < ops; ++i) TSL_CfgRead(h, "BENCH/PARENT", Name(pick(rng)).c_str(), T_STRING, sizeof buf, nullptr, buf, nullptr);
-  auto t1 = Clock::now();
+  HCFG h = TSL_CfgOpen(ours.c_str(), 3);
+  if (TSL_CfgBadHandle(h)) Fail("open");
+  if (TSL_CfgRead(h, kParent, names[0].c_str(), T_STRING, sizeof buf, nullptr, buf, nullptr) <= 0) Fail("first read");
+  const double oursFirst = bench::Since(t0);
+  t0 = Clock::now();
+  Sqlite db(theirs.string(), true);
+  if (db.Get(kParent, names[0], buf, sizeof buf) == 0) Fail("sqlite first read");
+  const double theirsFirst = bench::Since(t0);
+
+  bench::Paired read(2), write(2), writeNoSync(1);
+  size_t nextOurs = 0, nextTheirs = 0;
+  const auto step = [&](size_t& next, auto&& one) {
+    for (int i = 0; i < 64; ++i) one(names[next++ % names.size()]);
+    return 64;
+  };
   const char other[] = "another setting value";
-  for (int i = 0; i < ops; ++i) TSL_CfgWrite(h, "BENCH/PARENT", Name(pick(rng)).c_str(), T_STRING, sizeof other, other);
-  auto t2 = Clock::now();
+  for (int r = 0; r < rounds; ++r) {
+    read.rates[0].push_back(bench::Rate([&] {
+      return step(nextOurs, [&](const std::string& n) {
+        if (TSL_CfgRead(h, kParent, n.c_str(), T_STRING, sizeof buf, nullptr, buf, nullptr) <= 0) Fail("read");
+      });
+    }));
+    read.rates[1].push_back(bench::Rate([&] {
+      return step(nextTheirs, [&](const std::string& n) {
+        if (db.Get(kParent, n, buf, sizeof buf) == 0) Fail("sqlite read");
+      });
+    }));
+    // Writes: each its own durable change.
+    write.rates[0].push_back(bench::Rate([&] {
+      return step(nextOurs, [&](const std::string& n) {
+        if (TSL_CfgWrite(h, kParent, n.c_str(), T_STRING, sizeof other, other) <= 0) Fail("write");
+      });
+    }));
+    write.rates[1].push_back(bench::Rate([&] {
+      return step(nextTheirs, [&](const std::string& n) { db.Put(kParent, n, 11, other, sizeof other); });
+    }));
+    db.Exec("PRAGMA synchronous=OFF");
+    writeNoSync.rates[0].push_back(bench::Rate([&] {
+      return step(nextTheirs, [&](const std::string& n) { db.Put(kParent, n, 11, value, sizeof value); });
+    }));
+    db.Exec("PRAGMA synchronous=FULL");
+  }
   TSL_CfgClose(h);
-  return {Seconds(t0, t1) / ops, Seconds(t1, t2) / ops};
+  if (entries != siblings) std::printf("figure: cfg_file_entries_%s %ld entries\n", size.c_str(), entries);
+  std::printf("figure: cfg_first_read_us_%s %.1f us (open and one read)\n", size.c_str(), oursFirst * 1e6);
+  std::printf("figure: sqlite_first_read_us_%s %.1f us\n", size.c_str(), theirsFirst * 1e6);
+  std::printf("figure: cfg_read_us_%s %.2f us\n", size.c_str(), 1e6 / read.Rate(0));
+  std::printf("figure: sqlite_read_us_%s %.2f us\n", size.c_str(), 1e6 / read.Rate(1));
+  std::printf("figure: cfg_write_us_%s %.2f us\n", size.c_str(), 1e6 / write.Rate(0));
+  std::printf("figure: sqlite_write_us_%s %.2f us\n", size.c_str(), 1e6 / write.Rate(1));
+  std::printf("figure: sqlite_write_nosync_us_%s %.2f us\n", size.c_str(), 1e6 / writeNoSync.Rate(0));
+  bench::PrintRatio("cfg_read_vs_sqlite", siblings, read.Ratio(0, 1));
+  bench::PrintRatio("cfg_write_vs_sqlite", siblings, write.Ratio(0, 1));
+  std::fflush(stdout);
+  fs::remove(ours);
+  fs::remove(theirs);
 }
 
-Latency MeasureSqlite(const fs::path& dir, int siblings, int ops, std::mt19937& rng) {
-  Sqlite db((dir / ("sqlite_" + std::to_string(siblings) + ".db")).string(), true);
+// ---- Load from text ------------------------------------------------------------------------
+
+// The type a word names, in any case, with or without "T_" (as the load reads it); -1 none.
+int TypeFromWord(std::string_view w) {
+  const auto same = [](std::string_view a, std::string_view upper) {
+    if (a.size() != upper.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(a[i])) != upper[i]) return false;
+    return true;
+  };
+  if (w.size() >= 2 && same(w.substr(0, 2), "T_")) w.remove_prefix(2);
+  static const std::pair<const char*, int> kWords[] = {{"LONG", 3},  {"DOUBLE", 6}, {"UCHAR", 8},
+                                                       {"STRING", 11}, {"BLOB", 14}, {"KEY", 98}};
+  for (const auto& [word, type] : kWords)
+    if (same(w, word)) return type;
+  return -1;
+}
+
+// The reference load: parent, name, type word and value of each line, stored as ours
+// stores them, with the parent keys that are missing.
+void SqliteLoad(const fs::path& db_path, const fs::path& text) {
+  Sqlite db(db_path.string(), true);
+  std::ifstream in(text);
+  std::string line;
+  std::unordered_set<std::string> parents;
   db.Exec("BEGIN");
-  for (int i = 0; i < siblings; ++i) db.Put("BENCH/PARENT", Name(i), "some setting value");
+  while (std::getline(in, line)) {
+    const size_t a = line.find(',');
+    if (a == std::string::npos) continue;
+    const size_t b = line.find(',', a + 1);
+    const size_t c = b == std::string::npos ? b : line.find(',', b + 1);
+    if (c == std::string::npos) continue;
+    const std::string parent = Upper(line.substr(0, a));
+    const std::string name = Upper(line.substr(a + 1, b - a - 1));
+    const int type = TypeFromWord(std::string_view(line).substr(b + 1, c - b - 1));
+    if (type < 0) continue;
+    const std::string vtext = line.substr(c + 1);
+    if (parents.insert(parent).second) {
+      for (size_t slash = 0;;) {
+        const size_t next = parent.find('/', slash);
+        const std::string path = parent.substr(0, next);
+        const size_t up = path.rfind('/');
+        db.PutKey(up == std::string::npos ? std::string_view() : std::string_view(path).substr(0, up),
+                  up == std::string::npos ? std::string_view(path) : std::string_view(path).substr(up + 1));
+        if (next == std::string::npos) break;
+        slash = next + 1;
+      }
+    }
+    switch (type) {
+      case 3: {
+        const int32_t v = static_cast<int32_t>(std::strtol(vtext.c_str(), nullptr, 10));
+        db.Put(parent, name, type, &v, sizeof v);
+        break;
+      }
+      case 6: {
+        const double v = std::strtod(vtext.c_str(), nullptr);
+        db.Put(parent, name, type, &v, sizeof v);
+        break;
+      }
+      case 98: db.PutKey(parent, name); break;
+      default: db.Put(parent, name, type, vtext.c_str(), vtext.size() + 1); break;
+    }
+  }
   db.Exec("COMMIT");
-  std::uniform_int_distribution<int> pick(0, siblings - 1);
-  char buf[64];
-  auto t0 = Clock::now();
-  for (int i = 0; i < ops; ++i) db.Get("BENCH/PARENT", Name(pick(rng)), buf, sizeof buf);
-  auto t1 = Clock::now();
-  // Each write is its own statement, as each configuration write is its own operation.
-  for (int i = 0; i < ops; ++i) db.Put("BENCH/PARENT", Name(pick(rng)), "another setting value");
-  auto t2 = Clock::now();
-  db.Exec("PRAGMA synchronous=OFF");
-  for (int i = 0; i < ops; ++i) db.Put("BENCH/PARENT", Name(pick(rng)), "a third setting value");
-  auto t3 = Clock::now();
-  return {Seconds(t0, t1) / ops, Seconds(t1, t2) / ops, Seconds(t2, t3) / ops};
+}
+
+void Load(const fs::path& dir, long entries, int rounds) {
+  // Entries under 100 parents, of the types that settings have.
+  const fs::path text = dir / "load.txt";
+  {
+    std::ofstream out(text);
+    for (long i = 0; i < entries; ++i) {
+      out << "LOAD/P" << (i % 100) << ',' << Name(i);
+      switch (i % 4) {
+        case 0: out << ",STRING,value number " << i << '\n'; break;
+        case 1: out << ",LONG," << i << '\n'; break;
+        case 2: out << ",DOUBLE," << i << ".25\n"; break;
+        default: out << ",T_STRING,some path/to/a file " << i << '\n'; break;
+      }
+    }
+  }
+  const fs::path ours = dir / "load.cfg", theirs = dir / "load.db";
+  bench::Paired load(2);
+  for (int r = 0; r < rounds; ++r) {
+    load.rates[0].push_back(bench::Rate([&] {
+      fs::remove(ours);
+      HCFG h = TSL_CfgOpen(ours.c_str(), 3);
+      if (TSL_CfgBadHandle(h) || TSL_CfgLoadNoPrintfs(h, text.c_str()) != 0) Fail("load");
+      TSL_CfgClose(h);
+      return entries;
+    }));
+    load.rates[1].push_back(bench::Rate([&] {
+      fs::remove(theirs);
+      SqliteLoad(theirs, text);
+      return entries;
+    }));
+  }
+  const std::string size = bench::SizeName(entries);
+  std::printf("figure: cfg_load_%s %.0f entries/s\n", size.c_str(), load.Rate(0));
+  std::printf("figure: sqlite_load_%s %.0f entries/s\n", size.c_str(), load.Rate(1));
+  bench::PrintRatio("cfg_load_vs_sqlite", entries, load.Ratio(0, 1));
+  std::fflush(stdout);
+  fs::remove(ours);
+  fs::remove(theirs);
+  fs::remove(text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false, loadOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-    if (std::strcmp(argv[i], "--load") == 0) loadOnly = true;  // only the load from text
-  }
-  fs::path dir = fs::temp_directory_path() / ("cfg_bench_" + std::to_string(::getpid()));
+  bench::Args args;
+  args.numbers = {{"--siblings", -1}, {"--entries", -1}};
+  args.flags = {"--load"};  // only the load from text
+  args.Parse(argc, argv);
+  const fs::path dir = fs::temp_directory_path() / ("cfg_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::mt19937 rng(12345);
-  int ops = quick ? 500 : 5000;
-  std::vector<int> sizes = quick ? std::vector<int>{10, 100, 1000} : std::vector<int>{10, 100, 1000, 10000};
-  if (loadOnly) sizes.clear();
-  double read1000 = 0, write1000 = 0, writeNoSync1000 = 0;
-  for (int n : sizes) {
-    Latency ours = MeasureOurs(dir, n, ops, rng);
-    Latency theirs = MeasureSqlite(dir, n, ops, rng);
-    std::printf("figure: cfg_read_us_%d %.2f us\n", n, ours.read * 1e6);
-    std::printf("figure: cfg_write_us_%d %.2f us\n", n, ours.write * 1e6);
-    std::printf("figure: sqlite_read_us_%d %.2f us\n", n, theirs.read * 1e6);
-    std::printf("figure: sqlite_write_us_%d %.2f us\n", n, theirs.write * 1e6);
-    std::printf("figure: sqlite_write_nosync_us_%d %.2f us\n", n, theirs.writeNoSync * 1e6);
-    if (n == 1000) {
-      read1000 = theirs.read / ours.read;
-      write1000 = theirs.write / ours.write;
-      writeNoSync1000 = theirs.writeNoSync / ours.write;
-    }
-  }
-
-  // A load file of entries under 100 parents.
-  int entries = quick ? 10000 : 100000;
-  fs::path text = dir / "load.txt";
-  {
-    std::ofstream out(text);
-    for (int i = 0; i < entries; ++i)
-      out << "LOAD/P" << (i % 100) << "," << Name(i) << ",STRING,value number " << i << "\n";
-  }
-  // Best of a few rounds on each side, taken in turn, so that a passing stall of the
-  // machine does not decide the figure.
-  double oursBest = 1e30, theirsBest = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    fs::remove(dir / "load.cfg");
-    fs::remove(dir / "load.db");
-    auto t0 = Clock::now();
-    HCFG h = TSL_CfgOpen((dir / "load.cfg").c_str(), 3);
-    TSL_CfgLoadNoPrintfs(h, text.c_str());
-    TSL_CfgClose(h);
-    auto t1 = Clock::now();
-    {
-      Sqlite db((dir / "load.db").string(), true);
-      std::ifstream in(text);
-      std::string line;
-      db.Exec("BEGIN");
-      while (std::getline(in, line)) {
-        size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
-        db.Put(line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(c + 1));
-      }
-      db.Exec("COMMIT");
-    }
-    auto t2 = Clock::now();
-    oursBest = std::min(oursBest, Seconds(t0, t1));
-    theirsBest = std::min(theirsBest, Seconds(t1, t2));
-  }
-  double oursLoad = entries / oursBest, theirsLoad = entries / theirsBest;
-  std::printf("figure: cfg_load %.0f entries/s\n", oursLoad);
-  std::printf("figure: sqlite_load %.0f entries/s\n", theirsLoad);
-  if (!loadOnly) {
-    std::printf("ratio: cfg_read_vs_sqlite %.3f\n", read1000);
-    std::printf("ratio: cfg_write_vs_sqlite %.3f\n", write1000);
-    std::printf("ratio: cfg_write_vs_sqlite_nosync %.3f\n", writeNoSync1000);
-  }
-  std::printf("ratio: cfg_load_vs_sqlite %.3f\n", oursLoad / theirsLoad);
+  const int rounds = args.quick ? 1 : kRounds;
+  std::printf("blocks of %.2f s, %d rounds\n", bench::BlockSeconds(), rounds);
+  // Entries and siblings: as given, one standing for the other when only one is, else
+  // 10^4, 10^5 and 10^6 of both (all entries of the file under one parent).
+  const long entries = args.Number("--entries"), siblings = args.Number("--siblings");
+  std::vector<long> sizes = args.Sizes(siblings > 0 ? "--siblings" : "--entries");
+  if (!args.Flag("--load"))
+    for (long n : sizes) EntryLatency(dir, std::max(entries, n), n, rounds, rng);
+  if (entries > 0 || siblings <= 0)
+    for (long n : args.Sizes("--entries")) Load(dir, n, std::min(rounds, 3));
   fs::remove_all(dir);
   return 0;
 }

@@ -1,5 +1,11 @@
 // Throughput of framed payloads (payload methods 0 and 1) over loopback TCP, against plain
 // write/read of the same payload bytes over a loopback TCP pair in the same run.
+//
+// Fair terms: the plain pair has the socket buffer sizes the IPC layer asks for; its writer
+// writes each payload with its own call (as the IPC layer writes each frame) and its reader
+// reads as much as 256 KiB at a time. Each measurement is a block of at least half a second
+// of one side; the sides take turns (A B B A in each round) and each ratio is the median of
+// the rounds' paired ratios.
 //   ipc_bench [--quick]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,7 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -15,18 +21,48 @@
 #include <thread>
 #include <vector>
 
+#include "bench_util.h"
 #include "tmsg/ipc.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
+constexpr int kRounds = 5;
+
+// Bytes a second received while a writer thread sends as fast as it can: the reader counts
+// for one block, then tells the writer to stop and drains the rest.
+template <class Write, class Read, class Close>
+double Stream(Write&& write, Read&& read, Close&& closeWriter) {
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop.load(std::memory_order_relaxed))
+      if (!write()) break;
+    closeWriter();
+  });
+  // Warm up: the first bytes arrive before the clock starts.
+  if (read() <= 0) {
+    stop = true;
+    writer.join();
+    return 0;
+  }
+  const auto t0 = Clock::now();
+  double bytes = 0, secs = 0;
+  for (int i = 0;; ++i) {
+    const long n = read();
+    if (n <= 0) break;
+    bytes += static_cast<double>(n);
+    if ((i & 15) == 0 && (secs = bench::Since(t0)) >= bench::BlockSeconds()) break;
+  }
+  secs = bench::Since(t0);
+  stop = true;
+  while (read() > 0) {
+  }
+  writer.join();
+  return bytes / secs / 1e6;
 }
 
-// The reference: a plain TCP pair with the same socket buffer sizes the IPC layer asks for.
-double PlainRate(const std::vector<unsigned char>& payload, long count) {
+int Loopback(int* client, int* server) {
   const int ls = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -43,34 +79,33 @@ double PlainRate(const std::vector<unsigned char>& payload, long count) {
   const int s = accept(ls, nullptr, nullptr);
   setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  const size_t total = payload.size() * static_cast<size_t>(count);
-  const auto t0 = Clock::now();
-  std::thread writer([&] {
-    for (long i = 0; i < count; ++i) {
-      size_t off = 0;
-      while (off < payload.size()) {
-        const ssize_t w = write(c, payload.data() + off, payload.size() - off);
-        if (w <= 0) return;
-        off += static_cast<size_t>(w);
-      }
-    }
-  });
-  std::vector<unsigned char> buf(262144);
-  size_t got = 0;
-  while (got < total) {
-    const ssize_t r = read(s, buf.data(), buf.size());
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
-  writer.join();
-  const double secs = Seconds(t0, Clock::now());
-  close(c);
-  close(s);
   close(ls);
-  return static_cast<double>(got) / secs / 1e6;
+  *client = c;
+  *server = s;
+  return 0;
 }
 
-double IpcRate(const std::vector<unsigned char>& payload, long count, long method) {
+// The reference: a plain TCP pair with the same socket buffer sizes the IPC layer asks for.
+double PlainRate(const std::vector<unsigned char>& payload) {
+  int c = -1, s = -1;
+  Loopback(&c, &s);
+  std::vector<unsigned char> buf(262144);
+  const double rate = Stream(
+      [&] {
+        for (size_t off = 0; off < payload.size();) {
+          const ssize_t w = write(c, payload.data() + off, payload.size() - off);
+          if (w <= 0) return false;
+          off += static_cast<size_t>(w);
+        }
+        return true;
+      },
+      [&] { return static_cast<long>(read(s, buf.data(), buf.size())); }, [&] { shutdown(c, SHUT_WR); });
+  close(c);
+  close(s);
+  return rate;
+}
+
+double IpcRate(const std::vector<unsigned char>& payload, long method) {
   HTIPC l = TIPC_Allocate("SOCKET,STREAM,SERVER,127.0.0.1,0");
   TIPC_Open(l);
   HTIPC none = nullptr;
@@ -86,74 +121,57 @@ double IpcRate(const std::vector<unsigned char>& payload, long count, long metho
   TIPC_Accept(l, &s, 2000);
   TIPC_SetMethod(c, method);
   TIPC_SetMethod(s, method);
-  const auto t0 = Clock::now();
-  std::thread writer([&] {
-    for (long i = 0; i < count; ++i) {
-      if (TIPC_Writemsg(c, payload.data(), static_cast<long>(payload.size()), 5000) <= 0) return;
-    }
-  });
-  long got = 0;
-  size_t bytes = 0;
-  while (got < count) {
-    TIPC_MSG* m = TIPC_Readmsg(s, nullptr, 5000);
-    if (TIPC_IsBadPointer(m)) break;
-    bytes += static_cast<size_t>(m->size);
-    TIPC_FreeMsg(m);
-    ++got;
-  }
-  writer.join();
-  const double secs = Seconds(t0, Clock::now());
+  const double rate = Stream(
+      [&] { return TIPC_Writemsg(c, payload.data(), static_cast<long>(payload.size()), 5000) > 0; },
+      [&]() -> long {
+        TIPC_MSG* m = TIPC_Readmsg(s, nullptr, 5000);
+        if (m == nullptr || TIPC_IsBadPointer(m)) return -1;
+        const long n = m->size;
+        TIPC_FreeMsg(m);
+        return n;
+      },
+      [&] { TIPC_Close(c); });
   TIPC_Free(c);
   TIPC_Free(s);
   TIPC_Free(l);
-  return static_cast<double>(bytes) / secs / 1e6;
+  return rate;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  // Short measurements, alternated and repeated: the best of each side is kept, so that a
-  // busy machine slows both alike rather than one of them.
-  const size_t volume = quick ? (4u << 20) : (32u << 20);  // payload bytes per measurement
-  const int rounds = quick ? 3 : 9;
+  bench::Args args;
+  args.Parse(argc, argv);
+  const int rounds = args.quick ? 1 : kRounds;
   struct Size {
     size_t bytes;
     const char* name;
   };
   const Size sizes[] = {{100, "100b"}, {4096, "4k"}, {65536, "64k"}, {1u << 20, "1m"}};
+  std::printf("blocks of %.2f s, %d rounds\n", bench::BlockSeconds(), rounds);
   std::mt19937 gen(2026);
   for (const Size& sz : sizes) {
     // Table-like rows: text with some repetition, as result rows are.
     std::vector<unsigned char> payload(sz.bytes);
     for (auto& b : payload) b = static_cast<unsigned char>(gen() % 4 == 0 ? gen() : ' ' + gen() % 10);
-    const long count = static_cast<long>(std::max<size_t>(volume / sz.bytes, 16));
-    const long count1 = std::max<long>(count / 8, 16);  // method 1 is far slower
-    // Rates: the best of the rounds. Ratios: the median of the rounds' paired ratios, each
-    // round measuring both sides back to back.
-    double plain = 0, m0 = 0, m1 = 0;
-    std::vector<double> r0, r1;
-    for (int r = 0; r < rounds; ++r) {
-      const double p = PlainRate(payload, count);
-      const double a = IpcRate(payload, count, 0);
-      plain = std::max(plain, p);
-      m0 = std::max(m0, a);
-      r0.push_back(a / p);
-      if (r < 3) {
-        const double b = IpcRate(payload, count1, 1);
-        m1 = std::max(m1, b);
-        r1.push_back(b / PlainRate(payload, count1));
+    bench::Paired m0(2), m1(2);
+    bench::AbbaRounds(m0, 0, 1, rounds, [&] { return IpcRate(payload, 0); }, [&] { return PlainRate(payload); });
+    if (std::strcmp(sz.name, "64k") == 0) {
+      for (int r = 0; r < std::min(rounds, 3); ++r) {
+        m1.rates[0].push_back(IpcRate(payload, 1));
+        m1.rates[1].push_back(PlainRate(payload));
       }
     }
-    auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
-    std::printf("figure: tcp_plain_%s %.1f MB/s\n", sz.name, plain);
-    std::printf("figure: ipc_m0_%s %.1f MB/s\n", sz.name, m0);
-    std::printf("figure: ipc_m1_%s %.1f MB/s\n", sz.name, m1);
-    std::printf("ratio: ipc_m0_%s_vs_tcp %.3f\n", sz.name, median(r0));
-    if (std::strcmp(sz.name, "64k") == 0) std::printf("ratio: ipc_m1_64k_vs_tcp %.3f\n", median(r1));
+    std::printf("figure: tcp_plain_%s %.1f MB/s\n", sz.name, m0.Rate(1));
+    std::printf("figure: ipc_m0_%s %.1f MB/s\n", sz.name, m0.Rate(0));
+    std::printf("figure: ipc_m0_%s_round_ratios", sz.name);
+    for (size_t r = 0; r < m0.rates[0].size(); ++r) std::printf(" %.2f", m0.rates[0][r] / m0.rates[1][r]);
+    std::printf("\n");
+    std::printf("ratio: ipc_m0_%s_vs_tcp %.3f\n", sz.name, m0.Ratio(0, 1));
+    if (!m1.rates[0].empty()) {
+      std::printf("figure: ipc_m1_%s %.1f MB/s\n", sz.name, m1.Rate(0));
+      std::printf("ratio: ipc_m1_%s_vs_tcp %.3f\n", sz.name, m1.Ratio(0, 1));
+    }
     std::fflush(stdout);
   }
   return 0;

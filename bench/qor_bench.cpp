@@ -1,9 +1,19 @@
 // The QOR server against a bare loopback TCP relay: the round trip of a command answered
-// by the server (p50, p99) and the rate of messages routed between two clients with 1, 100
-// and 1,000 connected sessions; the same frames through the relay, which forwards (or
-// echoes) each frame with its own write, are the reference. Also the CPU a server with
-// 100 idle sessions uses, and the round trips while connections come and go at 1,000 a
-// second over the quiet ones (the same server, alternating blocks).
+// by the server (p50, p99) and the rate of messages routed between two clients with one
+// pair of sessions, 100 and 1,000 connected sessions; the same frames through the relay,
+// which echoes or forwards them, are the reference. Also the CPU a server with 100 idle
+// sessions uses, beside the bare floor of the same wait.
+//
+// Fair terms: the relay's sockets get the server's socket options (buffer sizes, keep-alive,
+// linger; no TCP_NODELAY, which the server does not set either, so that the kernel merges
+// the small sends of both alike), it waits on one epoll set as the server does, holds as
+// many idle connections as the server has idle sessions, and sends each frame with its own
+// call as the server sends each message. Server and relay take turns in blocks of at least half a second (A B B A
+// in each round) and each ratio is the median of the rounds' paired ratios; the round trip
+// is paired the same way. The idle CPU is the server's own CPU time over at least 30 s,
+// with a bare epoll_wait loop of the same time-out measured over the same seconds. And the
+// round trips while connections come and go at 1,000 a second over the quiet ones (the
+// same server, alternating blocks).
 //   qor_bench [--quick]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +40,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench_util.h"
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
 #include "tqor/admin_setup.h"
+#include "tqor/security.h"
 #include "tqor/security.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
@@ -41,11 +54,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int32_t kQorId = 9;
+constexpr int kRounds = 5;
 constexpr const char* kPassword = "bench-Pw1";
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 uint32_t Be(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -141,63 +154,88 @@ int Dial(int port) {
   }
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const timeval limit{20, 0};  // a lost frame ends a measurement instead of hanging it
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   return fd;
 }
 
 // ---- The reference relay (a child process) -------------------------------------------
 // A connection's first byte names its part: 'E' echoes every frame back, 'A' forwards its
-// frames to the connection that said 'B'.
+// frames to the connection that said 'B', 'I' is an idle connection held open.
+void ServerSocketOptions(int fd) {
+  // As the IPC layer sets them on its sockets.
+  const int on = 1, size = 262144;
+  const linger lg{0, 0};
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
 [[noreturn]] void RelayMain(int portPipe) {
   const int ls = socket(AF_INET, SOCK_STREAM, 0);
+  ServerSocketOptions(ls);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
   bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(ls, 64);
+  listen(ls, 512);
   getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len);
   const int port = ntohs(a.sin_port);
   if (write(portPipe, &port, sizeof port) != sizeof port) _exit(1);
   struct Conn {
-    int fd;
     char role = 0;
     std::vector<unsigned char> buf = std::vector<unsigned char>(1 << 18);
     size_t end = 0;
   };
-  std::vector<Conn> conns;
+  std::vector<std::unique_ptr<Conn>> conns(65536);
+  const int ep = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = ls;
+  epoll_ctl(ep, EPOLL_CTL_ADD, ls, &ev);
   int bFd = -1;
+  epoll_event events[256];
   for (;;) {
-    std::vector<pollfd> fds{{ls, POLLIN, 0}};
-    for (auto& c : conns) fds.push_back({c.fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0) continue;
-    if (fds[0].revents & POLLIN) {
-      const int fd = accept(ls, nullptr, nullptr);
-      if (fd >= 0) {
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        conns.push_back(Conn{fd});
-      }
-    }
-    for (size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      Conn& c = conns[i - 1];
-      const ssize_t n = recv(c.fd, c.buf.data() + c.end, c.buf.size() - c.end, 0);
-      if (n <= 0) {
-        close(c.fd);
-        c.fd = -1;
+    const int n = epoll_wait(ep, events, 256, -1);
+    for (int e = 0; e < n; ++e) {
+      const int fd = events[e].data.fd;
+      if (fd == ls) {
+        const int c = accept(ls, nullptr, nullptr);
+        if (c < 0 || c >= static_cast<int>(conns.size())) {
+          if (c >= 0) close(c);
+          continue;
+        }
+        conns[static_cast<size_t>(c)] = std::make_unique<Conn>();
+        epoll_event cev{};
+        cev.events = EPOLLIN;
+        cev.data.fd = c;
+        epoll_ctl(ep, EPOLL_CTL_ADD, c, &cev);
         continue;
       }
-      c.end += static_cast<size_t>(n);
+      Conn& c = *conns[static_cast<size_t>(fd)];
+      const ssize_t got = recv(fd, c.buf.data() + c.end, c.buf.size() - c.end, 0);
+      if (got <= 0) {
+        epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+        close(fd);
+        if (fd == bFd) bFd = -1;
+        conns[static_cast<size_t>(fd)].reset();
+        continue;
+      }
+      c.end += static_cast<size_t>(got);
       size_t off = 0;
       if (c.role == 0) {
         c.role = static_cast<char>(c.buf[0]);
         off = 1;
-        if (c.role == 'B') bFd = c.fd;
+        if (c.role == 'B') bFd = fd;
       }
+      // Each whole frame leaves with its own send, as the server sends each message.
+      const int to = c.role == 'E' ? fd : (c.role == 'A' ? bFd : -1);
       while (c.end - off >= 8) {
         const size_t flen = 8 + Be(c.buf.data() + off + 4);
         if (c.end - off < flen) break;
-        const int to = c.role == 'E' ? c.fd : bFd;
         if (to >= 0) WriteAll(to, reinterpret_cast<const char*>(c.buf.data() + off), flen);
         off += flen;
       }
@@ -205,7 +243,6 @@ int Dial(int port) {
       c.end -= off;
       if (c.end == c.buf.size()) c.buf.resize(c.buf.size() * 2);
     }
-    conns.erase(std::remove_if(conns.begin(), conns.end(), [](const Conn& c) { return c.fd < 0; }), conns.end());
   }
 }
 
@@ -288,34 +325,82 @@ int32_t Login(int fd, Reader& r) {
   return Word(reply, 15);
 }
 
-// Messages a second from A to B: the sender writes batches of frames, the receiver counts.
-double RouteRate(int a, int b, const std::string& frame, long count) {
+// Nanoseconds on a CPU of a task (/proc/.../schedstat: its first field).
+long long TaskCpuNs(const std::string& schedstat) {
+  std::ifstream in(schedstat);
+  long long ns = -1;
+  in >> ns;
+  return ns;
+}
+
+// Of every thread of a process.
+long long ProcessCpuNs(pid_t pid) {
+  long long total = 0;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator(dir, ec)) {
+    const long long ns = TaskCpuNs(t.path().string() + "/schedstat");
+    if (ns > 0) total += ns;
+  }
+  return total;
+}
+
+// Messages a second from A to B over one block: the sender writes batches of frames until
+// told to stop, the receiver counts for the block's time and then takes what is left.
+// The CPU the routing process (pid) spent per message of the block goes to *cpuNs.
+double RouteRate(int a, int b, const std::string& frame, pid_t pid, double* cpuNs) {
   constexpr int kBatch = 64;
   std::string batch;
   for (int i = 0; i < kBatch; ++i) batch += frame;
-  const auto t0 = Clock::now();
+  std::atomic<bool> stop{false}, done{false};
+  std::atomic<long> sent{0};  // counted before they go, so that a blocked writer is always owed a read
   std::thread writer([&] {
-    for (long sent = 0; sent < count; sent += kBatch)
-      if (!WriteAll(a, batch.data(), batch.size())) return;
+    while (!stop.load(std::memory_order_relaxed)) {
+      sent += kBatch;
+      if (!WriteAll(a, batch.data(), batch.size())) break;
+    }
+    done = true;
   });
   Reader r(b);
-  long got = 0;
-  const long want = (count + kBatch - 1) / kBatch * kBatch;
-  while (got < want && !r.Next().empty()) ++got;
-  const auto t1 = Clock::now();
+  long got = 0, read = 0;
+  double secs = 0;
+  bool ok = !r.Next().empty();
+  read = 1;
+  const long long c0 = ProcessCpuNs(pid);
+  const auto t0 = Clock::now();
+  while (ok) {
+    if (r.Next().empty()) {
+      ok = false;
+      break;
+    }
+    ++got;
+    ++read;
+    if ((got & 255) == 0 && (secs = bench::Since(t0)) >= bench::BlockSeconds()) break;
+  }
+  secs = bench::Since(t0);
+  *cpuNs = got > 0 ? static_cast<double>(ProcessCpuNs(pid) - c0) / static_cast<double>(got) : 0;
+  stop = true;
+  while (ok && !(done.load() && read >= sent.load())) {
+    if (read < sent.load()) {
+      if (r.Next().empty()) break;
+      ++read;
+    } else {
+      std::this_thread::yield();
+    }
+  }
   writer.join();
-  return static_cast<double>(got) / Seconds(t0, t1);
+  return ok ? static_cast<double>(got) / secs : 0;
 }
 
-// Round trips in microseconds, sorted.
-std::vector<double> RoundTrips(int fd, const std::string& frame, long count) {
+// Round trips of one block, in microseconds, sorted.
+std::vector<double> RoundTrips(int fd, const std::string& frame) {
   Reader r(fd);
   std::vector<double> us;
-  us.reserve(static_cast<size_t>(count));
-  for (long i = 0; i < count; ++i) {
-    const auto t0 = Clock::now();
+  const auto t0 = Clock::now();
+  while (us.size() < 16 || bench::Since(t0) < bench::BlockSeconds()) {
+    const auto t = Clock::now();
     if (!WriteAll(fd, frame.data(), frame.size()) || r.Next().empty()) break;
-    us.push_back(Seconds(t0, Clock::now()) * 1e6);
+    us.push_back(bench::Since(t) * 1e6);
   }
   std::sort(us.begin(), us.end());
   return us;
@@ -324,21 +409,6 @@ std::vector<double> RoundTrips(int fd, const std::string& frame, long count) {
 double Pct(const std::vector<double>& v, double p) {
   if (v.empty()) return 0;
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = s.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(s.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::atol(field.c_str());
-    if (i == 15) stime = std::atol(field.c_str());
-  }
-  return utime + stime;
 }
 
 std::string ServerProgram() {
@@ -353,11 +423,11 @@ std::string ServerProgram() {
 double TripRate(int fd, Reader& r, const std::string& frame, double seconds) {
   long n = 0;
   const auto t0 = Clock::now();
-  while (Seconds(t0, Clock::now()) < seconds) {
+  while (bench::Since(t0) < seconds) {
     if (!WriteAll(fd, frame.data(), frame.size()) || r.Next().empty()) return 0;
     ++n;
   }
-  return static_cast<double>(n) / Seconds(t0, Clock::now());
+  return static_cast<double>(n) / bench::Since(t0);
 }
 
 // Round trips of a client while 1,000 connections a second come, send a bad frame and
@@ -418,7 +488,7 @@ int ChurnFigures(bool quick) {
     churning = true;
     busy += TripRate(c, reader, frame, 0.5);
     churning = false;
-    churnSeconds += Seconds(t0, Clock::now());
+    churnSeconds += bench::Since(t0);
   }
   stop = true;
   churn.join();
@@ -436,9 +506,9 @@ int ChurnFigures(bool quick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  const long messages = quick ? 20000 : 200000;
-  const long trips = quick ? 2000 : 20000;
+  bench::Args args;
+  args.Parse(argc, argv);
+  const int rounds = args.quick ? 1 : kRounds;
   signal(SIGPIPE, SIG_IGN);
   rlimit rl{};
   getrlimit(RLIMIT_NOFILE, &rl);
@@ -460,48 +530,60 @@ int main(int argc, char** argv) {
   // The administrator's stored hash is checked at every login of the benchmark: a small
   // iteration count keeps the logins of a thousand sessions short.
   TSEC_SetHashIterations(1000);
+  const auto fail = [&](const char* what) {
+    std::fprintf(stderr, "qor_bench: %s\n", what);
+    kill(relay, SIGKILL);
+    waitpid(relay, nullptr, 0);
+    return 1;
+  };
+  std::printf("blocks of %.2f s, %d rounds\n", bench::BlockSeconds(), rounds);
 
   const unsigned char payload[64] = {'r', 'o', 'u', 't', 'e'};
   const char command[] = "NOSUCHCOMMAND";
 
-  // The reference.
-  const int echo = Dial(relayPort);
-  WriteAll(echo, "E", 1);
-  const std::vector<double> relayTrips =
-      RoundTrips(echo, Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, command, sizeof command), trips);
-  const int ra = Dial(relayPort), rb = Dial(relayPort);
-  WriteAll(rb, "B", 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  WriteAll(ra, "A", 1);
-  const double relayRate = RouteRate(ra, rb, Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 1, 0}}, payload, sizeof payload), messages);
-
   Server server;
-  if (!server.Start(ServerProgram())) {
-    std::fprintf(stderr, "qor_bench: the server did not start (%s)\n", ServerProgram().c_str());
-    kill(relay, SIGKILL);
-    return 1;
-  }
+  if (!server.Start(ServerProgram())) return fail(("the server did not start: " + ServerProgram()).c_str());
   const int ca = Dial(server.port()), cb = Dial(server.port());
   Reader readA(ca), readB(cb);
   const int32_t sa = Login(ca, readA), sb = Login(cb, readB);
-  if (sa < 0 || sb < 0) {
-    std::fprintf(stderr, "qor_bench: login failed\n");
-    kill(relay, SIGKILL);
-    return 1;
-  }
-  const std::vector<double> qorTrips =
-      RoundTrips(ca, Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, command, sizeof command), trips);
-  std::printf("figure: qor_rtt_p50 %.1f us\nfigure: qor_rtt_p99 %.1f us\n", Pct(qorTrips, 0.5), Pct(qorTrips, 0.99));
-  std::printf("figure: relay_rtt_p50 %.1f us\nfigure: relay_rtt_p99 %.1f us\n", Pct(relayTrips, 0.5),
-              Pct(relayTrips, 0.99));
-  std::printf("figure: relay_route_rate %.0f msg/s\n", relayRate);
+  if (sa < 0 || sb < 0) return fail("login failed");
+  const int echo = Dial(relayPort), ra = Dial(relayPort), rb = Dial(relayPort);
+  WriteAll(echo, "E", 1);
+  WriteAll(rb, "B", 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // B is known before A speaks
+  WriteAll(ra, "A", 1);
 
+  // The round trip of a command the server answers (with an error status), against an echo.
+  {
+    const std::string toQor = Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, command, sizeof command);
+    bench::Paired p50(2), p99(2);
+    for (int r = 0; r < rounds; ++r) {
+      // A B B A, each block's percentiles kept.
+      double q50 = 0, q99 = 0, e50 = 0, e99 = 0;
+      for (int side : {0, 1, 1, 0}) {
+        const std::vector<double> us = side == 0 ? RoundTrips(ca, toQor) : RoundTrips(echo, toQor);
+        (side == 0 ? q50 : e50) += Pct(us, 0.5) / 2;
+        (side == 0 ? q99 : e99) += Pct(us, 0.99) / 2;
+      }
+      // Rates are the inverse of times, so that the ratio reads as the others do.
+      p50.rates[0].push_back(1 / q50);
+      p50.rates[1].push_back(1 / e50);
+      p99.rates[0].push_back(1 / q99);
+      p99.rates[1].push_back(1 / e99);
+    }
+    std::printf("figure: qor_rtt_p50 %.1f us\nfigure: qor_rtt_p99 %.1f us\n", 1 / p50.Rate(0), 1 / p99.Rate(0));
+    std::printf("figure: relay_rtt_p50 %.1f us\nfigure: relay_rtt_p99 %.1f us\n", 1 / p50.Rate(1), 1 / p99.Rate(1));
+    std::printf("ratio: qor_rtt_p50_vs_relay %.3f\n", p50.Ratio(0, 1));
+    std::fflush(stdout);
+  }
+
+  // Routing with as many sessions on each side: one pair alone, then idle sessions added
+  // (logged in on the server, connected on the relay) up to 100 and 1,000 in all.
   const std::string toB = Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, sb, 0}}, payload, sizeof payload);
-  std::vector<int> extra;
-  double rates[3] = {};
-  const long counts[3] = {1, 100, 1000};
+  std::vector<int> extra, relayIdle;
+  const long counts[3] = {2, 100, 1000};
+  const char* names[3] = {"1", "100", "1000"};
   for (int k = 0; k < 3; ++k) {
-    // Sessions besides the two that talk, logged in and idle.
     while (static_cast<long>(extra.size()) + 2 < counts[k]) {
       const int fd = Dial(server.port());
       if (fd < 0) break;
@@ -512,26 +594,45 @@ int main(int argc, char** argv) {
       }
       extra.push_back(fd);
     }
-    rates[k] = RouteRate(ca, cb, toB, messages);
-    std::printf("figure: qor_route_rate_%ld %.0f msg/s (%zu sessions)\n", counts[k], rates[k], extra.size() + 2);
+    while (static_cast<long>(relayIdle.size()) + 2 < counts[k]) {
+      const int fd = Dial(relayPort);
+      if (fd < 0) break;
+      WriteAll(fd, "I", 1);
+      relayIdle.push_back(fd);
+    }
+    bench::Paired route(2), cpu(2);
+    double qorCpu = 0, relayCpu = 0;
+    bench::AbbaRounds(
+        route, 0, 1, rounds,
+        [&] {
+          const double r = RouteRate(ca, cb, toB, server.pid(), &qorCpu);
+          cpu.rates[0].push_back(qorCpu);
+          return r;
+        },
+        [&] {
+          const double r = RouteRate(ra, rb, toB, relay, &relayCpu);
+          cpu.rates[1].push_back(relayCpu);
+          return r;
+        });
+    std::printf("figure: qor_route_rate_%s %.0f msg/s (%zu sessions)\n", names[k], route.Rate(0), extra.size() + 2);
+    std::printf("figure: relay_route_rate_%s %.0f msg/s (%zu connections)\n", names[k], route.Rate(1),
+                relayIdle.size() + 2);
+    // What a message costs each side in CPU (the server's, the relay's own), the median block.
+    std::printf("figure: qor_route_cpu_per_msg_%s %.0f ns\n", names[k], bench::Median(cpu.rates[0]));
+    std::printf("figure: relay_route_cpu_per_msg_%s %.0f ns\n", names[k], bench::Median(cpu.rates[1]));
+    std::printf("ratio: qor_route_%s_vs_relay %.3f\n", names[k], route.Ratio(0, 1));
+    std::fflush(stdout);
   }
-  std::printf("ratio: qor_route_1_vs_relay %.3f\n", rates[0] / relayRate);
-  std::printf("ratio: qor_route_100_vs_relay %.3f\n", rates[1] / relayRate);
-  std::printf("ratio: qor_route_1000_vs_relay %.3f\n", rates[2] / relayRate);
-  std::printf("ratio: qor_rtt_p50_vs_relay %.3f\n", Pct(relayTrips, 0.5) / std::max(1e-9, Pct(qorTrips, 0.5)));
 
   // A fresh server with 100 idle sessions (closing the others above would keep this one
   // busy telling every session about every end).
   for (int fd : extra) close(fd);
+  for (int fd : relayIdle) close(fd);
   extra.clear();
   close(ca);
   close(cb);
   Server idle;
-  if (!idle.Start(ServerProgram())) {
-    std::fprintf(stderr, "qor_bench: the second server did not start\n");
-    kill(relay, SIGKILL);
-    return 1;
-  }
+  if (!idle.Start(ServerProgram())) return fail("the second server did not start");
   while (extra.size() < 100) {
     const int fd = Dial(idle.port());
     if (fd < 0) break;
@@ -543,60 +644,58 @@ int main(int argc, char** argv) {
     extra.push_back(fd);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  const double window = quick ? 2.0 : 5.0;
-  const long t0 = CpuTicks(idle.pid());
-  std::this_thread::sleep_for(std::chrono::duration<double>(window));
-  const long t1 = CpuTicks(idle.pid());
-  const double cpu = 100.0 * static_cast<double>(t1 - t0) / (static_cast<double>(sysconf(_SC_CLK_TCK)) * window);
-  // What the same wait alone costs here, with the IdleMS time-out of 5 ms, again and again:
-  // one poll over as many descriptors, and one epoll_wait on a set that holds them.
-  {
-    std::vector<pollfd> fds;
-    for (size_t i = 0; i < extra.size() + 2; ++i) {
-      int sv[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) break;
-      fds.push_back({sv[0], POLLIN, 0});
-      fds.push_back({sv[1], 0, 0});
-    }
-    std::vector<pollfd> watched;
-    for (size_t i = 0; i < fds.size(); i += 2) watched.push_back(fds[i]);
-    const auto us = [](const rusage& r) {
-      return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 +
-             static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
-    };
-    // The CPU share of waiting again and again for 5 ms with wait(), over window seconds.
-    const auto share = [&](auto wait) {
-      rusage r0{}, r1{};
-      getrusage(RUSAGE_SELF, &r0);
-      const auto w0 = Clock::now();
-      while (Seconds(w0, Clock::now()) < window) wait();
-      getrusage(RUSAGE_SELF, &r1);
-      return (us(r1) - us(r0)) / (window * 1e6) * 100.0;
-    };
-    std::printf("figure: bare_poll_idle_cpu_percent %.2f %%\n",
-                share([&] { poll(watched.data(), watched.size(), 5); }));
-    // The server's kind of wait: one epoll set that holds the descriptors, so only the wake
-    // itself costs (the floor of the figure below on this machine).
-    const int ep = epoll_create1(EPOLL_CLOEXEC);
-    for (const auto& f : watched) {
-      epoll_event ev{};
-      ev.events = EPOLLIN;
-      epoll_ctl(ep, EPOLL_CTL_ADD, f.fd, &ev);
-    }
-    epoll_event events[64];
-    std::printf("figure: bare_epoll_idle_cpu_percent %.2f %%\n", share([&] { epoll_wait(ep, events, 64, 5); }));
-    close(ep);
-    for (const auto& f : fds) close(f.fd);
+  // The floor: what the same wait alone costs here, with the IdleMS time-out of 5 ms, again
+  // and again: one epoll_wait on a set that holds as many descriptors (and, for the
+  // detail, one poll over them), each in a thread of its own over the same seconds.
+  const double window = args.quick ? 2.0 : 30.0;
+  std::vector<int> pairFds;
+  std::vector<pollfd> watched;
+  for (size_t i = 0; i < extra.size() + 2; ++i) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) break;
+    pairFds.push_back(sv[0]);
+    pairFds.push_back(sv[1]);
+    watched.push_back({sv[0], POLLIN, 0});
   }
+  const int ep = epoll_create1(EPOLL_CLOEXEC);
+  for (const auto& f : watched) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    epoll_ctl(ep, EPOLL_CTL_ADD, f.fd, &ev);
+  }
+  std::atomic<bool> done{false};
+  const auto floorThread = [&](auto wait, double* share) {
+    return std::thread([&done, wait, share, window] {
+      const std::string self = "/proc/self/task/" + std::to_string(gettid()) + "/schedstat";
+      const long long c0 = TaskCpuNs(self);
+      const auto w0 = Clock::now();
+      while (!done.load()) wait();
+      *share = static_cast<double>(TaskCpuNs(self) - c0) / (bench::Since(w0) * 1e9) * 100.0;
+      (void)window;
+    });
+  };
+  double epollShare = 0, pollShare = 0;
+  const long long s0 = ProcessCpuNs(idle.pid());
+  const auto w0 = Clock::now();
+  std::thread te = floorThread([ep] { epoll_event events[64]; epoll_wait(ep, events, 64, 5); }, &epollShare);
+  std::thread tp = floorThread([&watched] { poll(watched.data(), watched.size(), 5); }, &pollShare);
+  std::this_thread::sleep_for(std::chrono::duration<double>(window));
+  const double cpu = static_cast<double>(ProcessCpuNs(idle.pid()) - s0) / (bench::Since(w0) * 1e9) * 100.0;
+  done = true;
+  te.join();
+  tp.join();
+  close(ep);
+  for (int fd : pairFds) close(fd);
   std::printf("figure: qor_idle_sessions %zu\n", extra.size());
-  std::printf("figure: qor_idle_cpu_percent %.2f %%\n", cpu);
+  std::printf("figure: idle_window_seconds %.0f s\n", window);
+  std::printf("figure: bare_poll_idle_cpu_percent %.3f %%\n", pollShare);
+  std::printf("figure: bare_epoll_idle_cpu_percent %.3f %%\n", epollShare);
+  std::printf("figure: qor_idle_cpu_percent %.3f %%\n", cpu);
+  std::printf("figure: qor_idle_cpu_over_floor_points %.3f\n", cpu - epollShare);
 
   for (int fd : extra) close(fd);
   extra.clear();
-  if (ChurnFigures(quick) != 0) {
-    kill(relay, SIGKILL);
-    return 1;
-  }
+  if (ChurnFigures(args.quick) != 0) return fail("the churn figures failed");
   kill(relay, SIGKILL);
   waitpid(relay, nullptr, 0);
   return 0;

@@ -13,7 +13,8 @@
 // status 0 "OK".
 // When VZK_TEST_AGENT_DIR is set it writes its process id to <dir>/<name>.pid on start and
 // the fields of every installer request (402) it gets as a line of <dir>/<name>.402, and
-// every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status.
+// every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status, and a
+// line of <dir>/<name>.pings for every ping it answers.
 #include <signal.h>
 #include <unistd.h>
 
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
     const long type = TSESS_GetMessageType(m);
     if (type == TMSG_TYPE_PING) {
       Reply(s, m, TMSG_TYPE_PING_RTN);
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR")) std::ofstream(std::string(dir) + "/" + name + ".pings", std::ios::app) << "ping\n";
     } else if (type == TMSG_TYPE_DISCONNECT) {
       Reply(s, m, TMSG_TYPE_DISCONNECT);
       TSESS_FreeMessage(m);

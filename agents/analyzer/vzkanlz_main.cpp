@@ -1,7 +1,33 @@
-// The analyzer agent: for now the shared agent frame with the analyzer's own words.
+// The analyzer agent: the shared agent frame with the analyzer's words, its start-up steps
+// (settings, expert modules, the start of every rule) and the standard-rule reset of its idle
+// passes.
 #include "tagent/frame.h"
+#include "tanalyze/analyzer.h"
+#include "tsl/progparms.h"
 
 namespace {
+
+// The collection agents an analyzer depends on are given a moment to start with the server.
+constexpr long kStartPauseMs = 3000;
+
+int Start(void** agent) {
+  TSL_SleepMS(kStartPauseMs);
+  TANALYZE* a = nullptr;
+  if (TANALYZE_PrepareMainLoop(TAGENT_GetName(), TAGENT_GetConfig(), TAGENT_GetLog(), TAGENT_GetSession(),
+                               TAGENT_GetSleepInterval(), &a) != 0) {
+    return -1;
+  }
+  TANALYZE_LogCollectionTable(a, "after start-up");
+  *agent = a;
+  return 0;
+}
+
+int Idle(void* agent) {
+  TANALYZE_CheckStdRuleReset(static_cast<TANALYZE*>(agent));
+  return 0;
+}
+
+void Stop(void* agent) { TANALYZE_Free(static_cast<TANALYZE*>(agent)); }
 
 const TAGENT_PROGRAM kAnalyzer = {
     "Analyzer",
@@ -9,11 +35,11 @@ const TAGENT_PROGRAM kAnalyzer = {
     "02.00.08",
     ":21",
     11,
+    Start,
     nullptr,
-    nullptr,
-    nullptr,
+    Idle,
     "Error processing dispatch queue",
-    nullptr,
+    Stop,
 };
 
 }  // namespace

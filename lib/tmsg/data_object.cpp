@@ -1,5 +1,6 @@
 // Data objects: definitions, opening, the commands to the agent, and closing.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -238,7 +239,11 @@ int FreeSlot(HTSESS s) {
 
 void DropHandle(HTDATA h) {
   HTSESS s = h->object->session;
-  if (h->slot >= 0 && tdata::HasTable(s) && Entry(s, h->slot) == h) Entry(s, h->slot) = nullptr;
+  if (h->slot >= 0 && tdata::HasTable(s) && Entry(s, h->slot) == h) {
+    Entry(s, h->slot) = nullptr;
+    // The session notes when the last entry of its table has gone.
+    if (tdata::Handles(s).empty()) s->allClosed = 1;
+  }
   delete h;
 }
 
@@ -283,7 +288,9 @@ long SessionCall(HTSESS s, HTDATA h, const char* text, const char* name, long ba
 
 }  // namespace
 
-HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDATA_TARGET target, long mode) {
+namespace {
+
+HTDATA OpenBody(HTSESS s, const char* path, long kind, const char* parms, TDATA_TARGET target, long mode) {
   if (tsess::Bad(s)) {
     TSL_PushStatus(Loc(10, 5), -1, 0, "Invalid Session Handle passed to TDATA_Open!");
     return BadHandleValue();
@@ -294,7 +301,29 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
   }
   const std::string p = path != nullptr ? path : "";
   Parms list(TSL_ParmAlloc(parms));
+  // Parameters that were given but could not be taken would open another object than asked.
+  if (parms != nullptr && list.get() == nullptr) {
+    TSL_PushStatus(Loc(10, 15), -1, 0, "Error allocating the open parameters!");
+    return BadHandleValue();
+  }
+  // The session's open database, else the one whose path the session names (the console
+  // keeps its path there), opened for this open only. A file that is not there holds no
+  // definitions and is not made.
+  struct OwnCfg {
+    HCFG h = nullptr;
+    ~OwnCfg() {
+      if (h != nullptr) TSL_CfgClose(h);
+    }
+  } own;
   HCFG cfg = s->cfg;
+  if (!GoodCfg(cfg) && !s->freeText.empty()) {
+    struct stat st {};
+    if (::stat(s->freeText.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      own.h = TSL_CfgOpen(s->freeText.c_str(), 0);
+      if (GoodCfg(own.h)) cfg = own.h;
+      else own.h = nullptr;
+    }
+  }
   const bool haveCfg = GoodCfg(cfg);
 
   // The object name starts after the second point (kind 2) or the fourth (kinds 0, 1).
@@ -379,7 +408,11 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
     TSL_PushStatus(Loc(10, 30), -1, 0, "Couldn't find an open slot in the Data Object Table!");
     return BadHandleValue();
   }
-  auto* h = new TDATA_HANDLE;
+  auto* h = new (std::nothrow) TDATA_HANDLE;
+  if (h == nullptr) {
+    TSL_PushStatus(Loc(10, 30), -1, 0, "Error allocating the Data Object handle!");
+    return BadHandleValue();
+  }
   h->object = obj;
   h->target = target;
   h->mode = mode;
@@ -387,6 +420,7 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
   h->slot = slot;
   if (haveCfg) ReadViewDefinition(*h, cfg, list.get());
   Entry(s, slot) = h;
+  s->allClosed = 0;
   ++obj->users;
   h->entryCmdId = obj->attachId;
 
@@ -433,6 +467,13 @@ HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDAT
   }
   if (!created) TDATA_SyncViewInstances(h);
   return h;
+}
+
+}  // namespace
+
+HTDATA TDATA_Open(HTSESS s, const char* path, long kind, const char* parms, TDATA_TARGET target, long mode) {
+  return tsl::NoThrow(Loc(10, 40), "TDATA_Open", BadHandleValue(),
+                      [&] { return OpenBody(s, path, kind, parms, target, mode); });
 }
 
 int TDATA_SendAttach(TDATA_OBJECT* o, const char* options) {
@@ -697,11 +738,19 @@ int SplitObject(HTDATA h, long seconds) {
   n->pending = false;
   n->sources.clear();
   if (n->derived) n->dict = n->builtDict.empty() ? nullptr : reinterpret_cast<const TDICT*>(n->builtDict.data());
+  const TMSG_CMDID oldId = h->entryCmdId;
   h->object = n;
   --old->users;
+  // A split that fails leaves the handle on the object it had, which keeps delivering.
+  auto undo = [&] {
+    h->object = old;
+    ++old->users;
+    h->entryCmdId = oldId;
+    return -1;
+  };
   if (n->derived) {
     const std::string parms = "REFRESH = " + std::to_string(seconds) + ";" + n->parms;
-    if (OpenSources(s, *n, parms) != 0) return -1;
+    if (OpenSources(s, *n, parms) != 0) return undo();
     for (HTDATA src : n->sources) TDATA_ReserveInstances(src, n->capacity, 1);
     return 0;
   }
@@ -710,7 +759,7 @@ int SplitObject(HTDATA h, long seconds) {
   options += "REFRESH = " + std::to_string(seconds);
   if (TDATA_SendAttach(n.get(), options.c_str()) != 0) {
     TSL_PushStatus(Loc(90, 10), -1, 0, "Error on TDATA_SendAttach!");
-    return -1;
+    return undo();
   }
   n->attached = true;
   h->entryCmdId = n->attachId;
@@ -719,7 +768,9 @@ int SplitObject(HTDATA h, long seconds) {
 
 }  // namespace
 
-int TDATA_SetInterval(HTDATA h, long seconds) {
+namespace {
+
+int SetIntervalBody(HTDATA h, long seconds) {
   if (tdata::BadHandle(h)) return -1;
   if (seconds < 0) {
     TSL_PushStatus(Loc(85, 10), -1, 0, "Can't yet handle a negative interval!");
@@ -754,6 +805,12 @@ int TDATA_SetInterval(HTDATA h, long seconds) {
   o.key = o.key.substr(0, dot + 1) + std::to_string(seconds);
   o.refresh = static_cast<int32_t>(seconds);
   return 0;
+}
+
+}  // namespace
+
+int TDATA_SetInterval(HTDATA h, long seconds) {
+  return tsl::NoThrow(Loc(85, 60), "TDATA_SetInterval", -1, [&] { return SetIntervalBody(h, seconds); });
 }
 
 int TDATA_SetSynchInterval(HTSESS s, const char* agentName, long seconds) {

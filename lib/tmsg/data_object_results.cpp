@@ -425,7 +425,7 @@ int HandleObjectMessage(HTSESS s, TIPC_MSG* msg, TDATA_OBJECT& o) {
     case TMSG_TYPE_STATUS: {
       if (TSESS_ConvertMessage(msg, nullptr, 0) != 0 || len < TMSG_STATUS_BYTES) return -1;
       const TSL_STATUS e = tsess::DecodeStatus(data);
-      TSL_PushStatus(e.location, e.rc, 0, "%s", e.text);
+      tsl::PushStatusEntry(e);
       held.reset();
       tdata::NotifyAll(o, TDATA_EVENT_STATUS);
       return 0;
@@ -436,7 +436,7 @@ int HandleObjectMessage(HTSESS s, TIPC_MSG* msg, TDATA_OBJECT& o) {
       if (count < 0 || 8 + TMSG_STATUS_BYTES * count > len) return -1;
       for (int64_t i = count - 1; i >= 0; --i) {
         const TSL_STATUS e = tsess::DecodeStatus(data + 8 + TMSG_STATUS_BYTES * i);
-        TSL_PushStatus(e.location, e.rc, 0, "%s", e.text);
+        tsl::PushStatusEntry(e);
       }
       held.reset();
       tdata::NotifyAll(o, TDATA_EVENT_STATUS);

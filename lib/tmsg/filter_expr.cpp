@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <strings.h>
@@ -55,7 +56,10 @@ enum class Rel { Eq, Ne, Lt, Le, Gt, Ge, Like, NotLike, Contains, NotContains };
 
 class Parser {
  public:
-  Parser(const FilterSource& src, const char* text) : src_(src), text_(text), rows_(src.RowCount()) {}
+  Parser(const FilterSource& src, const char* text) : src_(&src), text_(text), rows_(src.RowCount()) {}
+  // Recognise-only: the grammar alone, reading and evaluating nothing; the factors that name
+  // columns leave their marks.
+  Parser(const char* text, int* marks) : text_(text), rows_(1), marks_(marks) {}
 
   std::optional<Val> Run() {
     Val v = Expression();
@@ -222,6 +226,7 @@ class Parser {
       if (Punct(")")) break;
       if (!Punct(",")) Syntax(ReadTokenName());
     }
+    if (Recognising()) return Constant(0);
     if (!v.numeric()) Fail("Error: Type Incompatibility!");
     Val out = Vector(kLong, v.count());
     for (size_t i = 0; i < out.num.size(); ++i) {
@@ -327,6 +332,7 @@ class Parser {
     if (!Punct("(")) Syntax(ReadTokenName());
     Val v = Expression();
     if (!Punct(")")) Syntax(ReadTokenName());
+    if (Recognising()) return Constant(0);
     if (!v.numeric()) Fail("Invalid: Summing non-numeric data!");
     double total = 0;
     for (double x : v.num) total += x;
@@ -349,36 +355,46 @@ class Parser {
     return v;
   }
 
+  bool Recognising() const { return src_ == nullptr; }
+
   long FindColumn(const std::string& name) {
-    long index = src_.ColumnIndex(name);
+    long index = src_->ColumnIndex(name);
     if (index < 0) Fail("Could not find Column '" + name + "'");
     return index;
   }
 
   Val Column(const std::string& name) {
+    if (Recognising()) {
+      *marks_ |= kFilterMarkColumn;
+      return Constant(0);
+    }
     long index = FindColumn(name);
     Val v;
     v.column = true;
-    v.type = MapColumnType(src_.ColumnType(index));
+    v.type = MapColumnType(src_->ColumnType(index));
     for (long r = 0; r < rows_; ++r) {
-      if (v.numeric()) v.num.push_back(src_.CellNumber(r, index));
-      else v.str.push_back(src_.CellText(r, index));
+      if (v.numeric()) v.num.push_back(src_->CellNumber(r, index));
+      else v.str.push_back(src_->CellText(r, index));
     }
     return v;
   }
 
   Val RowColumn(const std::string& row, const std::string& name) {
+    if (Recognising()) {
+      *marks_ |= kFilterMarkRowColumn;
+      return Constant(0);
+    }
     long index = FindColumn(name);
-    long type = MapColumnType(src_.ColumnType(index));
+    long type = MapColumnType(src_->ColumnType(index));
     if (type != kString) {
       double x = 0;
-      int rc = src_.KeyedCellNumber(row, index, &x);
+      int rc = src_->KeyedCellNumber(row, index, &x);
       if (rc == -6) Fail("Could not convert Row.Column '" + row + "." + name + "' to numeric!");
       if (rc != 0) Fail("Could not find Row.Column '" + row + "." + name + "'");
       return Constant(x);
     }
     std::string s;
-    if (src_.KeyedCellText(row, index, &s) != 0) Fail("Could not find Row.Column '" + row + "." + name + "'");
+    if (src_->KeyedCellText(row, index, &s) != 0) Fail("Could not find Row.Column '" + row + "." + name + "'");
     Val v;
     v.type = kString;
     v.str.push_back(std::move(s));
@@ -388,6 +404,7 @@ class Parser {
   static size_t Rows(const Val& a, const Val& b) { return std::max(a.count(), b.count()); }
 
   Val Compare(Val a, Val b, Rel op) {
+    if (Recognising()) return Constant(0);
     if (a.numeric() != b.numeric()) Fail("Error: Type Incompatibility!");
     Val out = Vector(kLong, Rows(a, b));
     for (size_t i = 0; i < out.num.size(); ++i) {
@@ -426,6 +443,7 @@ class Parser {
   }
 
   Val AndOr(Val a, Val b, bool isAnd) {
+    if (Recognising()) return Constant(0);
     if (!a.numeric()) Fail("Error: Invalid type passed to AND!");
     if (!b.numeric()) Fail("Error: Type Incompatibility in AND!");
     Val out = Vector(kLong, Rows(a, b));
@@ -437,6 +455,7 @@ class Parser {
   }
 
   Val Compute(Val a, Val b, char op) {
+    if (Recognising()) return Constant(0);
     if (!a.numeric() || !b.numeric()) Fail(std::string("Error: Non-Numeric type with operator '") + op + "' !");
     Val out = Vector(kDouble, Rows(a, b));
     for (size_t i = 0; i < out.num.size(); ++i) {
@@ -452,6 +471,7 @@ class Parser {
   }
 
   Val ChangeSign(Val v) {
+    if (Recognising()) return Constant(0);
     if (!v.numeric()) Fail("Invalid: Changing sign on non-numeric data!");
     if (v.column) {
       v.column = false;
@@ -462,6 +482,7 @@ class Parser {
   }
 
   Val Not(Val v) {
+    if (Recognising()) return Constant(0);
     if (!v.numeric()) Fail("Invalid: Changing TRUE/FALSE on non-numeric data!");
     if (v.column) {
       v.column = false;
@@ -471,9 +492,10 @@ class Parser {
     return v;
   }
 
-  const FilterSource& src_;
+  const FilterSource* src_ = nullptr;  // none while recognising
   std::string text_;
   long rows_;
+  int* marks_ = nullptr;
   size_t pos_ = 0;
   size_t tokenStart_ = 0;
   int depth_ = 0;
@@ -513,6 +535,22 @@ long SelectFilterRowsFrom(const FilterSource& source, const char* text, std::vec
     if (!result || AsInt32(*result, static_cast<size_t>(r)) != 0) rows.push_back(static_cast<int32_t>(r));
   }
   return static_cast<long>(rows.size());
+}
+
+int RecogniseFilter(const char* text, int* marks, std::string* error) {
+  int found = 0;
+  try {
+    Parser p(text != nullptr ? text : "", &found);
+    p.Run();
+  } catch (const EvalError& e) {
+    if (error != nullptr) *error = e.message;
+    return -1;
+  } catch (const std::bad_alloc&) {
+    if (error != nullptr) *error = "Out of memory";
+    return -1;
+  }
+  if (marks != nullptr) *marks = found;
+  return 0;
 }
 
 long EvaluateFilterFrom(const FilterSource& source, const char* text, std::vector<int32_t>& values, int allRows) {

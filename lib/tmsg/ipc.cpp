@@ -16,7 +16,9 @@ TIPC_MSG* BadMsg() { return reinterpret_cast<TIPC_MSG*>(static_cast<intptr_t>(-1
 
 }  // namespace
 
-HTIPC TIPC_Allocate(const char* connectString) {
+namespace {
+
+HTIPC AllocateBody(const char* connectString) {
   const char* cs = connectString != nullptr ? connectString : "";
   std::string word = tmsg::ConnectField(cs, 1, 15);
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -30,6 +32,12 @@ HTIPC TIPC_Allocate(const char* connectString) {
     return BadHandle();
   }
   return h.release();
+}
+
+}  // namespace
+
+HTIPC TIPC_Allocate(const char* connectString) {
+  return tsl::NoThrow(3005030, "TIPC_Allocate", BadHandle(), [&] { return AllocateBody(connectString); });
 }
 
 int TIPC_Free(HTIPC h) {

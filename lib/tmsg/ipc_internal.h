@@ -16,6 +16,8 @@ struct FreeDeleter {
 };
 using MallocBytes = std::unique_ptr<unsigned char, FreeDeleter>;
 
+inline constexpr long kWaitUnknown = -2;
+
 struct TIPC_HANDLE {
   int32_t cls = 0;
   int32_t subclass = 0;
@@ -45,9 +47,10 @@ struct TIPC_HANDLE {
   // then waits first instead of trying a call that would only say "would block".
   bool rxDrained = false;
   bool txFull = false;
-  // After a large frame the next prefix is read alone, so that the payload behind it goes
-  // straight into its own buffer instead of through the receive buffer.
-  bool lastFrameLarge = false;
+  // A stream socket given a receive time-out waits in its receives (blocking mode with
+  // SO_RCVTIMEO, remembered here; kWaitUnknown: not set yet).
+  bool waitsInCall = false;
+  long rcvWaitMs = kWaitUnknown;
   // The largest frame this connection may bring (0: the process limit).
   int64_t frameLimit = 0;
 };

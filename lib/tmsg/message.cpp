@@ -18,27 +18,21 @@ void SetHeaderWord(TMSG* m, int i, int32_t v) { StoreHost32(Bytes(m) + 4 * i, v)
 
 namespace {
 
-// The header words that travel in network order, 14 and max(n, 1) triples, are converted in
-// a copy so that a message shorter than that (no triples and under 8 data bytes) is never
-// read or written past its end: only the whole words inside it are copied back.
+// The header words that travel in network order, 14 and max(n, 1) triples, are swapped
+// where they lie, each word whole, so that a message shorter than that (no triples and
+// under 8 data bytes) is never read or written past its end.
 void ConvertHeader(unsigned char* msg, long size, long n, bool toNetwork) {
+  (void)toNetwork;  // a swap is its own inverse
   if (size < 56 || n < 0) return;
   const size_t words = static_cast<size_t>(14 + 3 * (n < 1 ? 1 : n));
   const size_t inside = std::min(words, static_cast<size_t>(size / 4));
-  int32_t small[32] = {};
-  std::vector<int32_t> large;
-  int32_t* w = small;
-  if (words > 32) {
-    large.assign(words, 0);
-    w = large.data();
+  if (TSL_BigEndian()) return;
+  for (size_t i = 0; i < inside; ++i) {
+    uint32_t v;
+    std::memcpy(&v, msg + 4 * i, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(msg + 4 * i, &v, 4);
   }
-  std::memcpy(w, msg, inside * 4);
-  if (toNetwork) {
-    TSL_htonMsgHdr(w, words);
-  } else {
-    TSL_ntohMsgHdr(w, words);
-  }
-  std::memcpy(msg, w, inside * 4);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct TSESS_HANDLE {
   std::vector<std::array<char, TSESS_AGENT_ENTRY>> agents;
   int32_t dataObjectCount = 0;
   std::vector<void*> dataObjectList;
+  int32_t allClosed = 0;  // set when the last entry of the data-object table was released
   int32_t sessionNumber = 0;
   int32_t sequence = 0;
   TMSG_TRIPLE own{};

@@ -207,8 +207,10 @@ int TSESS_ResolveObject(HTSESS s, const char* objectPath, TMSG_TRIPLE* out, long
     rc = 0;
   } else {
     if (type == TMSG_TYPE_STATUS && tsess::DataLength(m) >= TMSG_STATUS_BYTES) {
-      const TSL_STATUS e = tsess::DecodeStatus(TMSG_GetDataPtr(m));
-      TSL_PushStatus(e.location, e.rc, 0, "Returned Status: %s", e.text);
+      TSL_STATUS e = tsess::DecodeStatus(TMSG_GetDataPtr(m));
+      const std::string text = std::string("Returned Status: ") + e.text;
+      tsl::SetStatusText(e, text);
+      tsl::PushStatusEntry(e);
     }
     // Any other answer leaves the caller without an address: a failure, not a success.
     TSL_PushStatus(Loc(70, 30), -1, 0, "Did not get resolve object return!");
@@ -278,7 +280,7 @@ struct Outputs {
 int JudgeStatus(const TSL_STATUS& e, const char* command, long site) {
   if (e.rc == 0) return 0;
   TSL_PushStatus(Loc(120, site), -1, 0, "Error executing cmd: %s", tsess::MaskPasswords(command).c_str());
-  TSL_PushStatus(e.location, e.rc, 0, "%s", e.text);
+  tsl::PushStatusEntry(e);
   return -1;
 }
 

@@ -234,3 +234,13 @@ int TSESS_TraceMessage(HTSESS s, const TMSG* msg, const char* direction) {
   }
   return 0;
 }
+
+long TSESS_MaskPasswords(const char* text, char* out, long size) {
+  const std::string masked = tsess::MaskPasswords(text != nullptr ? text : "");
+  if (out != nullptr && size > 0) {
+    const size_t n = std::min(masked.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, masked.data(), n);
+    out[n] = '\0';
+  }
+  return static_cast<long>(masked.size());
+}

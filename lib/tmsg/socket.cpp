@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kSocketBuffer = 262144;
 constexpr int kDefaultBuffer = 65536;
+// Frames up to this payload size are copied behind their prefix and sent as one piece.
+constexpr long kJoinedFrameMax = 2048;
 constexpr long kMaxDatagramPayload = 65507 - TIPC_FRAME_PREFIX;
 
 std::string ErrText(int err) { return std::strerror(err); }
@@ -72,6 +74,37 @@ int PollFor(int fd, short events, long timeoutMs) {
   pollfd p{fd, events, 0};
   const int t = timeoutMs < 0 ? -1 : static_cast<int>(std::min<long>(timeoutMs, INT32_MAX));
   return poll(&p, 1, t);
+}
+
+// A stream socket's receive with a time-out waits in the receive itself, as a plain
+// blocking socket's does, instead of in a poll before it: one system call per receive. The
+// descriptor is put in blocking mode once, the time-out given as SO_RCVTIMEO (set again
+// only when it changes), and every other call says MSG_DONTWAIT (sends keep polling, so
+// that a stalled peer is told by the same waits as before). False when the socket cannot
+// be set so; the caller then polls.
+bool WaitInCall(TIPC_HANDLE* h, long timeoutMs) {
+  if (!h->waitsInCall) {
+    const int fl = fcntl(h->fd, F_GETFL);
+    if (fl < 0 || fcntl(h->fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return false;
+    h->waitsInCall = true;
+  }
+  if (h->rcvWaitMs != timeoutMs) {
+    timeval tv{};  // zero: no time limit
+    if (timeoutMs > 0) {
+      tv.tv_sec = timeoutMs / 1000;
+      tv.tv_usec = (timeoutMs % 1000) * 1000;
+    }
+    if (setsockopt(h->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+    h->rcvWaitMs = timeoutMs;
+  }
+  return true;
+}
+
+// Back to a descriptor that never blocks (before a connect that polls for its end).
+void NeverWait(TIPC_HANDLE* h) {
+  if (!h->waitsInCall || h->fd < 0) return;
+  const int fl = fcntl(h->fd, F_GETFL);
+  if (fl >= 0 && fcntl(h->fd, F_SETFL, fl | O_NONBLOCK) == 0) h->waitsInCall = false;
 }
 
 // Linux reports twice the size it was asked for (it counts its own bookkeeping).
@@ -149,6 +182,7 @@ int ConnectClientOrPeerSkt(TIPC_HANDLE* h, long timeoutMs) {
     return -1;
   }
   a.sin_port = htons(port);
+  NeverWait(h);
   if (connect(h->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
     const int e = errno;
     if (e == ECONNREFUSED) return -5;
@@ -182,10 +216,45 @@ int ConnectClientOrPeerSkt(TIPC_HANDLE* h, long timeoutMs) {
   return 0;
 }
 
-// One receive: bytes, 0 for nothing within the time-out, -1 (status pushed). *truncated is
-// set when a datagram did not fit.
-long RecvOnce(TIPC_HANDLE* h, unsigned char* buf, long size, long timeoutMs, bool* truncated) {
+// One receive into buf and, for a stream, on into more (the bytes behind the ones wanted
+// now, taken in the same call): bytes, 0 for nothing within the time-out, -1 (status
+// pushed). *truncated is set when a datagram did not fit.
+long RecvOnce(TIPC_HANDLE* h, unsigned char* buf, long size, long timeoutMs, bool* truncated,
+              unsigned char* more = nullptr, long moreSize = 0) {
   const bool dgram = h->subclass == TIPC_SUBCLASS_DGRAM;
+  const long total = size + (more != nullptr ? moreSize : 0);
+  if (!dgram && timeoutMs != 0 && WaitInCall(h, timeoutMs)) {
+    for (;;) {
+      ssize_t n;
+      if (more != nullptr && moreSize > 0) {
+        iovec iov[2] = {{buf, static_cast<size_t>(size)}, {more, static_cast<size_t>(moreSize)}};
+        msghdr mh{};
+        mh.msg_iov = iov;
+        mh.msg_iovlen = 2;
+        n = recvmsg(h->fd, &mh, 0);
+      } else {
+        n = recv(h->fd, buf, static_cast<size_t>(size), 0);
+      }
+      if (n > 0) {
+        h->rxDrained = n < total;
+        return static_cast<long>(n);
+      }
+      if (n == 0) {
+        TSL_PushStatus(3140060, -1, 0, "Read error (%d): Lost Connection to peer!", WsaCode(ECONNRESET));
+        TSL_PushStatus(3140060, -1, 0, "Error: %s", ErrText(ECONNRESET));
+        return -1;
+      }
+      const int e = errno;
+      if (e == EAGAIN || e == EWOULDBLOCK) return 0;  // the time-out passed
+      if (e == EINTR) {
+        TSL_PushStatus(3140025, 0, 0, "Select 2 Received EINTR");
+        return 0;
+      }
+      TSL_PushStatus(3140050, -1, 0, "Recv error (%d): Couldn't recvfrom socket!", WsaCode(e));
+      TSL_PushStatus(3140050, -1, 0, "Error: %s on socket %ld", ErrText(e), static_cast<long>(h->fd));
+      return -1;
+    }
+  }
   bool polled = false;
   bool waitFirst = h->rxDrained && timeoutMs != 0;
   for (;;) {
@@ -199,13 +268,19 @@ long RecvOnce(TIPC_HANDLE* h, unsigned char* buf, long size, long timeoutMs, boo
     socklen_t fromLen = sizeof from;
     ssize_t n;
     if (dgram) {
-      n = recvfrom(h->fd, buf, static_cast<size_t>(size), MSG_TRUNC,
+      n = recvfrom(h->fd, buf, static_cast<size_t>(size), MSG_TRUNC | MSG_DONTWAIT,
                    reinterpret_cast<sockaddr*>(&from), &fromLen);
+    } else if (more != nullptr && moreSize > 0) {
+      iovec iov[2] = {{buf, static_cast<size_t>(size)}, {more, static_cast<size_t>(moreSize)}};
+      msghdr mh{};
+      mh.msg_iov = iov;
+      mh.msg_iovlen = 2;
+      n = recvmsg(h->fd, &mh, MSG_DONTWAIT);
     } else {
-      n = recv(h->fd, buf, static_cast<size_t>(size), 0);
+      n = recv(h->fd, buf, static_cast<size_t>(size), MSG_DONTWAIT);
     }
     if (n >= 0) {
-      h->rxDrained = n < size;
+      h->rxDrained = n < total;
       if (dgram) {
         if (truncated != nullptr) *truncated = n > size;
         h->peer = AddressText(h, TIPC_ROLE_PEER, from);
@@ -384,7 +459,9 @@ int OpenSkt(TIPC_HANDLE* h) {
     return -1;
   };
   int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // A listener may take its port again while old connections linger; a datagram port is
+  // never shared, since on a datagram socket the option lets a second process bind it.
+  if (!dgram) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (dgram) {
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
   } else {
@@ -454,6 +531,8 @@ int CloseSkt(TIPC_HANDLE* h) {
   h->open = false;
   h->listening = false;
   h->rxDrained = h->txFull = false;
+  h->waitsInCall = false;
+  h->rcvWaitMs = kWaitUnknown;
   h->rcvBuf.clear();
   h->rcvBuf.shrink_to_fit();
   h->sndBuf.clear();
@@ -562,10 +641,26 @@ long ReadSkt(TIPC_HANDLE* h, unsigned char* buf, long size, long timeoutMs) {
   return RecvOnce(h, buf, size, timeoutMs, nullptr);
 }
 
+// Grows the frame buffer towards the frame's length: at least to need bytes, else twice.
+bool GrowFrame(TIPC_HANDLE* h, int64_t need) {
+  const int64_t want = std::min(h->curSize, std::max(h->curCapacity * 2, need));
+  auto* grown = static_cast<unsigned char*>(std::realloc(h->cur.get(), static_cast<size_t>(want)));
+  if (grown == nullptr) {
+    TSL_PushStatus(3150030, -1, 0, "Unable to allocate current message buffer!");
+    return false;
+  }
+  (void)h->cur.release();
+  h->cur.reset(grown);
+  h->curCapacity = want;
+  return true;
+}
+
 long Readmsgskt(TIPC_HANDLE* h, MallocBytes* payload, long* length, long timeoutMs) {
   if (h->subclass == TIPC_SUBCLASS_DGRAM) return ReadDatagramFrame(h, payload, length, timeoutMs);
-  // Large payloads are read straight into the frame buffer, which grows as bytes arrive so
-  // that a claimed length is never allocated before the peer has sent it.
+  // A frame's payload is received straight into its own buffer, and whatever follows it in
+  // the same call into the receive buffer: one call takes all that has arrived, as a plain
+  // reader's would. The frame buffer grows as bytes arrive, so that a claimed length is
+  // never allocated before the peer has sent it.
   constexpr int64_t kFirstChunk = 1024 * 1024;
   for (;;) {
     const long avail = h->rcvEnd - h->rcvOff;
@@ -607,8 +702,7 @@ long Readmsgskt(TIPC_HANDLE* h, MallocBytes* payload, long* length, long timeout
         h->rcvEnd = static_cast<int32_t>(avail);
         h->rcvOff = 0;
       }
-      const long want = h->lastFrameLarge ? TIPC_FRAME_PREFIX - avail : h->rcvSize - h->rcvEnd;
-      const long n = ReadSkt(h, h->rcvBuf.data() + h->rcvEnd, want, timeoutMs);
+      const long n = ReadSkt(h, h->rcvBuf.data() + h->rcvEnd, h->rcvSize - h->rcvEnd, timeoutMs);
       if (n < 0) {
         TSL_PushStatus(3150040, -1, 0, "Error on read!");
         return -1;
@@ -619,56 +713,30 @@ long Readmsgskt(TIPC_HANDLE* h, MallocBytes* payload, long* length, long timeout
     }
     if (avail > 0) {
       const int64_t take = std::min<int64_t>(avail, h->curSize - h->curFilled);
-      if (h->curFilled + take > h->curCapacity) {
-        const int64_t want = std::min(h->curSize, std::max(h->curCapacity * 2, h->curFilled + take));
-        auto* grown = static_cast<unsigned char*>(std::realloc(h->cur.get(), static_cast<size_t>(want)));
-        if (grown == nullptr) {
-          TSL_PushStatus(3150030, -1, 0, "Unable to allocate current message buffer!");
-          return -1;
-        }
-        (void)h->cur.release();
-        h->cur.reset(grown);
-        h->curCapacity = want;
-      }
+      if (h->curFilled + take > h->curCapacity && !GrowFrame(h, h->curFilled + take)) return -1;
       std::memcpy(h->cur.get() + h->curFilled, h->rcvBuf.data() + h->rcvOff, static_cast<size_t>(take));
       h->curFilled += take;
       h->rcvOff += static_cast<int32_t>(take);
       if (h->rcvOff == h->rcvEnd) h->rcvOff = h->rcvEnd = 0;
     }
     if (h->curFilled == h->curSize) {
-      h->lastFrameLarge = h->curSize >= h->rcvSize / 4;
       *length = static_cast<long>(h->curSize);
       *payload = std::move(h->cur);
       h->inFrame = false;
       h->curSize = h->curFilled = h->curCapacity = 0;
       return *length;
     }
-    const int64_t missing = h->curSize - h->curFilled;
-    long n;
-    if (missing >= h->rcvSize / 4) {
-      if (h->curFilled == h->curCapacity) {
-        const int64_t want = std::min(h->curSize, h->curCapacity * 2);
-        auto* grown = static_cast<unsigned char*>(std::realloc(h->cur.get(), static_cast<size_t>(want)));
-        if (grown == nullptr) {
-          TSL_PushStatus(3150030, -1, 0, "Unable to allocate current message buffer!");
-          return -1;
-        }
-        (void)h->cur.release();
-        h->cur.reset(grown);
-        h->curCapacity = want;
-      }
-      n = ReadSkt(h, h->cur.get() + h->curFilled, static_cast<long>(h->curCapacity - h->curFilled), timeoutMs);
-      if (n > 0) h->curFilled += n;
-    } else {
-      h->rcvOff = h->rcvEnd = 0;
-      n = ReadSkt(h, h->rcvBuf.data(), h->rcvSize, timeoutMs);
-      if (n > 0) h->rcvEnd = static_cast<int32_t>(n);
-    }
+    // Every buffered byte went into the frame: the receive buffer is empty.
+    if (h->curFilled == h->curCapacity && !GrowFrame(h, h->curFilled + 1)) return -1;
+    const long room = static_cast<long>(h->curCapacity - h->curFilled);
+    const long n = RecvOnce(h, h->cur.get() + h->curFilled, room, timeoutMs, nullptr, h->rcvBuf.data(), h->rcvSize);
     if (n < 0) {
       TSL_PushStatus(3150040, -1, 0, "Error on read!");
       return -1;
     }
     if (n == 0) return 0;
+    h->curFilled += std::min(n, room);
+    if (n > room) h->rcvEnd = static_cast<int32_t>(n - room);
   }
 }
 
@@ -722,7 +790,9 @@ long SendSkt2(TIPC_HANDLE* h, const unsigned char* a, long alen, const unsigned 
     ssize_t n = -1;
     int e = EAGAIN;
     if (!waitFirst) {
-      n = sendmsg(h->fd, &mh, MSG_NOSIGNAL | flags);
+      // One piece on a stream goes by send, which spares the kernel the vector's copy.
+      n = blen <= 0 && !dgram ? send(h->fd, a, static_cast<size_t>(alen), MSG_NOSIGNAL | MSG_DONTWAIT | flags)
+                              : sendmsg(h->fd, &mh, MSG_NOSIGNAL | MSG_DONTWAIT | flags);
       e = errno;
     }
     if (n >= 0) {
@@ -803,8 +873,18 @@ long Writemsgskt(TIPC_HANDLE* h, const unsigned char* payload, long length, long
         }
       }
     }
-    // Prefix and payload leave in one send.
-    r = SendAll(h, prefix, 8, payload, length, timeoutMs, 0, &zeros, &sent, 3155030, 3155020);
+    // Prefix and payload leave in one send; a small frame is put together first, so that
+    // the send is of one piece.
+    if (length <= kJoinedFrameMax) {
+      const size_t total = static_cast<size_t>(length) + TIPC_FRAME_PREFIX;
+      if (h->sndBuf.size() < total) h->sndBuf.resize(std::max<size_t>(total, 1024));
+      std::memcpy(h->sndBuf.data(), prefix, TIPC_FRAME_PREFIX);
+      if (length > 0) std::memcpy(h->sndBuf.data() + TIPC_FRAME_PREFIX, payload, static_cast<size_t>(length));
+      r = SendAll(h, h->sndBuf.data(), static_cast<long>(total), nullptr, 0, timeoutMs, 0, &zeros, &sent, 3155030,
+                  3155020);
+    } else {
+      r = SendAll(h, prefix, 8, payload, length, timeoutMs, 0, &zeros, &sent, 3155030, 3155020);
+    }
   } else {
     r = SendAll(h, prefix, 8, nullptr, 0, timeoutMs, MSG_MORE, &zeros, &sent, 3155030, 3155040);
     long off = 0;

@@ -204,9 +204,30 @@ int ReadCurrent(TCFG* h) {
 
 namespace {
 
+// Whether a stored field holds text, compared without case. Stored names and parents are
+// upper case already (every write upper-cases them), so the bytes are compared first and
+// the case-blind comparison only runs when they differ.
+bool SameText(const char* field, const std::string& text) {
+  const size_t n = strnlen(field, kFieldSize);
+  if (n != text.size()) return false;
+  return std::memcmp(field, text.data(), n) == 0 || TSL_strcmpi(field, text.c_str()) == 0;
+}
+
 bool IsEntry(const TCFG* h, const std::string& parent, const std::string& name) {
-  return std::strlen(h->parent) == parent.size() && TSL_strcmpi(h->parent, parent.c_str()) == 0 &&
-         std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0;
+  return SameText(h->parent, parent) && SameText(h->name, name);
+}
+
+// The upper-case form of a stored name, without a copy when it is upper case already.
+std::string_view UpperName(const char* field, std::string& scratch) {
+  const size_t n = strnlen(field, kFieldSize);
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
+    if ((c >= 'a' && c <= 'z') || c >= 0x80) {
+      scratch = Upper(std::string(field, n));
+      return scratch;
+    }
+  }
+  return std::string_view(field, n);
 }
 
 // Beyond this many names the cache starts again empty: it is a help, not a copy.
@@ -217,27 +238,30 @@ constexpr size_t kCacheNamesMax = 1u << 20;
 int WalkFind(TCFG* h, const std::string& parent, const std::string& name) {
   int rc = cidfind(&h->fcb, 1, parent.c_str(), 0, 1);
   if (rc == -1) {
-    h->siblings.Keep(parent, ChildTable{});  // no children at all
+    ChildTable none;  // no children at all
+    none.confirmed = h->siblings.gen;
+    h->siblings.Keep(parent, std::move(none));
     return 1;
   }
   if (rc != 0) return rc < 0 ? rc : -1;
   ChildTable seen;
   bool dup = false;
   int32_t found = -1;
+  std::string scratch;
   for (;;) {
     rc = ReadCurrent(h);
     if (rc != 0) return rc;
-    if (TSL_strcmpi(h->parent, parent.c_str()) != 0 || std::strlen(h->parent) != parent.size()) break;
+    if (!SameText(h->parent, parent)) break;
     const int32_t recno = h->fcb.curRec;
-    if (found < 0 && std::strlen(h->name) == name.size() && TSL_strcmpi(h->name, name.c_str()) == 0)
-      found = recno;
-    if (!dup && !seen.Insert(Upper(h->name), SiblingCache::Child{recno, h->type})) dup = true;
+    if (found < 0 && SameText(h->name, name)) found = recno;
+    if (!dup && !seen.Insert(UpperName(h->name, scratch), SiblingCache::Child{recno, h->type})) dup = true;
     rc = dseq(&h->fcb, 1, 1);  // next
     if (rc == -1) break;
     if (rc != 0) return rc;
   }
   if (!dup) {
     if (h->siblings.names + seen.size() > kCacheNamesMax) h->siblings.Clear();
+    seen.confirmed = h->siblings.gen;
     h->siblings.Keep(parent, std::move(seen));
   }
   if (found < 0) return 1;
@@ -262,10 +286,8 @@ bool SyncGeneration(TCFG* h) {
   if (h->genHeld) return true;
   uint32_t gen = 0;
   if (mgetgen(&h->fcb, &gen) != 0) return false;
-  if (gen != h->siblings.gen) {
-    h->siblings.Clear();
-    h->siblings.gen = gen;
-  }
+  // Another process changed the file: what the tables hold turns into hints.
+  h->siblings.gen = gen;
   return true;
 }
 
@@ -276,7 +298,10 @@ int FindInPhase(TCFG* h, const std::string& parent, const std::string& name) {
   }
   if (ChildTable* kids = h->siblings.Of(parent)) {
     SiblingCache::Child* n = kids->Find(name);
-    if (n == nullptr) return 1;
+    if (n == nullptr) {
+      if (kids->confirmed == h->siblings.gen) return 1;
+      return WalkFind(h, parent, name);  // maybe added by another process
+    }
     h->fcb.curRec = n->recno;
     if (ReadCurrent(h) == 0 && IsEntry(h, parent, name)) {
       n->type = h->type;
@@ -306,7 +331,7 @@ bool KnownKey(TCFG* h, const std::string& parent, const std::string& name) {
     if (mgetgen(&h->fcb, &gen) != 0 || gen != h->siblings.gen) return false;
   }
   ChildTable* kids = h->siblings.Of(parent);
-  if (kids == nullptr) return false;
+  if (kids == nullptr || kids->confirmed != h->siblings.gen) return false;
   SiblingCache::Child* n = kids->Find(name);
   return n != nullptr && n->type == T_KEY;
 }
@@ -469,7 +494,8 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
   std::vector<std::string> missing;  // full paths, nearest first
   // A parent whose children this handle knows and that it found to be a KEY needs no walk.
   ChildTable* known = h->genHeld && !parent.empty() ? h->siblings.Of(parent) : nullptr;
-  std::string path = known != nullptr && known->parentIsKey ? std::string() : parent;
+  std::string path =
+      known != nullptr && known->parentIsKey && known->confirmed == h->siblings.gen ? std::string() : parent;
   while (!path.empty()) {
     std::string head, last;
     SplitLast(path, head, last);
@@ -559,24 +585,9 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
     return stored;
   }
 
-  // New entry: missing ancestors first, top-down, so that no entry is ever left without
-  // its parent key.
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    std::string head, last;
-    SplitLast(*it, head, last);
-    CopyField(h->parent, head);
-    CopyField(h->name, last);
-    h->type = static_cast<int32_t>(T_KEY);
-    h->size = 0;
-    h->desc[4].size = 0;
-    int arc = dadd(&h->fcb, h->desc);
-    if (arc != 0) {
-      TSL_PushStatus(1040110, -1, 0, "Error(%d) adding record!", arc);
-      TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", head, last, T_KEY, 0);
-      return -1;
-    }
-    NoteAdded(h, head, last, h->fcb.curRec, T_KEY);
-  }
+  // New entry: the entry first, then the ancestors it lacks, nearest first, so that each
+  // takes the next free record number in that order (and siblings list in that order).
+  // All of it happens inside one write phase, so no reader sees the entry without them.
   CopyField(h->parent, parent);
   CopyField(h->name, name);
   h->size = 0;
@@ -588,6 +599,22 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
     return -1;
   }
   NoteAdded(h, parent, name, h->fcb.curRec, static_cast<int32_t>(type));
+  for (const std::string& path : missing) {
+    std::string head, last;
+    SplitLast(path, head, last);
+    CopyField(h->parent, head);
+    CopyField(h->name, last);
+    h->type = static_cast<int32_t>(T_KEY);
+    h->size = 0;
+    h->desc[4].size = 0;
+    arc = dadd(&h->fcb, h->desc);
+    if (arc != 0) {
+      TSL_PushStatus(1040110, -1, 0, "Error(%d) adding record!", arc);
+      TSL_PushStatus(1040110, -1, 0, "Parent(%s) Name(%s) Type (%d) Size(%d)", head, last, T_KEY, 0);
+      return -1;
+    }
+    NoteAdded(h, head, last, h->fcb.curRec, T_KEY);
+  }
   return stored;
 }
 

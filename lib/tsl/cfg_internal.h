@@ -35,6 +35,10 @@ class ChildTable {
   // The parent itself was seen to be a KEY (it stays one while its children are known:
   // a KEY is never changed into another type, and deleting it forgets this table).
   bool parentIsKey = false;
+  // The file's generation when these names were last known to be all of the parent's
+  // children. After another process changed the file they are hints: a name found is
+  // read and checked, a name missing is looked for again.
+  uint32_t confirmed = 0;
 
  private:
   struct Slot {
@@ -64,7 +68,9 @@ class ChildTable {
 // number of each child name, so that an entry is read by its number instead of by a
 // walk over all its siblings. Only a hint for a found entry (the record read is checked
 // against parent and name); an absent name is trusted only while the engine reports no
-// change by another process. A parent whose walk met one name twice is not kept.
+// change by another process since the names were confirmed, so that another process's
+// change costs a walk only to what reads a name the table lacks. A parent whose walk met
+// one name twice is not kept.
 struct SiblingCache {
   using Child = ChildTable::Child;
   uint32_t gen = 0;

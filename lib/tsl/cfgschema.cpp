@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tsl/status.h"
+
 namespace {
 
 // The NUL-separated KEY names under parent; its length as the name list gives it.
@@ -58,7 +60,7 @@ long TSL_GetAgentHCfg(HCFG h, const char* agentName, long flags, HCFG* out) {
   return 0;
 }
 
-long TSL_GetEntities(HCFG h, long needRule, long needStore, TSL_ENTITY_SUMMARY** out) {
+static long GetEntitiesBody(HCFG h, long needRule, long needStore, TSL_ENTITY_SUMMARY** out) {
   if (TSL_CfgBadHandle(h) || out == nullptr) return -1;
   std::vector<std::string> names;
   long size = KeyNames(h, "ENTITIES", names);
@@ -82,10 +84,15 @@ long TSL_GetEntities(HCFG h, long needRule, long needStore, TSL_ENTITY_SUMMARY**
   return static_cast<long>(found.size());
 }
 
-long TSL_GetAgentRules(HCFG h, const char* agentName, long notEditable, long needRule, TSL_RULE_SUMMARY** out) {
+static long GetAgentRulesBody(HCFG h, const char* agentName, long notEditable, long needRule, TSL_RULE_SUMMARY** out) {
   if (out == nullptr) return -1;
   HCFG agent = nullptr;
-  if (TSL_GetAgentHCfg(h, agentName, 0, &agent) != 0) return 0;
+  if (TSL_GetAgentHCfg(h, agentName, 0, &agent) != 0) {
+    // An agent without a database has no rules; memory that ran out is a failure.
+    TSL_STATUS last{};
+    const bool noMemory = TSL_GetLastStatus(&last) == 0 && (last.location == 1020020 || last.location == 1020030);
+    return noMemory ? -1 : 0;
+  }
   struct Closer {
     HCFG h;
     ~Closer() { TSL_CfgClose(h); }
@@ -113,4 +120,13 @@ long TSL_GetAgentRules(HCFG h, const char* agentName, long notEditable, long nee
   if (!found.empty() && array == nullptr) return -1;
   *out = array;
   return static_cast<long>(found.size());
+}
+
+// The interface: an allocation failure inside gives -1 with its status entry.
+long TSL_GetEntities(HCFG h, long needRule, long needStore, TSL_ENTITY_SUMMARY** out) {
+  return tsl::NoThrow(1270010, "TSL_GetEntities", long{-1}, [&] { return GetEntitiesBody(h, needRule, needStore, out); });
+}
+
+long TSL_GetAgentRules(HCFG h, const char* agentName, long notEditable, long needRule, TSL_RULE_SUMMARY** out) {
+  return tsl::NoThrow(1270020, "TSL_GetAgentRules", long{-1}, [&] { return GetAgentRulesBody(h, agentName, notEditable, needRule, out); });
 }

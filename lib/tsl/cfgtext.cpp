@@ -280,7 +280,8 @@ int TSL_CfgUnloadEx(HCFG h, const char* fileIn, long append, long blobMode, long
     });
     if (rc != 0) {
       Say(quiet, "Error on read!\n");
-      return 0;
+      TSL_PushStatus(1000140, -1, 0, "Error (%d) reading the entries to unload", rc);
+      return -1;
     }
   }
   int result = 0;
@@ -310,8 +311,9 @@ int TSL_CfgUnloadEx(HCFG h, const char* fileIn, long append, long blobMode, long
     }
     if (const char* why = Unwritable(h, value)) {
       Say(quiet, "Error: entry %s/%s not unloaded: %s!\n", parent.c_str(), name.c_str(), why);
+      // Left out and named, but the rest is still unloaded: the unload as a whole did what
+      // could be done.
       TSL_PushStatus(1000130, -1, 0, "Entry %s/%s not unloaded: %s", parent, name, why);
-      result = -1;
       return true;
     }
     if (!word) {
@@ -361,7 +363,11 @@ int TSL_CfgUnloadEx(HCFG h, const char* fileIn, long append, long blobMode, long
     std::fprintf(out.get(), "%s,%s,%s,%s\n", parent.c_str(), name.c_str(), word, value.c_str());
     return true;
   });
-  if (rc != 0) Say(quiet, "Error on read!\n");
+  if (rc != 0) {
+    Say(quiet, "Error on read!\n");
+    TSL_PushStatus(1000140, -1, 0, "Error (%d) reading the entries to unload", rc);
+    result = -1;
+  }
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     Say(quiet, "Error writing %s\n", file.c_str());
     result = -1;

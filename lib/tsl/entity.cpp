@@ -152,7 +152,7 @@ long TSL_StrToEntType(const char* word, long* code) {
   return -1;
 }
 
-long TSL_GetEntityInfo(HCFG cfg, const char* name, TSL_ENTITY* entity) {
+static long GetEntityInfoBody(HCFG cfg, const char* name, TSL_ENTITY* entity) {
   if (TSL_CfgBadHandle(cfg) || entity == nullptr) return -1;
   std::string full = CompleteName(cfg, name);
   if (!KeyExists(cfg, "ENTITIES", full)) {
@@ -209,7 +209,7 @@ long TSL_GetEntityInfo(HCFG cfg, const char* name, TSL_ENTITY* entity) {
   return 0;
 }
 
-long TSL_WriteEntityInfo(HCFG cfg, const TSL_ENTITY* entity) {
+static long WriteEntityInfoBody(HCFG cfg, const TSL_ENTITY* entity) {
   if (TSL_CfgBadHandle(cfg) || entity == nullptr) return -1;
   std::string name = Field(entity->name);
   if (name.find('.') == std::string::npos) {
@@ -251,7 +251,7 @@ long TSL_WriteEntityInfo(HCFG cfg, const TSL_ENTITY* entity) {
   return ok ? 0 : -1;
 }
 
-long TSL_DeleteEntity(HCFG cfg, const char* name) {
+static long DeleteEntityBody(HCFG cfg, const char* name) {
   if (TSL_CfgBadHandle(cfg)) return -1;
   std::string full = CompleteName(cfg, name);
   if (TSL_CfgDelete(cfg, "ENTITIES", full.c_str(), 1) <= 0) {
@@ -311,7 +311,7 @@ bool MatchesKeyword(const std::string& word, const char* keyword, size_t minimum
 
 }  // namespace
 
-long TSL_MaintainEntity(HCFG cfg, const char* name, long commandId, const char* options) {
+static long MaintainEntityBody(HCFG cfg, const char* name, long commandId, const char* options) {
   if (TSL_CfgBadHandle(cfg) || name == nullptr) return -1;
   TSL_ENTITY e;
   bool exists = TSL_GetEntityInfo(cfg, name, &e) == 0;
@@ -411,7 +411,7 @@ long TSL_MaintainEntity(HCFG cfg, const char* name, long commandId, const char* 
   return 0;
 }
 
-long TSL_CheckEntityFormat(HCFG cfg, char* name, long size) {
+static long CheckEntityFormatBody(HCFG cfg, char* name, long size) {
   if (name == nullptr || size <= 0) return -1;
   std::string n(name, strnlen(name, static_cast<size_t>(size)));
   long points = static_cast<long>(std::count(n.begin(), n.end(), '.'));
@@ -536,4 +536,25 @@ long TSL_CompareVersionIDs(const char* a, const char* b, long mode) {
   std::string x = prepare(a), y = prepare(b);
   int c = std::strcmp(x.c_str(), y.c_str());
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The interface: an allocation failure inside gives -1 with its status entry.
+long TSL_GetEntityInfo(HCFG cfg, const char* name, TSL_ENTITY* entity) {
+  return tsl::NoThrow(1125010, "TSL_GetEntityInfo", long{-1}, [&] { return GetEntityInfoBody(cfg, name, entity); });
+}
+
+long TSL_WriteEntityInfo(HCFG cfg, const TSL_ENTITY* entity) {
+  return tsl::NoThrow(1125020, "TSL_WriteEntityInfo", long{-1}, [&] { return WriteEntityInfoBody(cfg, entity); });
+}
+
+long TSL_DeleteEntity(HCFG cfg, const char* name) {
+  return tsl::NoThrow(1125030, "TSL_DeleteEntity", long{-1}, [&] { return DeleteEntityBody(cfg, name); });
+}
+
+long TSL_MaintainEntity(HCFG cfg, const char* name, long commandId, const char* options) {
+  return tsl::NoThrow(1125040, "TSL_MaintainEntity", long{-1}, [&] { return MaintainEntityBody(cfg, name, commandId, options); });
+}
+
+long TSL_CheckEntityFormat(HCFG cfg, char* name, long size) {
+  return tsl::NoThrow(1125050, "TSL_CheckEntityFormat", long{-1}, [&] { return CheckEntityFormatBody(cfg, name, size); });
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tsl/status.h"
 #include "tsl/strings.h"
 
 struct TPARMLIST {
@@ -186,6 +187,7 @@ TPARMLIST* TSL_ParmAlloc(const char* text) {
     }
     return list.release();
   } catch (const std::bad_alloc&) {
+    TSL_PushStatus(1040500, -1, 0, "Unable to allocate memory for a parameter list!");
     return nullptr;
   }
 }

@@ -1,6 +1,7 @@
 #include "tsl/status.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,9 @@ namespace {
 using Stack = std::array<TSL_STATUS, TSL_STATUS_MAX>;
 
 std::unique_ptr<Stack> g_stack;
-int g_count = 0;
+// Changed under the status lock; read without it by the count query, which the service
+// loop asks around every message.
+std::atomic<int> g_count{0};
 
 std::mutex g_pathMutex;
 std::string g_errorsPath;  // empty: beside the running program
@@ -168,21 +171,28 @@ int FillStatusArgs(TSL_STATUS* entry, long location, long rc, long errorNo,
 
 int PushStatusArgs(long location, long rc, long errorNo, std::span<const FmtArg> args) {
   // The text is made outside the lock: it may read errors.txt.
-  std::string text = StatusText(errorNo, args);
+  TSL_STATUS e{};
+  e.location = static_cast<int32_t>(location);
+  e.rc = static_cast<int32_t>(rc);
+  e.errorNo = static_cast<int32_t>(errorNo);
+  SetStatusText(e, StatusText(errorNo, args));
+  return PushStatusEntry(e);
+}
+
+int PushStatusEntry(const TSL_STATUS& entry) {
+  TSL_STATUS e = entry;
+  SetStatusText(e, std::string_view(entry.text, strnlen(entry.text, sizeof entry.text)));
   LockGuard guard(TSL_LOCK_STATUS);
   if (!g_stack) {
     g_stack.reset(new (std::nothrow) Stack{});
     if (!g_stack) return -1;
   }
   Stack& s = *g_stack;
-  int n = std::min(g_count, TSL_STATUS_MAX - 1);
+  const int count = g_count.load();
+  int n = std::min(count, TSL_STATUS_MAX - 1);
   for (int k = n - 1; k >= 0; --k) s[static_cast<size_t>(k) + 1] = s[static_cast<size_t>(k)];
-  g_count = std::min(g_count + 1, TSL_STATUS_MAX);
-  TSL_STATUS& e = s[0];
-  e.location = static_cast<int32_t>(location);
-  e.rc = static_cast<int32_t>(rc);
-  e.errorNo = static_cast<int32_t>(errorNo);
-  SetStatusText(e, text);
+  g_count = std::min(count + 1, TSL_STATUS_MAX);
+  s[0] = e;
   return 0;
 }
 
@@ -207,10 +217,7 @@ int TSL_ResetStatus(int freeStorage) {
   return 0;
 }
 
-long TSL_GetStatusCount() {
-  LockGuard guard(TSL_LOCK_STATUS);
-  return g_count;
-}
+long TSL_GetStatusCount() { return g_count.load(std::memory_order_acquire); }
 
 int TSL_PrintStatus(FILE* out) {
   if (out == nullptr) out = stdout;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -137,10 +138,10 @@ class Hive {
     if (TSL_GetStatusCount() <= mark_) return;
     auto entries = tsl::StatusEntries();
     TSL_ResetStatus(0);
-    for (size_t i = 0; i < static_cast<size_t>(mark_) && i < entries.size(); ++i) {
-      const auto& e = entries[i];
-      TSL_PushStatus(e.location, e.rc, e.errorNo, "%s", std::string(e.text, strnlen(e.text, sizeof e.text)));
-    }
+    // The caller's entries are the oldest ones (the end of the newest-first list); they go
+    // back oldest first, as they were pushed.
+    const size_t keep = std::min(entries.size(), static_cast<size_t>(mark_));
+    for (size_t i = entries.size(); i > entries.size() - keep; --i) tsl::PushStatusEntry(entries[i - 1]);
   }
   long mark_ = 0;
   std::string path_;

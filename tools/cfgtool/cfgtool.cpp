@@ -1,5 +1,9 @@
 // cfgtool: edits one configuration database, interactively or from the command line.
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +111,7 @@ void Help() {
 
 bool IsHelpWord(const std::string& a) {
   static const char* words[] = {"?",    "-?",    "/?",    "h",    "-h",    "/h",    "H",     "-H",
-                                "/H",   "help",  "-help", "/help", "HELP", "-HELP", "/HELP"};
+                                "/H",   "help",  "-help", "/help", "HELP", "-HELP", "/HELP", "--help"};
   for (const char* w : words) {
     if (a == w) return true;
   }
@@ -207,6 +211,31 @@ bool ParseOption(const std::string& arg, Option& out) {
 
 std::string Val(const Option& o, size_t i) { return i < o.values.size() ? o.values[i] : ""; }
 
+// The whole text as a 32-bit number; false for anything else (a number is never guessed
+// from a part of the text).
+bool WholeLong(const std::string& text, int32_t* out) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(t.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+// The whole text as a finite floating-point number.
+bool WholeDouble(const std::string& text, double* out) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
 std::vector<std::string> SplitFields(const std::string& s) {
   std::vector<std::string> f;
   size_t pos = 0;
@@ -223,6 +252,12 @@ bool SetListener(bool port, const std::string& value, std::string listener) {
   if (listener.empty()) listener = "CONN01";
   if (port && (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)) {
     std::printf("\nPort must be numeric!\n");
+    return false;
+  }
+  // The enumeration listener takes the next port, so the last port cannot be given.
+  if (port && (value.size() > 5 || std::strtol(value.c_str(), nullptr, 10) < 1 ||
+               std::strtol(value.c_str(), nullptr, 10) > 65534)) {
+    std::printf("\nPort must be from 1 to 65534 (the enumeration listener takes the next one)!\n");
     return false;
   }
   if (!IEquals(listener, "CONN01")) {
@@ -299,7 +334,8 @@ bool OptUnload(const Option& o) {
   }
   int rc = TSL_CfgUnloadEx(g_cfg, file.empty() ? TSL_CFG_DEFAULT_UNLOAD : file.c_str(), append, blobMode, 0,
                            key.empty() ? nullptr : key.c_str());
-  if (rc != 0) PrintStatusIfAny();
+  // Entries left out of a successful unload are named on the stack too.
+  PrintStatusIfAny();
   return rc == 0;
 }
 
@@ -333,10 +369,19 @@ bool OptWrite(const Option& o) {
     rc = TSL_CfgWrite(g_cfg, parent.c_str(), name.c_str(), T_STRING, static_cast<long>(value.size()) + 1,
                       value.c_str());
   } else if (LeadingPart(type, "long")) {
-    int32_t v = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+    int32_t v = 0;
+    if (!WholeLong(value, &v)) {
+      std::printf("\nError: -write= value %s is not a whole number from %ld to %ld; nothing written!", value.c_str(),
+                  static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX));
+      return false;
+    }
     rc = TSL_CfgWrite(g_cfg, parent.c_str(), name.c_str(), T_LONG, 4, &v);
   } else if (LeadingPart(type, "double")) {
-    double v = std::strtod(value.c_str(), nullptr);
+    double v = 0;
+    if (!WholeDouble(value, &v)) {
+      std::printf("\nError: -write= value %s is not a number; nothing written!", value.c_str());
+      return false;
+    }
     rc = TSL_CfgWrite(g_cfg, parent.c_str(), name.c_str(), T_DOUBLE, 8, &v);
   } else {
     std::printf("\nError: -write= requires type of STRING, LONG, or DOUBLE!");
@@ -365,6 +410,12 @@ int Batch(int argc, char** argv) {
   if (IsHelpWord(argv[1])) {
     Help();
     return 1;
+  }
+  // A first argument that looks like an option but is none is not taken for a file name.
+  if (argv[1][0] == '-') {
+    std::printf("\nUnknown option %s!\n", argv[1]);
+    Help();
+    return -4;
   }
   g_file = argv[1];
   if (OpenExclusiveElseShared()) {
@@ -517,13 +568,24 @@ void CmdWrite(const std::string& text) {
       break;
     }
     case T_LONG: {
-      int32_t v = static_cast<int32_t>(std::strtol(Ask("Enter Value:").c_str(), nullptr, 10));
+      const std::string t = Ask("Enter Value:");
+      int32_t v = 0;
+      if (!WholeLong(t, &v)) {
+        std::printf("\nInvalid Value %s: not a whole number from %ld to %ld!\n", t.c_str(), static_cast<long>(INT32_MIN),
+                    static_cast<long>(INT32_MAX));
+        return;
+      }
       std::memcpy(g_value.data(), &v, 4);
       length = 4;
       break;
     }
     case T_DOUBLE: {
-      double v = std::strtod(Ask("Enter Value:").c_str(), nullptr);
+      const std::string t = Ask("Enter Value:");
+      double v = 0;
+      if (!WholeDouble(t, &v)) {
+        std::printf("\nInvalid Value %s: not a number!\n", t.c_str());
+        return;
+      }
       std::printf("Entered:%f\n", v);
       std::memcpy(g_value.data(), &v, 8);
       length = 8;

@@ -1152,7 +1152,10 @@ void ConsoleOpen(ConsoleContext& c) {
 // Returns 0, or -1 for an unknown command.
 int ConsoleExecute(ConsoleContext& c, bool* done) {
   if (c.connected && c.target && c.command != kTargetOff && c.command != kWait) {
-    Out("\nSending '%s' on to %s!\n", c.line.c_str(), c.targetName.c_str());
+    // The line goes out as typed; what is shown has its passwords masked.
+    std::string shown(static_cast<size_t>(TSESS_MaskPasswords(c.line.c_str(), nullptr, 0)) + 1, '\0');
+    TSESS_MaskPasswords(c.line.c_str(), shown.data(), static_cast<long>(shown.size()));
+    Out("\nSending '%s' on to %s!\n", shown.c_str(), c.targetName.c_str());
     ConsoleSendCommand(c, &c.line);
     if (c.command == kExit) *done = true;
     return 0;
@@ -1265,7 +1268,11 @@ int ConsoleExecute(ConsoleContext& c, bool* done) {
       return 0;
     }
     case kWait: {
-      const long n = std::strtol(c.object.c_str(), nullptr, 10);
+      // In target mode the line is not split into object and arguments: the number is
+      // read from the line itself.
+      size_t p = 0;
+      NextWord(c.line, p, 63);
+      const long n = std::strtol(NextWord(c.line, p, 63).c_str(), nullptr, 10);
       if (n < 1) {
         Out("\nUsage:\tWAIT n (where n = number of seconds)");
         return 0;
@@ -1400,8 +1407,9 @@ int main(int argc, char** argv) {
     c.args = positional.size() > 1 ? positional[1] : "";
     if (positional.size() > 2) c.args += " " + positional[2];
     if (!ConsoleLogin(c)) {
+      // The console was asked for a login it could not make: a failure for the caller.
       Out("\nConnect Failed!\n");
-      return 0;
+      return 2;
     }
     c.connected = true;
     Out("Connected to %s!\n", c.qorName.c_str());

@@ -32,6 +32,25 @@ bool GeneratePassword(std::string* out) {
   return true;
 }
 
+// The password from VZK_ADMIN_PASSWORD: false (with *error) when set but unusable; *set
+// tells whether it was set at all.
+bool EnvPassword(std::string* password, bool* set, std::string* error) {
+  const char* env = std::getenv("VZK_ADMIN_PASSWORD");
+  *set = env != nullptr;
+  password->clear();
+  if (env == nullptr) return true;
+  *password = env;
+  if (password->empty()) {
+    *error = "VZK_ADMIN_PASSWORD is set but empty";
+    return false;
+  }
+  if (password->size() > TSEC_NAME_SIZE - 1) {
+    *error = "VZK_ADMIN_PASSWORD is longer than 31 characters";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int TQOR_SetupAdmin(const char* storePath, std::string* generated, std::string* error) {
@@ -41,18 +60,8 @@ int TQOR_SetupAdmin(const char* storePath, std::string* generated, std::string* 
     return -1;
   }
   std::string password;
-  const char* env = std::getenv("VZK_ADMIN_PASSWORD");
-  if (env != nullptr) {
-    password = env;
-    if (password.empty()) {
-      *error = "VZK_ADMIN_PASSWORD is set but empty";
-      return -1;
-    }
-    if (password.size() > TSEC_NAME_SIZE - 1) {
-      *error = "VZK_ADMIN_PASSWORD is longer than 31 characters";
-      return -1;
-    }
-  }
+  bool fromEnv = false;
+  if (!EnvPassword(&password, &fromEnv, error)) return -1;
   TSEC_CONTEXT* sec = TSEC_Begin(storePath);
   if (sec == nullptr) {
     *error = std::string("cannot open the security store ") + storePath;
@@ -63,7 +72,7 @@ int TQOR_SetupAdmin(const char* storePath, std::string* generated, std::string* 
   const int found = TSEC_Get(sec, TSEC_KIND_USER, &user);
   int rc = 1;
   if (found == 1) {
-    if (env == nullptr && !GeneratePassword(&password)) {
+    if (!fromEnv && !GeneratePassword(&password)) {
       *error = "cannot draw random bytes for a password";
       TSEC_End(sec);
       return -1;
@@ -82,13 +91,57 @@ int TQOR_SetupAdmin(const char* storePath, std::string* generated, std::string* 
       rc = -1;
     } else {
       rc = 0;
-      if (env == nullptr) *generated = password;
+      if (!fromEnv) *generated = password;
     }
   } else if (found != 0) {
     *error = "cannot read the security store";
     rc = -1;
   }
   std::memset(password.data(), 0, password.size());
+  if (TSEC_End(sec) != 0 && rc != -1) {
+    *error = "cannot close the security store";
+    rc = -1;
+  }
+  return rc;
+}
+
+int TQOR_ResetAdminPassword(const char* storePath, std::string* error) {
+  if (storePath == nullptr || *storePath == '\0') {
+    *error = "no security store named";
+    return -1;
+  }
+  std::string password;
+  bool set = false;
+  if (!EnvPassword(&password, &set, error)) return -1;
+  if (!set) {
+    *error = "VZK_ADMIN_PASSWORD is not set; it holds the new password";
+    return -1;
+  }
+  TSEC_CONTEXT* sec = TSEC_Begin(storePath);
+  if (sec == nullptr) {
+    *error = std::string("cannot open the security store ") + storePath;
+    return -1;
+  }
+  TSEC_USER user{};
+  std::strncpy(user.name, "ADMIN", sizeof user.name - 1);
+  const int found = TSEC_Get(sec, TSEC_KIND_USER, &user);
+  int rc = -1;
+  if (found == 0) {
+    TSEC_ScramblePassword(password.c_str(), user.password);
+    if (TSEC_Update(sec, TSEC_KIND_USER, &user) == 0) rc = 0;
+    else *error = "cannot change ADMIN in the security store";
+  } else if (found == 1) {
+    user = TSEC_USER{};
+    std::strncpy(user.name, "ADMIN", sizeof user.name - 1);
+    TSEC_ScramblePassword(password.c_str(), user.password);
+    user.mask = (1u << TSEC_CAP_ADMIN) | (1u << TSEC_CAP_CONFIG) | (1u << TSEC_CAP_USER);
+    if (TSEC_Add(sec, TSEC_KIND_USER, &user) == 0) rc = 2;
+    else *error = "cannot add ADMIN to the security store";
+  } else {
+    *error = "cannot read the security store";
+  }
+  std::memset(password.data(), 0, password.size());
+  std::memset(user.password, 0, sizeof user.password);
   if (TSEC_End(sec) != 0 && rc != -1) {
     *error = "cannot close the security store";
     rc = -1;

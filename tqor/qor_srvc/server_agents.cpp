@@ -81,8 +81,7 @@ int QuietConnect(HTIPC ipc, long timeoutMs) {
   const int r = TIPC_Connect(ipc, nullptr, timeoutMs);
   if (r == 0 || r == -2) {
     TSL_ResetStatus(0);
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-      TSL_PushStatus(it->location, it->rc, 0, "%s", std::string(it->text, strnlen(it->text, sizeof it->text)));
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) tsl::PushStatusEntry(*it);
   }
   return r;
 }

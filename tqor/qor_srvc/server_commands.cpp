@@ -265,6 +265,8 @@ int TQOR_DispatchCommand(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) 
   return r;
 }
 
+std::string TQOR_MaskCommandText(const std::string& text) { return MaskForLog(text); }
+
 std::string TQOR_ListingToResultDict(const std::string& text) {
   const size_t firstNl = text.find('\n');
   long rows = 0;
@@ -293,20 +295,19 @@ std::string TQOR_ListingToResultDict(const std::string& text) {
     const char* n = static_cast<size_t>(c) < names.size() ? names[static_cast<size_t>(c)] : "";
     TSL_AddDictCol(dict, &count, &offset, n, TSL_TYPE_STRING, kCell, 16);
   }
-  // The cells: the words split at "<", ">", blank and newline, in row order.
+  // The cells: what each "<" ... ">" pair holds, in row order. An empty pair is an empty
+  // cell (a user without a group), so every row reads back with its columns in place.
   const size_t rowLength = static_cast<size_t>(cols * kCell);
   std::string rowsData(rowLength * static_cast<size_t>(rows), '\0');
   size_t cell = 0;
   const size_t cells = static_cast<size_t>(rows * cols);
-  for (size_t i = 0; i < text.size() && cell < cells;) {
-    while (i < text.size() && std::strchr("<> \n", text[i]) != nullptr && text[i] != '\0') ++i;
-    if (i >= text.size()) break;
-    size_t j = i;
-    while (j < text.size() && std::strchr("<> \n", text[j]) == nullptr) ++j;
-    const std::string w = text.substr(i, std::min<size_t>(j - i, kCell - 1));
+  for (size_t i = text.find('<'); i != std::string::npos && cell < cells; i = text.find('<', i)) {
+    const size_t j = text.find_first_of(">\n", i + 1);
+    const size_t end = j == std::string::npos ? text.size() : j;
+    const std::string w = text.substr(i + 1, std::min<size_t>(end - i - 1, kCell - 1));
     std::memcpy(&rowsData[cell * kCell], w.data(), w.size());
     ++cell;
-    i = j;
+    i = end;
   }
   std::string out(4, '\0');
   out.append(reinterpret_cast<const char*>(dict), dictSize);

@@ -1,4 +1,7 @@
 // The listener table: opening the configured listeners and writing ipaddr.txt.
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +69,7 @@ int TQOR_OpenListener(HTQOR q, const char* name, const char* connectString) {
   if (TIPC_Open(ipc) != 0) {
     TSL_PushStatus(15280020, -1, 0, "Error opening IPC for Listener %s!", name);
     TIPC_Free(ipc);
-    return -1;
+    return -2;
   }
   if (AddListener(q, ipc, name, connectString) != 0) {
     TSL_PushStatus(15280030, -1, 0, "Error adding Listener %s!", name);
@@ -79,12 +82,24 @@ int TQOR_OpenListener(HTQOR q, const char* name, const char* connectString) {
   const std::string addr(address, strnlen(address, sizeof address));
   TSL_PushStatus(15280030, 0, 0, "Added Listener at address %s", addr);
   TSL_PrintStatusToLog(q->log, 2, 1);
-  if (tqor::Field(addr, 1, ",") == "SOCKET" && tqor::Field(addr, 2, ",") == "STREAM") WriteIpAddr(addr);
+  if (tqor::Field(addr, 1, ",") == "SOCKET" && tqor::Field(addr, 2, ",") == "STREAM") {
+    // A client that reads ipaddr.txt connects at once: the socket listens before its
+    // address is announced, not only at the loop's first accept.
+    const int fd = TIPC_GetDescriptor(ipc);
+    if (fd < 0 || ::listen(fd, tqor::kListenBacklog) != 0) {
+      TSL_PushStatus(15280040, -1, errno, "Listener %s cannot listen at %s; its address is not announced.", name,
+                     addr);
+      TSL_PrintStatusToLog(q->log, 1, 1);
+      return 0;
+    }
+    WriteIpAddr(addr);
+  }
   return 0;
 }
 
 int TQOR_AddListenerFromConfig(HTQOR q, const char* names) {
   if (q == nullptr || names == nullptr) return 0;
+  int rc = 0;
   for (const char* n = names; *n != '\0'; n += std::strlen(n) + 1) {
     char cs[64] = {};
     const std::string key = std::string("LISTENERS/") + n;
@@ -99,10 +114,16 @@ int TQOR_AddListenerFromConfig(HTQOR q, const char* names) {
         q->localAddressKnown = true;
       }
     }
-    if (TQOR_OpenListener(q, n, connect.c_str()) != 0)
+    const int r = TQOR_OpenListener(q, n, connect.c_str());
+    if (r != 0) {
       TSL_PushStatus(15285010, 0, 0, "Error Starting Listener %s!", n);
+      // A client port that cannot be bound (another program has it) fails the start: the
+      // server is not where its clients look for it. An enumeration listener only helps
+      // others find the server.
+      if (r == -2 && std::strstr(n, "ENUM") == nullptr) rc = -1;
+    }
   }
-  return 0;
+  return rc;
 }
 
 long TQOR_HeartbeatPortFrom(const char* connectString) {

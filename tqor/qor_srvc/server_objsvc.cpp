@@ -373,7 +373,9 @@ int TQOR_CmdList(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* msg, T
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
   if (q2q::Same(what, "AGENT") || q2q::Same(what, "AGENTS")) {
     const bool one = q2q::Same(what, "AGENT");
-    l.emplace(AgentListing(!one));
+    // LIST AGENTS alone has the narrow MultiInstance column; LIST AGENT and LIST AGENTS =
+    // status have the wide one.
+    l.emplace(AgentListing(!one && !equals));
     const std::string name = w.size() > 2 ? w[2] : "";
     const std::string state = equals ? AfterEquals(c) : "";
     for (const auto& a : q->agents) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server_sessions_internal.h"
+#include "tqor/server_commands.h"
 #include "tsl/status.h"
 
 using tqor::Name;
@@ -49,7 +50,7 @@ void LogStatus(HTQOR q, TIPC_MSG* msg) {
                tqor::Text(reinterpret_cast<const char*>(data + 12), 128));
 }
 
-// Step 4: a message for another session of this server.
+// A message addressed to another session of this server: sent on to it unchanged.
 int ForwardLocal(HTQOR q, TQOR_SESSION* s, TMSG* m, const TMSG_HEADER& hd, const TMSG_TRIPLE& to) {
   (void)s;
   const long slot = TQOR_FindSessionById(q, to.w[1]);
@@ -85,7 +86,7 @@ bool ResolvesVisitingUser(HTQOR q, const TQOR_SESSION* s, TIPC_MSG* msg, const T
   return w[0] == to.w[0] && TQOR_FindVLoginFrom(q, w[1], w[0]) >= 0;
 }
 
-// Step 5: a message for another QOR.
+// A message addressed to another QOR: sent on over the session to that QOR.
 int ForwardRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG* m, const TMSG_HEADER& hd, const TMSG_TRIPLE& to,
                   TMSG** reply) {
   const bool isStatus = hd.type == TMSG_TYPE_STATUS || hd.type == TMSG_TYPE_STATUSARRAY;
@@ -194,13 +195,12 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
     TSL_PrintStatusToLog(q->log, 1, 1);
     return -1;
   }
-  const std::string name = Name(s);
   const TMSG_TRIPLE to = tqor::FirstDestination(m);
   if (to.w[0] < 0 || hd.sender.w[0] < 0) {
     TSL_PushStatus(to.w[0] < 0 ? 15240020 : 15240030, -1, 0,
                    to.w[0] < 0 ? "Bad 'To' object received processing session %s!"
                                : "Bad 'From' object received processing session %s!",
-                   name);
+                   Name(s));
     TSL_PrintStatusToLog(q->log, 1, 1);
     return 0;
   }
@@ -209,7 +209,7 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
   if (s->kind == TQOR_KIND_QOR && s->loggedIn) {
     if (hd.sender.w[0] != s->peerQorId) {
       TSL_LogWrite(q->log, 1, "Message (%ld) from qor session %s with the QorID %ld of another QOR dropped",
-                   static_cast<long>(hd.type), name, static_cast<long>(hd.sender.w[0]));
+                   static_cast<long>(hd.type), Name(s), static_cast<long>(hd.sender.w[0]));
       return 0;
     }
   } else {
@@ -228,6 +228,14 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
     if (!s->loggedIn) return NotLoggedIn(q, 15240320, "Disconnect: Not logged in and sent pass through message!");
     return ForwardLocal(q, s, m, hd, to);
   }
+  // Every other handler may give sessions work that no descriptor reports (messages read
+  // and queued during an exchange with another QOR, a link marked bad): the loop then
+  // looks at every session before it waits. A message passed on above gives none: its
+  // answer comes through the target's connection, and a target that failed is removed,
+  // which asks for the same look.
+  q->wait.activity = true;
+  // (Not made for the messages passed through above: they are most of the traffic.)
+  const std::string name = Name(s);
   if (!here) {
     if (!s->loggedIn) return NotLoggedIn(q, 15240320, "Disconnect: Not logged in and sent pass through message!");
     ForwardRemote(q, s, msg, m, hd, to, &reply);
@@ -341,6 +349,7 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
         break;
       case TMSG_TYPE_COMMAND:
         TQOR_DispatchCommand(q, s, msg, &reply);
+        TQOR_LogAdminCommand(q, s, msg, reply);
         break;
       case TMSG_TYPE_USERRESOLVE:
         TQOR_HandleUserResolve(q, s, msg, &reply);

@@ -72,15 +72,11 @@ int CleanUp(HTQOR q, TQOR_SESSION* s) {
   return -1;
 }
 
-// The connection backlog of a stream listener: a few waiting connections would be dropped by
-// the kernel under a burst of connects, and their peers wait a second to try again.
-constexpr int kListenBacklog = 512;
-
 void WidenBacklog(long slot, HTIPC ipc) {
   static int widened[TQOR_MAX_LISTENERS] = {-1, -1, -1, -1, -1, -1, -1, -1};
   const int fd = TIPC_GetDescriptor(ipc);
   if (fd < 0 || slot < 0 || slot >= TQOR_MAX_LISTENERS || widened[slot] == fd) return;
-  if (::listen(fd, kListenBacklog) == 0) widened[slot] = fd;
+  if (::listen(fd, tqor::kListenBacklog) == 0) widened[slot] = fd;
 }
 
 std::string Address(HTIPC h, int selector) {
@@ -202,9 +198,8 @@ bool LoginMustWait(HTQOR q, TQOR_SESSION* s) {
 int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   if (q == nullptr || s == nullptr) return -1;
   if (!s->inUse) return 0;
-  const std::string name = Name(s);
   if (s->bad) {
-    TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", name);
+    TSL_LogWrite(q->log, 2, "Service Session %s: Session marked as BAD!", Name(s));
     TQOR_SetDropReason(s, "marked bad");
     return CleanUp(q, s);
   }
@@ -216,7 +211,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     s->readable = 0;
     if (r < 0) {
       if (s->guard.counted) TQOR_SetDropReason(s, FirstPushedSince(before).c_str());
-      TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", name);
+      TSL_PushStatus(15265010, -1, 0, "Error on RefreshQueue for Session %s!", Name(s));
       if (!s->guard.counted) TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "its connection was closed or failed");
       return CleanUp(q, s);
@@ -226,7 +221,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     if (!TQOR_GuardBuffered(q, s)) {
       TSL_PushStatus(15265014, -1, 0,
                      "Session %s from %s closed: the unfinished frames of all sessions passed MaxBufferedBytes (%ld)",
-                     name, tqor::Text(s->guard.address, sizeof s->guard.address), q->guard.settings.maxBufferedBytes);
+                     Name(s), tqor::Text(s->guard.address, sizeof s->guard.address), q->guard.settings.maxBufferedBytes);
       TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "the bytes buffered by all sessions passed their cap");
       return CleanUp(q, s);
@@ -235,7 +230,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     if (SawGarbage(before)) {
       if (s->guard.counted)
         TQOR_SetDropReason(s, ("sent data that is not a message; connection dropped: " + FirstPushedSince(before)).c_str());
-      TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", name);
+      TSL_PushStatus(15265012, -1, 0, "Session %s sent data that is not a message; connection dropped", Name(s));
       if (!s->guard.counted) TSL_PrintStatusToLog(q->log, 1, 1);
       TQOR_SetDropReason(s, "it sent data that is not a message");
       return CleanUp(q, s);
@@ -252,13 +247,13 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   if (LoginMustWait(q, s)) return 0;
   TIPC_MSG* msg = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0);
   if (msg == reinterpret_cast<TIPC_MSG*>(-1)) {
-    TSL_PushStatus(15265060, -1, 0, "Error on GetMessage for Session %s!", name);
+    TSL_PushStatus(15265060, -1, 0, "Error on GetMessage for Session %s!", Name(s));
     return -1;
   }
   if (msg != nullptr) {
     if (s->queued > 0) --s->queued;
     if (s->kind == TQOR_KIND_AGENT) TQOR_StampAgentActivity(q, s);
-    q->wait.activity = true;
+    // The handler says whether it did more than pass the message on (q->wait.activity).
     const int rc = TQOR_ProcessMessage(q, s, msg);
     TMSG_FreeMessage(msg);
     if (s->inUse && s->loggedIn && s->guard.counted) TQOR_GuardLoggedIn(q, s);
@@ -267,7 +262,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
       // Before a login the refusal itself is the reason: no lines before tell it.
       if (s->guard.counted && TSL_GetStatusCount() > 0 && TSL_GetLastStatus(&why) == 0)
         TQOR_SetDropReason(s, tqor::Text(why.text, sizeof why.text).c_str());
-      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", name);
+      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", Name(s));
       TQOR_SetDropReason(s, "a message it sent was refused (see the lines before)");
       return -1;
     }

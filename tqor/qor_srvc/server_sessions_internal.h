@@ -28,6 +28,10 @@ inline std::string Text(const unsigned char* field, size_t width) {
 }
 inline std::string Name(const TQOR_SESSION* s) { return Text(s->name, sizeof s->name); }
 
+// The connection backlog of a stream listener: a few waiting connections would be dropped by
+// the kernel under a burst of connects, and their peers wait a second to try again.
+inline constexpr int kListenBacklog = 512;
+
 // Case-blind comparison of two texts.
 bool SameName(const std::string& a, const std::string& b);
 std::string Lower(std::string s);

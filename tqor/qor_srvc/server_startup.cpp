@@ -180,7 +180,8 @@ int TQOR_Begin(HTQOR q) {
 
   char names[1024] = {};
   long n = TSL_CfgBldNameList(cfg, "LISTENERS", T_KEY, sizeof names - 1, names);
-  if (n > 0) TQOR_AddListenerFromConfig(q, names);
+  if (n > 0 && TQOR_AddListenerFromConfig(q, names) != 0)
+    return Fatal(15285020, -1, "A client listener could not be opened: the server does not start.");
 
   q->heartbeatPort = TQOR_DEFAULT_HB_PORT;
   char enumCs[64] = {};

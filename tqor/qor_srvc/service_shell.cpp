@@ -59,6 +59,7 @@ void PrintUsage() {
   std::printf("%s -start           to manually start the installed service\n", p);
   std::printf("%s -stop            to manually stop the installed service\n", p);
   std::printf("%s -debug <params>  to run as a console app for debugging\n", p);
+  std::printf("%s -v               to print the version\n", p);
 }
 
 // Turns a service-layer result into the errno that the last-error text shows.
@@ -89,14 +90,18 @@ bool CmdInstall(bool automatic) {
     return false;
   }
   std::printf("%s installed.\n", name);
+  std::printf("Service entry written to %s\n", VZKREG_HivePath(VZKREG_HKEY_LOCAL_MACHINE).c_str());
+  std::printf("Unit file written to %s\n", VZKSVC_UnitPath(name).c_str());
   return true;
 }
 
-// The stop half of -remove and -stop. false when the service is not installed.
-bool StopAndWait(bool* stopped) {
+// The stop half of -remove and -stop. false when the service is not installed; *running
+// tells whether it was running.
+bool StopAndWait(bool* stopped, bool* running) {
   const char* name = TQOR_ServiceName();
   VZKSVC_STATUS st;
   *stopped = true;
+  *running = false;
   errno = 0;
   const int rc = VZKSVC_ControlService(name, VZKSVC_CONTROL_STOP, &st);
   if (rc == VZKSVC_NO_SERVICE || rc == VZKSVC_ERROR) {
@@ -105,6 +110,7 @@ bool StopAndWait(bool* stopped) {
     return false;
   }
   if (rc != VZKSVC_OK) return true;  // not running: nothing to stop
+  *running = true;
   std::printf("Stopping %s.", name);
   std::fflush(stdout);
   SleepMs(1000);
@@ -122,8 +128,8 @@ bool StopAndWait(bool* stopped) {
 }
 
 bool CmdRemove() {
-  bool stopped = true;
-  if (!StopAndWait(&stopped)) return false;
+  bool stopped = true, running = false;
+  if (!StopAndWait(&stopped, &running)) return false;
   const int rc = VZKSVC_DeleteService(TQOR_ServiceName());
   if (rc != VZKSVC_OK) {
     SetErrno(rc);
@@ -135,8 +141,11 @@ bool CmdRemove() {
 }
 
 bool CmdStop() {
-  bool stopped = true;
-  return StopAndWait(&stopped) && stopped;
+  bool stopped = true, running = false;
+  if (!StopAndWait(&stopped, &running)) return false;
+  // Nothing stopped is a failure of the stop, not a success.
+  if (!running) std::printf("\n%s is not running!\n", TQOR_ServiceName());
+  return running && stopped;
 }
 
 bool CmdStart() {
@@ -316,6 +325,19 @@ void TQOR_ServiceStart() {
       cfgPath = path;
   }
   TQOR_SetConfigPath(cfgPath.c_str());
+
+  // Before anything touches the log or a port: another server on this installation keeps
+  // both, and this start fails.
+  std::string lockText;
+  if (TQOR_TakeStartLock(cfgPath.c_str(), &lockText) != 0) {
+    std::printf("%s\n", lockText.c_str());
+    std::fflush(stdout);
+    TQOR_AddToMessageLog(lockText.c_str());
+    return;
+  }
+  struct LockRelease {
+    ~LockRelease() { TQOR_ReleaseStartLock(); }
+  } lockRelease;
 
   HTQOR q = TQOR_Alloc();
   if (q == nullptr) return;

@@ -232,6 +232,22 @@ TEST_F(ConnectString, BadPortAndBindFailures) {
   TIPC_Free(a);
 }
 
+TEST_F(ConnectString, APortIsNeverBoundTwice) {
+  // Neither a listening stream port nor a datagram port is shared by two sockets (two
+  // servers would otherwise split one port's traffic between them).
+  for (const char* kind : {"STREAM", "DGRAM"}) {
+    SCOPED_TRACE(kind);
+    HTIPC a = tmsgtest::Listener(kind);
+    ASSERT_NE(a, nullptr);
+    const std::string port = std::to_string(tmsgtest::PortOf(a));
+    HTIPC b = TIPC_Allocate((std::string("SOCKET,") + kind + ",SERVER,127.0.0.1," + port).c_str());
+    EXPECT_EQ(TIPC_Open(b), -1);
+    EXPECT_TRUE(StackHas("Socket error (10048) binding to 127.0.0.1:" + port + "; msg=none")) << Top();
+    TIPC_Free(b);
+    TIPC_Free(a);
+  }
+}
+
 TEST_F(ConnectString, IsRemoteComparesHostFields) {
   HTIPC h = TIPC_Allocate("SOCKET,STREAM,CLIENT,127.0.0.1,1");
   struct Case {

@@ -99,17 +99,23 @@ class DataObjects : public ::testing::Test {
     return TDATA_Open(s_, path, kind, parms, t, TDATA_NOTIFY_CALLBACK);
   }
 
-  // Takes what arrives for ms milliseconds; what the data objects leave is kept aside.
-  void Pump(int ms = 200) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      TIPC_MSG* m = TSESS_GetMessage(s_, TMSGQ_OLDEST, nullptr, 1, 1, 0);
-      if (m == nullptr || TIPC_IsBadPointer(m)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
+  // Takes the next `count` messages as they arrive (up to a generous deadline); what the
+  // data objects leave is kept aside.
+  void Pump(size_t count = 1) {
+    size_t taken = 0;
+    PumpUntil([&] { return taken >= count; }, &taken);
+  }
+  // Takes messages until done() holds (or a generous deadline); *taken counts them.
+  template <class F>
+  bool PumpUntil(F done, size_t* taken = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      TIPC_MSG* m = TSESS_GetMessage(s_, TMSGQ_OLDEST, nullptr, 1, 1, 100);
+      if (m == nullptr || TIPC_IsBadPointer(m)) continue;
+      if (taken != nullptr) ++*taken;
       if (TDATA_ProcessMessage(s_, m) == 0) others_.push_back(m);
     }
+    return done();
   }
 
   // The attach of a collection as the agent saw it: the command id and the client's triple.
@@ -128,7 +134,7 @@ class DataObjects : public ::testing::Test {
     peer_.Send(TMSG_TYPE_BEGINSYNCH, {0, 0}, agent, {{a.from.w[0], a.from.w[1], 0}}, dotest::Long(synch));
     peer_.Send(type, a.id, AgentObject(objectId), a.from, data);
     peer_.Send(TMSG_TYPE_ENDSYNCH, {0, 0}, agent, {{a.from.w[0], a.from.w[1], 0}}, dotest::Long(0));
-    Pump();
+    Pump(3);
   }
   void Deliver(const dotest::Received& a, long type, const std::vector<unsigned char>& data) {
     peer_.Send(type, a.id, AgentObject(), a.from, data);
@@ -223,7 +229,7 @@ TEST_F(DataObjects, ReplyIsTakenByCommandIdAndOtherMessagesStay) {
   peer_.SetNoiseBeforeAttachReply(true);
   HTDATA a = Open("Q1.AG1.CPU");
   ASSERT_FALSE(TIPC_IsBadPointer(a));
-  Pump(100);
+  Pump(1);
   ASSERT_EQ(others_.size(), 1u);
   TMSG_HEADER h{};
   TMSG_ReadHeader(TSESS_GetMessageHeader(others_[0]), &h);
@@ -280,7 +286,7 @@ TEST_F(DataObjects, SynchronisedObjectsWaitForTheEndOfSynch) {
   const TMSG_TRIPLE me{{a.from.w[0], a.from.w[1], 0}};
   peer_.Send(TMSG_TYPE_BEGINSYNCH, {0, 0}, agent, me, dotest::Long(42));
   peer_.Send(TMSG_TYPE_RESULT, a.id, AgentObject(), a.from, dotest::Result({dotest::Block(0, kRowLength, Rows(2))}));
-  Pump();
+  Pump(2);
   EXPECT_EQ(Events(h, TDATA_EVENT_DATA), 1);
   const int32_t addr[2] = {kQor, kAgentSession};
   EXPECT_EQ(TDATA_IsAgentInSynch(s_, addr), 1);
@@ -295,6 +301,7 @@ TEST_F(DataObjects, SynchronisedObjectsWaitForTheEndOfSynch) {
   ASSERT_TRUE(peer_.WaitCommands(3));
   const auto pa = AttachOf("Q1.AG1.MEM");
   peer_.Send(TMSG_TYPE_BEGINSYNCH, {0, 0}, agent, me, dotest::Long(43));
+  Pump();
   Deliver(pa, TMSG_TYPE_RESULTDICT, dotest::ResultDict(dotest::Dict(kCols), dotest::Result({dotest::Block(0, kRowLength, Rows(1))})));
   Deliver(pa, TMSG_TYPE_RESULT, dotest::Result({dotest::Block(0, kRowLength, Rows(1))}));
   EXPECT_EQ(Events(p, TDATA_EVENT_DATA), 2);
@@ -331,11 +338,14 @@ TEST_F(DataObjects, BadResultsAreDroppedWithAStatus) {
   // A sound result still goes in afterwards.
   Deliver(a, TMSG_TYPE_RESULT, dotest::Result({dotest::Block(0, kRowLength, Rows(2))}));
   EXPECT_EQ(TDATA_GetRowCount(h, 0), 2);
-  // A dictionary whose columns do not fit its message.
+  // A dictionary whose columns do not fit its message: a sound result sent after it shows
+  // that it has been dealt with.
   std::vector<unsigned char> d = dotest::Dict(kCols);
   dotest::Put32(d, 0, 1000);
   TSL_ResetStatus(0);
-  Deliver(a, TMSG_TYPE_DICT, d);
+  peer_.Send(TMSG_TYPE_DICT, a.id, AgentObject(), a.from, d);
+  peer_.Send(TMSG_TYPE_RESULT, a.id, AgentObject(), a.from, dotest::Result({dotest::Block(0, kRowLength, Rows(3))}));
+  EXPECT_TRUE(PumpUntil([&] { return TDATA_GetRowCount(h, 0) == 3; }));
   EXPECT_EQ(TDATA_GetDictionary(h), TDATA_GetObject(h)->dict);
   EXPECT_EQ(tsl::DictColumnCount(TDATA_GetDictionary(h)), 3);
 }
@@ -345,16 +355,40 @@ TEST_F(DataObjects, StatusesReleasesAndCommandsOfOneObject) {
   ASSERT_TRUE(peer_.WaitCommands(2));
   const auto a = AttachOf("Q1.AG1.T1.E1.CPU");
   EXPECT_EQ(peer_.CommandTexts()[0], "attach Q1.AG1 synch = 30 sec;");
-  // A status array leaves its first entry on top.
+  // A status array leaves its first entry on top; every entry keeps its own location,
+  // code, error number and text.
+  TSL_ResetStatus(0);
   std::vector<unsigned char> arr(8, 0);
   dotest::Put32(arr, 0, 3);
+  int32_t number = 41;
   for (const char* t : {"first", "second", "third"}) {
-    const auto e = dotest::StatusData(1, -1, t);
+    auto e = dotest::StatusData(number, -number, t);
+    dotest::Put32(e, 8, number++);
     arr.insert(arr.end(), e.begin(), e.end());
   }
   Deliver(a, TMSG_TYPE_STATUSARRAY, arr);
   EXPECT_EQ(TopText(), "first");
   EXPECT_EQ(Events(h, TDATA_EVENT_STATUS), 1);
+  {
+    const auto entries = tsl::StatusEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(entries[i].location, 41 + i);
+      EXPECT_EQ(entries[i].rc, -41 - i);
+      EXPECT_EQ(entries[i].errorNo, 41 + i);
+    }
+    EXPECT_STREQ(entries[2].text, "third");
+  }
+  TSL_ResetStatus(0);
+  auto single = dotest::StatusData(7, -2, "agent says no");
+  dotest::Put32(single, 8, 1230020);
+  Deliver(a, TMSG_TYPE_STATUS, single);
+  TSL_STATUS top{};
+  TSL_GetLastStatus(&top);
+  EXPECT_EQ(top.errorNo, 1230020);
+  EXPECT_EQ(top.rc, -2);
+  EXPECT_STREQ(top.text, "agent says no");
+  EXPECT_EQ(Events(h, TDATA_EVENT_STATUS), 2);
 
   Deliver(a, TMSG_TYPE_DICT, dotest::Dict(kCols));
   EXPECT_EQ(TDATA_Suspend(s_, h), 0);
@@ -463,6 +497,68 @@ TEST_F(DataObjects, SetIntervalOnASharedObjectSplitsIt) {
   Pump();
   EXPECT_EQ(Names(a).size(), 5u);
   EXPECT_EQ(Names(b).size(), 2u);
+}
+
+TEST_F(DataObjects, AFailedSplitLeavesTheHandleOnTheObjectItHad) {
+  HTDATA a = Open("Q1.AG1.CPU");
+  HTDATA b = Open("Q1.AG1.CPU");
+  ASSERT_TRUE(peer_.WaitCommands(2));
+  const TDATA_OBJECT* shared = TDATA_GetObject(a);
+  ASSERT_EQ(shared, TDATA_GetObject(b));
+  const TMSG_CMDID before = a->entryCmdId;
+  // From here on nothing can be sent: the new object's attach fails.
+  tsess::DropConnection(s_);
+  EXPECT_EQ(TDATA_SetInterval(a, 15), -1);
+  EXPECT_TRUE(HasStatus("Error on TDATA_SendAttach!"));
+  EXPECT_EQ(TDATA_GetObject(a), shared);
+  EXPECT_EQ(shared->users, 2);
+  EXPECT_EQ(shared->key, "Q1.AG1.CPU.s");
+  EXPECT_EQ(a->entryCmdId.session, before.session);
+  EXPECT_EQ(a->entryCmdId.sequence, before.sequence);
+  // Both handles still close the one object.
+  EXPECT_EQ(TDATA_Close(a), 1);
+  EXPECT_EQ(TDATA_Close(b), 0);
+}
+
+TEST_F(DataObjects, TheDatabaseNamedInTheSessionGivesTheDefinitions) {
+  // No open database on the session, only the path of one (as the console sets it).
+  const std::string file = dir_ + "/named.cfg";
+  {
+    HCFG h = TSL_CfgOpen(file.c_str(), TSL_CFG_READWRITE);
+    TSL_CfgWrite(h, "DATAOBJECTS/CPU", "REFRESH", T_STRING, 3, "10");
+    TSL_CfgClose(h);
+  }
+  ASSERT_EQ(TSESS_SetName(s_, file.c_str()), 0);
+  HTDATA a = Open("Q1.AG1.CPU");
+  ASSERT_FALSE(TIPC_IsBadPointer(a));
+  EXPECT_EQ(TDATA_GetObject(a)->refresh, 10);
+  ASSERT_TRUE(peer_.WaitCommands(2));
+  EXPECT_EQ(peer_.CommandTexts()[1], "attach Q1.AG1.CPU ; REFRESH = 10");
+  // The open closed it again: another program may open it exclusively.
+  HCFG excl = TSL_CfgOpen(file.c_str(), 3);
+  EXPECT_FALSE(TSL_CfgBadHandle(excl));
+  TSL_CfgClose(excl);
+  // A named file that is not there holds no definitions and is not made.
+  const std::string missing = dir_ + "/missing.cfg";
+  ASSERT_EQ(TSESS_SetName(s_, missing.c_str()), 0);
+  HTDATA b = Open("Q1.AG1.MEM");
+  ASSERT_FALSE(TIPC_IsBadPointer(b));
+  EXPECT_EQ(TDATA_GetObject(b)->refresh, -1);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(DataObjects, TheSessionNotesWhenItsLastDataObjectIsClosed) {
+  HTDATA a = Open("Q1.AG1.CPU");
+  HTDATA b = Open("Q1.AG1.MEM", 2, "REFRESH=5");
+  ASSERT_FALSE(TIPC_IsBadPointer(b));
+  EXPECT_EQ(s_->allClosed, 0);
+  EXPECT_EQ(TDATA_Close(a), 0);
+  EXPECT_EQ(s_->allClosed, 0);
+  EXPECT_EQ(TDATA_Close(b), 0);
+  EXPECT_EQ(s_->allClosed, 1);
+  HTDATA c = Open("Q1.AG1.CPU");
+  ASSERT_FALSE(TIPC_IsBadPointer(c));
+  EXPECT_EQ(s_->allClosed, 0);
 }
 
 TEST_F(DataObjects, SortKeysAndTheirBuffer) {

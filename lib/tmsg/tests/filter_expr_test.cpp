@@ -72,51 +72,53 @@ struct Case {
   const char* error;
 };
 
+// Over Disks().
+const Case kCases[] = {
+    {"Used = 5", {0}, true, ""},
+    {"Used IN (1, 2.5, 9)", {1, 3}, true, ""},
+    {"Ratio IN (2.5)", {2}, true, ""},
+    {"Used NOT IN (5)", {1, 2, 3}, true, ""},
+    {"Name LIKE 'ab%'", {0, 1}, true, ""},
+    {"Name NOT LIKE 'ab%'", {2, 3}, true, ""},
+    {"Name CONTAINS 'b'", {0, 1, 2}, true, ""},
+    {"Name NOT CONTAINS 'b'", {3}, true, ""},
+    {"Status = 'open'", {0, 2}, true, ""},
+    {"Status = 'OPEN' AND (Used / Total) * 100 > 80", {}, true, ""},
+    {"Status != 'open' OR Used >= 9", {1, 3}, true, ""},
+    {"Used / 0 = 0", {0, 1, 2, 3}, true, ""},
+    {"SUM(Used) > 10", {0, 1, 2, 3}, true, ""},
+    {"AVG(Used) > 10", {}, true, ""},
+    {"-Used < -4", {0, 1}, true, ""},
+    {"!Used", {2}, true, ""},
+    {"Used", {0, 1, 3}, true, ""},
+    {"'abc'.Used > 4", {0, 1, 2, 3}, true, ""},
+    {"q.Total = Total", {3}, true, ""},
+    {"Used /* a comment */ >\n // a line comment\n 4", {0, 1}, true, ""},
+    {".5 < Ratio", {1, 2, 3}, true, ""},
+    {"Used = 'x'", {}, false, "Error: Type Incompatibility!"},
+    {"'ORDERS' > 5", {}, false, "Error: Type Incompatibility!"},
+    {"Nope > 1", {}, false, "Could not find Column 'Nope'"},
+    {"'zz'.Used > 1", {}, false, "Could not find Row.Column 'zz.Used'"},
+    {"Name + 1 > 0", {}, false, "Error: Non-Numeric type with operator '+' !"},
+    {"Name AND Used", {}, false, "Error: Invalid type passed to AND!"},
+    {"Used AND Name", {}, false, "Error: Type Incompatibility in AND!"},
+    {"SUM(Name) > 1", {}, false, "Invalid: Summing non-numeric data!"},
+    {"-Name", {}, false, "Invalid: Changing sign on non-numeric data!"},
+    {"!Name", {}, false, "Invalid: Changing TRUE/FALSE on non-numeric data!"},
+    {"Used > 1 stray", {}, false, "Syntax Error(Unexpected letter): Near 'stray'."},
+    {"Name NOT  LIKE 'a%'", {}, false, "Syntax Error(Unexpected letter): Near 'NOT  LIKE 'a%''."},
+    {"Used >", {}, false, "Syntax Error(Unexpected eof): Incomplete request!"},
+    {"Used IN (x)", {}, false, "Syntax Error(Missing digit): Near 'x)'."},
+    {"'abc'. > 1", {}, false, "Syntax Error(Missing letter): Near '> 1'."},
+    {"'abc'.5 > 1", {}, false, "Syntax Error(Unexpected digit): Near '.5 > 1'."},
+    {"Used > {1}", {}, false, "Syntax Error(Unexpected '{'): Near '{1}'."},
+    {"SUMMARY > 1", {}, false, "Syntax Error(Unexpected letter): Near 'MARY > 1'."},
+    {"Used * Used IN (1)", {}, false, "Syntax Error(Unexpected letter): Near 'IN (1)'."},
+};
+
 TEST(FilterExpr, RowsSelectedAndErrors) {
   Table t = Disks();
-  const Case cases[] = {
-      {"Used = 5", {0}, true, ""},
-      {"Used IN (1, 2.5, 9)", {1, 3}, true, ""},
-      {"Ratio IN (2.5)", {2}, true, ""},
-      {"Used NOT IN (5)", {1, 2, 3}, true, ""},
-      {"Name LIKE 'ab%'", {0, 1}, true, ""},
-      {"Name NOT LIKE 'ab%'", {2, 3}, true, ""},
-      {"Name CONTAINS 'b'", {0, 1, 2}, true, ""},
-      {"Name NOT CONTAINS 'b'", {3}, true, ""},
-      {"Status = 'open'", {0, 2}, true, ""},
-      {"Status = 'OPEN' AND (Used / Total) * 100 > 80", {}, true, ""},
-      {"Status != 'open' OR Used >= 9", {1, 3}, true, ""},
-      {"Used / 0 = 0", {0, 1, 2, 3}, true, ""},
-      {"SUM(Used) > 10", {0, 1, 2, 3}, true, ""},
-      {"AVG(Used) > 10", {}, true, ""},
-      {"-Used < -4", {0, 1}, true, ""},
-      {"!Used", {2}, true, ""},
-      {"Used", {0, 1, 3}, true, ""},
-      {"'abc'.Used > 4", {0, 1, 2, 3}, true, ""},
-      {"q.Total = Total", {3}, true, ""},
-      {"Used /* a comment */ >\n // a line comment\n 4", {0, 1}, true, ""},
-      {".5 < Ratio", {1, 2, 3}, true, ""},
-      {"Used = 'x'", {}, false, "Error: Type Incompatibility!"},
-      {"'ORDERS' > 5", {}, false, "Error: Type Incompatibility!"},
-      {"Nope > 1", {}, false, "Could not find Column 'Nope'"},
-      {"'zz'.Used > 1", {}, false, "Could not find Row.Column 'zz.Used'"},
-      {"Name + 1 > 0", {}, false, "Error: Non-Numeric type with operator '+' !"},
-      {"Name AND Used", {}, false, "Error: Invalid type passed to AND!"},
-      {"Used AND Name", {}, false, "Error: Type Incompatibility in AND!"},
-      {"SUM(Name) > 1", {}, false, "Invalid: Summing non-numeric data!"},
-      {"-Name", {}, false, "Invalid: Changing sign on non-numeric data!"},
-      {"!Name", {}, false, "Invalid: Changing TRUE/FALSE on non-numeric data!"},
-      {"Used > 1 stray", {}, false, "Syntax Error(Unexpected letter): Near 'stray'."},
-      {"Name NOT  LIKE 'a%'", {}, false, "Syntax Error(Unexpected letter): Near 'NOT  LIKE 'a%''."},
-      {"Used >", {}, false, "Syntax Error(Unexpected eof): Incomplete request!"},
-      {"Used IN (x)", {}, false, "Syntax Error(Missing digit): Near 'x)'."},
-      {"'abc'. > 1", {}, false, "Syntax Error(Missing letter): Near '> 1'."},
-      {"'abc'.5 > 1", {}, false, "Syntax Error(Unexpected digit): Near '.5 > 1'."},
-      {"Used > {1}", {}, false, "Syntax Error(Unexpected '{'): Near '{1}'."},
-      {"SUMMARY > 1", {}, false, "Syntax Error(Unexpected letter): Near 'MARY > 1'."},
-      {"Used * Used IN (1)", {}, false, "Syntax Error(Unexpected letter): Near 'IN (1)'."},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : kCases) {
     TSL_ResetStatus(1);
     std::vector<int32_t> rows;
     long n = tmsg::SelectFilterRowsFrom(t, c.expr, rows);
@@ -145,6 +147,46 @@ TEST(FilterExpr, EmptyInstanceAndEvaluateValues) {
   EXPECT_EQ(values, (std::vector<int32_t>{10, 18, 0, 2}));
   EXPECT_EQ(tmsg::EvaluateFilterFrom(t, "Used * 2", values, 0), 1);
   EXPECT_EQ(values, (std::vector<int32_t>{10}));
+}
+
+// Recognising reads nothing: only the syntax errors of the evaluation remain, with the same
+// texts, and nothing is pushed.
+TEST(FilterExpr, RecogniseKeepsTheSyntaxErrorsAndNothingElse) {
+  for (const Case& c : kCases) {
+    TSL_ResetStatus(1);
+    int marks = -1;
+    std::string error;
+    const bool syntax = !c.ok && std::string(c.error).rfind("Syntax Error(", 0) == 0;
+    EXPECT_EQ(tmsg::RecogniseFilter(c.expr, &marks, &error), syntax ? -1 : 0) << c.expr << ": " << error;
+    if (syntax) {
+      EXPECT_EQ(error, c.error) << c.expr;
+    }
+    EXPECT_EQ(TSL_GetStatusCount(), 0) << c.expr;
+  }
+}
+
+TEST(FilterExpr, RecogniseMarksColumnsAndRowColumns) {
+  constexpr int kCol = tmsg::kFilterMarkColumn, kRow = tmsg::kFilterMarkRowColumn;
+  const struct {
+    const char* expr;
+    int marks;
+  } cases[] = {
+      {"Busy > 90", kCol},
+      {"Unknown = 'text' AND 5", kCol},
+      {"SUM(Busy) > 100", kCol},
+      {"'disk C'.Free < 10", kRow},
+      {"host1.Load > 2 OR host2.Load > 2", kRow},
+      {"1 = 1", 0},
+      {"'a' > 5", 0},
+      {"host1.Load > Load", kCol | kRow},
+      {"-(x) IN (1, 2) AND \"k\".y", kCol | kRow},
+  };
+  for (const auto& c : cases) {
+    int marks = -1;
+    std::string error;
+    ASSERT_EQ(tmsg::RecogniseFilter(c.expr, &marks, &error), 0) << c.expr << ": " << error;
+    EXPECT_EQ(marks, c.marks) << c.expr;
+  }
 }
 
 TEST(FilterExpr, DeepNestingEndsTheParse) {

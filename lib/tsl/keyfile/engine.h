@@ -168,16 +168,19 @@ class Pin {
 int PoolCreate();                   // 0, or 222 when memory runs out
 int PoolRelease();                  // -1 while a buffer belongs to a file
 bool PoolExists();
-int PoolSetCount(int count);       // at least KF_MINBUFFERS; -1 while a buffer is in use
+int PoolSetCount(int count);       // the floor, at least KF_MINBUFFERS; -1 while a buffer is in use
 int PoolCount();
-// Sets the pool's count while only f has buffers in it: f's are written and let go
-// first. 0, -1 (another file's buffers or one in use), or the write's failure.
-int PoolResizeFor(FileState& f, int count);
+// The most buffers the pool grows to as the files it serves grow (never below the floor).
+void PoolSetCeiling(int count);
+int PoolSize();                    // the buffers there are now
+// At least count buffers from now on (a batch's working room), whatever the ceiling.
+void PoolReserve(int count);
 int NodeRead(FileState& f, int32_t n, Pin* out);   // 0, -9, -1, -8 (write-back), -43
 int NodeFresh(FileState& f, int32_t n, Pin* out);  // a zeroed buffer for node n, no read
 int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
 int BufWrite(FileState& f, Buf* b);                // write now; -8
 int PoolFlushFile(FileState& f, bool release);     // bflush / clsbcb
+int PoolFlushPhase(FileState& f);                  // the nodes a write phase of modes 2 and 3 held back
 void PoolForgetFile(FileState& f);                 // clrbcb
 void PoolDropNode(FileState& f, int32_t n);        // forget one node's buffer unwritten
 // Node offsets of the entries of a buffer; false when the node is damaged.
@@ -286,6 +289,7 @@ struct FileState {
   int64_t roomEnd = 0;
   int64_t owedFrom = -1;
   bool flushNeeded = false;  // something was written since the last system flush
+  bool unsynced = false;     // this handle wrote or grew the file since its last sync
   bool opening = false;
   bool internalCall = false;
   int readNest = 0, writeNest = 0;
@@ -303,7 +307,6 @@ struct FileState {
   // file, or a phase failed): what a caller learned from the file before may be stale.
   uint32_t refreshGen = 0;
   int batchMode = -1;  // the file mode a batch (mbegbatch) set aside, -1 none
-  int batchPool = -1;  // the pool count a batch set aside, -1 none
 
   std::array<std::vector<Segment>, 22> segs;
   std::array<char, 22> keyLock{};
@@ -332,6 +335,10 @@ struct FileState {
   std::array<LeafHint, 512> leafHints{};
 
   std::vector<int32_t> nodeBuf;  // node number -> pool buffer, -1 when not in the pool
+  int buffersHeld = 0;           // pool buffers that hold nodes of this file
+  std::vector<int32_t> dirtyNodes;  // nodes whose buffers became dirty since the last flush
+  bool phaseWrites = false;         // the write phase holds back nodes that file modes 2 and 3 write
+  bool pagesOnly = false;           // node writes now are a change written through: changed pages only
 
   // Nodes that splits of this write phase made: written before the nodes they came from,
   // so that a writer killed half way leaves every entry in some leaf.

@@ -1,6 +1,9 @@
 // The file header, node blocks on disk, growth of the file and node allocation.
 #include <cerrno>
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine.h"
 #include "vzk/os/file.h"
 
@@ -84,6 +87,7 @@ int SettleLength(FileState& f, const Header& h) {
     f.osError = e;
     return -8;
   }
+  f.unsynced = true;
   if (h.nodesPresent >= f.hdr.nodesPresent) f.owedFrom = -1;
   return 0;
 }
@@ -164,9 +168,43 @@ int diskread(FileState& f, uint8_t* node, int32_t n) {
   return rc;
 }
 
+namespace {
+
+// A file that writes its changes through syncs after every change: there only the file's
+// pages that a node's change touched are written (f.pagesOnly), since what a sync costs
+// follows the pages it has to write. The node's bytes in the file are compared page by page (one read from
+// the system's cache); the pages that differ go out, adjacent ones in one write.
+int WriteChangedPages(FileState& f, const uint8_t* node) {
+  const int64_t at = f.seekPos;
+  uint8_t old[kNodeSize];
+  if (ciread(f, old, kNodeSize) != 0) {  // short (beyond the file's end) or failed: all of it
+    f.seekPos = at;
+    return ciwrite(f, node, kNodeSize);
+  }
+  constexpr int64_t kPage = 4096;
+  int runFrom = -1;
+  for (int p = 0; p <= kNodeSize;) {
+    const int end = p == kNodeSize ? p : int(std::min<int64_t>(kNodeSize, (at + p) / kPage * kPage + kPage - at));
+    const bool differs = p < kNodeSize && std::memcmp(old + p, node + p, size_t(end - p)) != 0;
+    if (differs && runFrom < 0) runFrom = p;
+    if (!differs && runFrom >= 0) {
+      f.seekPos = at + runFrom;
+      if (int rc = ciwrite(f, node + runFrom, p - runFrom); rc != 0) return rc;
+      runFrom = -1;
+    }
+    if (p == kNodeSize) break;
+    p = end;
+  }
+  f.seekPos = at + kNodeSize;
+  return 0;
+}
+
+}  // namespace
+
 int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
   if (n < 0) return KF_BADNODE;
   if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  if (f.pagesOnly && !f.opening) return WriteChangedPages(f, node);
   return ciwrite(f, node, kNodeSize);
 }
 
@@ -216,6 +254,7 @@ int ciextend(FileState& f, int levels) {
     f.osError = e;
     return -8;
   }
+  f.unsynced = true;
   if (size <= from && to <= f.roomEnd && f.owedFrom < 0) f.owedFrom = std::max<int64_t>(from, size);
   f.flushNeeded = true;
   while (f.hdr.nodesPresent < want) {

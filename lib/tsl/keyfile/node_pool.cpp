@@ -1,5 +1,8 @@
 // The node buffer pool of the process: every node of every open keyed file is read and
 // written through it, least recently used first out.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -14,14 +17,40 @@ struct Link {
   int prev = -1, next = -1;  // most recent first
 };
 
+// Buffers are allocated in chunks that never move (callers hold pins on them), so the
+// pool grows while files have buffers in it.
 struct Pool {
-  int count = KF_MINBUFFERS;
-  std::unique_ptr<Buf[]> bufs;
+  int count = KF_MINBUFFERS;  // the floor: cibufnum
+  int most = -1;              // the ceiling: cibufmax, else VZK_KEYFILE_POOL_MAX when the pool is made
+  bool mostSet = false;       // cibufmax decided it
+  std::vector<std::unique_ptr<Buf[]>> chunks;
+  std::vector<Buf*> bufs;
   std::vector<Link> links;
   int size = 0;
   int head = -1, tail = -1;
 };
 Pool g_pool;
+
+// Without a setting the pool may grow to 8,192 nodes (128 MiB), and only as far as the
+// files it serves are big.
+constexpr int kDefaultMost = 8192;
+
+void ReadCeilingSetting() {
+  if (g_pool.mostSet) return;
+  g_pool.most = kDefaultMost;
+  if (const char* v = std::getenv("VZK_KEYFILE_POOL_MAX"); v != nullptr && *v != 0) {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end != nullptr && *end == 0 && n >= 0) g_pool.most = int(std::min<long>(n, 1L << 22));
+  }
+}
+
+int Ceiling() {
+  if (g_pool.most < 0) ReadCeilingSetting();
+  return std::max(g_pool.most, std::max(g_pool.count, KF_MINBUFFERS));
+}
+
+Buf& At(int i) { return *g_pool.bufs[size_t(i)]; }
 
 void Unlink(int i) {
   Link& b = g_pool.links[size_t(i)];
@@ -39,16 +68,56 @@ void PushFront(int i) {
   if (g_pool.tail < 0) g_pool.tail = i;
 }
 
+// Unused buffers go to the least recently used end: they are taken first.
+void PushBack(int i) {
+  Link& b = g_pool.links[size_t(i)];
+  b.next = -1;
+  b.prev = g_pool.tail;
+  if (g_pool.tail >= 0) g_pool.links[size_t(g_pool.tail)].next = i;
+  g_pool.tail = i;
+  if (g_pool.head < 0) g_pool.head = i;
+}
+
 void MoveFront(int i) {
   if (g_pool.head == i) return;
   Unlink(i);
   PushFront(i);
 }
 
+// Adds n buffers; false when memory runs out (the pool stays as it was).
+bool AddBuffers(int n) {
+  if (n <= 0) return true;
+  std::unique_ptr<Buf[]> chunk(new (std::nothrow) Buf[size_t(n)]);
+  if (!chunk) return false;
+  try {
+    g_pool.bufs.reserve(g_pool.bufs.size() + size_t(n));
+    g_pool.links.reserve(g_pool.links.size() + size_t(n));
+    g_pool.chunks.reserve(g_pool.chunks.size() + 1);
+  } catch (...) {
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    g_pool.bufs.push_back(&chunk[size_t(i)]);
+    g_pool.links.push_back(Link{});
+    PushBack(g_pool.size++);
+  }
+  g_pool.chunks.push_back(std::move(chunk));
+  return true;
+}
+
+// Every buffer is taken: the pool grows, doubling, towards the size of the file that needs
+// one more, up to the ceiling.
+void MaybeGrow(const FileState& f) {
+  const int want = std::min(Ceiling(), f.hdr.nodesPresent + KF_MINBUFFERS);
+  if (g_pool.size >= want) return;
+  AddBuffers(std::min(want, std::max(g_pool.size * 2, g_pool.size + KF_MINBUFFERS)) - g_pool.size);
+}
+
 void Detach(Buf& b) {
   if (b.owner != nullptr) {
     auto& map = b.owner->nodeBuf;
     if (b.node >= 0 && size_t(b.node) < map.size()) map[size_t(b.node)] = -1;
+    --b.owner->buffersHeld;
   }
   b.owner = nullptr;
   b.fd = -1;
@@ -60,7 +129,7 @@ void Detach(Buf& b) {
 // The least recently used buffer that nobody works on, written back when dirty.
 int TakeVictim(int* out) {
   for (int i = g_pool.tail; i >= 0; i = g_pool.links[size_t(i)].prev) {
-    Buf& b = g_pool.bufs[i];
+    Buf& b = At(i);
     if (b.pins > 0) continue;
     if (b.dirty) {
       if (int rc = BufWrite(*b.owner, &b); rc != 0) return rc;
@@ -73,12 +142,14 @@ int TakeVictim(int* out) {
 }
 
 int Claim(FileState& f, int32_t n, int* out) {
-  if (!g_pool.bufs && PoolCreate() != 0) return KF_NOMEMORY;
+  if (g_pool.bufs.empty() && PoolCreate() != 0) return KF_NOMEMORY;
+  if (At(g_pool.tail).owner != nullptr) MaybeGrow(f);
   int i;
   if (int rc = TakeVictim(&i); rc != 0) return rc;
   if (f.nodeBuf.size() <= size_t(n)) f.nodeBuf.resize(std::max(size_t(n) + 1, f.nodeBuf.size() * 2), -1);
-  Buf& b = g_pool.bufs[i];
+  Buf& b = At(i);
   b.owner = &f;
+  ++f.buffersHeld;
   b.fd = f.fd;
   b.node = n;
   b.dirty = false;
@@ -95,32 +166,44 @@ Buf* Lookup(FileState& f, int32_t n) {
   int i = f.nodeBuf[size_t(n)];
   if (i < 0) return nullptr;
   MoveFront(i);
-  return &g_pool.bufs[i];
+  return &At(i);
+}
+
+// Calls fn(buffer) for each buffer that f holds.
+template <class Fn>
+void ForEachOf(FileState& f, Fn&& fn) {
+  if (f.buffersHeld <= 0) return;
+  for (int32_t i : f.nodeBuf) {
+    if (i < 0) continue;
+    fn(At(i));
+    if (f.buffersHeld <= 0) return;
+  }
 }
 
 }  // namespace
 
-bool PoolExists() { return bool(g_pool.bufs); }
+bool PoolExists() { return !g_pool.bufs.empty(); }
 
 int PoolCreate() {
-  if (g_pool.bufs) return 0;
-  int n = std::max(g_pool.count, KF_MINBUFFERS);
-  std::unique_ptr<Buf[]> bufs(new (std::nothrow) Buf[size_t(n)]);
-  if (!bufs) return 222;
-  g_pool.bufs = std::move(bufs);
-  g_pool.links.assign(size_t(n), Link{});
-  g_pool.size = n;
+  if (!g_pool.bufs.empty()) return 0;
+  ReadCeilingSetting();  // a program may set it before it opens its files again
   g_pool.head = g_pool.tail = -1;
-  for (int i = 0; i < n; ++i) PushFront(i);
+  if (!AddBuffers(std::max(g_pool.count, KF_MINBUFFERS))) {
+    PoolRelease();
+    return 222;
+  }
   return 0;
 }
 
 int PoolRelease() {
-  if (!g_pool.bufs) return 0;
-  for (int i = 0; i < g_pool.size; ++i)
-    if (g_pool.bufs[i].owner != nullptr) return -1;
-  g_pool.bufs.reset();
+  if (g_pool.bufs.empty()) return 0;
+  for (Buf* b : g_pool.bufs)
+    if (b->owner != nullptr) return -1;
+  g_pool.bufs.clear();
+  g_pool.bufs.shrink_to_fit();
   g_pool.links.clear();
+  g_pool.links.shrink_to_fit();
+  g_pool.chunks.clear();
   g_pool.size = 0;
   g_pool.head = g_pool.tail = -1;
   return 0;
@@ -132,23 +215,17 @@ int PoolSetCount(int count) {
   return PoolCreate() == 0 ? 0 : -1;
 }
 
-int PoolCount() { return g_pool.count; }
+void PoolSetCeiling(int count) {
+  g_pool.most = std::max(count, 0);
+  g_pool.mostSet = true;
+}
 
-int PoolResizeFor(FileState& f, int count) {
-  if (g_pool.bufs) {
-    for (int i = 0; i < g_pool.size; ++i) {
-      const Buf& b = g_pool.bufs[i];
-      if (b.pins > 0 || (b.owner != nullptr && b.owner != &f)) return -1;
-    }
-    if (int rc = PoolFlushFile(f, true); rc != 0) return rc;
-  }
-  const int old = g_pool.count;
-  if (PoolRelease() != 0) return -1;
-  g_pool.count = std::max(count, KF_MINBUFFERS);
-  if (PoolCreate() == 0) return 0;
-  g_pool.count = old;
-  PoolCreate();
-  return -1;
+int PoolCount() { return g_pool.count; }
+int PoolSize() { return g_pool.size; }
+
+void PoolReserve(int count) {
+  if (!PoolExists() && PoolCreate() != 0) return;
+  if (count > g_pool.size) AddBuffers(count - g_pool.size);
 }
 
 int NodeRead(FileState& f, int32_t n, Pin* out) {
@@ -160,7 +237,7 @@ int NodeRead(FileState& f, int32_t n, Pin* out) {
   if (n >= f.hdr.nodesPresent) return KF_SHORTREAD;
   int i;
   if (int rc = Claim(f, n, &i); rc != 0) return rc;
-  Buf& b = g_pool.bufs[i];
+  Buf& b = At(i);
   if (int rc = diskread(f, b.data, n); rc != 0) {
     Detach(b);
     return rc;
@@ -176,7 +253,7 @@ int NodeFresh(FileState& f, int32_t n, Pin* out) {
   if (b == nullptr) {
     int i;
     if (int rc = Claim(f, n, &i); rc != 0) return rc;
-    b = &g_pool.bufs[i];
+    b = &At(i);
   }
   std::memset(b->data, 0, sizeof b->data);
   b->offsValid = false;
@@ -196,43 +273,113 @@ int BufWrite(FileState& f, Buf* b) {
   return 0;
 }
 
+namespace {
+
+// Node writes of a change that is written through (file modes 2 and 3), as opposed to the
+// flushes of buffered ones: these need only the pages that changed.
+struct PagesOnly {
+  explicit PagesOnly(FileState& f) : f_(f), was_(f.pagesOnly) { f_.pagesOnly = true; }
+  ~PagesOnly() { f_.pagesOnly = was_; }
+  FileState& f_;
+  bool was_;
+};
+
+int WriteThrough(FileState& f, Buf* b) {
+  PagesOnly only(f);
+  return BufWrite(f, b);
+}
+
+}  // namespace
+
 int NodeWrite(FileState& f, Buf* b) {
   const uint8_t* d = b->data;
   if (NFree(d) < 0 || NCount(d) > kMaxEntries || b->node >= f.hdr.nodesPresent) return KF_DAMAGED;
   f.hdrDirty = true;
-  if (f.fileMode == 3 || (f.fileMode == 2 && NLevel(d) == 0)) return BufWrite(f, b);
+  if (f.fileMode == 3 || (f.fileMode == 2 && NLevel(d) == 0)) {
+    // Inside a write phase the node goes out when the phase ends, once however often the
+    // phase changed it (a replaced record changes its leaf twice), and the file never
+    // holds a state the phase passed through.
+    if (f.writeNest == 0 || f.opening) return WriteThrough(f, b);
+    f.phaseWrites = true;
+  }
+  if (!b->dirty) {
+    // Buffers written back when reused stay listed until a flush: the list is kept to
+    // about what the pool can hold dirty.
+    if (f.dirtyNodes.size() >= 2 * size_t(g_pool.size) + 64) {
+      std::erase_if(f.dirtyNodes, [&](int32_t n) {
+        return size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0 || !At(f.nodeBuf[size_t(n)]).dirty;
+      });
+    }
+    f.dirtyNodes.push_back(b->node);
+  }
   b->dirty = true;
   return 0;
 }
 
 int PoolFlushFile(FileState& f, bool release) {
-  if (!g_pool.bufs) return 0;
+  if (g_pool.bufs.empty()) return 0;
   int rc = 0;
-  for (int32_t n : f.splitNodes) {
-    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) continue;
-    Buf& b = g_pool.bufs[f.nodeBuf[size_t(n)]];
-    if (b.dirty && rc == 0) rc = BufWrite(f, &b);
+  // The dirty buffers are known by their nodes: a flush costs what was changed, not what
+  // the pool holds.
+  const auto dirtyBuf = [&](int32_t n) -> Buf* {
+    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) return nullptr;
+    Buf& b = At(f.nodeBuf[size_t(n)]);
+    return b.dirty ? &b : nullptr;
+  };
+  for (int32_t n : f.splitNodes)
+    if (Buf* b = dirtyBuf(n); b != nullptr && rc == 0) rc = BufWrite(f, b);
+  size_t done = 0;
+  for (; done < f.dirtyNodes.size() && rc == 0; ++done)
+    if (Buf* b = dirtyBuf(f.dirtyNodes[done])) rc = BufWrite(f, b);
+  if (rc != 0) {
+    f.dirtyNodes.erase(f.dirtyNodes.begin(), f.dirtyNodes.begin() + std::ptrdiff_t(done));
+    return rc;
   }
-  for (int i = 0; i < g_pool.size; ++i) {
-    Buf& b = g_pool.bufs[i];
-    if (b.owner != &f) continue;
-    if (b.dirty && rc == 0) rc = BufWrite(f, &b);
-    if (release && rc == 0) Detach(b);
+  f.dirtyNodes.clear();
+  if (release) ForEachOf(f, [](Buf& b) { Detach(b); });
+  return rc;
+}
+
+int PoolFlushPhase(FileState& f) {
+  if (!f.phaseWrites) return 0;
+  f.phaseWrites = false;
+  PagesOnly only(f);
+  if (f.fileMode == 3) return PoolFlushFile(f, false);
+  // File mode 2: the leaves only; changed index nodes wait for a flush as before.
+  int rc = 0;
+  std::vector<int32_t> kept;
+  const auto bufOf = [&](int32_t n) -> Buf* {
+    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) return nullptr;
+    Buf& b = At(f.nodeBuf[size_t(n)]);
+    return b.dirty ? &b : nullptr;
+  };
+  for (int32_t n : f.splitNodes)
+    if (Buf* b = bufOf(n); b != nullptr && NLevel(b->data) == 0 && rc == 0) rc = BufWrite(f, b);
+  for (int32_t n : f.dirtyNodes) {
+    Buf* b = bufOf(n);
+    if (b == nullptr) continue;
+    if (NLevel(b->data) != 0 || rc != 0) {
+      kept.push_back(n);
+      continue;
+    }
+    rc = BufWrite(f, b);
+    if (rc != 0) kept.push_back(n);
   }
+  f.dirtyNodes.swap(kept);
   return rc;
 }
 
 void PoolDropNode(FileState& f, int32_t n) {
-  if (!g_pool.bufs || n < 0 || size_t(n) >= f.nodeBuf.size()) return;
+  if (g_pool.bufs.empty() || n < 0 || size_t(n) >= f.nodeBuf.size()) return;
   int i = f.nodeBuf[size_t(n)];
-  if (i >= 0) Detach(g_pool.bufs[i]);
+  if (i >= 0) Detach(At(i));
 }
 
 void PoolForgetFile(FileState& f) {
   ++f.refreshGen;
-  if (!g_pool.bufs) return;
-  for (int i = 0; i < g_pool.size; ++i)
-    if (g_pool.bufs[i].owner == &f) Detach(g_pool.bufs[i]);
+  f.dirtyNodes.clear();
+  if (g_pool.bufs.empty()) return;
+  ForEachOf(f, [](Buf& b) { Detach(b); });
 }
 
 bool EnsureOffsets(Buf* b) {
@@ -260,3 +407,5 @@ bool EnsureOffsets(Buf* b) {
 }  // namespace tsl::kf
 
 int cibufnum(int count) { return tsl::kf::PoolSetCount(count); }
+
+void cibufmax(int count) { tsl::kf::PoolSetCeiling(count); }

@@ -89,20 +89,26 @@ int ciwrite(FileState& f, const void* buf, int n) {
   }
   f.seekPos += n;
   f.flushNeeded = true;
+  f.unsynced = true;
   return 0;
 }
 
+// A sync with nothing written or grown by this handle since the last one is skipped: an
+// open, a close and the end of a batch each ask for one, often in a row.
 int osbflush(FileState& f) {
-  vzk::os::SyncFile(f.fd);
+  if (!f.unsynced) return 0;
+  if (vzk::os::SyncFile(f.fd) == 0) f.unsynced = false;
   return 0;
 }
 
 int upddisk(FileState& f) {
+  if (!f.unsynced) return 0;
   int e = vzk::os::SyncFile(f.fd);
   if (e != 0) {
     f.osError = e;
     return -1;
   }
+  f.unsynced = false;
   return 0;
 }
 

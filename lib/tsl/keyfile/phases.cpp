@@ -171,6 +171,8 @@ int endwrit(FileState& f) {
       if (f.hdrDirty) rc = hdrupdte(f);
       if (rc == 0) rc = PoolFlushFile(f, false);
     }
+    if (rc == 0) rc = PoolFlushPhase(f);
+    f.phaseWrites = false;
     f.splitNodes.clear();
     if (rc == 0 && f.tx) rc = TxPhaseEnd(f);
     if ((f.flushNeeded || f.extended) && f.fileMode != 0) {

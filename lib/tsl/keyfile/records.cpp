@@ -229,9 +229,8 @@ int mbegbatch(KFCB* fcb) {
   if (f.batchMode < 0 && f.writeNest == 1 && f.fileMode >= 1 && f.fileMode <= 3 && !f.tx) {
     f.batchMode = f.fileMode;
     f.fileMode = 0;
-    // Room for the nodes a batch keeps changing, while no other file uses the pool.
-    const int old = PoolCount();
-    if (old < kBatchBuffers && PoolResizeFor(f, kBatchBuffers) == 0) f.batchPool = old;
+    // Room for the nodes a batch keeps changing (a bigger pool is no harm afterwards).
+    PoolReserve(kBatchBuffers);
   }
   return 0;
 }
@@ -248,8 +247,6 @@ int mendbatch(KFCB* fcb) {
     rc = PoolFlushFile(f, false);
     if (rc == 0 && f.hdrDirty) rc = hdrupdte(f);
     if (rc != 0) rc = KF_WRITEFAIL;
-    if (rc == 0 && f.batchPool >= 0) PoolResizeFor(f, f.batchPool);  // a bigger pool is no harm
-    f.batchPool = -1;
   }
   int er = endwrit(f);
   return rc != 0 ? rc : er;
@@ -258,14 +255,9 @@ int mendbatch(KFCB* fcb) {
 int mcutbatch(KFCB* fcb, bool* begun) {
   *begun = false;
   if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
-  FileState& f = F(fcb);
-  const int pool = f.batchPool;
-  f.batchPool = -1;  // not given back between the two phases
   int rc = mendbatch(fcb);
   int brc = mbegbatch(fcb);
   *begun = brc == 0;
-  // Given back when the last batch ends (a pool left bigger is no harm).
-  if (brc == 0 && f.batchMode >= 0) f.batchPool = pool;
   return rc != 0 ? rc : brc;
 }
 

@@ -134,6 +134,20 @@ TEST_F(CfgTextTest, IncludeAndDelete) {
   EXPECT_EQ(Load(h_, "#include self.txt\n"), -1);
 }
 
+TEST_F(CfgTextTest, NumbersFreedByADeleteGoToTheEntryBeforeItsNewAncestors) {
+  // Siblings unload in record-number order; a write adds its entry first and then the
+  // ancestors it had to make, nearest first, each taking the lowest free number.
+  ASSERT_EQ(Load(h_, ",A,KEY,\n,B,KEY,\n,C,KEY,\n,D,KEY,\n"), 0);
+  ASSERT_EQ(Load(h_, "#delete B\n#delete D\n"), 0);
+  ASSERT_EQ(Load(h_, "N/M,E,LONG,1\n"), 0);
+  EXPECT_EQ(Unload(h_), ",A,KEY,\n,C,KEY,\n,N,KEY,\nN,M,KEY,\nN/M,E,LONG,1\n");
+  // Three levels made by one write: the entry takes 1, its parent 2, its grandparent 4
+  // and the new top key 6, after the top keys H (3) and N (5).
+  ASSERT_EQ(Load(h_, "#delete A\n#delete C\n,G,KEY,\n,H,KEY,\n"), 0);
+  ASSERT_EQ(Load(h_, "#delete N/M/E\n#delete N/M\n#delete G\nX/Y/Z,V,LONG,2\n"), 0);
+  EXPECT_EQ(Unload(h_), ",H,KEY,\n,N,KEY,\n,X,KEY,\nX,Y,KEY,\nX/Y,Z,KEY,\nX/Y/Z,V,LONG,2\n");
+}
+
 TEST_F(CfgTextTest, BlobsInlineAndInSideFiles) {
   unsigned char nine[9] = {0, 10, 0x7f, 0x80, 0xff, 1, 2, 3, 4};
   TSL_CfgWrite(h_, "B", "NINE", T_BLOB, 9, nine);
@@ -203,16 +217,29 @@ TEST_F(CfgTextTest, RoundTripIsByteForByteAndRefusesWhatCannotBeWritten) {
   EXPECT_EQ(ReadString(b, "S", "PLAIN"), s);
   TSL_CfgClose(b);
 
-  for (const char* bad : {"line\nend", "ends in \\", " leading blank", "cr\r"}) {
+  // An entry that cannot be written is left out and named; the rest is still written and
+  // the unload counts as done.
+  struct Bad {
+    const char* name;
+    const char* value;
+  } const bads[] = {{"BAD", "line\nend"}, {"BAD", "ends in \\"}, {"BAD", " leading blank"}, {"BAD", "cr\r"},
+                    {"TWO WORDS", "fine"}};
+  for (const Bad& bad : bads) {
     HCFG c = Open("c.cfg");
-    TSL_CfgWrite(c, "S", "BAD", T_STRING, static_cast<long>(strlen(bad)) + 1, bad);
-    EXPECT_EQ(TSL_CfgUnloadEx(c, (dir_ / "c.txt").c_str(), 0, 1, 1, nullptr), -1) << bad;
+    TSL_ResetStatus(0);
+    TSL_CfgWrite(c, "S", "A", T_STRING, 3, "ok");
+    TSL_CfgWrite(c, "S", bad.name, T_STRING, static_cast<long>(strlen(bad.value)) + 1, bad.value);
+    TSL_CfgWrite(c, "S", "Z", T_STRING, 3, "ok");
+    EXPECT_EQ(TSL_CfgUnloadEx(c, (dir_ / "c.txt").c_str(), 0, 1, 1, nullptr), 0) << bad.value;
+    EXPECT_EQ(Slurp(dir_ / "c.txt"), ",S,KEY,\nS,A,STRING,ok\nS,Z,STRING,ok\n") << bad.value;
     TSL_STATUS st{};
     TSL_GetLastStatus(&st);
-    EXPECT_NE(std::string(st.text).find("S/BAD"), std::string::npos);
+    EXPECT_NE(std::string(st.text).find("S/" + std::string(bad.name) + " not unloaded"), std::string::npos) << st.text;
     TSL_CfgDelete(c, "", "S", 1);
     TSL_CfgClose(c);
   }
+  // What could be written but was not (the output cannot be written) fails the unload.
+  EXPECT_EQ(TSL_CfgUnloadEx(h_, "/dev/full", 0, 1, 1, nullptr), -1);
 }
 
 // A load long enough to take several write batches, exclusive and into a shared file

@@ -71,7 +71,8 @@ class EntityDb : public ::testing::Test {
     fs::create_directories(dir_);
     path_ = (dir_ / "entities.cfg").string();
     cfg_ = TSL_CfgOpen(path_.c_str(), 3);
-    if (TSL_CfgBadHandle(cfg_)) GTEST_SKIP() << "configuration database not available";
+    // A database that cannot be opened is a failure of its own, never a reason to skip.
+    ASSERT_FALSE(TSL_CfgBadHandle(cfg_)) << "cannot open " << path_;
     const char qor[] = "ALPHA";
     TSL_CfgWrite(cfg_, "QOR_INFO", "QorName", T_STRING, sizeof qor, qor);
     TSL_CfgWrite(cfg_, "QOR_INFO", "QORNAME", T_STRING, sizeof qor, qor);

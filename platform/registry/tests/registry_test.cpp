@@ -79,6 +79,31 @@ TEST_F(Registry, MissingKeysAndValuesAreToldApartAndDeletesAreRecursive) {
   EXPECT_EQ(TSL_GetStatusCount(), 0);
 }
 
+TEST_F(Registry, TheCallersStatusEntriesComeBackAsTheyWere) {
+  // A hive that cannot be opened makes the configuration layer push its own entries.
+  const std::string blocker = dir_ + "/file";
+  FILE* f = std::fopen(blocker.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  setenv("VZK_REGISTRY_SYSTEM", (blocker + "/sys.cfg").c_str(), 1);
+  TSL_PushStatus(11, -1, 0, "older entry");
+  TSL_STATUS numbered{};
+  numbered.location = 22;
+  numbered.rc = -3;
+  numbered.errorNo = 1230020;
+  std::strcpy(numbered.text, "text as it came");
+  tsl::PushStatusEntry(numbered);
+  EXPECT_NE(VZKREG_SetString(HKLM, "SYSTEM\\X", "V", "x"), 0);
+  const auto entries = tsl::StatusEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].location, 22);
+  EXPECT_EQ(entries[0].rc, -3);
+  EXPECT_EQ(entries[0].errorNo, 1230020);
+  EXPECT_STREQ(entries[0].text, "text as it came");
+  EXPECT_EQ(entries[1].location, 11);
+  EXPECT_STREQ(entries[1].text, "older entry");
+}
+
 }  // namespace
 
 TEST_F(Registry, ClassesRootIsTheSystemHivesSoftwareClasses) {

@@ -1,6 +1,7 @@
 #pragma once
-// The command lines that a page of docs/ shows: every line of its fenced blocks marked "sh",
-// in order (a line ending in "\" goes on with the next). Tests run each of them.
+// The command lines that a page of docs/ shows, for a test that runs the page itself (see
+// docs/README.md): every line of its fenced blocks marked "sh", in order, but comments (a
+// line ending in "\" goes on with the next).
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ inline std::vector<std::string> DocCommands(const std::string& page) {
       inside = !inside && line == "```sh";
       continue;
     }
-    if (!inside || line.empty()) continue;
+    if (!inside || line.empty() || line[0] == '#') continue;
     if (line.back() == '\\') {
       pending += line.substr(0, line.size() - 1);
       continue;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -99,6 +101,77 @@ TEST_F(CfgToolTest, VersionAndHelp) {
     EXPECT_EQ(h.out.rfind("\n\nValid command line combinations are as follows:", 0), 0u) << w;
     EXPECT_NE(h.out.find("'cfgtool origname.cfg rebuild=' will create 'origname.new'\n"), std::string::npos);
   }
+}
+
+TEST_F(CfgToolTest, AnUnknownDashWordPrintsTheUsageAndCreatesNothing) {
+  struct Case {
+    const char* arg;
+    int code;
+  } const cases[] = {{"--help", 0}, {"-x", -4}, {"--frob", -4}, {"-load=a.txt", -4}};
+  for (const Case& c : cases) {
+    ToolRun r = Tool(dir_, {c.arg});
+    EXPECT_EQ(r.code, c.code) << c.arg;
+    EXPECT_NE(r.out.find("\n\nValid command line combinations are as follows:"), std::string::npos) << c.arg;
+    EXPECT_FALSE(fs::exists(dir_ / c.arg)) << c.arg;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "x.cfg, stdin.txt, stdout.txt";
+}
+
+TEST_F(CfgToolTest, ValuesThatAreNotNumbersOfTheirTypeAreRefused) {
+  struct Case {
+    const char* option;
+    int code;
+    const char* said;
+  } const cases[] = {
+      {"-write=QOR_INFO,QorID,long,abc", -9, "is not a whole number"},
+      {"-write=QOR_INFO,QorID,long,12abc", -9, "is not a whole number"},
+      {"-write=QOR_INFO,QorID,long,4294967296", -9, "is not a whole number"},
+      {"-write=QOR_INFO,QorID,long,", -9, "is not a whole number"},
+      {"-write=QOR_INFO,Ratio,double,1.5x", -9, "is not a number"},
+      {"-write=QOR_INFO,Ratio,double,inf", -9, "is not a number"},
+      {"-port=99999", -5, "Port must be from 1 to 65534"},
+      {"-port=65535", -5, "Port must be from 1 to 65534"},
+      {"-port=0", -5, "Port must be from 1 to 65534"},
+      {"-port=000000012203", -5, "Port must be from 1 to 65534"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Tool(dir_, {db_, c.option}, "y\n");
+    EXPECT_EQ(r.code, c.code) << c.option << r.out;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << c.option << r.out;
+    EXPECT_EQ(r.out.find("New Values"), std::string::npos) << c.option;
+  }
+  EXPECT_EQ(Count("QOR_INFO"), 0);
+  EXPECT_EQ(ReadString("LISTENERS/CONN01", "CONNECTSTRING"), "SOCKET,STREAM,SERVER,127.0.0.1,12203");
+  // The largest port and sound numbers are taken.
+  EXPECT_EQ(Tool(dir_, {db_, "-port=65534"}, "y\n").code, 0);
+  EXPECT_EQ(ReadString("LISTENERS/ENUM01", "CONNECTSTRING"), "SOCKET,DGRAM,SERVER,127.0.0.1,65535,CONN01");
+  EXPECT_EQ(Tool(dir_, {db_, "-write=QOR_INFO,QorID,long,-2147483648"}).code, 0);
+  EXPECT_EQ(Tool(dir_, {db_, "-write=QOR_INFO,Ratio,double,2.5e-3"}).code, 0);
+  HCFG h = TSL_CfgOpen(db_.c_str(), 0);
+  int32_t id = 0;
+  double ratio = 0;
+  EXPECT_EQ(TSL_CfgRead(h, "QOR_INFO", "QORID", T_LONG, 4, nullptr, &id, nullptr), 4);
+  EXPECT_EQ(TSL_CfgRead(h, "QOR_INFO", "RATIO", T_DOUBLE, 8, nullptr, &ratio, nullptr), 8);
+  TSL_CfgClose(h);
+  EXPECT_EQ(id, INT32_MIN);
+  EXPECT_EQ(ratio, 2.5e-3);
+  // The interactive WRITE refuses the same texts.
+  ToolRun w = Tool(dir_, {db_}, "write Options\nN\nLONG\nseven\nquit\n");
+  EXPECT_NE(w.out.find("Invalid Value seven"), std::string::npos) << w.out;
+  EXPECT_EQ(ReadString("OPTIONS", "N"), "<-3>");
+}
+
+TEST_F(CfgToolTest, AnUnloadNamesWhatItLeftOutAndStillSucceeds) {
+  HCFG h = TSL_CfgOpen(db_.c_str(), 3);
+  TSL_CfgWrite(h, "OPTIONS", "TWO WORDS", T_STRING, 2, "x");
+  TSL_CfgClose(h);
+  ToolRun u = Tool(dir_, {db_, "-unload=out.txt"});
+  EXPECT_EQ(u.code, 0) << u.out;
+  EXPECT_NE(u.out.find("OPTIONS/TWO WORDS not unloaded"), std::string::npos) << u.out;
+  std::stringstream ss;
+  ss << std::ifstream(dir_ / "out.txt").rdbuf();
+  EXPECT_NE(ss.str().find("OPTIONS/FONT,SIZE,LONG,10\n"), std::string::npos) << ss.str();
+  EXPECT_EQ(ss.str().find("TWO WORDS"), std::string::npos);
 }
 
 TEST_F(CfgToolTest, WriteDeleteOptionsAndExitCodes) {

@@ -192,7 +192,8 @@ TEST_F(ConsoleServer, LoginAsksForWhatIsMissingAndNeverEchoesThePassword) {
   {
     Console con;
     ASSERT_TRUE(con.Start(work_.path(), {Server(), consoletest::kUser, "wrong"}));
-    EXPECT_EQ(con.Exit(), 0);
+    // The login asked for on the command line failed: so does the console.
+    EXPECT_EQ(con.Exit(), 2);
     EXPECT_NE(con.output().find("Login Failed!\n"), std::string::npos) << con.output();
     EXPECT_NE(con.output().find("\nConnect Failed!\n"), std::string::npos);
   }
@@ -214,7 +215,7 @@ TEST_F(ConsoleServer, LoginAsksForWhatIsMissingAndNeverEchoesThePassword) {
     // A server text without a comma gets the default port.
     Console con;
     ASSERT_TRUE(con.Start(work_.path(), {"127.0.0.3", "a/b"}, {"msgtimeout=1000"}));
-    EXPECT_EQ(con.Exit(), 0);
+    EXPECT_EQ(con.Exit(), 2);
     EXPECT_NE(con.output().find("Will try to connect using 'socket,stream,client,127.0.0.3,12203'\n"), std::string::npos)
         << con.output();
   }
@@ -347,6 +348,20 @@ TEST_F(ConsoleServer, DataObjectsCommandsAndTargets) {
   con.Line("ping me");
   EXPECT_TRUE(con.WaitFor("\nSending 'ping me' on to QORT.TA1!\n", 5000, mark));
   EXPECT_TRUE(con.WaitFor("\nResult(0):OK\n", 5000, mark)) << con.output().substr(mark);
+  // What is shown of a line sent on has its password masked; the line itself goes whole.
+  mark = con.size();
+  con.Line("alter user ops password = Hidden7");
+  EXPECT_TRUE(con.WaitFor("\nSending 'alter user ops password = ********' on to QORT.TA1!\n", 5000, mark))
+      << con.output().substr(mark);
+  EXPECT_TRUE(con.WaitFor("\nResult(0):OK\n", 5000, mark));
+  EXPECT_EQ(con.output().find("Hidden7"), std::string::npos);
+  // WAIT reads its own number in target mode too, and is not sent on.
+  mark = con.size();
+  con.Line("WAIT 1");
+  con.Line("ping again");
+  EXPECT_TRUE(con.WaitFor("\nSending 'ping again' on to QORT.TA1!\n", 8000, mark)) << con.output().substr(mark);
+  EXPECT_EQ(con.output().find("Usage:\tWAIT", mark), std::string::npos) << con.output().substr(mark);
+  EXPECT_EQ(con.output().find("Sending 'WAIT", mark), std::string::npos) << con.output().substr(mark);
   con.Line("TARGETOFF");
   EXPECT_TRUE(con.WaitFor("Target Off!\n", 5000, mark));
   EXPECT_TRUE(con.WaitFor("\nQORT>:", 5000, con.size() - 10));

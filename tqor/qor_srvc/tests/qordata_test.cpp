@@ -318,7 +318,8 @@ TEST_F(QorDataTest, ConvertsOldBinaryFile) {
       "f.write(b'partial')\n";
   const std::string scriptPath = dir_ + "/make.py";
   WriteText(scriptPath, script);
-  if (std::system(("python3 " + scriptPath + " " + old).c_str()) != 0) GTEST_SKIP() << "no python3";
+  // python3 is one of the packages of scripts/setup.sh: a script that does not run is a failure.
+  ASSERT_EQ(std::system(("python3 " + scriptPath + " " + old).c_str()), 0) << "the script that writes the old file failed";
   ASSERT_EQ(std::filesystem::file_size(old), 3 * 144 + 7u);
 
   ASSERT_EQ(TQORDATA_convertOldFile(old.c_str(), path_.c_str()), 0);

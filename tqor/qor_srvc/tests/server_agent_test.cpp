@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "server_agent_client.h"
@@ -59,6 +60,19 @@ class AgentTest : public ::testing::Test {
     ASSERT_TRUE(tree_.WaitForLog("started successfully!")) << tree_.log() << tree_.output();
   }
   std::string PidFile(const std::string& name) const { return tree_.root() + "/" + name + ".pid"; }
+  // The pings the agent answered so far.
+  long Pings(const std::string& name) const {
+    const std::string p = ReadAll(tree_.root() + "/" + name + ".pings");
+    return static_cast<long>(std::count(p.begin(), p.end(), '\n'));
+  }
+  // Waits until the agent answered `count` pings.
+  bool WaitForPings(const std::string& name, long count, long timeoutMs = 60000) const {
+    for (long t = 0; t < timeoutMs; t += 50) {
+      if (Pings(name) >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   // The pid the agent wrote, once it differs from `old`.
   pid_t WaitForPid(const std::string& name, pid_t old = 0, long timeoutMs = 20000) {
     for (long t = 0; t < timeoutMs; t += 50) {
@@ -136,7 +150,7 @@ TEST_F(AgentTest, AutoStartedAgentGetsItsCommandLineOnLoopbackAndIsPinged) {
   EXPECT_EQ(args[8], "../cfg/vzkscom.cfg");
   EXPECT_TRUE(tree_.WaitForLog("AutoStarting agent: agent TA1!"));
   // A few keep-alive rounds pass with the agent answering: it is never stopped.
-  std::this_thread::sleep_for(std::chrono::seconds(7));
+  ASSERT_TRUE(WaitForPings("TA1", 3)) << tree_.log();
   const std::string log = tree_.log();
   EXPECT_EQ(log.find("No Ping response"), std::string::npos) << log;
   EXPECT_EQ(kill(pid, 0), 0);
@@ -179,6 +193,10 @@ TEST_F(AgentTest, KilledAgentLosesItsConnectionAndIsRestarted) {
 }
 
 TEST_F(AgentTest, AgentIsDisabledAfterItsRetries) {
+  // A second agent whose pings show the keep-alive rounds going on.
+  fs::copy_file(program_, tree_.root() + "/bin/test_agent2");
+  Agent("TA2", 1);
+  tree_.String("AGENTS/TA2", "PGMFile", tree_.root() + "/bin/test_agent2");
   StartServer();
   StartAlerter();
   const pid_t pid = WaitForPid("TA1");
@@ -192,8 +210,8 @@ TEST_F(AgentTest, AgentIsDisabledAfterItsRetries) {
   EXPECT_TRUE(alerter_.WaitFor("Agent QORT.TA1 restart attempted 3 times. Agent Disabled!")) << alerter_.events();
   EXPECT_NE(alerter_.events().find("AGENT_DISABLED"), std::string::npos);
   EXPECT_TRUE(tree_.WaitForLog("Agent program file (" + program_ + ") not readable"));
-  // No further attempt follows.
-  std::this_thread::sleep_for(std::chrono::seconds(6));
+  // No further attempt follows while the rounds go on.
+  ASSERT_TRUE(WaitForPings("TA2", Pings("TA2") + 3)) << tree_.log();
   EXPECT_EQ(tree_.log().find("(retry = 4)"), std::string::npos);
 }
 
@@ -268,6 +286,39 @@ TEST_F(AgentTest, MissingProgramIsReportedAtAutoStart) {
   StartServer();
   EXPECT_TRUE(tree_.WaitForLog("TA1 AutoStart: Error on CreateAgent1!")) << tree_.log();
   EXPECT_TRUE(tree_.WaitForLog("not readable"));
+}
+
+TEST_F(AgentTest, EntriesOnTheStatusStackOutliveTheWaitForAnAgentsConnection) {
+  // The endpoint's time-outs while the agent starts are taken back off the stack; what was
+  // there before comes back whole, with its error number.
+  HTQOR q = tree_.NewState();
+  ASSERT_NE(q, nullptr);
+  TSL_PushStatus(15000001, -1, 0, "older entry");
+  TSL_PushStatus(15000002, -4, 2005, "TA0", "elsewhere");
+  const auto before = tsl::StatusEntries();
+  ASSERT_EQ(before.size(), 2u);
+  TQOR_AGENT a;
+  TQOR_CopyField(a.name, sizeof a.name, "TA1");
+  TQOR_CopyField(a.connectString, sizeof a.connectString, "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  TQOR_CopyField(a.password, sizeof a.password, "1234");
+  HTIPC conn = nullptr;
+  ASSERT_GE(TQOR_StartAgentProcess(q, &a, &conn, program_.c_str(), tree_.cfgPath().c_str(), 30000), 0) << tree_.log();
+  const auto after = tsl::StatusEntries();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].location, before[i].location);
+    EXPECT_EQ(after[i].rc, before[i].rc);
+    EXPECT_EQ(after[i].errorNo, before[i].errorNo);
+    EXPECT_STREQ(after[i].text, before[i].text);
+  }
+  TIPC_Close(conn);
+  TIPC_Free(conn);
+  if (a.process) {
+    a.process->Signal(SIGKILL);
+    a.process->Wait(5000);
+  }
+  TSL_ResetStatus(0);
+  TQOR_Free(q);
 }
 
 }  // namespace

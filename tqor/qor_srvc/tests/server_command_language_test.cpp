@@ -353,6 +353,17 @@ TEST(ListingResult, RowsColumnsAndNamesFromTheListingText) {
   EXPECT_EQ(cell(1, 0), "tester");
   EXPECT_EQ(cell(1, 2), "0x4");
 
+  // An empty field is a cell of its own: the rows keep their columns.
+  const std::string gaps =
+      TQOR_ListingToResultDict("<admin>    <>    <0x7>\n<user2>    <ops team>    <0x4>\n<>    <x>    <>\nTYPE=USER");
+  const size_t gr = static_cast<size_t>(Load32(gaps, 0)) + 8 + 20;
+  ASSERT_EQ(gaps.size(), gr + 3 * 96);
+  auto gcell = [&](int row, int col) { return std::string(gaps.c_str() + gr + 96 * row + 32 * col); };
+  const char* expected[3][3] = {{"admin", "", "0x7"}, {"user2", "ops team", "0x4"}, {"", "x", ""}};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(gcell(row, col), expected[row][col]) << row << "," << col;
+  }
+
   // Capability listings name their two columns.
   const std::string caps = TQOR_ListingToResultDict("<admin>    <0>\nTYPE=CAP");
   const auto* cd = reinterpret_cast<const TDICT*>(caps.data() + 4);

@@ -126,6 +126,68 @@ TEST_F(CommandSessionTest, AdministratorCapabilityIsCheckedForEveryCommand) {
                 });
 }
 
+TEST_F(CommandSessionTest, AdministrativeCommandsLeaveOneLogLineEachWithTheirUserAndResult) {
+  Client joe;
+  ASSERT_TRUE(joe.Login(port_, "joe", "joepw", 7)) << tree_.log();
+  struct Logged {
+    Client* client;
+    const char* command;
+    const char* line;  // nullptr: no line
+  } const cases[] = {
+      {&admin_, "create user Logged password = Secret1 group = ops",
+       "Administrative command from boss: create user Logged password = ******** group = ops => done: User logged created"},
+      {&admin_, "alter user logged password = Secret2",
+       "Administrative command from boss: alter user logged password = ******** => done: User logged updated"},
+      {&joe, "create user x password = Nope3",
+       "Administrative command from joe: create user x password = ******** => failed (-1): Insufficient user capability"},
+      {&admin_, "create group night cap = \"user\"",
+       "Administrative command from boss: create group night cap = \"user\" => done: Group night created"},
+      {&admin_, "delete qor nosuch", "Administrative command from boss: delete qor nosuch => failed (-1): Qor NOSUCH not found."},
+      {&admin_, "create agent a9", "Administrative command from boss: create agent a9 => done: Agent A9 added to Qor's list"},
+      {&admin_, "describe users", nullptr},
+      {&admin_, "list agents", nullptr},
+  };
+  for (const Logged& c : cases) {
+    const size_t before = tree_.log().size();
+    const CommandReply r = c.client->Command(c.command, 10000);
+    EXPECT_NE(r.type, -1) << c.command;
+    if (c.line != nullptr) {
+      EXPECT_TRUE(tree_.WaitForLog(c.line)) << c.command << "\n" << tree_.log().substr(before);
+    } else {
+      // A later administrative command's line shows that this one wrote none.
+      ASSERT_EQ(admin_.Command("delete cap marker").rc, -1);
+      ASSERT_TRUE(tree_.WaitForLog("delete cap marker => failed"));
+      const std::string after = tree_.log().substr(before);
+      EXPECT_EQ(after.find(std::string("command from boss: ") + c.command), std::string::npos) << after;
+    }
+  }
+  const std::string log = tree_.log();
+  for (const char* secret : {"Secret1", "Secret2", "Nope3"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  // A listing keeps every cell in its column, an empty group included.
+  TSEC_CONTEXT* sec = TSEC_Begin((tree_.root() + "/bin/QorSec").c_str());
+  ASSERT_NE(sec, nullptr);
+  TSEC_USER u{};
+  std::snprintf(u.name, sizeof u.name, "%s", "aaloner");
+  TSEC_ScramblePassword("x", u.password);
+  u.mask = 0x7;
+  ASSERT_EQ(TSEC_Add(sec, TSEC_KIND_USER, &u), 0);
+  TSEC_End(sec);
+  unsigned char* dict = nullptr;
+  unsigned char* result = nullptr;
+  long dl = 0, rl = 0;
+  const TMSG_TRIPLE qor{{7, 0, 0}};
+  ASSERT_EQ(TSESS_ExecuteCommand(admin_.session(), &qor, "describe users", 10000, &dict, &dl, &result, &rl), 0);
+  ASSERT_GE(rl, 8 + 20 + 2 * 96);
+  const unsigned char* row = result + 28;  // the users come in name order: aaloner first
+  EXPECT_STREQ(reinterpret_cast<const char*>(row), "aaloner");
+  EXPECT_STREQ(reinterpret_cast<const char*>(row + 32), "");
+  EXPECT_STREQ(reinterpret_cast<const char*>(row + 64), "0x7");
+  EXPECT_STREQ(reinterpret_cast<const char*>(row + 96), "boss");
+  EXPECT_STREQ(reinterpret_cast<const char*>(row + 96 + 32), "user");
+  std::free(dict);
+  std::free(result);
+}
+
 TEST_F(CommandSessionTest, AgentAdministration) {
   Check(admin_, {
                     {"create agent alerter2 pgmfile=/opt/Vzk/Bin type=SECONDARY autostart=5 terminateintervalsec=-3",

@@ -291,10 +291,15 @@ TEST_F(HeartbeatProcess, SubscribeReadyPulseUnsubscribeAndThePartnersAcrossARest
   EXPECT_EQ(pulses, 2);
   // After its unsubscription no more pulses come.
   watcher.Send(b.port() + 1, "TQOR_HB_UNSUBSCRIBE 13 QORW");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Once the server has taken the unsubscription, nothing more comes.
+  bool unsubscribed = false;
+  for (int i = 0; i < 200 && !unsubscribed; ++i) {
+    unsubscribed = !PartnerRow(b, "LISTMONITORQORS", 13);
+    if (!unsubscribed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(unsubscribed);
   watcher.Drain();
   EXPECT_FALSE(watcher.Receive(2500));
-  EXPECT_FALSE(PartnerRow(b, "LISTMONITORQORS", 13));
 
   // Both files hold the partners; after a restart they are loaded and confirmed again.
   EXPECT_EQ(a.Stop(), 0);

@@ -501,7 +501,9 @@ TEST_F(Q2Q, ListCommandsAnswerTheirColumnLayouts) {
   ASSERT_EQ(l.rows, 1);
   EXPECT_EQ(Cell(l, 0, 0, 32), "NUV");
   EXPECT_EQ(Cell(l, 0, 376, 16), "LostConn");
-  EXPECT_EQ(list("list agents = LOSTCONN").rows, 1);
+  l = list("list agents = LOSTCONN");
+  EXPECT_EQ(l.rows, 1);
+  EXPECT_EQ(l.cols.back().width, 23);
   EXPECT_EQ(list("list agents = whatever").rows, 0);  // an unknown word lists the running ones
   l = list("list agent installer");
   ASSERT_EQ(l.rows, 1);

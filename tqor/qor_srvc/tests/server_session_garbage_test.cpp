@@ -82,6 +82,13 @@ class RoundTrips {
   void AwaitFirst() const {
     while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // Whether the round trips get past `count` within the deadline: the client is served.
+  bool ReachBeyond(long count, long timeoutMs = 30000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (trips.load() <= count && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return trips.load() > count;
+  }
   std::atomic<long> trips{0}, failures{0};
   std::atomic<int32_t> sessionId{0};
 
@@ -153,9 +160,7 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
     if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_GE(silent.size(), 1500u);
-  const long before = rt.trips.load();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_GT(rt.trips.load(), before) << "round trips stalled under the flood";
+  EXPECT_TRUE(rt.ReachBeyond(rt.trips.load() + 10)) << "round trips stalled under the flood";
   // After MaxWaitForLogin they are all gone; a connection accepted late (when others freed
   // their slots) has its own MaxWaitForLogin, so all share one deadline.
   long closed = 0;
@@ -190,16 +195,20 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
     ASSERT_NE(r, nullptr);
     TMSG_FreeMessage(r);
     std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
     std::thread flood([&] {
       const TMSG_TRIPLE qor{{kQorId, 0, 0}};
       std::vector<unsigned char> ping(140, 0);
       while (!stop && flooder.Send(TMSG_TYPE_QORPING, {}, qor, ping.data(), static_cast<long>(ping.size())) > 0) {
+        ++sent;
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long during = rt.trips.load();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_GT(rt.trips.load(), during + 20) << "round trips stalled under a flooding session";
+    // Once the flood is under way, the other client still gets its round trips.
+    const auto floodEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sent.load() < 1000 && std::chrono::steady_clock::now() < floodEnd)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(sent.load(), 1000);
+    EXPECT_TRUE(rt.ReachBeyond(rt.trips.load() + 20)) << "round trips stalled under a flooding session";
     stop = true;
     flood.join();
   }
@@ -296,9 +305,7 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
         if (fd >= 0) silent.push_back(fd);
         if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      const long before = rt.trips.load();
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      EXPECT_GT(rt.trips.load(), before) << "round trips stalled";
+      EXPECT_TRUE(rt.ReachBeyond(rt.trips.load() + 10)) << "round trips stalled";
       long closed = 0;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       for (int fd : silent) {

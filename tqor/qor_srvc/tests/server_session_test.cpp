@@ -384,8 +384,10 @@ TEST_F(ServerLoginDeadline, SilentConnectionsGoAfterMaxWaitForLogin) {
   ASSERT_EQ(busy.Login(server, "ops1", "ops-secret"), 0);
   EXPECT_TRUE(silent.ClosedWithin(6000));
   EXPECT_TRUE(server.tree().WaitForLog("Max time (1 secs) before login exceeded!"));
-  // A logged-in session is not bound by the deadline.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // A logged-in session is not bound by the deadline: once a connection made after its
+  // login has passed the deadline and gone, it is still served.
+  RawClient later(server);
+  EXPECT_TRUE(later.ClosedWithin(6000));
   TMSG_TRIPLE t{};
   EXPECT_EQ(TSESS_ResolveObject(busy.get(), "QORT", &t, 5000), 0);
 }

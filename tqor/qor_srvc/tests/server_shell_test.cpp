@@ -1,6 +1,7 @@
 // The server program's command line and its life as a service.
 #include <gtest/gtest.h>
 
+#include "server_agent_client.h"
 #include "server_tree.h"
 #include "vzk/registry/registry.h"
 #include "tqor/service_shell.h"
@@ -31,9 +32,10 @@ TEST(ServerShell, UnknownOptionPrintsUsageAndTheDispatcherFailsOutsideTheManager
   EXPECT_NE(tree.events().find(std::string(kService) + "|1|0|0|" + kService + " error: "), std::string::npos)
       << tree.events();
   EXPECT_NE(tree.events().find("|StartServiceCtrlDispatcher failed."), std::string::npos);
-  // -h only prints the usage.
+  // -h only prints the usage, -v among the options.
   EXPECT_EQ(tree.Run({"-h"}), 0);
   EXPECT_EQ(tree.output().find("Dispatcher"), std::string::npos);
+  EXPECT_NE(tree.output().find("VZKQORNT -v               to print the version\n"), std::string::npos) << tree.output();
 }
 
 TEST(ServerShell, InstallRecordsTheStartTypeAndWritesAUnitFile) {
@@ -46,7 +48,10 @@ TEST(ServerShell, InstallRecordsTheStartTypeAndWritesAUnitFile) {
                         Case{{"-install", "-manual"}, VZKSVC_DEMAND_START, false}}) {
     ServerTree tree;
     ASSERT_EQ(tree.Run(c.args), 0) << tree.output();
-    EXPECT_EQ(tree.output(), std::string(kService) + " installed.\n");
+    // The two files written are named.
+    EXPECT_EQ(tree.output(), std::string(kService) + " installed.\nService entry written to " + tree.root() +
+                                 "/reg/system.cfg\nUnit file written to " + tree.root() +
+                                 "/units/Zelko-Varnosk-Module-2.00.08.service\n");
     long start = 0;
     EXPECT_EQ(VZKREG_GetDword(VZKREG_HKEY_LOCAL_MACHINE, VZKSVC_ServiceKey(kService).c_str(), "Start", &start), 0);
     EXPECT_EQ(start, c.start);
@@ -74,7 +79,9 @@ TEST(ServerShell, StartRunsTheDaemonAndStopEndsIt) {
   auto install = tree.Start({"-install"}, program);
   ASSERT_EQ(ServerTree::Finish(install, 30000), 0) << tree.output();
 
-  EXPECT_EQ(tree.Run({"-stop"}), 0);  // not running: nothing to do
+  // Not running: nothing was stopped, which is said and fails.
+  EXPECT_EQ(tree.Run({"-stop"}), 1);
+  EXPECT_EQ(tree.output(), "\n" + std::string(kService) + " is not running!\n");
   auto start = tree.Start({"-start"}, program);
   ASSERT_EQ(ServerTree::Finish(start, 60000), 0) << tree.output() << tree.log();
   EXPECT_NE(tree.output().find("Starting " + std::string(kService) + "."), std::string::npos);
@@ -132,6 +139,66 @@ TEST(ServerShell, ImagePathsGiveTheWorkingDirectoryAndConfiguration) {
   }
   std::string dir, cfg;
   EXPECT_FALSE(TQOR_PathsFromImage("vzkqornt", &dir, &cfg));
+}
+
+std::string SetupProgram() { return std::string(VZK_TEST_BIN_DIR) + "/../root/bin/vzkqorsetup"; }
+
+// vzkqorsetup runs from a copy in the tree's bin/, where its default store is.
+int RunSetup(ServerTree& tree, std::vector<std::string> args) {
+  const std::string program = tree.root() + "/bin/vzkqorsetup";
+  if (!fs::exists(program)) fs::copy_file(SetupProgram(), program);
+  auto p = tree.Start(std::move(args), program);
+  return ServerTree::Finish(p, 30000);
+}
+
+TEST(QorSetup, HelpAndUnknownOptionsPrintTheUsageAndCreateNothing) {
+  ServerTree tree;
+  unsetenv("VZK_ADMIN_PASSWORD");
+  struct Case {
+    const char* arg;
+    int code;
+  } const cases[] = {{"--help", 0}, {"-h", 0}, {"-x", 2}, {"--store=QorSec", 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunSetup(tree, {c.arg}), c.code) << c.arg;
+    if (c.code == 0) EXPECT_EQ(tree.output().rfind("Usage: vzkqorsetup [--reset-admin] [store]\n", 0), 0u) << tree.output();
+    EXPECT_EQ(tree.output().find("Generated password"), std::string::npos) << c.arg;
+    EXPECT_FALSE(fs::exists(tree.root() + "/bin/QorSec")) << c.arg;
+    EXPECT_FALSE(fs::exists(tree.root() + "/bin/" + c.arg)) << c.arg;
+  }
+}
+
+TEST(QorSetup, ResetAdminSetsALostPasswordFromTheEnvironment) {
+  ServerTree tree;
+  tree.String("QOR_INFO", "QorName", "QORS");
+  tree.Long("QOR_INFO", "QorID", 3);
+  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  auto loginWorks = [&](const char* password) {
+    fs::remove(tree.root() + "/log/QOR.log");  // the wait below is for this start's line
+    auto server = tree.Start({"-debug"});
+    EXPECT_TRUE(tree.WaitForLog("started successfully!")) << tree.log();
+    Client c;
+    const bool ok = c.Login(ClientPort(tree), "ADMIN", password, 3);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(ServerTree::Finish(server, 20000), 0);
+    return ok;
+  };
+  setenv("VZK_ADMIN_PASSWORD", "First-pw1", 1);
+  ASSERT_EQ(RunSetup(tree, {}), 0) << tree.output();
+  EXPECT_EQ(tree.output(), "Added ADMIN to " + tree.root() + "/bin/QorSec with the password from VZK_ADMIN_PASSWORD.\n");
+  // The plain run keeps the ADMIN that is there.
+  setenv("VZK_ADMIN_PASSWORD", "Other-pw2", 1);
+  ASSERT_EQ(RunSetup(tree, {}), 0);
+  EXPECT_NE(tree.output().find("ADMIN already exists"), std::string::npos) << tree.output();
+  EXPECT_TRUE(loginWorks("First-pw1"));
+  // The reset needs the new password in the environment.
+  unsetenv("VZK_ADMIN_PASSWORD");
+  EXPECT_EQ(RunSetup(tree, {"--reset-admin"}), 1);
+  setenv("VZK_ADMIN_PASSWORD", "New-pw3", 1);
+  ASSERT_EQ(RunSetup(tree, {"--reset-admin"}), 0) << tree.output();
+  EXPECT_EQ(tree.output(), "Set the password of ADMIN in " + tree.root() + "/bin/QorSec from VZK_ADMIN_PASSWORD.\n");
+  EXPECT_FALSE(loginWorks("First-pw1"));
+  EXPECT_TRUE(loginWorks("New-pw3"));
+  unsetenv("VZK_ADMIN_PASSWORD");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The real server program started in a temporary installation tree.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,48 @@ TEST(ServerStartup, ListenersOpenOnLoopbackAndIpaddrNamesTheStreamListener) {
   EXPECT_FALSE(PortTaken(port));
 }
 
+// A client reads ipaddr.txt and connects at once: the listener must already listen. The
+// server is stopped the moment the file is renamed into place, so that nothing it does
+// later (its first accept) can make the connect succeed.
+TEST(ServerStartup, TheAnnouncedListenerAcceptsBeforeTheLoopRuns) {
+  ServerTree tree;
+  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  const int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(inotify_add_watch(in, (tree.root() + "/cfg").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  auto p = tree.Start({"-debug"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool announced = false;
+  while (!announced && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{in, POLLIN, 0};
+    if (poll(&pfd, 1, 100) <= 0) continue;
+    alignas(inotify_event) char buf[4096];
+    const ssize_t n = read(in, buf, sizeof buf);
+    for (ssize_t off = 0; off < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+      if (ev->len > 0 && std::strcmp(ev->name, "ipaddr.txt") == 0) announced = true;
+      off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+  if (announced) p.Signal(SIGSTOP);
+  close(in);
+  ASSERT_TRUE(announced) << tree.log() << tree.output();
+  const std::string ip = ReadAll(tree.root() + "/cfg/ipaddr.txt");
+  ASSERT_EQ(ip.rfind("127.0.0.1,", 0), 0u) << ip;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(std::stoi(ip.substr(10))));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int rc = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  const int err = errno;
+  close(fd);
+  p.Signal(SIGCONT);
+  EXPECT_EQ(rc, 0) << std::strerror(err);
+  ASSERT_EQ(p.Signal(SIGTERM), 0);
+  EXPECT_EQ(ServerTree::Finish(p, 20000), 0) << tree.output();
+}
+
 TEST(ServerStartup, NineListenersOpenEightAndTheNinthIsReported) {
   ServerTree tree;
   for (int i = 1; i <= 9; ++i) tree.Listener("L" + std::to_string(i), "SOCKET,STREAM,SERVER,127.0.0.1,0");
@@ -144,6 +188,78 @@ TEST(ServerStartup, OldQorDataFileIsConvertedAndTheSettingRewritten) {
   TSL_CfgClose(h);
   EXPECT_STREQ(buf, "../cfg/qordata.txt");
   EXPECT_NE(ReadAll(tree.root() + "/cfg/qordata.txt").find("OLDQ"), std::string::npos);
+}
+
+// The server program started in the tree's bin/ with its output into a file of its own.
+vzk::os::Process StartInto(const ServerTree& tree, const std::string& out) {
+  vzk::os::SpawnSpec spec;
+  spec.argv = {ServerProgram(), "-debug"};
+  spec.stdinPath = "/dev/null";
+  spec.stdoutPath = out;
+  const auto cwd = fs::current_path();
+  fs::current_path(tree.root() + "/bin");
+  vzk::os::Process p;
+  vzk::os::Spawn(spec, p);
+  fs::current_path(cwd);
+  return p;
+}
+
+TEST(ServerStartup, ASecondServerOnTheTreeIsRefusedAndLeavesTheFirstAndItsLogAlone) {
+  ServerTree tree;
+  tree.String("QOR_INFO", "QorName", "QORT");
+  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  tree.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1,0,CONN01");
+  auto first = tree.Start({"-debug"});
+  ASSERT_TRUE(tree.WaitForLog("started successfully!")) << tree.log() << tree.output();
+  const std::string logBefore = tree.log();
+  const std::string ip = ReadAll(tree.root() + "/cfg/ipaddr.txt");
+
+  auto second = StartInto(tree, tree.root() + "/second.txt");
+  const int code = ServerTree::Finish(second, 30000);
+  const std::string said = ReadAll(tree.root() + "/second.txt");
+  EXPECT_EQ(code, 1) << said;
+  EXPECT_NE(said.find("Another server runs on this installation (pid " + std::to_string(first.pid()) + "): it holds ../log/QOR.lock. Not started."),
+            std::string::npos)
+      << said;
+  // The running server's log was neither rotated nor written by the second start.
+  EXPECT_FALSE(fs::exists(tree.root() + "/log/QOR.001"));
+  EXPECT_EQ(tree.log().rfind(logBefore, 0), 0u);
+  EXPECT_EQ(tree.log().find("started successfully!", logBefore.size()), std::string::npos);
+  EXPECT_EQ(ReadAll(tree.root() + "/cfg/ipaddr.txt"), ip);
+  EXPECT_EQ(first.Wait(0, nullptr), ETIMEDOUT) << "the first server is still running";
+
+  ASSERT_EQ(first.Signal(SIGTERM), 0);
+  ASSERT_EQ(ServerTree::Finish(first, 20000), 0);
+  // Once it has ended, the tree starts a server again.
+  auto third = StartInto(tree, tree.root() + "/third.txt");
+  // Its start moves the first server's log aside and begins a new one.
+  for (int i = 0; i < 400 && !fs::exists(tree.root() + "/log/QOR.001"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(tree.WaitForLog("started successfully!")) << ReadAll(tree.root() + "/third.txt");
+  EXPECT_EQ(ReadAll(tree.root() + "/log/QOR.lock"), std::to_string(third.pid()) + "\n");
+  third.Signal(SIGTERM);
+  EXPECT_EQ(ServerTree::Finish(third, 20000), 0);
+}
+
+TEST(ServerStartup, AClientPortThatIsTakenFailsTheStart) {
+  // Another program listens on the port the configuration names.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const int port = ntohs(a.sin_port);
+  ServerTree tree;
+  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1," + std::to_string(port));
+  EXPECT_EQ(tree.Run({"-debug"}), 1) << tree.output();
+  close(fd);
+  const std::string log = tree.log();
+  EXPECT_NE(log.find("Error Starting Listener CONN01!"), std::string::npos) << log;
+  EXPECT_NE(log.find("A client listener could not be opened: the server does not start."), std::string::npos) << log;
+  EXPECT_EQ(log.find("started successfully!"), std::string::npos);
 }
 
 TEST(ServerStartup, MissingConfigurationDatabaseFolderFailsWithItsMessage) {

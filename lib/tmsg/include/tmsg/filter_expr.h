@@ -36,4 +36,13 @@ long SelectFilterRowsFrom(const FilterSource& source, const char* text, std::vec
 long EvaluateFilterFrom(const FilterSource& source, const char* text, std::vector<int32_t>& values,
                         int allRows);
 
+// Marks of a recognised expression.
+inline constexpr int kFilterMarkColumn = 1;     // a plain column name: a value of each row
+inline constexpr int kFilterMarkRowColumn = 2;  // key.column: the value of one named row
+
+// The same grammar in a recognise-only mode: nothing is read or evaluated, so types are not
+// checked and no column needs to exist. 0 with the marks of the factors met in *marks, or -1
+// with the syntax error's text in *error; nothing is pushed.
+int RecogniseFilter(const char* text, int* marks, std::string* error);
+
 }  // namespace tmsg

@@ -2,6 +2,7 @@
 // The process-wide status stack: every failure is recorded here before its code returns.
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ bool ErrorMessageText(long errorNo, std::span<const FmtArg> args, std::string& o
 // The raw message of errors.txt for errorNo (after the number and the blanks), or false.
 bool LookupErrorMessage(long errorNo, std::string& message);
 
+// Pushes an entry as it stands (location, return code, error number and text), as a
+// status that arrived from elsewhere is passed on: its text is not made again.
+int PushStatusEntry(const TSL_STATUS& entry);
+
 // Copies the bounded text into a status entry's 128-byte field.
 void SetStatusText(TSL_STATUS& entry, std::string_view text);
 
@@ -49,6 +54,26 @@ int TSL_PushStatus(long location, long rc, long errorNo, const A&... a) {
   const tsl::FmtArg args[sizeof...(A) + 1] = {tsl::MakeFmtArg(a)...};
   return tsl::PushStatusArgs(location, rc, errorNo, std::span(args, sizeof...(A)));
 }
+
+namespace tsl {
+
+// Runs fn and gives its result; when memory runs out inside it, pushes "Out of memory in
+// %s" (function) at location and gives failure instead, so that no exception leaves a
+// plain-function interface.
+template <class R, class F>
+R NoThrow(long location, const char* function, R failure, F&& fn) noexcept {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    try {
+      TSL_PushStatus(location, -1, 0, "Out of memory in %s", function);
+    } catch (...) {
+    }
+    return failure;
+  }
+}
+
+}  // namespace tsl
 
 template <class... A>
 int TSL_FillStatus(TSL_STATUS* entry, long location, long rc, long errorNo, const A&... a) {

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "raw_file.h"
 #include "tsl/keyfile/keyfile.h"
 #include "tsl/keyfile/records.h"
 #include "tsl/keyfile/repair.h"
@@ -378,6 +380,50 @@ TEST_F(KeyfileEdges, HeaderValuesAndModes) {
   EXPECT_EQ(fcb.recptr, 7);
   EXPECT_EQ(mclose(&fcb), 0);
   EXPECT_EQ(cibufnum(3), 0) << "below the floor: the pool keeps its least size";
+}
+
+// The pool starts at its floor and grows with the file it serves, up to its ceiling: a
+// second scan of a file that fits reads nothing from the disk, one that does not fit
+// reads its nodes again.
+TEST_F(KeyfileEdges, PoolGrowsWithTheFileUpToItsCeiling) {
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, path_.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(csetfile(&fcb, 0), 0);
+  char data[200] = {};
+  constexpr int32_t kKeys = 20000;  // some 300 nodes
+  for (int32_t k = 0; k < kKeys; ++k) ASSERT_EQ(cdupadd(&fcb, 3, &k, 0, data, sizeof data), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_GT(Size(), 200L * 16384);
+  const auto scan = [&] {
+    int n = 0;
+    for (int rc = cfirst(&fcb, 3, data, sizeof data); rc == 0; rc = cnext(&fcb, 3, data, sizeof data)) ++n;
+    return n;
+  };
+  // The ceiling from the environment when the pool is made, then as a program sets it.
+  struct Case {
+    const char* env;
+    int set;  // -1: not set by the program
+    bool fits;
+  } cases[] = {{"40", -1, false}, {nullptr, -1, true}, {nullptr, 40, false}, {nullptr, 8192, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env != nullptr ? c.env : std::to_string(c.set));
+    ASSERT_EQ(endbcb(&fcb), 0);
+    if (c.env != nullptr) setenv("VZK_KEYFILE_POOL_MAX", c.env, 1); else unsetenv("VZK_KEYFILE_POOL_MAX");
+    ASSERT_EQ(cibufnum(KF_MINBUFFERS), 0);
+    if (c.set >= 0) cibufmax(c.set);
+    ASSERT_EQ(bopen(&fcb, path_.c_str(), 'E', 1, kDefs), 0);
+    EXPECT_EQ(scan(), kKeys);
+    const long long before = kftest::ProcessIo("rchar");
+    EXPECT_EQ(scan(), kKeys);
+    const long long again = kftest::ProcessIo("rchar") - before;
+    if (c.fits)
+      EXPECT_LT(again, 16384) << "the whole file is in the pool";
+    else
+      EXPECT_GT(again, 200LL * 16384) << "40 buffers cannot hold the file";
+    ASSERT_EQ(mclose(&fcb), 0);
+  }
+  cibufmax(8192);
+  unsetenv("VZK_KEYFILE_POOL_MAX");
 }
 
 }  // namespace

@@ -7,10 +7,24 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace kftest {
+
+// A counter of this process's input and output so far ("rchar": bytes read through
+// read-like system calls, "wchar": written), from /proc/self/io; -1 when unknown.
+inline long long ProcessIo(const std::string& field) {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  long long v = -1;
+  char line[128];
+  const std::string want = field + ": %lld";
+  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, want.c_str(), &v) == 1) break;
+  if (f != nullptr) std::fclose(f);
+  return v;
+}
 
 constexpr int kNode = 16384;
 constexpr long NodeOff(int n) { return 1024L + long(n) * kNode; }

@@ -2,11 +2,13 @@
 // descriptor checks, keys derived from records, record numbers and the record calls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "raw_file.h"
 #include "tsl/keyfile/record_image.h"
 #include "tsl/keyfile/records.h"
 
@@ -276,6 +278,24 @@ TEST_F(Records, DeleteReusesNumbersAndUpdateChangesOnlyItsKeys) {
   ASSERT_EQ(cidread(&fcb_, dl_), 0);
   EXPECT_STREQ(note_, "changed");
   EXPECT_STREQ(name_, "zz");
+}
+
+// A record replaced in a file that writes its changes through (an exclusive open) changes
+// its leaf twice, the old image out and the new one in: the leaf reaches the file once,
+// at the end, so that the file never holds the record gone.
+TEST_F(Records, AReplacedRecordReachesTheFileOnce) {
+  ASSERT_EQ(Add("r", 10, "before"), 0);
+  int32_t key = 10;
+  ASSERT_EQ(cidfind(&fcb_, 2, &key, 3, 1), 0);
+  Set("r", 10, "after, and a little longer");
+  const long long before = kftest::ProcessIo("wchar");
+  ASSERT_EQ(dupdate(&fcb_, dl_), 0);
+  EXPECT_LE(kftest::ProcessIo("wchar") - before, 16384 + 1024);
+  ASSERT_EQ(mclose(&fcb_), 0);
+  ASSERT_EQ(mdbopen(&fcb_, path_.c_str(), buf_, sizeof buf_, 'E', 1, kDefs), 0);
+  ASSERT_EQ(cidfind(&fcb_, 2, &key, 3, 1), 0);
+  ASSERT_EQ(cidread(&fcb_, dl_), 0);
+  EXPECT_STREQ(note_, "after, and a little longer");
 }
 
 TEST_F(Records, DescriptorChecks) {

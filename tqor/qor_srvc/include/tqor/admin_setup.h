@@ -7,3 +7,8 @@
 // *generated then holds (empty otherwise). 0 added, 1 ADMIN was already there (nothing
 // changed), -1 failure with *error set.
 int TQOR_SetupAdmin(const char* storePath, std::string* generated, std::string* error);
+
+// Sets ADMIN's password again from $VZK_ADMIN_PASSWORD, which must be set (an administrator
+// who lost the password). ADMIN's group and capabilities stay; a store without ADMIN gets
+// it as TQOR_SetupAdmin adds it. 0 password set, 2 ADMIN added, -1 failure with *error set.
+int TQOR_ResetAdminPassword(const char* storePath, std::string* error);

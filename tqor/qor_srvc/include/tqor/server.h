@@ -27,8 +27,11 @@ TSL_LOG* TQOR_GetLog(HTQOR q);
 int TQOR_End(HTQOR q);
 int TQOR_Free(HTQOR q);
 
-// names: NUL-terminated names closed by an empty one.
+// names: NUL-terminated names closed by an empty one. 0, or -1 when the socket of a client
+// listener (one whose name holds no "ENUM") could not be opened, its port being taken; the
+// others are opened all the same.
 int TQOR_AddListenerFromConfig(HTQOR q, const char* names);
+// 0; -2 when the socket could not be opened (bound), -1 for other failures.
 int TQOR_OpenListener(HTQOR q, const char* name, const char* connectString);
 int AddListener(HTQOR q, struct TIPC_HANDLE* ipc, const char* name, const char* connectString);
 int AddQorToList(HTQOR q, const char* description);

@@ -94,7 +94,8 @@ int TQOR_AgentLoggedIn(HTQOR q, TQOR_SESSION* s);
 void TQOR_StampAgentActivity(HTQOR q, TQOR_SESSION* s);
 // Ping answer (193).
 void TQOR_AgentPingReturn(HTQOR q, TQOR_SESSION* s);
-// Step 1 of a session removal for an agent session (mode 0 or -1).
+// The agent side of removing an agent's session (mode 0 or -1): the record is marked
+// lost or stopped before the session goes.
 void TQOR_AgentSessionRemoved(HTQOR q, TQOR_SESSION* s, int mode);
 // The agent's kill time: 0 nothing due; 1 handled (the session was removed); < 0 failure.
 int TQOR_AgentTerminationDue(HTQOR q, TQOR_SESSION* s);

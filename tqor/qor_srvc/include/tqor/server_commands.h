@@ -68,6 +68,12 @@ void TQOR_SyntaxError(TQOR_ANSWER* answer, const char* message, const std::strin
 // data of a 310 reply: the result offset, the dictionary, the result. Empty on failure.
 std::string TQOR_ListingToResultDict(const std::string& text);
 
+// The command text as the log may show it: every word that may be a password masked.
+std::string TQOR_MaskCommandText(const std::string& text);
+// Writes one log line for a command message that changes users, groups, capabilities,
+// agents or known QORs: the user who sent it, the masked text and the reply's result.
+void TQOR_LogAdminCommand(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, const TMSG* reply);
+
 // Users, groups and capabilities. Names are lowered; the answer gets the reply text.
 int TQOR_CreateUser(TSEC_CONTEXT* sec, const char* name, const char* password, const char* options, TQOR_ANSWER* a);
 int TQOR_AlterUser(TSEC_CONTEXT* sec, const char* name, const char* options, TQOR_ANSWER* a);

@@ -28,3 +28,11 @@ char* TQOR_GetLastErrorText(char* buffer, long size);
 // false when the path has no folder part.
 #include <string>
 bool TQOR_PathsFromImage(const std::string& image, std::string* workDir, std::string* cfgPath);
+
+// The lock of one server per installation: an exclusive lock on QOR.lock in the folder the
+// server's log goes to (the configuration's folder when the log is off or on standard
+// output), held until it is released or the process ends; the file holds the holder's pid.
+// 0 taken (or nothing to take: the configuration cannot be opened, so the start fails on its
+// own); -1 another process holds it, -2 the file cannot be opened; *text says why.
+int TQOR_TakeStartLock(const char* cfgPath, std::string* text);
+void TQOR_ReleaseStartLock();

@@ -121,8 +121,12 @@ int ccreate(KFCB* fcb, const char* file);
 int mclose(KFCB* fcb);
 int cchgndx(KFCB* fcb, const KINDEXDEF* defs);
 
-// The node buffer pool of the process (at least KF_MINBUFFERS buffers).
+// The node buffer pool of the process. cibufnum sets its least size (at least
+// KF_MINBUFFERS buffers of one node each); the pool grows from there as far as the files
+// it serves are big, up to the ceiling that cibufmax sets (by default the environment's
+// VZK_KEYFILE_POOL_MAX, else 8,192 buffers: 128 MiB).
 int cibufnum(int count);
+void cibufmax(int count);
 int initbcb(KFCB* fcb);
 int endbcb(KFCB* fcb);
 
