@@ -13,8 +13,10 @@
 // status 0 "OK".
 // When VZK_TEST_AGENT_DIR is set it writes its process id to <dir>/<name>.pid on start and
 // the fields of every installer request (402) it gets as a line of <dir>/<name>.402, and
-// every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status, and a
-// line of <dir>/<name>.pings for every ping it answers.
+// every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status, a line of
+// <dir>/<name>.pings for every ping it answers, and the text of every command (501) as a line
+// of <dir>/<name>.commands. The command "refuse" (also wrapped as CMD={refuse}) is answered
+// with the status -1 "Refused as asked".
 #include <signal.h>
 #include <unistd.h>
 
@@ -241,7 +243,11 @@ int main(int argc, char** argv) {
       if (text == "hang") HangForever();
       if (text == "exit") _exit(0);
       if (text == "crash") std::abort();
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR"); dir != nullptr && text != "RELEASE") {
+        std::ofstream(std::string(dir) + "/" + name + ".commands", std::ios::app) << text << "\n";
+      }
       if (strcasecmp(text.c_str(), "messages") == 0) SendMessages(s, m);
+      else if (text == "refuse" || text.find("CMD={refuse}") != std::string::npos) Status(s, m, -1, "Refused as asked");
       else if (text != "RELEASE") Status(s, m, 0, "OK");
     }
     TSESS_FreeMessage(m);

@@ -31,7 +31,8 @@ namespace tsess {
 
 // Passwords appear as "PASSWORD [=] value", "LOGON [=] id + value" and "AS id + value" (the
 // command language's forms). A value runs to the next separator or ";", a quoted one to its
-// closing quote, so that characters the language would split on are masked too.
+// closing quote and one in braces (a parameter list's) to its closing brace, so that
+// characters the language would split on are masked too.
 std::string MaskPasswords(std::string_view t) {
   const size_t n = t.size();
   auto skip = [&](size_t p) {
@@ -49,6 +50,15 @@ std::string MaskPasswords(std::string_view t) {
   };
   auto valueEnd = [&](size_t p) {
     if (t[p] == '"') return tokenEnd(p);
+    // A value in braces (PASSWORD={a b;c}) runs to its closing brace, or to the end.
+    if (t[p] == '{') {
+      int depth = 0;
+      for (size_t q = p; q < n; ++q) {
+        if (t[q] == '{') ++depth;
+        if (t[q] == '}' && --depth == 0) return q + 1;
+      }
+      return n;
+    }
     while (p < n && !IsSep(t[p]) && t[p] != ';') ++p;
     return p;
   };

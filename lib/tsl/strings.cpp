@@ -19,8 +19,13 @@ T ReadValue(const void* p) {
   return v;
 }
 
+// A value narrower than its type (a damaged header can say so) is compared as bytes
+// rather than read past its end; a size of 0 or less means "the type's own width".
 template <class T>
-int CompareNumbers(const void* a, const void* b) {
+int CompareNumbers(const void* a, const void* b, long size) {
+  if (size > 0 && static_cast<unsigned long>(size) < sizeof(T)) {
+    return Sign(std::memcmp(a, b, static_cast<size_t>(size)));
+  }
   const T x = ReadValue<T>(a);
   const T y = ReadValue<T>(b);
   if (x < y) return -1;
@@ -47,11 +52,11 @@ int TSL_Compare(const void* a, const void* b, long type, long size) {
   switch (type) {
     case 3:   // LONG
     case 10:  // TIME_T
-      return CompareNumbers<int32_t>(a, b);
+      return CompareNumbers<int32_t>(a, b, size);
     case 5:
-      return CompareNumbers<float>(a, b);
+      return CompareNumbers<float>(a, b, size);
     case 6:
-      return CompareNumbers<double>(a, b);
+      return CompareNumbers<double>(a, b, size);
     case 11: {
       if (size <= 0) return 0;
       return Sign(std::strncmp(static_cast<const char*>(a), static_cast<const char*>(b),
@@ -59,13 +64,13 @@ int TSL_Compare(const void* a, const void* b, long type, long size) {
     }
     // Little-endian integers compared as raw bytes would sort 256 before 1.
     case 1:
-      if (size == 2) return CompareNumbers<int16_t>(a, b);
+      if (size == 2) return CompareNumbers<int16_t>(a, b, size);
       break;
     case 2:
-      if (size == 2) return CompareNumbers<uint16_t>(a, b);
+      if (size == 2) return CompareNumbers<uint16_t>(a, b, size);
       break;
     case 4:
-      if (size == 4) return CompareNumbers<uint32_t>(a, b);
+      if (size == 4) return CompareNumbers<uint32_t>(a, b, size);
       break;
     default:
       break;

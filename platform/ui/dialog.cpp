@@ -326,16 +326,19 @@ void Dialog::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-void Dialog::CenterWindow(QWidget* owner) {
+void Dialog::CenterWindow(QWidget* owner) { CenterWidget(this, owner); }
+
+void CenterWidget(QWidget* window, QWidget* owner) {
+  if (window == nullptr) return;
   QRect area;
   if (owner != nullptr && owner->isVisible()) {
     area = owner->frameGeometry();
   } else {
-    QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    QScreen* s = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
     if (s != nullptr) area = s->availableGeometry();
   }
   if (area.isEmpty()) return;
-  QRect r = frameGeometry();
+  QRect r = window->frameGeometry();
   r.moveCenter(area.center());
   if (QScreen* s = QGuiApplication::screenAt(r.center()) ? QGuiApplication::screenAt(r.center())
                                                           : QGuiApplication::primaryScreen()) {
@@ -345,7 +348,7 @@ void Dialog::CenterWindow(QWidget* owner) {
     if (r.left() < avail.left()) r.moveLeft(avail.left());
     if (r.top() < avail.top()) r.moveTop(avail.top());
   }
-  move(r.topLeft());
+  window->move(r.topLeft());
 }
 
 }  // namespace vzk::ui

@@ -120,6 +120,11 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
        "create agent a1 pgm = nuv logon = u1 + ******** comm = \"x\";"},
       {"show; create user x password = p1; logon y + p2;",
        "show; create user x password = ********; logon y + ********;"},
+      {"EXECUTECMD SRV1.db;CMD={backup};USER={bob};PASSWORD={p w,x;y};",
+       "EXECUTECMD SRV1.db;CMD={backup};USER={bob};PASSWORD=********;"},
+      {"EXECUTECMD E;CMD={x};USER=@USER@;PASSWORD=@PASSWORD@;", "EXECUTECMD E;CMD={x};USER=@USER@;PASSWORD=********;"},
+      {"EXECUTECMD E;PASSWORD={a{b}c};X=1", "EXECUTECMD E;PASSWORD=********;X=1"},
+      {"EXECUTECMD E;PASSWORD={never closed;X=1", "EXECUTECMD E;PASSWORD=********"},
       {"connect qor q2;", "connect qor q2;"},
       {"create group ops cap = \"user,config\";", "create group ops cap = \"user,config\";"},
   };
@@ -127,7 +132,8 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 2 * std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[2 * i + 1], cases[i].shown);
-  for (const char* secret : {"hunter2", "two words", "s3cr3t", "w0rd", "topsecret", "p1;", "p2"}) {
+  for (const char* secret : {"hunter2", "two words", "s3cr3t", "w0rd", "topsecret", "p1;", "p2", "p w", "x;y", "a{b",
+                             "never"}) {
     EXPECT_THAT(All(), Not(HasSubstr(secret)));
   }
 }

@@ -55,6 +55,15 @@ TEST(StringsCompare, UnalignedLong) {
   EXPECT_EQ(TSL_Compare(buf + 1, buf + 5, 3, 4), 1);
 }
 
+// Keys from a damaged file may claim a type wider than the bytes they have.
+TEST(StringsCompare, ValuesNarrowerThanTheirTypeAreComparedAsBytes) {
+  const std::vector<unsigned char> a{1, 2, 3, 4}, b{1, 2, 3, 5};
+  for (long type : {3L, 5L, 6L, 10L}) {
+    EXPECT_EQ(TSL_Compare(a.data(), b.data(), type, 3), 0) << type;
+    EXPECT_EQ(TSL_Compare(a.data(), b.data(), type, 4), -1) << type;
+  }
+}
+
 TEST(StringsCaseBlind, Comparisons) {
   EXPECT_EQ(TSL_strcmpi("abc", "ABC"), 0);
   EXPECT_EQ(TSL_strcmpi(nullptr, "x"), 0);

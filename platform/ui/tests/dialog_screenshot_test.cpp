@@ -2,46 +2,22 @@
 // window with ImageMagick's import. The labels' rectangles must hold text pixels, the empty
 // value fields none. The picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <string>
 
-#include "vzk/os/process.h"
 #include "alerts_table.h"
+#include "testkit/screenshot.h"
 #include "vzk/ui/dialog.h"
 
 namespace {
 
+using testkit::DarkPixels;
+using testkit::OnScreen;
 using vzk::ui::ControlKind;
-
-
-// Pixels clearly darker than the dialog's background inside r.
-int DarkPixels(const QImage& img, const QRect& r) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (img.rect().contains(x, y) && qGray(img.pixel(x, y)) < 110) ++n;
-  return n;
-}
-
-bool Capture(const std::string& path) {
-  vzk::os::SpawnSpec spec;
-  spec.argv = {"import", "-window", "root", path};
-  vzk::os::Process p;
-  if (vzk::os::Spawn(spec, p) != 0) return false;
-  int status = 0;
-  if (p.Wait(60000, &status) != 0) {
-    p.Signal(SIGKILL);
-    p.Wait(-1);
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 TEST(UiScreenshot, LabelsOfATableDialogAreDrawnWhereTheTableSaysOnARealDisplay) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
@@ -54,18 +30,9 @@ TEST(UiScreenshot, LabelsOfATableDialogAreDrawnWhereTheTableSaysOnARealDisplay) 
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/ui_dialog_screenshot.png";
   const int labels[] = {8000, 8001, 8002, 8004, 8006, 8008, 8010, 8012, 8014};
   QImage img;
-  // The X server draws when it gets to it: capture until the first label shows, with a deadline.
-  QElapsedTimer clock;
-  clock.start();
-  bool drawn = false;
-  while (!drawn && clock.elapsed() < 60000) {
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(Capture(shot)) << "import failed";
-    ASSERT_TRUE(img.load(QString::fromStdString(shot)));
-    QWidget* first = dlg.Item(8000);
-    drawn = DarkPixels(img, QRect(first->mapToGlobal(QPoint(0, 0)), first->size())) > 0;
-  }
-  ASSERT_TRUE(drawn) << "no text appeared within the deadline";
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    return DarkPixels(i, OnScreen(dlg.Item(8000))) > 0;
+  })) << "no text appeared within the deadline";
   for (int id : labels) {
     SCOPED_TRACE(id);
     QWidget* w = dlg.Item(id);

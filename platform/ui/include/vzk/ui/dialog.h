@@ -24,6 +24,10 @@ enum class ControlNotify {
   kDoubleClicked,  // a list item was double-clicked
 };
 
+// Centres window over owner (or the screen when owner is null or hidden) and keeps it on
+// screen.
+void CenterWidget(QWidget* window, QWidget* owner);
+
 class Dialog : public QDialog, public CommandTarget {
   VZK_DECLARE_DYNAMIC(Dialog)
 

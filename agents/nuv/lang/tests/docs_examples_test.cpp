@@ -1,0 +1,103 @@
+// The examples of docs/nuv-languages.md read as the page says.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nuvlang/action_stmt.h"
+#include "nuvlang/collection_stmt.h"
+#include "nuvlang/line_expr.h"
+#include "tsl/status.h"
+
+namespace {
+
+std::vector<std::string> PageLines() {
+  std::ifstream in(std::string(VZK_SOURCE_DIR) + "/docs/nuv-languages.md");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The example blocks of the page (indented, after a line that ends in ":") that begin with
+// the word; the syntax blocks follow headings.
+std::vector<std::string> Blocks(const std::string& word) {
+  std::vector<std::string> blocks;
+  const std::vector<std::string> lines = PageLines();
+  for (size_t i = 2; i < lines.size(); ++i) {
+    if (lines[i].rfind("    " + word, 0) != 0 || !lines[i - 1].empty() || lines[i - 2].empty() ||
+        lines[i - 2].back() != ':')
+      continue;
+    std::string block;
+    for (; i < lines.size() && lines[i].rfind("    ", 0) == 0; ++i) block += lines[i].substr(4) + "\n";
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+// The rows of the examples table: condition and statements, without their backticks.
+std::vector<std::pair<std::string, std::string>> ExampleRows() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  bool inExamples = false;
+  for (const std::string& l : PageLines()) {
+    if (l.rfind("Examples (a condition", 0) == 0) inExamples = true;
+    if (!inExamples || l.rfind("| `", 0) != 0) continue;
+    const size_t a = l.find('`'), b = l.find('`', a + 1), c = l.find('`', b + 1), d = l.find('`', c + 1);
+    rows.emplace_back(l.substr(a + 1, b - a - 1), l.substr(c + 1, d - c - 1));
+  }
+  return rows;
+}
+
+TEST(DocsExamples, CollectionFile) {
+  const std::vector<std::string> blocks = Blocks("COLLECTION");
+  ASSERT_EQ(blocks.size(), 1u);
+  TSL_ENTITY entity{};
+  TNUV_COLLDEF def;
+  ASSERT_EQ(TNUV_ParseCollectionStatement(&def, &entity, blocks[0].c_str()), 0) << blocks[0];
+  EXPECT_EQ(def.rowId, "DeviceID");
+  ASSERT_TRUE(def.merge);
+  EXPECT_EQ(def.merge->derive, "ReadRate=Reads,RATE,;WriteRate=Writes,RATE,");
+  EXPECT_EQ(def.command, "@DEVIO\n");
+}
+
+TEST(DocsExamples, ActionFile) {
+  const std::vector<std::string> blocks = Blocks("ACTION");
+  ASSERT_EQ(blocks.size(), 1u);
+  TNUV_ACTIONDEF* a = nullptr;
+  ASSERT_EQ(TNUV_ParseActionStatement(blocks[0].c_str(), &a), 0) << blocks[0];
+  EXPECT_STREQ(a->name, "backup");
+  EXPECT_STREQ(a->type, "OS");
+  EXPECT_STREQ(a->description, "nightly copy of /data");
+  EXPECT_STREQ(a->startVersion, "2.1");
+  EXPECT_STREQ(a->endVersion, "5");
+  EXPECT_STREQ(a->command, "/usr/bin/tar -cf /var/backups/data.tar /data");
+  TNUV_FreeActionDef(&a);
+}
+
+TEST(DocsExamples, LineExpressions) {
+  const auto rows = ExampleRows();
+  ASSERT_EQ(rows.size(), 3u);
+  TSL_ResetStatus(0);
+  const char* log[] = {"Jun 11 start", "Jun 11 ERROR disk /dev/sda1 full", "sshd login of root denied"};
+  TLINEEXPR_LOGRESULT r{};
+  EXPECT_EQ(TLINEEXPR_EvalLogCondition(log, 3, 2, rows[0].first.c_str()), 1);
+  EXPECT_EQ(TLINEEXPR_EvalLogCondition(log, 3, 1, rows[0].first.c_str()), 0);
+  EXPECT_EQ(TLINEEXPR_EvalLogResult(log, 3, 2, &r, rows[0].second.c_str()), 0);
+  EXPECT_STREQ(r.ERRORTEXT, "Jun 11 ERROR disk /dev/sda1 full");
+  EXPECT_EQ(TLINEEXPR_EvalLogCondition(log, 3, 3, rows[1].first.c_str()), 1);
+  EXPECT_EQ(TLINEEXPR_EvalLogResult(log, 3, 3, &r, rows[1].second.c_str()), 0);
+  EXPECT_STREQ(r.ERRORLEVEL, "high");
+  EXPECT_STREQ(r.ERRORCODE, "sshd");
+
+  const char* out[] = {"checking", "disk 91.5 percent"};
+  TLINEEXPR_SCRIPTRESULT s{};
+  EXPECT_EQ(TLINEEXPR_EvalScriptCondition(out, 2, 1, 2, rows[2].first.c_str()), 1);
+  EXPECT_EQ(TLINEEXPR_EvalScriptCondition(out, 2, 0, 2, rows[2].first.c_str()), 0);
+  EXPECT_EQ(TLINEEXPR_EvalScriptResult(out, 2, 1, 2, &s, rows[2].second.c_str()), 0);
+  EXPECT_STREQ(s.RESULTSTR1, "disk");
+  EXPECT_EQ(s.RESULTNUM1, 91.5);
+  EXPECT_EQ(TSL_GetStatusCount(), 0);
+}
+
+}  // namespace
