@@ -1,13 +1,15 @@
-// Every command line of docs/alertsend.md, run by a shell as a user types it, against the
-// real server of an installation tree: the page's port 12203 and home /opt/varnosk stand for
-// the tree's, and a session named ALERTER takes the events.
+// docs/alertsend.md, run block by block as the docs test runs a page, against the real server
+// of an installation tree: the page's port 12203 and home /opt/varnosk stand for the tree's,
+// and a session named ALERTER takes the events.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "testkit/doc_commands.h"
+#include "testkit/doc_page.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "testkit/run_program.h"
@@ -25,32 +27,28 @@ TEST(AlertsendDocs, EveryCommandOfThePageRuns) {
   ASSERT_TRUE(admin.Login(server, "ADMIN", testkit::kAdminPassword));
   ASSERT_TRUE(testkit::CreateUser(admin, "alerter", "Al3rt-pw", "user"));
   ASSERT_TRUE(alerter.Login(server, "ALERTER", "Al3rt-pw"));
-  const std::string bin = std::filesystem::path(ALERTSEND_BIN).parent_path().string();
+  // The page's build/root is the build's tree of programs, seen from a folder of the test.
+  char templ[] = "/tmp/alertsend_docs_XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  std::filesystem::create_directories(dir + "/build");
+  std::filesystem::create_directory_symlink(
+      std::filesystem::path(ALERTSEND_BIN).parent_path().parent_path(), dir + "/build/root");
 
-  const auto commands = testkit::DocCommands(std::string(VZK_SOURCE_DIR) + "/docs/alertsend.md");
-  ASSERT_EQ(commands.size(), 4u);
+  const auto steps = testkit::RunDocPage("docs/alertsend.md", dir, {{"12203", std::to_string(port)}, {"/opt/varnosk", tree.root()}});
+  ASSERT_EQ(steps.size(), 3u);  // by host, by QOR name, the version
+  for (const auto& s : steps) EXPECT_TRUE(s.ok()) << s.report();
+  // Each event's text is at the end of the 340's data.
   std::vector<std::string> texts;
-  for (std::string c : commands) {
-    c = testkit::ReplaceAll(c, "-port 12203", "-port " + std::to_string(port));
-    c = testkit::ReplaceAll(c, "/opt/varnosk", tree.root());
-    const auto r = testkit::RunProgram({"/bin/sh", "-c", "PATH=" + bin + ":$PATH; " + c});
-    EXPECT_EQ(r.status, 0) << c << "\n" << r.out << r.err;
-    if (c.find("-text") == std::string::npos) {
-      EXPECT_EQ(r.out, "\nThe version of alertsend: 02.00.08:21\n");
-      continue;
-    }
-    // The event's text is at the end of the 340's data.
-    for (;;) {
-      const testkit::Reply e = alerter.Next(20000);
-      ASSERT_NE(e.type, -1) << "no event for: " << c;
-      if (e.type != TMSG_TYPE_EVENT) continue;
-      int32_t at = 0;
-      std::memcpy(&at, e.data.data() + 28, 4);
-      texts.push_back(e.data.substr(static_cast<size_t>(at), strnlen(e.data.data() + at, e.data.size() - at)));
-      break;
-    }
+  while (texts.size() < 3) {
+    const testkit::Reply e = alerter.Next(20000);
+    ASSERT_NE(e.type, -1) << "events so far: " << texts.size();
+    if (e.type != TMSG_TYPE_EVENT) continue;
+    int32_t at = 0;
+    std::memcpy(&at, e.data.data() + 28, 4);
+    texts.push_back(e.data.substr(static_cast<size_t>(at), strnlen(e.data.data() + at, e.data.size() - at)));
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"Database down", "Database up", "Nightly backup failed"}));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
