@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "testkit/exim_sink.h"
+#include "testkit/smtp_sink.h"
 #include "vzk/mapi/smtp.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The mail layer as the mail sender walks it, against a real SMTP server (exim4 with a
-// private configuration), and its profiles as mailprof makes them in the user hive.
+// The mail layer as the mail sender walks it, against a real SMTP server (Debian's
+// aiosmtpd), and its profiles as mailprof makes them in the user hive.
 #include "vzk/mapi/mapi.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/exim_sink.h"
+#include "testkit/smtp_sink.h"
 #include "testkit/run_program.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
@@ -115,7 +115,9 @@ void Profile(const char* name, int port, bool makeDefault, const std::string& ac
   p.timeoutSeconds = 20;
   std::string why;
   ASSERT_EQ(VZKMAPI_WriteProfile(HKCU, p, &why), 0) << why;
-  if (makeDefault) ASSERT_EQ(VZKMAPI_SetDefaultProfile(HKCU, name), 0);
+  if (makeDefault) {
+    ASSERT_EQ(VZKMAPI_SetDefaultProfile(HKCU, name), 0);
+  }
 }
 
 VZKMAPI_ADRLIST* List(const std::vector<std::string>& names, int32_t type) {
@@ -131,7 +133,7 @@ VZKMAPI_ADRLIST* List(const std::vector<std::string>& names, int32_t type) {
 }
 
 TEST_F(MailLayer, TheCallsOfOneSendDeliverTheMessage) {
-  testkit::EximSink sink;
+  testkit::SmtpSink sink;
   ASSERT_TRUE(sink.Start()) << sink.error();
   Profile("MAIL1", sink.port(), true);
   VZKMAPI_OBJECT* session = nullptr;
@@ -211,7 +213,7 @@ TEST_F(MailLayer, TheCallsOfOneSendDeliverTheMessage) {
   EXPECT_EQ(VZKMAPI_SubmitMessage(message, 0), VZKMAPI_E_CALL_FAILED);
   ASSERT_TRUE(sink.WaitForMessages(1));
   auto f = testkit::MailFields(sink.Messages()[0]);
-  EXPECT_EQ(f["envelope-to"], "ops@example.org,b@example.com,hidden@example.org");
+  EXPECT_EQ(f["rcpt-to"], "ops@example.org,b@example.com,hidden@example.org");
   EXPECT_EQ(f["to"], "Ops <ops@example.org>, b@example.com");
   EXPECT_EQ(f["bcc"], "<none>");
   EXPECT_EQ(f["subject"], "Disk full");

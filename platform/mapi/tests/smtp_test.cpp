@@ -1,5 +1,5 @@
-// The SMTP client against a real server (exim4 of Debian, private configuration, with and
-// without STARTTLS and an account) and against servers the test plays for what a real one
+// The SMTP client against a real server (Debian's aiosmtpd, with and without STARTTLS and an
+// account) and against servers the test plays for what a real one
 // will not do: stay silent, offer AUTH without TLS, pipe text after its STARTTLS answer.
 #include "vzk/mapi/smtp.h"
 
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/exim_sink.h"
+#include "testkit/smtp_sink.h"
 #include "testkit/scripted_smtp.h"
 #include "vzk/mapi/mapi.h"
 
@@ -42,10 +42,10 @@ SmtpServer At(int port, long timeoutMs = 20000) {
   return s;
 }
 
-TEST(SmtpToExim, DeliversToEveryRecipientOrToNoneWhenOneIsRefused) {
-  testkit::EximSink::Options o;
+TEST(SmtpToAiosmtpd, DeliversToEveryRecipientOrToNoneWhenOneIsRefused) {
+  testkit::SmtpSink::Options o;
   o.refuse = {"refused@example.org"};
-  testkit::EximSink sink(o);
+  testkit::SmtpSink sink(o);
   ASSERT_TRUE(sink.Start()) << sink.error();
   std::string why;
   ASSERT_EQ(vzk::mapi::SmtpSend(At(sink.port()), "a@example.org", {"b@example.org", "c@example.com"}, kMessage, &why),
@@ -53,8 +53,8 @@ TEST(SmtpToExim, DeliversToEveryRecipientOrToNoneWhenOneIsRefused) {
       << why;
   ASSERT_TRUE(sink.WaitForMessages(1));
   auto f = testkit::MailFields(sink.Messages()[0]);
-  EXPECT_EQ(f["return-path"], "<a@example.org>");
-  EXPECT_EQ(f["envelope-to"], "b@example.org,c@example.com");
+  EXPECT_EQ(f["mail-from"], "a@example.org");
+  EXPECT_EQ(f["rcpt-to"], "b@example.org,c@example.com");
   EXPECT_EQ(f["body"], "body\n.dot\n");
 
   // A refusal before DATA: nobody gets the message, and the client still says QUIT.
@@ -63,17 +63,16 @@ TEST(SmtpToExim, DeliversToEveryRecipientOrToNoneWhenOneIsRefused) {
             VZKMAPI_E_SERVER_REFUSED);
   EXPECT_NE(why.find("RCPT TO:<refused@example.org>"), std::string::npos) << why;
   EXPECT_NE(why.find("550"), std::string::npos) << why;
-  EXPECT_TRUE(Eventually([&] { return sink.MainLog().find("rejected RCPT <refused@example.org>") != std::string::npos; }));
+  EXPECT_TRUE(sink.WaitForLog("rejected RCPT <refused@example.org>\nQUIT\n")) << sink.Log();
   EXPECT_EQ(sink.Messages().size(), 1u);
-  EXPECT_EQ(sink.MainLog().find("unexpected disconnection"), std::string::npos) << sink.MainLog();
 }
 
-TEST(SmtpToExim, TheAccountAuthenticatesOnlyInsideTrustedTls) {
-  testkit::EximSink::Options o;
+TEST(SmtpToAiosmtpd, TheAccountAuthenticatesOnlyInsideTrustedTls) {
+  testkit::SmtpSink::Options o;
   o.tls = true;
   o.account = "mailer";
   o.password = "S3cret-pw";
-  testkit::EximSink sink(o);
+  testkit::SmtpSink sink(o);
   ASSERT_TRUE(sink.Start()) << sink.error();
   SmtpServer s = At(sink.port());
   s.account = "mailer";
@@ -83,8 +82,8 @@ TEST(SmtpToExim, TheAccountAuthenticatesOnlyInsideTrustedTls) {
   ASSERT_EQ(vzk::mapi::SmtpCheckLogon(s, &why), VZKMAPI_OK) << why;
   ASSERT_EQ(vzk::mapi::SmtpSend(s, "a@example.org", {"b@example.org"}, kMessage, &why), VZKMAPI_OK) << why;
   ASSERT_TRUE(sink.WaitForMessages(1));
-  EXPECT_NE(sink.MainLog().find("P=esmtpsa X=TLS"), std::string::npos) << sink.MainLog();
-  EXPECT_NE(sink.MainLog().find("A=plain:mailer"), std::string::npos);
+  EXPECT_NE(sink.Log().find("AUTH PLAIN mailer accepted tls=yes"), std::string::npos) << sink.Log();
+  EXPECT_NE(sink.Log().find("DATA tls=yes"), std::string::npos) << sink.Log();
 
   s.password = "wrong";
   EXPECT_EQ(vzk::mapi::SmtpCheckLogon(s, &why), VZKMAPI_E_AUTH_FAILED);

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "testkit/doc_page.h"
-#include "testkit/exim_sink.h"
+#include "testkit/smtp_sink.h"
 #include "testkit/run_program.h"
 
 namespace {
 
 TEST(TmailDocs, EveryCommandOfThePageRuns) {
-  testkit::EximSink plain;
+  testkit::SmtpSink plain;
   ASSERT_TRUE(plain.Start()) << plain.error();
-  testkit::EximSink::Options o;
+  testkit::SmtpSink::Options o;
   o.tls = true;
   o.account = "mailer";
   o.password = "Docs-smtp-password-1";  // the page's <smtp password>
-  testkit::EximSink secure(o);
+  testkit::SmtpSink secure(o);
   ASSERT_TRUE(secure.Start()) << secure.error();
   // The page's build/root is the build's tree of programs, seen from a folder of the test.
   char templ[] = "/tmp/tmail_docs_XXXXXX";
@@ -45,8 +45,8 @@ TEST(TmailDocs, EveryCommandOfThePageRuns) {
   EXPECT_EQ(f["from"], "Varnosk Alerts <alerts@example.org>");
   f = testkit::MailFields(plain.Messages()[1]);
   EXPECT_EQ(f["subject"], "Nightly backup");
-  EXPECT_EQ(f["envelope-to"], "ops@example.org,oncall@example.org,dba@example.org");
-  EXPECT_NE(secure.MainLog().find("A=plain:mailer"), std::string::npos);
+  EXPECT_EQ(f["rcpt-to"], "ops@example.org,oncall@example.org,dba@example.org");
+  EXPECT_NE(secure.Log().find("AUTH PLAIN mailer accepted tls=yes"), std::string::npos) << secure.Log();
   std::filesystem::remove_all(dir);
 }
 

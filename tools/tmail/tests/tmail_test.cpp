@@ -1,5 +1,5 @@
-// tmail as a user and the alerter run it, against a real SMTP server (Debian's exim4 with a
-// private configuration on a loopback port) and against servers the test plays. Each
+// tmail as a user and the alerter run it, against a real SMTP server (Debian's aiosmtpd on a
+// loopback port) and against servers the test plays. Each
 // message that arrives is read with Python's email package.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/exim_sink.h"
+#include "testkit/smtp_sink.h"
 #include "testkit/run_program.h"
 #include "testkit/scripted_smtp.h"
 #include "tsl/locks.h"
@@ -88,7 +88,7 @@ class Tmail : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
   }
   // The fields of message n (from 0) once it arrived.
-  static Fields Message(const testkit::EximSink& sink, size_t n) {
+  static Fields Message(const testkit::SmtpSink& sink, size_t n) {
     if (!sink.WaitForMessages(n + 1)) return {{"error", "message " + std::to_string(n) + " did not arrive"}};
     return testkit::MailFields(sink.Messages()[n]);
   }
@@ -96,7 +96,7 @@ class Tmail : public ::testing::Test {
 };
 
 TEST_F(Tmail, EveryHeaderAndTheBodyArriveAsTheyWereGiven) {
-  testkit::EximSink sink;
+  testkit::SmtpSink sink;
   ASSERT_TRUE(sink.Start()) << sink.error();
   Profile("MAIL1", sink.port(), {"-default"});
   const auto r = RunTmail({"-s", "Überlauf auf Platte C: 95 %", "-f", "MAIL1", "Ops Team <ops@example.org>;b@example.com"},
@@ -105,8 +105,8 @@ TEST_F(Tmail, EveryHeaderAndTheBodyArriveAsTheyWereGiven) {
   EXPECT_EQ(r.out, "Mail successfully sent.\n");
   EXPECT_EQ(r.err, "");
   Fields f = Message(sink, 0);
-  EXPECT_EQ(f["return-path"], "<alerts@example.org>");
-  EXPECT_EQ(f["envelope-to"], "ops@example.org,b@example.com,cc@example.org,hidden@example.org");
+  EXPECT_EQ(f["mail-from"], "alerts@example.org");
+  EXPECT_EQ(f["rcpt-to"], "ops@example.org,b@example.com,cc@example.org,hidden@example.org");
   EXPECT_EQ(f["from"], "Alerts <alerts@example.org>");
   EXPECT_EQ(f["to"], "Ops Team <ops@example.org>, b@example.com");
   EXPECT_EQ(f["cc"], "cc@example.org");
@@ -125,12 +125,12 @@ TEST_F(Tmail, EveryHeaderAndTheBodyArriveAsTheyWereGiven) {
   f = Message(sink, 1);
   EXPECT_EQ(f["subject"], "Disk fullBcc: x@example.net");
   EXPECT_EQ(f["subject-lines"], "1");
-  EXPECT_EQ(f["envelope-to"], "ops@example.org");
+  EXPECT_EQ(f["rcpt-to"], "ops@example.org");
   EXPECT_EQ(f["bcc"], "<none>");
 }
 
 TEST_F(Tmail, TheInputFormat) {
-  testkit::EximSink sink;
+  testkit::SmtpSink sink;
   ASSERT_TRUE(sink.Start()) << sink.error();
   Profile("MAIL1", sink.port());
   const std::string longLine(5000, 'L');
@@ -171,14 +171,14 @@ TEST_F(Tmail, TheInputFormat) {
     ASSERT_EQ(f.count("error"), 0u) << f["error"];
     EXPECT_EQ(f["subject"], c.subject);
     EXPECT_EQ(f["body"], c.body);
-    EXPECT_EQ(f["envelope-to"], c.envelope);
+    EXPECT_EQ(f["rcpt-to"], c.envelope);
   }
 }
 
 TEST_F(Tmail, ServerModeSendsOneMessagePerBlockUntilTheInputEnds) {
-  testkit::EximSink::Options o;
+  testkit::SmtpSink::Options o;
   o.refuse = {"refused@example.org"};
-  testkit::EximSink sink(o);
+  testkit::SmtpSink sink(o);
   ASSERT_TRUE(sink.Start()) << sink.error();
   Profile("MAIL1", sink.port());
   auto r = RunTmail({"-server", "-id", "7", "-f", "MAIL1", "first@example.org"},
@@ -190,7 +190,7 @@ TEST_F(Tmail, ServerModeSendsOneMessagePerBlockUntilTheInputEnds) {
   const char* const to[] = {"one@example.org", "two@example.org", "three@example.org"};
   for (size_t i = 0; i < 3; ++i) {
     Fields f = Message(sink, i);
-    EXPECT_EQ(f["envelope-to"], to[i]);
+    EXPECT_EQ(f["rcpt-to"], to[i]);
     EXPECT_EQ(f["body"], "body " + std::to_string(i + 1) + "\n");
   }
   EXPECT_EQ(Message(sink, 0)["subject"], "one");
@@ -202,7 +202,7 @@ TEST_F(Tmail, ServerModeSendsOneMessagePerBlockUntilTheInputEnds) {
             "X-ActionID: 12\nSubject: a\n\nbody a\n.\nX-ActionID: 13\nTo: cut@example.org\n\ncut short");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "12,Mail successfully sent.\n13,Mail successfully sent.\n");
-  EXPECT_EQ(Message(sink, 3)["envelope-to"], "first@example.org");
+  EXPECT_EQ(Message(sink, 3)["rcpt-to"], "first@example.org");
   EXPECT_EQ(Message(sink, 4)["body"], "cut short\n");
   // Without -id no prefix, and X-ActionID is a body line.
   r = RunTmail({"-server", "-f", "MAIL1", "first@example.org"}, "X-ActionID: 12\nbody\n.\n");
@@ -218,7 +218,7 @@ TEST_F(Tmail, ServerModeSendsOneMessagePerBlockUntilTheInputEnds) {
 }
 
 TEST_F(Tmail, TheOptionParser) {
-  testkit::EximSink sink;
+  testkit::SmtpSink sink;
   ASSERT_TRUE(sink.Start()) << sink.error();
   Profile("MAIL1", sink.port());
   const std::string version = "\nThe version of tmail: 02.00.08:18\n";
@@ -259,15 +259,17 @@ TEST_F(Tmail, TheOptionParser) {
     const auto r = RunTmail(c.args, "body\n");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.out);
-    if (c.status == 0 && c.out == ok) EXPECT_EQ(Message(sink, n++)["subject"], c.subject);
+    if (c.status == 0 && c.out == ok) {
+      EXPECT_EQ(Message(sink, n++)["subject"], c.subject);
+    }
   }
   EXPECT_EQ(sink.Messages().size(), n);
 }
 
 TEST_F(Tmail, FailuresAreOneLineAndExitCodeOne) {
-  testkit::EximSink::Options o;
+  testkit::SmtpSink::Options o;
   o.refuse = {"refused@example.org"};
-  testkit::EximSink sink(o);
+  testkit::SmtpSink sink(o);
   ASSERT_TRUE(sink.Start()) << sink.error();
   Profile("MAIL1", sink.port());
   // A refused recipient: nobody gets the message, the others neither.
@@ -379,11 +381,11 @@ std::string ReadText(const std::string& path) {
 std::string ProcFile(pid_t pid, const char* name) { return ReadText("/proc/" + std::to_string(pid) + "/" + name); }
 
 TEST_F(Tmail, ThePasswordOfTheAccountTravelsOnlyInsideTls) {
-  testkit::EximSink::Options o;
+  testkit::SmtpSink::Options o;
   o.tls = true;
   o.account = kAccount;
   o.password = kPassword;
-  testkit::EximSink sink(o);
+  testkit::SmtpSink sink(o);
   ASSERT_TRUE(sink.Start()) << sink.error();
   Profile("SECURE", sink.port(), {"-account", kAccount, "-cafile", sink.caFile()});
   auto r = RunTmail({"-s", "plain", "-f", "SECURE", "-p", kPassword, "ops@example.org"}, "b\n");
@@ -393,6 +395,7 @@ TEST_F(Tmail, ThePasswordOfTheAccountTravelsOnlyInsideTls) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Error in MAPI session: Could not log on to MAPI. rc=0x8004C00F\n");
   EXPECT_EQ(r.err.find("wrong-pw"), std::string::npos) << r.err;
+  EXPECT_TRUE(sink.WaitForLog("AUTH PLAIN mailer refused tls=yes")) << sink.Log();
   // The scrambled form on the command line.
   const std::string scrambled = Scrambled(kPassword);
   r = RunTmail({"-s", "scrambled", "-f", "SECURE", "-p1", scrambled, "ops@example.org"}, "b\n");
@@ -430,6 +433,19 @@ TEST_F(Tmail, ThePasswordOfTheAccountTravelsOnlyInsideTls) {
   EXPECT_EQ(r.out, "Error in MAPI session: Could not log on to MAPI. rc=0x8004C00E\n");
   ASSERT_FALSE(plain.received().empty());
   for (const auto& l : plain.received()) EXPECT_NE(l.rfind("AUTH", 0), 0u) << l;
+  // The same against aiosmtpd offering AUTH without STARTTLS.
+  testkit::SmtpSink::Options po;
+  po.account = kAccount;
+  po.password = kPassword;
+  po.authWithoutTls = true;
+  testkit::SmtpSink noTls(po);
+  ASSERT_TRUE(noTls.Start()) << noTls.error();
+  Profile("NOTLS", noTls.port(), {"-account", kAccount});
+  r = RunTmail({"-f", "NOTLS", "-p", kPassword, "ops@example.org"}, "b\n");
+  EXPECT_EQ(r.out, "Error in MAPI session: Could not log on to MAPI. rc=0x8004C00E\n");
+  EXPECT_TRUE(noTls.WaitForLog("QUIT")) << noTls.Log();
+  EXPECT_EQ(noTls.Log().find("AUTH"), std::string::npos) << noTls.Log();
+  EXPECT_TRUE(noTls.Messages().empty());
 }
 
 }  // namespace
