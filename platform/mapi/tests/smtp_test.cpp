@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/smtp_sink.h"
+#include "testkit/free_ports.h"
 #include "testkit/scripted_smtp.h"
+#include "testkit/smtp_sink.h"
 #include "vzk/mapi/mapi.h"
 
 namespace {
@@ -156,15 +157,8 @@ TEST(SmtpToScripted, RepliesOfManyLinesAndServersThatStaySilentOrAreAbsent) {
             VZKMAPI_E_TIMEOUT);
 
   // Nobody at the port, and a host that does not resolve.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  const int port = ntohs(a.sin_port);
+  const int port = testkit::UnusedPort(SOCK_STREAM);
+  ASSERT_GT(port, 0);
   EXPECT_EQ(vzk::mapi::SmtpSend(At(port), "a@example.org", {"b@example.org"}, kMessage, &why), VZKMAPI_E_NETWORK_ERROR);
   EXPECT_NE(why.find("could not connect"), std::string::npos) << why;
   SmtpServer none = At(port);

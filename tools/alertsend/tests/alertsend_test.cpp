@@ -223,15 +223,8 @@ TEST(AlertsendDatagram, TheDefaultPortIs12203SoTheAlertGoesTo12204) {
 
 TEST(AlertsendDatagram, NoListenerFailsOnceTheReliableLayerGivesUp) {
   // A port that was free a moment ago and has nobody behind it.
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  const int alertPort = ntohs(a.sin_port);
+  const int alertPort = testkit::UnusedPort(SOCK_DGRAM);
+  ASSERT_GT(alertPort, 1);
   const auto r = Alertsend({"-host", "127.0.0.1", "-port", std::to_string(alertPort - 1), "-text", "nobody", "-obj", "Q.E"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

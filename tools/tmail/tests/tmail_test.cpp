@@ -20,9 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/smtp_sink.h"
+#include "testkit/free_ports.h"
 #include "testkit/run_program.h"
 #include "testkit/scripted_smtp.h"
+#include "testkit/smtp_sink.h"
 #include "tsl/locks.h"
 #include "tsl/scrambler.h"
 
@@ -304,15 +305,9 @@ TEST_F(Tmail, FailuresAreOneLineAndExitCodeOne) {
   EXPECT_GE(took, std::chrono::seconds(2));
   EXPECT_LT(took, std::chrono::seconds(30));
   // Nobody at the port.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  Profile("NOBODY", ntohs(a.sin_port));
+  const int nobody = testkit::UnusedPort(SOCK_STREAM);
+  ASSERT_GT(nobody, 0);
+  Profile("NOBODY", nobody);
   r = RunTmail({"-f", "NOBODY", "ops@example.org"}, "b\n");
   EXPECT_EQ(r.out, "Error in sending: Could not submit message; rc=0x8004C00B\n");
 }
