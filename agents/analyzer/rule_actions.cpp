@@ -251,7 +251,7 @@ int TANALYZE_RuleCreate(TANALYZE* a, const TRULECMD* cmd, TANALYZE_REPLY* reply)
   v.texts.emplace_back("COLLECTION", *cmd->collection);
   v.texts.emplace_back("ENTTYPE", *cmd->entType);
   if (cmd->description) v.texts.emplace_back("DESCRIPTION", *cmd->description);
-  if (!cmd->declarations.empty()) v.texts.emplace_back("DECLARE", cmd->declarations);
+  if (cmd->noDeclare == 0 && !cmd->declarations.empty()) v.texts.emplace_back("DECLARE", cmd->declarations);
   v.texts.emplace_back("WHERE", *cmd->where);
   v.texts.emplace_back("PERFORM", *cmd->perform);
   v.texts.emplace_back("CONDITION", *cmd->condition);

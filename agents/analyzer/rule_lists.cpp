@@ -329,7 +329,7 @@ int TANALYZE_ListEntities(HCFG db, const char* serverName, std::vector<unsigned 
   }
 
   std::vector<char> names(static_cast<size_t>(TSL_CFG_MAXVALUE), '\0');
-  const long got = TSL_CfgBldNameList(db, "Entities", T_KEY, static_cast<long>(names.size()), names.data());
+  const long got = TSL_CfgBldNameList(db, "ENTITIES", T_KEY, static_cast<long>(names.size()), names.data());
   TSL_ResetStatus(0);
   std::vector<std::string> entities;
   const size_t end = got > 0 ? std::min(static_cast<size_t>(got), names.size()) : 0;
