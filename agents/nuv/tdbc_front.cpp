@@ -323,15 +323,12 @@ long TDBC_FreeCmdHandle(HCMD cmd) {
     TSL_PushStatus(9070010, 0, 0, "Null pointer passed in!");
     return Done(fn, -1);
   }
-  long result = 0;
-  if (TDBC_FreeResults(cmd) != 0) {
-    TSL_PushStatus(9070020, 0, 0, "TDBC_FreeResults returned error, continuing...");
-    result = -1;
-  }
-  if (Driver().FreeCmdHandleEx(cmd) != 0) {
-    TSL_PushStatus(9070030, 0, 0, "TDBC_FreeCmdHandleEx returned error, continuing...");
-    result = -1;
-  }
+  // The driver clears the stack when it starts, so the notices are pushed after it.
+  const bool resultsFailed = TDBC_FreeResults(cmd) != 0;
+  const bool driverFailed = Driver().FreeCmdHandleEx(cmd) != 0;
+  if (resultsFailed) TSL_PushStatus(9070020, 0, 0, "TDBC_FreeResults returned error, continuing...");
+  if (driverFailed) TSL_PushStatus(9070030, 0, 0, "TDBC_FreeCmdHandleEx returned error, continuing...");
+  const long result = resultsFailed || driverFailed ? -1 : 0;
   if (cmd->conn != nullptr) TDBC_RemoveCmdHandle(cmd->conn, cmd);
   delete cmd;
   return Done(fn, result);
@@ -353,11 +350,12 @@ long TDBC_FreeConnectHandle(HCONN conn) {
     cmd->conn = nullptr;
     if (TDBC_FreeCmdHandle(cmd) != 0) ++failed;
   }
+  const bool driverFailed = Driver().FreeConnectHandleEx(conn) != 0;
   if (failed > 0) {
     TSL_PushStatus(9060020, 0, 0, "Error freeing %ld command handles, continuing..", failed);
     result = -1;
   }
-  if (Driver().FreeConnectHandleEx(conn) != 0) {
+  if (driverFailed) {
     TSL_PushStatus(9060030, 0, 0, "Error on TDBC_FreeConnectHandleEx, continuing");
     result = -1;
   }
