@@ -16,7 +16,7 @@
 namespace nuvtest {
 
 class TdbcFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     TSL_ResetStatus(1);
     cfg = TSL_CfgOpen((dir.path() + "/vzkscom.cfg").c_str(), TSL_CFG_READWRITE);
