@@ -17,14 +17,12 @@
 
 namespace {
 
-// Appends zeroed rows (growing by `step` rows at a time) and writes their fields.
+// Appends zeroed rows and writes their fields. The buffer grows geometrically: a fixed step
+// would copy a large scan's rows over and over.
 class Rows {
  public:
-  Rows(std::vector<unsigned char>& rows, size_t length, size_t step) : rows_(rows), length_(length), step_(step) {
-    rows_.clear();
-  }
+  Rows(std::vector<unsigned char>& rows, size_t length) : rows_(rows), length_(length) { rows_.clear(); }
   unsigned char* Add() {
-    if ((count_ + 1) * length_ > rows_.capacity()) rows_.reserve((count_ + step_) * length_);
     rows_.resize((count_ + 1) * length_, 0);
     return rows_.data() + count_++ * length_;
   }
@@ -41,7 +39,7 @@ class Rows {
 
  private:
   std::vector<unsigned char>& rows_;
-  size_t length_, step_;
+  size_t length_;
   size_t count_ = 0;
 };
 
@@ -50,7 +48,7 @@ std::string_view Field(const char (&f)[128]) { return {f, strnlen(f, sizeof f)};
 }  // namespace
 
 long TDBCNUV_RunLogFiles(TDBCNUV_OSCOMMAND& area) {
-  Rows rows(area.rows, 612, 10);
+  Rows rows(area.rows, 612);
   const std::string stamp = TSL_strtime();
   const long maxRead = TDBCNUV_Settings().maxLogfileReadSize;
   TNUV_LOGLINES lines;
@@ -101,7 +99,7 @@ long TDBCNUV_RunLogFiles(TDBCNUV_OSCOMMAND& area) {
 }
 
 long TDBCNUV_RunScripts(TDBCNUV_OSCOMMAND& area) {
-  Rows rows(area.rows, 404, 10);
+  Rows rows(area.rows, 404);
   const TDBCNUV_SETTINGS& cfg = TDBCNUV_Settings();
   // One time-out for all scripts of the execution.
   const int64_t deadline = TNUV_MonotonicMs() + std::max(0L, cfg.scriptTimeoutMs);
@@ -162,7 +160,7 @@ long TDBCNUV_RunProcMon(TDBCNUV_OSCOMMAND& area) {
   if (TNUV_OSTableDict(TNUV_OS_PROCESSES, &dict, &dictSize) != 0) return -1;
   const long rowLength = TNUV_OSTableRowLength(TNUV_OS_PROCESSES);
   const auto cols = TNUV_OSTableColumns(TNUV_OS_PROCESSES);
-  Rows rows(area.rows, 144, 1);
+  Rows rows(area.rows, 144);
   for (const TNUV_PROCMONENTRY& e : area.procDef->entries) {
     for (const TNUV_CONDBLOCK& g : e.blocks) {
       int32_t* list = nullptr;
