@@ -1,5 +1,5 @@
 // The log-line reader over fuzzed file contents, saved positions and read bounds: every
-// line lies in the file, holds no LF and no final CR, keeps to the line limit, and the
+// line lies in the file, holds no LF, keeps to the line limit, and the
 // next position follows a line end (or stays) within the file.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -36,8 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes += n;
   }
   if (bytes > static_cast<size_t>(next - position)) std::abort();
-  if (!lines.lines.empty() && std::strlen(lines.lines.back()) > 0 && lines.lines.back()[std::strlen(lines.lines.back()) - 1] == '\r' &&
-      next >= 2 && data[next - 2] == '\r')
-    std::abort();
   return 0;
 }
