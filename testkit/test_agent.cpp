@@ -14,7 +14,8 @@
 // When VZK_TEST_AGENT_DIR is set it writes its process id to <dir>/<name>.pid on start and
 // the fields of every installer request (402) it gets as a line of <dir>/<name>.402, and
 // every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status, a line of
-// <dir>/<name>.pings for every ping it answers, and the text of every command (501) as a line
+// <dir>/<name>.pings for every ping it answers, every alert (350) and event (340) as a line
+// "<type>|<third word of its destination>|<data in hex>" of <dir>/<name>.alerts, and the text of every command (501) as a line
 // of <dir>/<name>.commands. The command "refuse" (also wrapped as CMD={refuse}) is answered
 // with the status -1 "Refused as asked".
 #include <signal.h>
@@ -215,6 +216,24 @@ int main(int argc, char** argv) {
           const std::string text(reinterpret_cast<const char*>(d + 12), strnlen(reinterpret_cast<const char*>(d + 12), 128));
           std::ofstream(std::string(dir) + "/" + name + ".status", std::ios::app) << rc << "|" << text << "\n";
         }
+      }
+    } else if (type == TMSG_TYPE_ALERT || type == TMSG_TYPE_EVENT) {
+      // Every alert and event it is sent, as "<type>|<object's third word>|<data in hex>".
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR"); dir != nullptr && TSESS_ConvertMessage(m, nullptr, 0) == 0) {
+        TMSG_HEADER h{};
+        TMSG* hm = TSESS_GetMessageHeader(m);
+        TMSG_ReadHeader(hm, &h);
+        TMSG_TRIPLE to{};
+        TMSG_GetDestination(hm, 0, &to);
+        const unsigned char* d = TSESS_GetMessageData(m);
+        std::string hex;
+        static const char kHex[] = "0123456789abcdef";
+        for (int32_t i = 0; d != nullptr && i < h.dataLength; ++i) {
+          hex += kHex[d[i] >> 4];
+          hex += kHex[d[i] & 15];
+        }
+        std::ofstream(std::string(dir) + "/" + name + ".alerts", std::ios::app)
+            << type << "|" << to.w[2] << "|" << hex << "\n";
       }
     } else if (type == TMSG_TYPE_STARTQOR) {
       // An installer's request: its fields, one record per line, for the test to read.
