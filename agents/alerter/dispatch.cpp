@@ -3,6 +3,7 @@
 #include "alerter/main_loop.h"
 #include "alerter_internal.h"
 #include "tsl/clock.h"
+#include "tsl/log.h"
 #include "tsl/status.h"
 
 using talerter::Loc;
@@ -37,6 +38,7 @@ int TALERTER_DispatchActions(ALERTSTRUCT* alert, long) {
     if (i.incidentId == 0 || i.status != TALERTER_CLOSED || now - i.closeTime <= i.removeTime) continue;
     const long id = i.incidentId;
     result = CloseIncident(alert, &i, nullptr, 1, 1);
+    if (result == 0) TSL_LogWrite(alert->log, 2, "Incident %ld removed after its remove time", id);
     if (result != 0) {
       TSL_PushStatus(Loc(40, 30), -1, 0, "Error deleting Incident %ld", id);
       TSL_PrintStatusToLog(alert->log, 2, 1);

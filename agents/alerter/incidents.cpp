@@ -7,6 +7,7 @@
 #include "alerter_internal.h"
 #include "config_internal.h"
 #include "tsl/clock.h"
+#include "tsl/log.h"
 #include "tsl/status.h"
 #include "tsl/times.h"
 
@@ -90,6 +91,8 @@ int TALERTER_AddIncident(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const 
   slot->removeTime = static_cast<int32_t>(removeTime < 0 ? 0 : removeTime);
   slot->status = TALERTER_OPEN;
   slot->firstTime = slot->lastTime = event->notifyTime;
+  TSL_LogWrite(alert->log, 2, "Incident %ld opened for %s, event %s", static_cast<long>(slot->incidentId),
+               std::string(event->objectName), std::string(event->eventId));
   if (incident != nullptr) *incident = slot;
   return 1;
 }
@@ -99,12 +102,14 @@ int CloseIncident(ALERTSTRUCT* alert, TALERTER_INCIDENT* incident, const char* n
     TSL_PushStatus(Loc(350, 10), -1, 0, "NULL Incident pointer passed to CloseIncident");
     return -1;
   }
+  long cancelled = 0;
   if (cancelActions != 0) {
     ForEachEntry(alert, incident->incidentId, [&](TALERTER_ACTIONQ_ENTRY& e) {
       if (deleteIt != 0) return 2;
       if (e.status == TALERTER_COMPLETE || e.status == TALERTER_CANCELLED) return 0;
       e.status = TALERTER_CANCELLED;
       e.timeNextRun = 0;
+      ++cancelled;
       return 1;
     });
     // Cancelled entries have ended: none is left to close the incident later.
@@ -115,6 +120,8 @@ int CloseIncident(ALERTSTRUCT* alert, TALERTER_INCIDENT* incident, const char* n
     SetName(incident->closedBy, name);
     incident->closeTime = Now();
     if (incident->respondedBy[0] == '\0') SetName(incident->respondedBy, name);
+    TSL_LogWrite(alert->log, 2, "Incident %ld closed by %s; %ld queued actions cancelled",
+                 static_cast<long>(incident->incidentId), std::string(incident->closedBy), cancelled);
   }
   if (deleteIt != 0) *incident = TALERTER_INCIDENT{};
   return 0;
