@@ -13,44 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "alert_test_files.h"
 #include "testkit/analyzer_tree.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
-
-// The event-log row (540 bytes) whose text begins with text, from the store's files.
-std::string EventLogRow(const std::string& storeDir, const std::string& text) {
-  for (const auto& f : fs::recursive_directory_iterator(storeDir)) {
-    const std::string bytes = ReadAll(f.path().string());
-    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1))
-      if (at >= 412) return bytes.substr(at - 412, 540);
-  }
-  return {};
-}
-
-std::string Field(const std::string& row, size_t offset, size_t width) {
-  return std::string(row.c_str() + offset, strnlen(row.c_str() + offset, width));
-}
+using alerttest::EventLogRow;
+using alerttest::Field;
+using alerttest::FromHex;
+using alerttest::ReadAll;
+using alerttest::Word;
 
 TEST(AlertEndToEnd, AnalyzerEventOpensIncidentSendsAlertAndItsResetClosesIt) {
   testkit::AnalyzerTree t;
@@ -110,12 +82,7 @@ TEST(AlertEndToEnd, AnalyzerEventOpensIncidentSendsAlertAndItsResetClosesIt) {
   // incidents are removed, so once the incident is gone a live escalation would have run.
   t.MoveClock(400);
   ASSERT_TRUE(t.tree.WaitForLog("ALERTER", "Incident 1 removed after its remove time", 60000)) << t.tree.Log("ALERTER");
-  std::string hex;
-  for (unsigned char c : std::string("escalated")) {
-    static const char kHex[] = "0123456789abcdef";
-    hex += kHex[c >> 4];
-    hex += kHex[c & 15];
-  }
+  const std::string hex = alerttest::ToHex("escalated");
   const std::string alerts = ReadAll(t.dir() + "/NUV.alerts");
   EXPECT_EQ(alerts.find(hex), std::string::npos);
   EXPECT_EQ(std::count(alerts.begin(), alerts.end(), '\n'), 1) << alerts;
