@@ -149,13 +149,16 @@ int TALERTER_ForwardEvent(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const
   std::vector<unsigned char> data(32, 0);
   tsl::Store32(data.data(), 0, event->notifyType);
   tsl::Store32(data.data(), 4, event->notifyTime);
-  tsl::Store32(data.data(), 8, 1);
+  // No answer is asked for: the forwarder has nothing to do with one.
+  tsl::Store32(data.data(), 8, 0);
   AppendText(&data, 12, chain);
   const char* texts[4] = {event->objectName, event->eventId, event->eventKeys, event->eventText};
   for (int i = 0; i < 4; ++i)
     if (*texts[i] != '\0') AppendText(&data, 16 + 4 * static_cast<size_t>(i), texts[i]);
-  TMSG_CMDID id = event->cmdId;
-  if (TSESS_SendMessage(alert->session, TMSG_TYPE_EVENT, &id, &event->sender, 1, &to, static_cast<long>(data.size()),
+  // From the alerter's own address: the server takes no message from one session in another's
+  // name, and the chain of forwarders says where the event came from.
+  TMSG_CMDID id{0, 0};
+  if (TSESS_SendMessage(alert->session, TMSG_TYPE_EVENT, &id, nullptr, 1, &to, static_cast<long>(data.size()),
                         data.data(), alert->messageTimeoutMs) <= 0) {
     TSL_PushStatus(Loc(380, 20), -1, 0, "Unable to send event message");
     return -1;
