@@ -12,6 +12,7 @@
 
 #include "standin_fixture.h"
 #include "tmsg/data_object.h"
+#include "tsl/result.h"
 
 namespace {
 
@@ -162,6 +163,79 @@ TEST_F(QelifCollections, RowIdsByType) {
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(TQEL_FindRowByRowID(h, "1.50"), -1);
   EXPECT_STREQ(TQEL_GetLastStatusMsg(), "Row id of row 0 of DB1.SESSIONS does not fit its room of 33 characters");
+}
+
+// What the data-object layer of a second session gives for the same result.
+std::vector<long> g_dataEvents;
+void DataEvent(HTDATA, long event) { g_dataEvents.push_back(event); }
+
+TEST_F(QelifCollections, RowsEqualWhatTheDataObjectLayerGives) {
+  const int32_t h = Attach(nullptr, 0);
+  testkit::Session second;
+  ASSERT_TRUE(second.Login(server_.server().qor(), "ADMIN", qelif_test::kAdminPassword));
+  g_dataEvents.clear();
+  TDATA_TARGET target;
+  target.callback = DataEvent;
+  HTDATA d = TDATA_Open(second.get(), "QORT.ORACLE.DB1.SESSIONS", 2, nullptr, target, TDATA_NOTIFY_CALLBACK);
+  ASSERT_FALSE(TIPC_IsBadPointer(d)) << server_.Commands();
+  // One result to every attachment, the library's and the data object's alike.
+  testkit::Session tester;
+  ASSERT_TRUE(tester.Login(server_.server().qor(), "ADMIN", qelif_test::kAdminPassword));
+  const TMSG_TRIPLE oracle = tester.Resolve("QORT.ORACLE");
+  g_events.clear();
+  EXPECT_EQ(tester.Command("TEST RESULTS", &oracle).rc, 0);
+  ASSERT_TRUE(PumpUntil(connection_, [&] { return !g_events.empty(); }));
+  ASSERT_TRUE(testkit::Eventually([&] {
+    for (TIPC_MSG* m; (m = TSESS_GetMessage(second.get(), TMSGQ_OLDEST, nullptr, 1, 1, 0)) != nullptr &&
+                      !TIPC_IsBadPointer(m);) {
+      if (TDATA_ProcessMessage(second.get(), m) == 0) TSESS_FreeMessage(m);
+    }
+    return std::count(g_dataEvents.begin(), g_dataEvents.end(), TDATA_EVENT_DATA) > 0;
+  }, 30000, 10)) << server_.Commands();
+
+  const TDICT* dict = TDATA_GetDictionary(d);
+  ASSERT_NE(dict, reinterpret_cast<const TDICT*>(-1));
+  const int32_t rows = TQEL_GetRowCount(h), columns = tsl::DictColumnCount(TQEL_GetDictionaryPtr(h));
+  ASSERT_EQ(rows, 3);
+  ASSERT_EQ(TDATA_GetRowCount(d, 0), rows);
+  ASSERT_EQ(tsl::DictColumnCount(dict), columns);
+  for (int32_t r = 0; r < rows; ++r) {
+    char key[64] = {};
+    ASSERT_GT(TDATA_GetRowKey(d, 0, r, key, sizeof key), 0);
+    char id[64] = {};
+    TQEL_GetRowID(h, r, id, sizeof id);
+    EXPECT_STREQ(id, key);
+    for (int32_t c = 0; c < columns; ++c) {
+      SCOPED_TRACE(testing::Message() << "row " << r << ", column " << c);
+      const TDICTCOL* col = tsl::DictColumn(dict, c);
+      const size_t size = static_cast<size_t>(tsl::ColSize(col));
+      const auto* cell = reinterpret_cast<const char*>(TDATA_GetCellPointer(TDATA_GetObject(d), 0, c, r));
+      ASSERT_NE(cell, nullptr);
+      char ours[64] = {};
+      int32_t type = 0, got = 0;
+      ASSERT_EQ(TQEL_GetData(h, r, c, &type, ours, sizeof ours, &got), 0);
+      EXPECT_EQ(type, tsl::ColType(col));
+      if (type == TSL_TYPE_STRING) {
+        EXPECT_EQ(std::string(ours), std::string(cell, strnlen(cell, size)));
+      } else {
+        EXPECT_EQ(std::string(ours, size), std::string(cell, size));
+      }
+      // By row id and column name, against the data layer's value by key and name.
+      const std::string name = tsl::ColName(col);
+      char byName[64] = {};
+      ASSERT_EQ(TQEL_GetValue(h, key, name.c_str(), &type, byName, sizeof byName, &got), 0);
+      EXPECT_EQ(std::string(byName, sizeof byName), std::string(ours, sizeof ours));
+      if (type == TSL_TYPE_UCHAR) continue;  // the data layer converts to the four types only
+      char theirs[64] = {};
+      ASSERT_GT(TDATA_GetValue(d, 0, name.c_str(), key, theirs, type, sizeof theirs), 0);
+      if (type == TSL_TYPE_STRING) {
+        EXPECT_STREQ(byName, theirs);
+      } else {
+        EXPECT_EQ(std::string(byName, size), std::string(theirs, size));
+      }
+    }
+  }
+  EXPECT_EQ(TDATA_Close(d), 0);
 }
 
 TEST(QelifParseRowID, Values) {
