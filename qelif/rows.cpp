@@ -54,9 +54,9 @@ bool RowIdValue(const QEL_COLLSTRUCT* c, int32_t row, int32_t column, std::strin
       double d = 0;
       std::memcpy(&d, w.data(), sizeof d);
       const int n = std::snprintf(nullptr, 0, "%*.*f", width, precision, d);
-      if (n < 0 || static_cast<size_t>(n) >= kRowIdMax) return false;
+      if (n <= 0 || static_cast<size_t>(n) >= kRowIdMax) return false;
       std::string s(static_cast<size_t>(n) + 1, '\0');
-      std::snprintf(s.data(), s.size(), "%*.*f", width, precision, d);
+      if (std::snprintf(s.data(), s.size(), "%*.*f", width, precision, d) != n) return false;
       s.resize(static_cast<size_t>(n));
       *out = std::move(s);
       return true;
