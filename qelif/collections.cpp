@@ -68,8 +68,9 @@ int32_t CommandStatus(QEL_CONNSTRUCT* c, const TMSG_TRIPLE& to, const char* comm
       TSESS_SendMessage(c->session, TMSG_TYPE_COMMAND, id, nullptr, 1, &to, static_cast<long>(std::strlen(command) + 1),
                         command, ms);
   if (sent <= 0) {
-    const TextArgs a = qelif::SessionFailure(sent == 0);
-    if (executeTexts && sent == 0) {
+    const bool timedOut = sent == 0 || qelif::SendTimedOut();
+    const TextArgs a = qelif::SessionFailure(timedOut);
+    if (executeTexts && timedOut) {
       TQEL_SetError(-2, "Error(%ld) on SendMessage COMMAND '%s': %s", -2L, command, "Timed out");
       return 0;
     }
