@@ -49,8 +49,8 @@ int StopNow(FrameState& st, const TMSG_HEADER& request) {
     TSL_PushStatus(Loc(4, 106), -1, 0, "Error sending disconnect ack message");
     rc = -1;
   }
-  TSESS_Free(st.session);
-  st.session = nullptr;
+  // The session is freed after the program's stop step, which may still hold handles on it
+  // (data objects that it closes).
   st.stop = 1;
   return rc;
 }

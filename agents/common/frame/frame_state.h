@@ -32,8 +32,8 @@ long Loc(long function, long site);
 // The polling loop: 0 when a stop request ended it, -1 on an error.
 int RunLoop();
 
-// Acknowledges a stop with 999 to the request's sender, ends the session and sets the stop
-// flag; 0, or -1 when the acknowledgement could not be sent.
+// Acknowledges a stop with 999 to the request's sender and sets the stop flag (the session
+// is freed at the end of the run); 0, or -1 when the acknowledgement could not be sent.
 int StopNow(FrameState& st, const TMSG_HEADER& request);
 
 }  // namespace tagent

@@ -86,21 +86,21 @@ struct TAGENT_PROGRAM {
 int TAGENT_Main(const TAGENT_PROGRAM* program, int argc, char** argv);
 
 // The common answer: 192 is answered with 193 (the ping's command id, to its sender); 120, 122
-// and 501 are dropped; 401 and 999 from the agent's own server are acknowledged with 999, end
-// the session and set the stop flag, and from anyone else are refused with an error status;
-// any other type pushes "Invalid message type %d". Frees the message in every case. 0, or -1
-// when an answer could not be sent.
+// and 501 are dropped; 401 and 999 from the agent's own server are acknowledged with 999 and
+// set the stop flag (the session is freed after the program's stop step), and from anyone
+// else are refused with an error status; any other type pushes "Invalid message type %d".
+// Frees the message in every case. 0, or -1 when an answer could not be sent.
 int TAGENT_HandleCommonMessage(TIPC_MSG* msg);
 
 // Stops the agent for a request that its handler has allowed (a stop command of a user with
-// the right to it): acknowledges request with 999 to its sender under its command id, ends
-// the session and sets the stop flag, so that the loop ends after this pass as on a 401 of
-// the agent's own server. Does not free request. 0, or -1 (status entry) when the
-// acknowledgement could not be sent; the agent stops either way.
+// the right to it): acknowledges request with 999 to its sender under its command id and sets
+// the stop flag, so that the loop ends after this pass as on a 401 of the agent's own server
+// (the session is freed after the program's stop step). Does not free request. 0, or -1
+// (status entry) when the acknowledgement could not be sent; the agent stops either way.
 int TAGENT_StopOnRequest(TIPC_MSG* request);
 
-// The running agent's parts (valid from the login to the end of the loop; NULL, a bad handle
-// or empty outside it).
+// The running agent's parts (valid from the login to the end of the stop step; NULL, a bad
+// handle or empty outside it).
 HTSESS TAGENT_GetSession();
 HCFG TAGENT_GetConfig();
 // The path of the configuration database as it was opened (a relative /CFG made absolute).
