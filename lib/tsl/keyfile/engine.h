@@ -181,6 +181,7 @@ int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
 int BufWrite(FileState& f, Buf* b);                // write now; -8
 int PoolFlushFile(FileState& f, bool release);     // bflush / clsbcb
 int PoolFlushPhase(FileState& f);                  // the nodes a write phase of modes 2 and 3 held back
+bool PoolHasDirty(FileState& f);                   // a changed node of f is still only in the pool
 void PoolForgetFile(FileState& f);                 // clrbcb
 void PoolDropNode(FileState& f, int32_t n);        // forget one node's buffer unwritten
 // Node offsets of the entries of a buffer; false when the node is damaged.
@@ -272,6 +273,34 @@ struct TxState {
   std::vector<uint8_t> buf = std::vector<uint8_t>(kNodeSize);
 };
 
+// ---- Image file ------------------------------------------------------------------------
+// Before-images of the nodes that a change overwrites in place, in the image file beside
+// the keyed file: while a change is unfinished they are the way back to the state before
+// it (image_file.cpp).
+inline constexpr int kImageRecord = 24 + kNodeSize;
+
+struct ImageState {
+  bool enabled = false;      // an opened file, whose changes keep before-images
+  bool autoRecover = true;   // an unfinished change found is taken back at once (not for repairs)
+  int fd = -1;               // the image file, -1 not open
+  bool active = false;       // an unfinished change's images are in the image file
+  bool hot = false;          // the image file holds a change that never finished, not yet taken back
+  bool lastWrite = false;    // the next header write ends what the change writes
+  uint64_t tag = 0;          // the change's mark on its records
+  int32_t counter = 0;       // the update counter its records carry
+  int64_t records = 0;
+  uint32_t epoch = 0;
+  Header base;               // the header of the file as the last finished change left it
+  std::vector<uint32_t> saved;  // node -> the epoch whose record holds its before-image
+};
+
+// What an image file of an unfinished change holds: the header before the change and,
+// for each node it changed in place, the first record of its before-image.
+struct ImageContents {
+  Header base;
+  std::vector<int32_t> recordOf;  // node -> record, -1 none (nodes below base.hwm)
+};
+
 // ---- File state --------------------------------------------------------------------
 struct FileState {
   int fd = -1;
@@ -282,6 +311,7 @@ struct FileState {
   int fileMode = 3;
   Header hdr;
   bool hdrDirty = false;
+  std::array<uint8_t, kHeaderSize> diskHdr{};  // the header as the file holds it (last read or written)
   bool extended = false;
   // Growth: disk room is taken ahead up to roomEnd, and the file's length follows the
   // nodes present when the header is written; from owedFrom on (-1: nowhere) the file
@@ -344,6 +374,7 @@ struct FileState {
   // so that a writer killed half way leaves every entry in some leaf.
   std::vector<int32_t> splitNodes;
   std::unique_ptr<TxState> tx;
+  ImageState img;
 };
 
 inline FileState& F(KFCB* fcb) { return *fcb->st_; }
@@ -381,6 +412,9 @@ int hdrread(FileState& f, Header* h);
 int hdrwrte(FileState& f, const Header& h);
 int32_t updread(FileState& f);
 int hdrupdte(FileState& f);
+// hdrupdte for the header write that ends a change: when no node is left to write, it
+// needs no images.
+int hdrlast(FileState& f);
 int HeaderUpdated(FileState& f);  // write now in modes 1-3, else mark dirty
 int diskread(FileState& f, uint8_t* node, int32_t n);
 int diskwrte(FileState& f, const uint8_t* node, int32_t n);
@@ -401,6 +435,40 @@ int strtopen(FileState& f);
 int endopen(FileState& f);
 int waitlowlock(FileState& f);
 int strtbufs(FileState& f);
+
+// ---- Image file (image_file.cpp) -----------------------------------------------------
+// Opens the image file when it exists (create: makes it, with the keyed file's
+// permissions); 0, or -1 when there is none or it cannot be had.
+int imgopen(FileState& f, bool create);
+// Closes it; remove: deletes it too, unless it holds an unfinished change.
+void imgclose(FileState& f, bool remove);
+// At open: notes an unfinished change that the image file holds and, in an exclusive file
+// whose changes are taken back at once, takes it back. 0, or -40 when it cannot be.
+int ImageAtOpen(FileState& f);
+// Whether the image file holds an unfinished change (the header area alone).
+bool ImagePeekHot(FileState& f);
+// 1 and the contents when the image file holds an unfinished change, else 0.
+int ImageLoad(FileState& f, ImageContents* c);
+int ImageReadNode(FileState& f, int32_t record, uint8_t* node);
+// Puts the file back as the unfinished change found it: the before-images in place, the
+// nodes past its high-water mark zeros, its header (with a new update counter); the
+// handle's buffers are dropped. 0 or a write failure.
+int ImageRollBack(FileState& f, const ImageContents& c);
+// Takes back the unfinished change the image file holds (ImageLoad and ImageRollBack).
+int ImageRecover(FileState& f);
+// Hooks of the node and header writes: the before-image of node n is saved first when the
+// last finished change had it; a header write opens the change's images.
+bool ImageWants(const FileState& f, int32_t n);
+int ImageSave(FileState& f, int32_t n, const uint8_t* old);
+int ImageBeforeNode(FileState& f, int32_t n);  // a node that needs no before-image
+int ImageBeforeHeader(FileState& f);
+// Whether the header in memory differs from the file's in more than its update counter.
+bool HeaderDiffers(const FileState& f);
+// After the outermost write phase, when the file holds the whole change: the change is
+// finished and its images no longer needed.
+void ImageFinish(FileState& f);
+// After a failed phase: takes back what the change wrote.
+void ImageTakeBack(FileState& f);
 
 // ---- Key types ---------------------------------------------------------------------
 inline int KeyTypeOf(const FileState& f, int index) {

@@ -369,6 +369,19 @@ int PoolFlushPhase(FileState& f) {
   return rc;
 }
 
+bool PoolHasDirty(FileState& f) {
+  if (f.dirtyNodes.empty()) return false;
+  if (g_pool.bufs.empty()) {
+    f.dirtyNodes.clear();
+    return false;
+  }
+  // Buffers written back when reused stay listed until now.
+  std::erase_if(f.dirtyNodes, [&](int32_t n) {
+    return size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0 || !At(f.nodeBuf[size_t(n)]).dirty;
+  });
+  return !f.dirtyNodes.empty();
+}
+
 void PoolDropNode(FileState& f, int32_t n) {
   if (g_pool.bufs.empty() || n < 0 || size_t(n) >= f.nodeBuf.size()) return;
   int i = f.nodeBuf[size_t(n)];

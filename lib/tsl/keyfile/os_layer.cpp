@@ -1,6 +1,7 @@
 // The engine's only door to the operating system: the open file, positioned block
 // reads and writes, flushes and single-byte locks.
 #include <sched.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
@@ -60,6 +61,37 @@ int mshropen(FileState& f, const char* path) {
 
 int mexlclose(FileState& f) { return CloseHandle(f); }
 int mshrclose(FileState& f) { return CloseHandle(f); }
+
+namespace {
+std::string ImagePath(const FileState& f) { return f.name + ".img"; }
+}  // namespace
+
+int imgopen(FileState& f, bool create) {
+  if (f.img.fd >= 0) return 0;
+  const std::string path = ImagePath(f);
+  // Every opener of the keyed file shares it; the keyed file's locks order its writers.
+  vzk::os::FileOpenSpec spec{vzk::os::FileAccess::ReadWrite, vzk::os::ShareMode::Shared,
+                             vzk::os::kDefaultShareLockOffset, 0600};
+  int fd = -1;
+  int e = vzk::os::OpenFileExisting(path.c_str(), spec, &fd);
+  if (e == ENOENT && create) {
+    // It holds the file's bytes: no more readable than the file itself.
+    struct stat st{};
+    if (fstat(f.fd, &st) == 0) spec.createMode = st.st_mode & 0666;
+    e = vzk::os::CreateFileNew(path.c_str(), spec, &fd);
+    if (e == EEXIST) e = vzk::os::OpenFileExisting(path.c_str(), spec, &fd);
+  }
+  if (e != 0) return -1;
+  f.img.fd = fd;
+  return 0;
+}
+
+void imgclose(FileState& f, bool remove) {
+  if (f.img.fd < 0) return;
+  vzk::os::CloseFile(f.img.fd);
+  f.img.fd = -1;
+  if (remove && !f.img.active && !f.img.hot) vzk::os::DeleteFile(ImagePath(f).c_str());
+}
 
 int ciunlink(const char* path) { return vzk::os::DeleteFile(path) == 0 ? 0 : -1; }
 
