@@ -484,8 +484,8 @@ int TakeBackUnfinished(KFCB* fcb, KFCB* bad) {
     if (NLevel(node.data()) == 0 && NCount(node.data()) > 0) leaves.push_back(node);
     return true;
   };
-  for (size_t n = 0; n < c.recordOf.size(); ++n)
-    if (c.recordOf[n] >= 0) keep(int32_t(n));
+  for (size_t n = 0; n < c.pieceAt.size(); ++n)
+    if (c.Touched(n)) keep(int32_t(n));
   for (int32_t n = c.base.hwm; keep(n); ++n) {
   }
   if (int rc = ImageRollBack(f, c); rc != 0) return rc;

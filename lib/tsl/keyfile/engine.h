@@ -277,7 +277,10 @@ struct TxState {
 // Before-images of the nodes that a change overwrites in place, in the image file beside
 // the keyed file: while a change is unfinished they are the way back to the state before
 // it (image_file.cpp).
-inline constexpr int kImageRecord = 24 + kNodeSize;
+// A node's before-image is kept in pieces: only those that a change rewrites are saved.
+inline constexpr int kImagePiece = 1024;
+inline constexpr int kImagePieces = kNodeSize / kImagePiece;
+static_assert(kImagePieces == 16, "a record's piece mask is 16 bits");
 
 struct ImageState {
   bool enabled = false;      // an opened file, whose changes keep before-images
@@ -288,17 +291,24 @@ struct ImageState {
   bool lastWrite = false;    // the next header write ends what the change writes
   uint64_t tag = 0;          // the change's mark on its records
   int32_t counter = 0;       // the update counter its records carry
-  int64_t records = 0;
+  int64_t end = 0;           // where the change's next record goes
   uint32_t epoch = 0;
   Header base;               // the header of the file as the last finished change left it
-  std::vector<uint32_t> saved;  // node -> the epoch whose record holds its before-image
+  // node -> the epoch (high 32 bits) whose records hold the pieces of its before-image
+  // in the mask (low 16 bits)
+  std::vector<uint64_t> saved;
 };
 
 // What an image file of an unfinished change holds: the header before the change and,
-// for each node it changed in place, the first record of its before-image.
+// for each node it changed in place, where the first saved copy of each piece lies.
 struct ImageContents {
   Header base;
-  std::vector<int32_t> recordOf;  // node -> record, -1 none (nodes below base.hwm)
+  std::vector<std::array<int64_t, kImagePieces>> pieceAt;  // node -> offsets, -1 none (below base.hwm)
+  bool Touched(size_t n) const {
+    for (int64_t at : pieceAt[n])
+      if (at >= 0) return true;
+    return false;
+  }
 };
 
 // ---- File state --------------------------------------------------------------------
@@ -449,7 +459,8 @@ int ImageAtOpen(FileState& f);
 bool ImagePeekHot(FileState& f);
 // 1 and the contents when the image file holds an unfinished change, else 0.
 int ImageLoad(FileState& f, ImageContents* c);
-int ImageReadNode(FileState& f, int32_t record, uint8_t* node);
+// Node n as it was before the unfinished change: the file's bytes under its saved pieces.
+int ImageReadNode(FileState& f, const ImageContents& c, int32_t n, uint8_t* node);
 // Puts the file back as the unfinished change found it: the before-images in place, the
 // nodes past its high-water mark zeros, its header (with a new update counter); the
 // handle's buffers are dropped. 0 or a write failure.
@@ -457,9 +468,10 @@ int ImageRollBack(FileState& f, const ImageContents& c);
 // Takes back the unfinished change the image file holds (ImageLoad and ImageRollBack).
 int ImageRecover(FileState& f);
 // Hooks of the node and header writes: the before-image of node n is saved first when the
-// last finished change had it; a header write opens the change's images.
+// last finished change had it (the pieces that the write changes and that are not saved
+// yet); a header write opens the change's images.
 bool ImageWants(const FileState& f, int32_t n);
-int ImageSave(FileState& f, int32_t n, const uint8_t* old);
+int ImageSave(FileState& f, int32_t n, const uint8_t* old, const uint8_t* now);
 int ImageBeforeNode(FileState& f, int32_t n);  // a node that needs no before-image
 int ImageBeforeHeader(FileState& f);
 // Whether the header in memory differs from the file's in more than its update counter.

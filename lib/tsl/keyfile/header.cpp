@@ -226,9 +226,10 @@ int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
     // holds as zeros.
     if (got == -9) std::memset(old + read, 0, size_t(kNodeSize - read));
     else if (got != 0) return -8;
-    if (ImageSave(f, n, old) != 0) return -8;
+    if (ImageSave(f, n, old, node) != 0) return -8;
   }
-  if (pages && got == 0) return WriteChangedPages(f, node, old);
+  // With the old bytes at hand, only the pages that differ need to be written.
+  if ((pages || image) && got == 0) return WriteChangedPages(f, node, old);
   return ciwrite(f, node, kNodeSize);
 }
 

@@ -4,9 +4,10 @@
 // A change (from the first write after the file last held all it was told, to the point
 // where it holds all of it again) opens its images by writing the header area: the
 // header of the file before the change, the word 13245 at 1010 and the change's tag.
-// Before a node that the file had before the change is overwritten for the first time,
-// its old bytes go into the next record (tag, node number, checksum, update counter, the
-// node). The write of that record returns before the node is touched, so a process
+// Before a node that the file had before the change is overwritten, the pieces of it that
+// the write changes and that no earlier record of the change holds go into the next
+// record (tag, node number, checksum, update counter, piece mask, the pieces in order).
+// The write of that record returns before the node is touched, so a process
 // killed at any moment leaves either the node as it was or its image whole. When the
 // change is written and synced, the word at 1010 becomes 0. A header area that still
 // holds 13245 marks a change that never finished: the records up to the first that is
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -30,7 +32,7 @@ constexpr int kArea = kHeaderArea;
 constexpr int kMarkAt = 1010;
 constexpr int kTagAt = 1012;
 constexpr int kAreaSumAt = 1020;
-constexpr int kRecNode = 8, kRecSum = 12, kRecCounter = 20, kRecImage = 24;
+constexpr int kRecNode = 8, kRecSum = 12, kRecCounter = 20, kRecMask = 24, kRecImage = 32;
 
 void St64(uint8_t* p, uint64_t v) {
   St32(p, uint32_t(v));
@@ -42,24 +44,29 @@ uint64_t Mix(uint64_t h, uint64_t w) {
   return h ^ (h >> 29);
 }
 
-// Tells a whole record or header area from one a killed write left half new.
+// Tells a whole record or header area from one a killed write left half new. Four lanes,
+// so that the sum of a record costs little beside its write.
 uint64_t Sum(const uint8_t* p, size_t n, uint64_t seed) {
-  uint64_t h = seed, w;
+  uint64_t h[4] = {seed, seed ^ 1, seed ^ 2, seed ^ 3}, w[4];
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::memcpy(&w, p + i, 8);
-    h = Mix(h, w);
+  for (; i + 32 <= n; i += 32) {
+    std::memcpy(w, p + i, 32);
+    for (int k = 0; k < 4; ++k) h[k] = Mix(h[k], w[k]);
   }
-  for (; i < n; ++i) h = Mix(h, p[i]);
-  return Mix(h, n);
+  for (; i < n; ++i) h[0] = Mix(h[0], p[i]);
+  return Mix(Mix(Mix(Mix(h[0], h[1]), h[2]), h[3]), n);
 }
 
 uint64_t AreaSum(const uint8_t* a) {
   return Sum(a, kMarkAt, 0x696d616765ull) ^ Sum(a + kTagAt, 8, 1);
 }
 
+int RecordLength(uint16_t mask) { return kRecImage + std::popcount(mask) * kImagePiece; }
+
 uint64_t RecordSum(const uint8_t* r, uint64_t tag) {
-  return Sum(r + kRecImage, kNodeSize, tag ^ Ld32u(r + kRecNode) ^ (uint64_t(Ld32u(r + kRecCounter)) << 32));
+  const uint16_t mask = Ld16(r + kRecMask);
+  const uint64_t seed = tag ^ Ld32u(r + kRecNode) ^ (uint64_t(Ld32u(r + kRecCounter)) << 32) ^ (uint64_t(mask) << 16);
+  return Sum(r + kRecImage, size_t(RecordLength(mask) - kRecImage), seed);
 }
 
 uint64_t NewTag() {
@@ -101,34 +108,54 @@ bool ReadArea(FileState& f, Header* base, uint64_t* tag, int32_t* counter) {
   return true;
 }
 
-void FillRecord(uint8_t* r, uint64_t tag, int32_t node, int32_t counter, const uint8_t* old) {
+// Appends the record of the pieces in mask of a node's old bytes.
+void AddRecord(std::vector<uint8_t>& out, uint64_t tag, int32_t node, int32_t counter, uint16_t mask,
+               const uint8_t* old) {
+  const size_t at = out.size();
+  out.resize(at + size_t(RecordLength(mask)), 0);
+  uint8_t* r = out.data() + at;
   St64(r, tag);
   St32(r + kRecNode, node);
   St32(r + kRecCounter, counter);
-  std::memcpy(r + kRecImage, old, kNodeSize);
+  St16(r + kRecMask, mask);
+  uint8_t* to = r + kRecImage;
+  for (int p = 0; p < kImagePieces; ++p) {
+    if ((mask >> p & 1) == 0) continue;
+    std::memcpy(to, old + p * kImagePiece, kImagePiece);
+    to += kImagePiece;
+  }
   St64(r + kRecSum, RecordSum(r, tag));
 }
 
+uint16_t SavedMask(const ImageState& s, int32_t n) {
+  if (!s.active || size_t(n) >= s.saved.size() || uint32_t(s.saved[size_t(n)] >> 32) != s.epoch) return 0;
+  return uint16_t(s.saved[size_t(n)]);
+}
+
+void NoteSaved(ImageState& s, int32_t n, uint16_t mask) {
+  if (s.saved.size() <= size_t(n)) s.saved.resize(size_t(n) + 1, 0);
+  s.saved[size_t(n)] = (uint64_t(s.epoch) << 32) | SavedMask(s, n) | mask;
+}
+
 // Opens the change's images: the header area, and the first record when there is one.
-int Begin(FileState& f, int32_t node, const uint8_t* old) {
+int Begin(FileState& f, int32_t node, uint16_t mask, const uint8_t* old) {
   ImageState& s = f.img;
   if (imgopen(f, true) != 0) return KF_WRITEFAIL;
   s.tag = NewTag();
   if (++s.epoch == 0) s.epoch = 1;
   s.counter = NextCounter(s.base.updCount);
-  std::vector<uint8_t> buf(size_t(kArea) + (old != nullptr ? kImageRecord : 0));
+  std::vector<uint8_t> buf(size_t(kArea), 0);
   Header h = s.base;
   h.updCount = s.counter;
   EncodeHeader(h, buf.data());
   St16(buf.data() + kMarkAt, kDamageWord);
   St64(buf.data() + kTagAt, s.tag);
   St32(buf.data() + kAreaSumAt, uint32_t(AreaSum(buf.data())));
-  if (old != nullptr) FillRecord(buf.data() + kArea, s.tag, node, s.counter, old);
+  if (mask != 0) AddRecord(buf, s.tag, node, s.counter, mask, old);
   if (vzk::os::WriteAt(s.fd, buf.data(), buf.size(), 0) != 0) return KF_WRITEFAIL;
   s.active = true;
-  s.records = old != nullptr ? 1 : 0;
-  if (s.saved.size() < size_t(s.base.hwm)) s.saved.resize(size_t(s.base.hwm), 0);
-  if (old != nullptr) s.saved[size_t(node)] = s.epoch;
+  s.end = int64_t(buf.size());
+  if (mask != 0) NoteSaved(s, node, mask);
   return 0;
 }
 
@@ -156,7 +183,7 @@ void Refreshed(FileState& f, const Header& h) {
 bool ImageWants(const FileState& f, int32_t n) {
   const ImageState& s = f.img;
   if (!s.enabled || f.opening || n < 0 || n >= s.base.hwm) return false;
-  return !s.active || size_t(n) >= s.saved.size() || s.saved[size_t(n)] != s.epoch;
+  return SavedMask(s, n) != 0xFFFF;
 }
 
 int ImageBeforeNode(FileState& f, int32_t n) {
@@ -164,18 +191,23 @@ int ImageBeforeNode(FileState& f, int32_t n) {
   // Even a node the last finished change did not have opens the images: taking the
   // change back then clears it.
   if (!s.enabled || f.opening || s.active || (n >= 0 && n < s.base.hwm)) return 0;
-  return Begin(f, -1, nullptr);
+  return Begin(f, -1, 0, nullptr);
 }
 
-int ImageSave(FileState& f, int32_t n, const uint8_t* old) {
+int ImageSave(FileState& f, int32_t n, const uint8_t* old, const uint8_t* now) {
   ImageState& s = f.img;
-  if (!s.active) return Begin(f, n, old);
-  std::vector<uint8_t> r(kImageRecord);
-  FillRecord(r.data(), s.tag, n, s.counter, old);
-  if (vzk::os::WriteAt(s.fd, r.data(), r.size(), off_t(kArea + s.records * kImageRecord)) != 0) return KF_WRITEFAIL;
-  ++s.records;
-  if (s.saved.size() <= size_t(n)) s.saved.resize(size_t(n) + 1, 0);
-  s.saved[size_t(n)] = s.epoch;
+  uint16_t mask = 0;
+  const uint16_t saved = SavedMask(s, n);
+  for (int p = 0; p < kImagePieces; ++p)
+    if ((saved >> p & 1) == 0 && std::memcmp(old + p * kImagePiece, now + p * kImagePiece, kImagePiece) != 0)
+      mask = uint16_t(mask | 1u << p);
+  if (mask == 0) return 0;  // the write leaves the node's old bytes as they are
+  if (!s.active) return Begin(f, n, mask, old);
+  std::vector<uint8_t> r;
+  AddRecord(r, s.tag, n, s.counter, mask, old);
+  if (vzk::os::WriteAt(s.fd, r.data(), r.size(), off_t(s.end)) != 0) return KF_WRITEFAIL;
+  s.end += int64_t(r.size());
+  NoteSaved(s, n, mask);
   return 0;
 }
 
@@ -184,7 +216,7 @@ int ImageBeforeHeader(FileState& f) {
   // A header write that ends what a change writes needs no images: one small write of
   // the file's first page is there whole or not at all.
   if (!s.enabled || f.opening || s.active || s.lastWrite) return 0;
-  return Begin(f, -1, nullptr);
+  return Begin(f, -1, 0, nullptr);
 }
 
 bool HeaderDiffers(const FileState& f) {
@@ -218,38 +250,63 @@ int ImageLoad(FileState& f, ImageContents* c) {
   int32_t counter;
   if (!f.img.enabled || imgopen(f, false) != 0 || !ReadArea(f, &base, &tag, &counter)) return 0;
   c->base = base;
-  c->recordOf.assign(size_t(base.hwm), -1);
-  std::vector<uint8_t> r(kImageRecord);
-  for (int64_t i = 0;; ++i) {
+  std::array<int64_t, kImagePieces> none;
+  none.fill(-1);
+  c->pieceAt.assign(size_t(base.hwm), none);
+  std::vector<uint8_t> r(size_t(RecordLength(0xFFFF)));
+  for (int64_t at = kArea;;) {
     size_t got = 0;
-    if (vzk::os::ReadAt(f.img.fd, r.data(), r.size(), off_t(kArea + i * kImageRecord), &got) != 0 ||
-        got != r.size())
-      break;
+    if (vzk::os::ReadAt(f.img.fd, r.data(), kRecImage, off_t(at), &got) != 0 || got != size_t(kRecImage)) break;
     const int32_t n = Ld32(r.data() + kRecNode);
+    const uint16_t mask = Ld16(r.data() + kRecMask);
+    const size_t len = size_t(RecordLength(mask));
     // The records of this change end at the first that is not its own or not whole.
-    if (Ld64u(r.data()) != tag || Ld32(r.data() + kRecCounter) != counter || n < 0 || n >= base.hwm ||
-        Ld64u(r.data() + kRecSum) != RecordSum(r.data(), tag))
+    if (Ld64u(r.data()) != tag || Ld32(r.data() + kRecCounter) != counter || n < 0 || n >= base.hwm || mask == 0)
       break;
-    if (c->recordOf[size_t(n)] < 0) c->recordOf[size_t(n)] = int32_t(i);
+    if (vzk::os::ReadAt(f.img.fd, r.data() + kRecImage, len - kRecImage, off_t(at + kRecImage), &got) != 0 ||
+        got != len - kRecImage || Ld64u(r.data() + kRecSum) != RecordSum(r.data(), tag))
+      break;
+    int64_t piece = at + kRecImage;
+    for (int p = 0; p < kImagePieces; ++p) {
+      if ((mask >> p & 1) == 0) continue;
+      if (c->pieceAt[size_t(n)][size_t(p)] < 0) c->pieceAt[size_t(n)][size_t(p)] = piece;
+      piece += kImagePiece;
+    }
+    at += int64_t(len);
   }
   return 1;
 }
 
-int ImageReadNode(FileState& f, int32_t record, uint8_t* node) {
-  size_t got = 0;
-  const off_t at = off_t(kArea + int64_t{record} * kImageRecord + kRecImage);
-  if (f.img.fd < 0 || vzk::os::ReadAt(f.img.fd, node, kNodeSize, at, &got) != 0 || got != size_t(kNodeSize))
-    return -1;
+int ImageReadNode(FileState& f, const ImageContents& c, int32_t n, uint8_t* node) {
+  if (n < 0 || size_t(n) >= c.pieceAt.size() || f.img.fd < 0) return -1;
+  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  // What lies past the file's end reads as the zeros it held before.
+  const int64_t from = f.seekPos;
+  if (int rc = ciread(f, node, kNodeSize); rc == -9) std::memset(node + (f.seekPos - from), 0, size_t(kNodeSize - (f.seekPos - from)));
+  else if (rc != 0) return -1;
+  for (int p = 0; p < kImagePieces; ++p) {
+    const int64_t at = c.pieceAt[size_t(n)][size_t(p)];
+    size_t got = 0;
+    if (at >= 0 && (vzk::os::ReadAt(f.img.fd, node + p * kImagePiece, kImagePiece, off_t(at), &got) != 0 ||
+                    got != size_t(kImagePiece)))
+      return -1;
+  }
   return 0;
 }
 
 int ImageRollBack(FileState& f, const ImageContents& c) {
-  std::vector<uint8_t> node(kNodeSize);
-  for (size_t n = 0; n < c.recordOf.size(); ++n) {
-    if (c.recordOf[n] < 0) continue;
-    if (ImageReadNode(f, c.recordOf[n], node.data()) != 0) return KF_NONODE;
-    if (fileSeek(f, int64_t(n), kNodeSize, kHeaderArea) != 0 || ciwrite(f, node.data(), kNodeSize) != 0)
-      return KF_WRITEFAIL;
+  std::vector<uint8_t> piece(kImagePiece);
+  for (size_t n = 0; n < c.pieceAt.size(); ++n) {
+    for (int p = 0; p < kImagePieces; ++p) {
+      const int64_t at = c.pieceAt[n][size_t(p)];
+      if (at < 0) continue;
+      size_t got = 0;
+      if (vzk::os::ReadAt(f.img.fd, piece.data(), kImagePiece, off_t(at), &got) != 0 || got != size_t(kImagePiece))
+        return KF_NONODE;
+      if (fileSeek(f, int64_t(n), kNodeSize, kHeaderArea) != 0) return KF_WRITEFAIL;
+      f.seekPos += p * kImagePiece;
+      if (ciwrite(f, piece.data(), kImagePiece) != 0) return KF_WRITEFAIL;
+    }
   }
   // Nodes past the old high-water mark were the change's: zeros again, over the nodes the
   // old header counts.

@@ -136,8 +136,9 @@ int ScanNodes(KFCB* fcb, FileState& old, const ImageContents* img, KPROGRESSFN p
       progress(fcb, n);
       if (fcb->stopFlag != 0) return fcb->stopFlag;
     }
-    const int32_t rec = img != nullptr ? img->recordOf[size_t(n)] : -1;
-    if ((rec >= 0 ? ImageReadNode(old, rec, node.data()) : diskread(old, node.data(), n)) != 0) return 0;
+    if ((img != nullptr && img->Touched(size_t(n)) ? ImageReadNode(old, *img, n, node.data())
+                                                   : diskread(old, node.data(), n)) != 0)
+      return 0;
     const uint8_t* d = node.data();
     const int level = NLevel(d);
     if (level == 0) {

@@ -1,5 +1,7 @@
 // A real cfgtool load killed at random moments and, through strace, right before chosen
-// writes of its flushes: whatever the moment, the check, a rebuild and the next open all
+// writes of its flushes (and, where the kill must land on a write chosen in advance, a load
+// by this program itself that writes its whole text as one change, in the same order on
+// every run): whatever the moment, the check, a rebuild and the next open all
 // give the database as the last batch that committed left it, compared entry by entry with
 // the text, and the check calls a file damaged whenever its nodes hold what no committed
 // batch wrote.
@@ -164,11 +166,12 @@ class CfgToolKill : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs cfgtool's load of text into db: under strace, killed right before its
-  // killAtWrite-th write when that is above 0; else killed killAfterMs after its start when
-  // that is not negative. The trace of its writes, when traced.
+  // Runs cfgtool's load of text into db (oneChange: this program's load of it as one
+  // change): under strace, killed right before its killAtWrite-th write when that is above
+  // 0; else killed killAfterMs after its start when that is not negative. The trace of its
+  // writes, when traced.
   std::vector<Write> Load(const std::string& db, const fs::path& text, bool traced, long killAtWrite,
-                          int killAfterMs = -1) {
+                          int killAfterMs = -1, bool oneChange = false) {
     const fs::path trace = dir_ / "trace.txt";
     fs::remove(trace);
     const pid_t pid = fork();
@@ -185,7 +188,13 @@ class CfgToolKill : public ::testing::Test {
           args.push_back("inject=pwrite64:signal=KILL:when=" + std::to_string(killAtWrite));
         }
       }
-      args.insert(args.end(), {CFGTOOL_BIN, db, text.string()});
+      if (oneChange) {
+        setenv("CFGKILL_ONE_CHANGE_DB", db.c_str(), 1);
+        setenv("CFGKILL_ONE_CHANGE_TEXT", text.c_str(), 1);
+        args.push_back(fs::read_symlink("/proc/self/exe").string());
+      } else {
+        args.insert(args.end(), {CFGTOOL_BIN, db, text.string()});
+      }
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -264,10 +273,10 @@ std::string Describe(const Write& w) { return w.file + " " + std::to_string(w.le
 
 }  // namespace
 
-// A second load into a database that holds a committed first one: it runs as one batch,
-// whose flush overwrites committed leaves all over the tree. Killed right before each kind
-// of write of that flush, the database is the first load's, never a part of the second.
-TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedBatchComesBack) {
+// A second load into a database that holds a committed first one, written as one change:
+// its flush overwrites committed leaves all over the tree. Killed right before each kind of
+// write of that flush, the database is the first load's, never a part of the second.
+TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedStateComesBack) {
   constexpr long kFirst = 12000, kSecond = 1000;
   const auto lines = ShuffledLines(kFirst + kSecond, 7);
   WriteText(dir_ / "first.txt", lines, 0, kFirst);
@@ -279,25 +288,30 @@ TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedBatchComesBack)
   ASSERT_EQ(PrefixOf(Loaded(db_), lines, &why), kFirst) << why;
 
   // The writes of the second load, traced once to the end.
-  const std::vector<Write> all = Load(db_, dir_ / "second.txt", true, 0);
+  const std::vector<Write> all = Load(db_, dir_ / "second.txt", true, 0, -1, true);
   ASSERT_EQ(PrefixOf(Loaded(db_), lines, &why), kFirst + kSecond) << why;
   const std::string name = fs::path(db_).filename().string();
-  std::vector<long> at;  // 1-based numbers of the writes to be killed at
-  long firstImage = 0, lastNode = 0, commit = 0, end = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
+  long firstImage = 0, end = 0;
+  std::vector<long> nodes, headers, images;  // 1-based numbers of the writes in between
+  for (size_t i = 0; i < all.size() && end == 0; ++i) {
     const Kind k = KindOf(all[i], name);
     const long n = static_cast<long>(i) + 1;
-    if (k == Kind::ImageBegin && firstImage == 0) firstImage = n;
-    if (firstImage != 0 && commit == 0 && k == Kind::Node) lastNode = n;
-    if (firstImage != 0 && commit == 0 && k == Kind::Header) commit = n;
-    if (commit != 0 && end == 0 && k == Kind::ImageEnd) end = n;
+    if (firstImage == 0) {
+      if (k == Kind::ImageBegin) firstImage = n;
+      continue;
+    }
+    if (k == Kind::ImageEnd) end = n;
+    if (k == Kind::Node) nodes.push_back(n);
+    if (k == Kind::Header) headers.push_back(n);
+    if (k == Kind::Image) images.push_back(n);
   }
-  ASSERT_TRUE(firstImage > 0 && lastNode > firstImage + 4 && commit > lastNode && end > commit)
+  ASSERT_TRUE(firstImage > 0 && end > 0 && nodes.size() > 4 && !headers.empty() && images.size() > 4)
       << "the flush of the second load is not as expected: " << all.size() << " writes";
-  // Its images begin; the first node it overwrites; nodes in the middle; the last one;
-  // the header that commits it; the mark that ends its images; and a few at random.
-  at = {firstImage, firstImage + 1, firstImage + 2, (firstImage + lastNode) / 2, (firstImage + lastNode) / 2 + 1,
-        lastNode, commit, end};
+  // Its images begin; its first writes; the first node it overwrites, nodes in the middle,
+  // the last one; its header writes; the mark that ends its images; and a few at random.
+  std::vector<long> at = {firstImage, firstImage + 1, firstImage + 2, nodes.front(), nodes[nodes.size() / 2],
+                          nodes[nodes.size() / 2] + 1, nodes.back(), images[images.size() / 2], end};
+  at.insert(at.end(), headers.begin(), headers.end());
   std::mt19937 rng(11);
   for (int i = 0; i < 3; ++i) at.push_back(std::uniform_int_distribution<long>(firstImage, end)(rng));
 
@@ -305,7 +319,7 @@ TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedBatchComesBack)
   for (long n : at) {
     fs::copy_file(base, db_, fs::copy_options::overwrite_existing);
     fs::remove(db_ + ".img");
-    const std::vector<Write> done = Load(db_, dir_ / "second.txt", true, n);
+    const std::vector<Write> done = Load(db_, dir_ / "second.txt", true, n, -1, true);
     ASSERT_FALSE(done.empty());
     const Write& cut = done.back();
     const std::string where = "killed before write " + std::to_string(n) + " (" + Describe(cut) + ")";
@@ -316,7 +330,7 @@ TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedBatchComesBack)
     EXPECT_EQ(o.committed, kFirst) << where;
     damaged += o.damaged ? 1 : 0;
   }
-  // Most of these kills leave committed leaves overwritten (what a rebuild brought back
+  // Most of these kills leave committed nodes overwritten (what a rebuild brought back
   // before images).
   EXPECT_GE(damaged, 5);
 }
@@ -374,24 +388,49 @@ TEST_F(CfgToolKill, AReaderThatHeldTheFileOpenFindsTheLastCommittedBatch) {
   ASSERT_GT(TSL_CfgRead(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0);
   const fs::path empty = dir_ / "empty.cfg";
   fs::copy_file(db_, empty);
-  const std::vector<Write> all = Load(db_, dir_ / "big.txt", true, 0);
-  const std::string name = fs::path(db_).filename().string();
-  // Before an overwrite of a committed node in the middle of the load's run.
-  long n = 0;
-  for (size_t i = all.size() / 2; i < all.size() && n == 0; ++i)
-    if (KindOf(all[i], name) == Kind::Node && i > 0 && KindOf(all[i - 1], name) == Kind::Image) n = static_cast<long>(i) + 1;
-  ASSERT_GT(n, 0) << "no overwrite after a before-image in the load's second half";
   TSL_CfgClose(h);
-
-  fs::copy_file(empty, db_, fs::copy_options::overwrite_existing);
-  fs::remove(db_ + ".img");
-  h = TSL_CfgOpen(db_.c_str(), TSL_CFG_READWRITE);
-  ASSERT_FALSE(TSL_CfgBadHandle(h));
-  ASSERT_GT(TSL_CfgRead(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0);
-  const auto done = Load(db_, dir_ / "big.txt", true, n);
-  ASSERT_FALSE(done.empty());
-  ASSERT_TRUE(done.back().cut);
-  const std::string where = "killed before write " + std::to_string(n) + " (" + Describe(done.back()) + ")";
+  h = nullptr;
+  const std::string name = fs::path(db_).filename().string();
+  // Batches end by the clock, so a run does not write quite as the traced one did: the
+  // kill is aimed again until it falls in the middle of a change.
+  std::string where;
+  bool unfinished = false;
+  for (int attempt = 0; attempt < 5 && !unfinished; ++attempt) {
+    if (h != nullptr) TSL_CfgClose(h);
+    fs::copy_file(empty, db_, fs::copy_options::overwrite_existing);
+    fs::remove(db_ + ".img");
+    h = TSL_CfgOpen(db_.c_str(), TSL_CFG_READWRITE);
+    ASSERT_FALSE(TSL_CfgBadHandle(h));
+    ASSERT_GT(TSL_CfgRead(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0);
+    const std::vector<Write> all = Load(db_, dir_ / "big.txt", true, 0);
+    // In the middle of the node writes of a change that overwrites many committed nodes,
+    // from a fifth of the load's run on.
+    long n = 0;
+    std::vector<long> nodes;  // of the change at hand
+    for (size_t i = all.size() * (2 + attempt) / 10; i < all.size() && n == 0; ++i) {
+      const Kind k = KindOf(all[i], name);
+      if (k == Kind::ImageBegin) nodes.clear();
+      if (k == Kind::Node && i > 0 && KindOf(all[i - 1], name) == Kind::Image) nodes.push_back(static_cast<long>(i) + 1);
+      if (k == Kind::ImageEnd && nodes.size() >= 6) n = nodes[nodes.size() / 2];
+    }
+    ASSERT_GT(n, 0) << "no change that overwrites committed nodes in the load's run";
+    TSL_CfgClose(h);
+    fs::copy_file(empty, db_, fs::copy_options::overwrite_existing);
+    fs::remove(db_ + ".img");
+    h = TSL_CfgOpen(db_.c_str(), TSL_CFG_READWRITE);
+    ASSERT_FALSE(TSL_CfgBadHandle(h));
+    ASSERT_GT(TSL_CfgRead(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0);
+    const auto done = Load(db_, dir_ / "big.txt", true, n);
+    ASSERT_FALSE(done.empty());
+    where = "killed before write " + std::to_string(n) + " (" + Describe(done.back()) + ")";
+    // The header area of the image file still marks the change (13245 at 1010).
+    std::ifstream img(db_ + ".img", std::ios::binary);
+    char mark[2] = {};
+    img.seekg(1010);
+    unfinished = done.back().cut && img.read(mark, 2) && static_cast<uint8_t>(mark[0]) == 0xBD &&
+                 static_cast<uint8_t>(mark[1]) == 0x33;
+  }
+  ASSERT_TRUE(unfinished) << "no kill fell in the middle of a change";
   // Copies as the kill left the file, before the reader puts it back.
   const std::string rebuilt = Copy("kept.cfg");
   const std::string text = db_ + ".seen";
@@ -422,4 +461,32 @@ TEST_F(CfgToolKill, AReaderThatHeldTheFileOpenFindsTheLastCommittedBatch) {
   EXPECT_EQ(TSL_CfgRead(h, "AFTER", "KILL", T_LONG, 4, nullptr, &after, nullptr), 4);
   EXPECT_EQ(after, 1);
   TSL_CfgClose(h);
+}
+
+// The load of the test above as a process of its own: the text's lines written one by one
+// at level 0, so that the close writes them all as one change, and no batch cut by the
+// clock makes one run write otherwise than another.
+int LoadAsOneChange(const char* db, const char* text) {
+  HCFG h = TSL_CfgOpen(db, TSL_CFG_READWRITE | TSL_CFG_EXCLUSIVE);
+  if (TSL_CfgBadHandle(h)) return 2;
+  TSL_CfgSetTransLevel(h, 0);
+  std::ifstream in(text);
+  std::string line;
+  int rc = 0;
+  while (rc == 0 && std::getline(in, line)) {
+    const size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
+    if (c == std::string::npos) return 3;
+    const int32_t v = static_cast<int32_t>(std::stol(line.substr(c + 1)));
+    if (TSL_CfgWrite(h, line.substr(0, a).c_str(), line.substr(a + 1, b - a - 1).c_str(), T_LONG, 4, &v) <= 0) rc = 4;
+  }
+  TSL_CfgClose(h);
+  return rc;
+}
+
+int main(int argc, char** argv) {
+  const char* db = std::getenv("CFGKILL_ONE_CHANGE_DB");
+  const char* text = std::getenv("CFGKILL_ONE_CHANGE_TEXT");
+  if (db != nullptr && text != nullptr) return LoadAsOneChange(db, text);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }
