@@ -427,7 +427,16 @@ int hdrupdte(FileState& f);
 int hdrlast(FileState& f);
 int HeaderUpdated(FileState& f);  // write now in modes 1-3, else mark dirty
 int diskread(FileState& f, uint8_t* node, int32_t n);
-int diskwrte(FileState& f, const uint8_t* node, int32_t n);
+// The bytes a node held before a write, when they were read.
+struct OldNode {
+  uint8_t bytes[kNodeSize];
+  int got = -1;  // the read's result
+  bool have = false;
+};
+// Saves the before-image of node n that writing node over it needs (o: the bytes read).
+int SaveNodeImage(FileState& f, const uint8_t* node, int32_t n, OldNode* o);
+// Writes node n; saved: SaveNodeImage was called for this write already.
+int diskwrte(FileState& f, const uint8_t* node, int32_t n, OldNode* saved = nullptr);
 int ciextend(FileState& f, int levels);
 int readwrt(FileState& f);  // 0, -40 when the damage marker is set, or the read's code
 int setwrit(FileState& f);

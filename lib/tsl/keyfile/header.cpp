@@ -209,27 +209,38 @@ int WriteChangedPages(FileState& f, const uint8_t* node, const uint8_t* old) {
 
 }  // namespace
 
-int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
+int SaveNodeImage(FileState& f, const uint8_t* node, int32_t n, OldNode* o) {
   if (n < 0) return KF_BADNODE;
+  if (!ImageWants(f, n)) return ImageBeforeNode(f, n) != 0 ? -8 : 0;
   if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
-  const bool image = ImageWants(f, n);
-  const bool pages = f.pagesOnly && !f.opening;
-  if (!image && ImageBeforeNode(f, n) != 0) return -8;
-  if (!image && !pages) return ciwrite(f, node, kNodeSize);
   const int64_t at = f.seekPos;
-  uint8_t old[kNodeSize];
-  const int got = ciread(f, old, kNodeSize);
+  o->got = ciread(f, o->bytes, kNodeSize);
   const int64_t read = f.seekPos - at;
   f.seekPos = at;
-  if (image) {
-    // The node's bytes before the change: what a short read did not reach, the file
-    // holds as zeros.
-    if (got == -9) std::memset(old + read, 0, size_t(kNodeSize - read));
-    else if (got != 0) return -8;
-    if (ImageSave(f, n, old, node) != 0) return -8;
+  // The node's bytes before the change: what a short read did not reach, the file holds
+  // as zeros.
+  if (o->got == -9) std::memset(o->bytes + read, 0, size_t(kNodeSize - read));
+  else if (o->got != 0) return -8;
+  o->have = true;
+  return ImageSave(f, n, o->bytes, node) != 0 ? -8 : 0;
+}
+
+int diskwrte(FileState& f, const uint8_t* node, int32_t n, OldNode* saved) {
+  if (n < 0) return KF_BADNODE;
+  OldNode local;
+  OldNode* o = saved != nullptr ? saved : &local;
+  if (saved == nullptr) {
+    if (int rc = SaveNodeImage(f, node, n, o); rc != 0) return rc;
+  }
+  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  if (!o->have && f.pagesOnly && !f.opening) {
+    const int64_t at = f.seekPos;
+    o->got = ciread(f, o->bytes, kNodeSize);  // short (beyond the file's end) or failed: all of it
+    o->have = o->got == 0;
+    f.seekPos = at;
   }
   // With the old bytes at hand, only the pages that differ need to be written.
-  if ((pages || image) && got == 0) return WriteChangedPages(f, node, old);
+  if (o->have && o->got == 0) return WriteChangedPages(f, node, o->bytes);
   return ciwrite(f, node, kNodeSize);
 }
 

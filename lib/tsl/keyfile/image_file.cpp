@@ -13,6 +13,7 @@
 // holds 13245 marks a change that never finished: the records up to the first that is
 // not whole are put back, the nodes past the old high-water mark become zeros, and the
 // old header is written.
+#include <pthread.h>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,14 +70,32 @@ uint64_t RecordSum(const uint8_t* r, uint64_t tag) {
   return Sum(r + kRecImage, size_t(RecordLength(mask) - kRecImage), seed);
 }
 
+// A change's tag: random for each process, then counted, so that a change needs no
+// system call for it.
+struct TagSource {
+  uint64_t seed = 0, serial = 0;
+  bool seeded = false;
+};
+TagSource g_tags;
+
 uint64_t NewTag() {
-  uint64_t t = 0;
-  if (getrandom(&t, sizeof t, GRND_NONBLOCK) != sizeof t) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    static uint64_t serial = 0;
-    t = Mix(Mix(uint64_t(ts.tv_nsec) ^ (uint64_t(ts.tv_sec) << 30), uint64_t(getpid())), ++serial);
+  if (!g_tags.seeded) {
+    static const bool once = [] {
+      // A forked child draws its own.
+      pthread_atfork(nullptr, nullptr, [] { g_tags.seeded = false; });
+      return true;
+    }();
+    (void)once;
+    uint64_t r = 0;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != sizeof r) {
+      timespec ts{};
+      clock_gettime(CLOCK_MONOTONIC, &ts);
+      r = Mix(uint64_t(ts.tv_nsec) ^ (uint64_t(ts.tv_sec) << 30), g_tags.seed);
+    }
+    g_tags.seed = Mix(r, uint64_t(getpid()));
+    g_tags.seeded = true;
   }
+  const uint64_t t = Mix(g_tags.seed, ++g_tags.serial);
   return t != 0 ? t : 1;
 }
 

@@ -184,9 +184,14 @@ int endwrit(FileState& f) {
   if (f.writeNest <= 0) return 0;
   int rc = 0;
   if (f.writeNest == 1) {
-    if (f.fileMode == 4 || Shared(f)) {
+    if (f.fileMode == 4) {
       if (f.hdrDirty) rc = hdrlast(f);
       if (rc == 0) rc = PoolFlushFile(f, false);
+    } else if (Shared(f)) {
+      // The nodes first: the first one takes the raised counter to the file before it
+      // (BufWrite), and the header that ends the phase needs no images of its own.
+      rc = PoolFlushFile(f, false);
+      if (rc == 0 && f.hdrDirty) rc = hdrlast(f);
     }
     if (rc == 0) rc = PoolFlushPhase(f);
     f.phaseWrites = false;
