@@ -33,6 +33,7 @@ constexpr int kArea = kHeaderArea;
 constexpr int kMarkAt = 1010;
 constexpr int kTagAt = 1012;
 constexpr int kAreaSumAt = 1020;
+constexpr int64_t kKeptImageBytes = int64_t{4} << 20;
 constexpr int kRecNode = 8, kRecSum = 12, kRecCounter = 20, kRecMask = 24, kRecImage = 32;
 
 void St64(uint8_t* p, uint64_t v) {
@@ -253,6 +254,8 @@ void ImageFinish(FileState& f) {
   if (vzk::os::WriteAt(s.fd, zero, 2, kMarkAt) != 0) return;
   s.active = false;
   s.base = f.hdr;
+  // A change of many nodes does not leave its images taking room on the disk.
+  if (s.end > kKeptImageBytes) (void)vzk::os::TruncateFile(s.fd, kArea);
 }
 
 bool ImagePeekHot(FileState& f) {

@@ -75,10 +75,13 @@ int imgopen(FileState& f, bool create) {
   int fd = -1;
   int e = vzk::os::OpenFileExisting(path.c_str(), spec, &fd);
   if (e == ENOENT && create) {
-    // It holds the file's bytes: no more readable than the file itself.
+    // It holds the file's bytes: as readable as the file itself, and writable by whoever
+    // may write the file, whatever the umask of the process that makes it.
     struct stat st{};
-    if (fstat(f.fd, &st) == 0) spec.createMode = st.st_mode & 0666;
+    const bool known = fstat(f.fd, &st) == 0;
+    if (known) spec.createMode = st.st_mode & 0666;
     e = vzk::os::CreateFileNew(path.c_str(), spec, &fd);
+    if (e == 0 && known) (void)fchmod(fd, st.st_mode & 0666);
     if (e == EEXIST) e = vzk::os::OpenFileExisting(path.c_str(), spec, &fd);
   }
   if (e != 0) return -1;

@@ -63,8 +63,8 @@ void WriteText(const fs::path& p, const std::vector<Line>& lines, size_t from, s
 // none when it cannot be read whole.
 using Entries = std::map<std::string, long>;
 
-std::optional<Entries> Readable(const std::string& db) {
-  HCFG h = TSL_CfgOpen(db.c_str(), 0);
+std::optional<Entries> Readable(const std::string& db, long flags = 0) {
+  HCFG h = TSL_CfgOpen(db.c_str(), flags);
   if (TSL_CfgBadHandle(h)) return std::nullopt;
   const std::string text = db + ".unl";
   const int rc = TSL_CfgUnloadEx(h, text.c_str(), 0, 0, 1, nullptr);
@@ -84,8 +84,8 @@ std::optional<Entries> Readable(const std::string& db) {
   return e;
 }
 
-Entries Loaded(const std::string& db) {
-  std::optional<Entries> e = Readable(db);
+Entries Loaded(const std::string& db, long flags = 0) {
+  std::optional<Entries> e = Readable(db, flags);
   EXPECT_TRUE(e.has_value()) << db << " cannot be read whole";
   return e.value_or(Entries{});
 }
@@ -171,7 +171,7 @@ class CfgToolKill : public ::testing::Test {
   // 0; else killed killAfterMs after its start when that is not negative. The trace of its
   // writes, when traced.
   std::vector<Write> Load(const std::string& db, const fs::path& text, bool traced, long killAtWrite,
-                          int killAfterMs = -1, bool oneChange = false) {
+                          int killAfterMs = -1, bool oneChange = false, int poolMax = 0) {
     const fs::path trace = dir_ / "trace.txt";
     fs::remove(trace);
     const pid_t pid = fork();
@@ -188,6 +188,7 @@ class CfgToolKill : public ::testing::Test {
           args.push_back("inject=pwrite64:signal=KILL:when=" + std::to_string(killAtWrite));
         }
       }
+      if (poolMax > 0) setenv("VZK_KEYFILE_POOL_MAX", std::to_string(poolMax).c_str(), 1);
       if (oneChange) {
         setenv("CFGKILL_ONE_CHANGE_DB", db.c_str(), 1);
         setenv("CFGKILL_ONE_CHANGE_TEXT", text.c_str(), 1);
@@ -251,6 +252,9 @@ class CfgToolKill : public ::testing::Test {
     }
     EXPECT_EQ(Loaded(checked), back) << at << ": the check left another state than the rebuild";
 
+    // A reader that holds the file for itself reads it through the images.
+    const std::string alone = Copy("alone.cfg");
+    EXPECT_EQ(Loaded(alone, TSL_CFG_EXCLUSIVE), back) << at << ": read alone, the database holds another state";
     // The next open takes back what the kill left unfinished.
     EXPECT_EQ(Loaded(db_), back) << at << ": the database opened again holds another state";
     fs::remove(dir_ / "x.chk");
@@ -260,7 +264,7 @@ class CfgToolKill : public ::testing::Test {
     EXPECT_GT(TSL_CfgRead(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0) << at;
     TSL_CfgClose(h);
     for (const char* f : {"torn.cfg", "torn.cfg.img", "torn.new", "rebuilt.cfg", "rebuilt.cfg.img", "rebuilt.new",
-                          "checked.cfg", "checked.cfg.img", "checked.chk", "torn.chk", "x.chk"})
+                          "checked.cfg", "checked.cfg.img", "checked.chk", "alone.cfg", "alone.cfg.img", "torn.chk", "x.chk"})
       fs::remove(dir_ / f);
     return o;
   }
@@ -275,8 +279,13 @@ std::string Describe(const Write& w) { return w.file + " " + std::to_string(w.le
 
 // A second load into a database that holds a committed first one, written as one change:
 // its flush overwrites committed leaves all over the tree. Killed right before each kind of
-// write of that flush, the database is the first load's, never a part of the second.
-TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedStateComesBack) {
+// write of that flush, the database is the first load's, never a part of the second. With
+// a pool of a few nodes (the parameter, 0 for the default), nodes go to the file while the
+// change goes on, some several times, each time with other parts of them changed.
+class CfgToolKillFlush : public CfgToolKill, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CfgToolKillFlush, BeforeEachKindOfWriteTheLastCommittedStateComesBack) {
+  const int pool = GetParam();
   constexpr long kFirst = 12000, kSecond = 1000;
   const auto lines = ShuffledLines(kFirst + kSecond, 7);
   WriteText(dir_ / "first.txt", lines, 0, kFirst);
@@ -288,7 +297,7 @@ TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedStateComesBack)
   ASSERT_EQ(PrefixOf(Loaded(db_), lines, &why), kFirst) << why;
 
   // The writes of the second load, traced once to the end.
-  const std::vector<Write> all = Load(db_, dir_ / "second.txt", true, 0, -1, true);
+  const std::vector<Write> all = Load(db_, dir_ / "second.txt", true, 0, -1, true, pool);
   ASSERT_EQ(PrefixOf(Loaded(db_), lines, &why), kFirst + kSecond) << why;
   const std::string name = fs::path(db_).filename().string();
   long firstImage = 0, end = 0;
@@ -307,6 +316,12 @@ TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedStateComesBack)
   }
   ASSERT_TRUE(firstImage > 0 && end > 0 && nodes.size() > 4 && !headers.empty() && images.size() > 4)
       << "the flush of the second load is not as expected: " << all.size() << " writes";
+  if (pool > 0) {
+    std::map<long, int> times;  // node offset -> writes
+    for (long n : nodes) ++times[all[static_cast<size_t>(n - 1)].off];
+    EXPECT_TRUE(std::any_of(times.begin(), times.end(), [](const auto& t) { return t.second > 1; }))
+        << "no node went to the file twice in the change";
+  }
   // Its images begin; its first writes; the first node it overwrites, nodes in the middle,
   // the last one; its header writes; the mark that ends its images; and a few at random.
   std::vector<long> at = {firstImage, firstImage + 1, firstImage + 2, nodes.front(), nodes[nodes.size() / 2],
@@ -319,7 +334,7 @@ TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedStateComesBack)
   for (long n : at) {
     fs::copy_file(base, db_, fs::copy_options::overwrite_existing);
     fs::remove(db_ + ".img");
-    const std::vector<Write> done = Load(db_, dir_ / "second.txt", true, n, -1, true);
+    const std::vector<Write> done = Load(db_, dir_ / "second.txt", true, n, -1, true, pool);
     ASSERT_FALSE(done.empty());
     const Write& cut = done.back();
     const std::string where = "killed before write " + std::to_string(n) + " (" + Describe(cut) + ")";
@@ -334,6 +349,8 @@ TEST_F(CfgToolKill, BeforeEachKindOfWriteOfAFlushTheLastCommittedStateComesBack)
   // before images).
   EXPECT_GE(damaged, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pools, CfgToolKillFlush, ::testing::Values(0, 10));
 
 // A load of many batches killed at random moments, and right before a write picked at
 // random: the database is some batch's committed state.
