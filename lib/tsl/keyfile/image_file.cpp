@@ -122,6 +122,13 @@ bool ReadArea(FileState& f, Header* base, uint64_t* tag, int32_t* counter) {
   if (Ld32u(a + kAreaSumAt) != uint32_t(AreaSum(a))) return false;
   Header h;
   if (DecodeHeader(a, &h) != 0 || !SaneBase(h)) return false;
+  // The file must be one the change could have left: a change only adds nodes and raises
+  // the counter from the one before it. Another file put in this one's place (a rebuild
+  // renamed over it) is not given images that were never its own.
+  const Header& now = f.hdr;
+  if (now.hwm < h.hwm || now.nodesPresent < h.nodesPresent ||
+      uint32_t(now.updCount) - (uint32_t(h.updCount) - 1u) >= (1u << 30))
+    return false;
   *counter = h.updCount;
   *tag = Ld64u(a + kTagAt);
   *base = h;

@@ -252,6 +252,10 @@ class CfgToolKill : public ::testing::Test {
     }
     EXPECT_EQ(Loaded(checked), back) << at << ": the check left another state than the rebuild";
 
+    // A rebuild put in the file's place keeps its own state: the images were not its own.
+    const std::string swapped = Copy("swapped.cfg");
+    fs::copy_file(dir_ / "rebuilt.new", swapped, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Loaded(swapped), back) << at << ": the rebuild put in the file's place was changed";
     // A reader that holds the file for itself reads it through the images.
     const std::string alone = Copy("alone.cfg");
     EXPECT_EQ(Loaded(alone, TSL_CFG_EXCLUSIVE), back) << at << ": read alone, the database holds another state";
@@ -264,7 +268,7 @@ class CfgToolKill : public ::testing::Test {
     EXPECT_GT(TSL_CfgRead(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0) << at;
     TSL_CfgClose(h);
     for (const char* f : {"torn.cfg", "torn.cfg.img", "torn.new", "rebuilt.cfg", "rebuilt.cfg.img", "rebuilt.new",
-                          "checked.cfg", "checked.cfg.img", "checked.chk", "alone.cfg", "alone.cfg.img", "torn.chk", "x.chk"})
+                          "checked.cfg", "checked.cfg.img", "checked.chk", "alone.cfg", "alone.cfg.img", "swapped.cfg", "swapped.cfg.img", "torn.chk", "x.chk"})
       fs::remove(dir_ / f);
     return o;
   }
