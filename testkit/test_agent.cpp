@@ -11,12 +11,17 @@
 // sends the requester an event (340, reply wanted), two alerts (350, with and without an
 // event object), both version records (360, 361) and two status reports (124), then the
 // status 0 "OK".
+// An event (340) that it receives (as the ALERTER, say) is answered with the status 0 "OK"
+// when it asks for an answer.
 // When VZK_TEST_AGENT_DIR is set it writes its process id to <dir>/<name>.pid on start and
 // the fields of every installer request (402) it gets as a line of <dir>/<name>.402, and
 // every status (120) it receives as a line "<code>|<text>" of <dir>/<name>.status, a line of
-// <dir>/<name>.pings for every ping it answers, and the text of every command (501) as a line
-// of <dir>/<name>.commands. The command "refuse" (also wrapped as CMD={refuse}) is answered
-// with the status -1 "Refused as asked".
+// <dir>/<name>.pings for every ping it answers, the text of every command (501) as a line of
+// <dir>/<name>.commands, and every event as a line
+// "<notify type>|<object>|<event id>|<keys>|<text>|<session>,<sequence>" of
+// <dir>/<name>.events (an absent text empty, line ends as "\n"), written before the answer;
+// its collection keeps its records there too (agent_collection.h). The command "refuse"
+// (also wrapped as CMD={refuse}) is answered with the status -1 "Refused as asked".
 #include <signal.h>
 #include <unistd.h>
 
@@ -107,6 +112,34 @@ void AnswerResolve(HTSESS s, TIPC_MSG* request) {
 
 void Put32(std::vector<unsigned char>& v, size_t at, int32_t x) { std::memcpy(v.data() + at, &x, 4); }
 
+// One received event as a line of <dir>/<name>.events; answered when it asks for it.
+void TakeEvent(HTSESS s, TIPC_MSG* m, const std::string& name) {
+  TMSG_HEADER h{};
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) != 0 || TSESS_ConvertMessage(m, nullptr, 0) != 0) return;
+  const unsigned char* d = TSESS_GetMessageData(m);
+  const size_t length = d != nullptr && h.dataLength > 0 ? static_cast<size_t>(h.dataLength) : 0;
+  if (length < 32) return;
+  const auto word = [&](int i) {
+    int32_t v = 0;
+    std::memcpy(&v, d + 4 * i, 4);
+    return v;
+  };
+  const auto text = [&](int i) {
+    const int32_t at = word(i);
+    if (at <= 0 || static_cast<size_t>(at) >= length) return std::string();
+    std::string t(reinterpret_cast<const char*>(d + at), strnlen(reinterpret_cast<const char*>(d + at), length - static_cast<size_t>(at)));
+    std::string out;
+    for (const char c : t) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+  };
+  if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR")) {
+    std::ofstream(std::string(dir) + "/" + name + ".events", std::ios::app)
+        << word(0) << "|" << text(4) << "|" << text(5) << "|" << text(6) << "|" << text(7) << "|" << h.cmdId.session
+        << "," << h.cmdId.sequence << "\n";
+  }
+  if (word(2) != 0) Status(s, m, 0, "OK");
+}
+
 // A record of 32-bit words followed by zero-ended texts; each text names the word that takes
 // its offset from the start of the record (an empty text leaves that word 0).
 std::vector<unsigned char> Record(const std::vector<int32_t>& words, const std::vector<std::pair<size_t, std::string>>& texts) {
@@ -170,6 +203,7 @@ int main(int argc, char** argv) {
   sigaction(SIGUSR2, &sa, nullptr);
   if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR")) {
     std::ofstream(std::string(dir) + "/" + name + ".pid") << getpid() << "\n";
+    TestAgentCollectionSetRecords(std::string(dir) + "/" + name);
   }
 
   HTSESS s = TSESS_Allocate();
@@ -204,6 +238,8 @@ int main(int argc, char** argv) {
       break;
     } else if (type == TMSG_TYPE_RESOLVE) {
       AnswerResolve(s, m);
+    } else if (type == TMSG_TYPE_EVENT) {
+      TakeEvent(s, m, name);
     } else if (type == TMSG_TYPE_STATUS) {
       if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR"); dir != nullptr && TSESS_ConvertMessage(m, nullptr, 0) == 0) {
         TMSG_HEADER h{};

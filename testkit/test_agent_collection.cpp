@@ -2,6 +2,30 @@
 // NAME (STRING 16, the row id), VALUE (LONG), LOAD (DOUBLE) and STAMP (time); round k of an
 // attachment gives row i the values "row<i>", 10k + i, k + i / 4 and the current time.
 //
+// A scripted collection serves what a script file says instead: the file named by the attach
+// option SCRIPT = <path>, else <VZK_TEST_AGENT_DIR>/<collection>.script when it exists (the
+// collection is the last dotted part of the attached object). Its lines:
+//   # ...                          a comment (blank lines too)
+//   columns NAME:STRING:16 VALUE:LONG LOAD:DOUBLE STAMP:TIME   the dictionary (LONG, DOUBLE,
+//                                  TIME, STRING:<size>), offsets one after the other
+//   keys NAME [...]                its row-id columns (default: the first column)
+//   pace <ms>                      time between rounds (default: the attachment's refresh, or
+//                                  the session's synch)
+//   round [<stamp>]                a result; its time stamp (the BEGINSYNCH time, which the
+//                                  data objects take as the result's) is <n> seconds, +<n>
+//                                  after the previous round's (the first: after the time the
+//                                  script started), or the current time when absent
+//   <value> <value> ...            a row of the round, in column order; "..." for a value with
+//                                  blanks, - for an empty text
+//   fail <text>                    a round answered with the status -1 <text>; the agent then
+//                                  ends the attachment (as an agent that refuses it)
+//   release                        after this round the agent releases the attachment (RELEASE
+//                                  to the data object)
+// The rounds are served once, in order, whichever attachment of the collection is due: a
+// collection attached again goes on with the next round. After the last round it sends no more.
+// Each scripted round goes in a synch of its own (BEGINSYNCH with its stamp, the result,
+// ENDSYNCH).
+//
 // Commands (501) it takes:
 //   attach [path] synch = N sec[ every N sec; time = N uct;]   the agent attach of a session:
 //                                   answered with status 0 "OK"; N is the session's synch
@@ -9,13 +33,20 @@
 //                                   Options: REFRESH = n (seconds; absent: at the synch),
 //                                   NAME + value / NAME - value (kept), RELEASEAFTER = n or
 //                                   RELEASEAFTER + n (the agent releases the collection
-//                                   after n results)
+//                                   after n results), SCRIPT = path
 //   to an attachment (third word of the destination): suspend, resume, now,
 //                                   set refresh N seconds, alter ; options, release
 //   to the agent (third word 0):    set synch N sec|seconds, suspend, resume, now,
-//                                   release (ends every attachment of that session; status 0)
+//                                   release (ends every attachment of that session; status 0),
+//                                   sendrelease (the agent sends RELEASE to every session it
+//                                   serves and ends their attachments, as an agent that lets
+//                                   its users go; status 0)
 // Results go out in rounds per session: BEGINSYNCH (the time), then one 310 (the first time)
 // or 320 per attachment that is due, then ENDSYNCH.
+//
+// With VZK_TEST_AGENT_DIR set (see TestAgentCollectionSetRecords), every attach text received
+// is a line of <dir>/<name>.attach and every scripted round served a line
+// "<collection> <round number> rows|fail" of <dir>/<name>.rounds.
 #include <strings.h>
 
 #include <algorithm>
@@ -25,8 +56,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "testkit/agent_collection.h"
@@ -34,6 +69,34 @@
 #include "tsl/result.h"
 
 namespace {
+
+// A collection served from a script file.
+struct ScriptColumn {
+  std::string name;
+  int32_t type = TSL_TYPE_LONG;
+  int32_t size = 4;
+  int32_t offset = 0;
+};
+
+struct ScriptRound {
+  bool fail = false;
+  std::string failText;
+  std::string stamp;  // "", "<n>" or "+<n>"
+  bool release = false;
+  std::vector<std::vector<std::string>> rows;
+};
+
+struct Script {
+  std::string collection;
+  std::vector<ScriptColumn> columns;
+  std::vector<int32_t> keys;
+  int32_t rowLength = 0;
+  long paceMs = -1;
+  std::vector<ScriptRound> rounds;
+  size_t next = 0;
+  bool started = false;
+  int64_t lastStamp = 0;
+};
 
 struct Attachment {
   int32_t id = 0;  // third word of the agent's address for it
@@ -47,6 +110,8 @@ struct Attachment {
   long releaseAfter = 0;
   long rounds = 0;
   double last = 0;
+  std::string scriptPath;
+  std::shared_ptr<Script> script;
 };
 
 struct User {
@@ -58,7 +123,13 @@ struct User {
 
 std::vector<Attachment> g_attachments;
 std::map<std::pair<int32_t, int32_t>, User> g_users;
+std::map<std::string, std::shared_ptr<Script>> g_scripts;  // by file path
 int32_t g_nextId = 0;
+std::string g_records;  // <dir>/<name>, or empty
+
+void Record(const char* suffix, const std::string& line) {
+  if (!g_records.empty()) std::ofstream(g_records + suffix, std::ios::app) << line << "\n";
+}
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -71,41 +142,54 @@ void Put32(std::vector<unsigned char>& v, size_t at, int32_t x) { std::memcpy(v.
 constexpr int32_t kRowLength = 32;
 constexpr int32_t kRows = 3;
 
-std::vector<unsigned char> Dictionary() {
-  const struct {
-    const char* name;
-    int32_t type, size, width, scale, offset;
-  } cols[] = {{"NAME", TSL_TYPE_STRING, 16, 16, 0, 0},
-              {"VALUE", TSL_TYPE_LONG, 4, 8, 0, 16},
-              {"LOAD", TSL_TYPE_DOUBLE, 8, 10, 2, 20},
-              {"STAMP", TSL_TYPE_TIME_T, 4, 24, 0, 28}};
-  std::vector<unsigned char> d(tsl::DictSize(4), 0);
-  Put32(d, 0, 4);
+struct DictColumn {
+  const char* name;
+  int32_t type, size, width, scale, offset;
+};
+
+std::vector<unsigned char> DictionaryOf(const std::vector<DictColumn>& cols, const std::vector<int32_t>& keys) {
+  std::vector<unsigned char> d(tsl::DictSize(static_cast<long>(cols.size())), 0);
+  Put32(d, 0, static_cast<int32_t>(cols.size()));
   Put32(d, 12, 1);  // blocks
-  Put32(d, 16, 1);  // row-id columns: NAME
-  Put32(d, 20, 0);
-  for (size_t c = 0; c < 4; ++c) {
+  Put32(d, 16, static_cast<int32_t>(std::min<size_t>(keys.size(), 4)));  // row-id columns
+  for (size_t k = 0; k < keys.size() && k < 4; ++k) Put32(d, 20 + 4 * k, keys[k]);
+  for (size_t c = 0; c < cols.size(); ++c) {
     const size_t at = tsl::kDictHeaderSize + tsl::kDictColumnSize * c;
     Put32(d, at, cols[c].type);
     Put32(d, at + 8, cols[c].scale);
     Put32(d, at + 12, cols[c].size);
     Put32(d, at + 16, cols[c].width);
     Put32(d, at + 28, cols[c].offset);
-    std::memcpy(d.data() + at + tsl::kColNameOffset, cols[c].name, std::strlen(cols[c].name));
-    std::memcpy(d.data() + at + tsl::kColLabelOffset, cols[c].name, std::strlen(cols[c].name));
+    const size_t n = std::min(std::strlen(cols[c].name), tsl::kColNameSize - 1);
+    std::memcpy(d.data() + at + tsl::kColNameOffset, cols[c].name, n);
+    std::memcpy(d.data() + at + tsl::kColLabelOffset, cols[c].name, std::min(n, tsl::kColLabelSize - 1));
   }
   return d;
 }
 
-std::vector<unsigned char> ResultData(long round) {
-  std::vector<unsigned char> r(8 + TMSG_BLOCK_HEADER + kRows * kRowLength, 0);
-  const auto now = static_cast<int32_t>(std::time(nullptr));
+std::vector<unsigned char> Dictionary() {
+  return DictionaryOf({{"NAME", TSL_TYPE_STRING, 16, 16, 0, 0},
+                       {"VALUE", TSL_TYPE_LONG, 4, 8, 0, 16},
+                       {"LOAD", TSL_TYPE_DOUBLE, 8, 10, 2, 20},
+                       {"STAMP", TSL_TYPE_TIME_T, 4, 24, 0, 28}},
+                      {0});
+}
+
+// A result of one block: its header with the time, then the rows.
+std::vector<unsigned char> ResultHeader(int32_t stamp, int32_t rows, int32_t rowLength) {
+  std::vector<unsigned char> r(8 + TMSG_BLOCK_HEADER + static_cast<size_t>(rows) * static_cast<size_t>(rowLength), 0);
   Put32(r, 0, 1);
-  Put32(r, 4, now);
+  Put32(r, 4, stamp);
   Put32(r, 8, 0);
-  Put32(r, 12, kRows);
-  Put32(r, 16, kRowLength);
-  Put32(r, 20, now);
+  Put32(r, 12, rows);
+  Put32(r, 16, rowLength);
+  Put32(r, 20, stamp);
+  return r;
+}
+
+std::vector<unsigned char> ResultData(long round) {
+  const auto now = static_cast<int32_t>(std::time(nullptr));
+  std::vector<unsigned char> r = ResultHeader(now, kRows, kRowLength);
   for (int32_t i = 0; i < kRows; ++i) {
     const size_t at = 8 + TMSG_BLOCK_HEADER + static_cast<size_t>(i * kRowLength);
     const std::string name = "row" + std::to_string(i);
@@ -116,6 +200,127 @@ std::vector<unsigned char> ResultData(long round) {
     Put32(r, at + 28, now);
   }
   return r;
+}
+
+// Script files.
+
+std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    std::string t;
+    if (line[i] == '"') {
+      const size_t e = line.find('"', i + 1);
+      t = line.substr(i + 1, (e == std::string::npos ? line.size() : e) - i - 1);
+      i = e == std::string::npos ? line.size() : e + 1;
+    } else {
+      const size_t e = line.find_first_of(" \t\r", i);
+      t = line.substr(i, (e == std::string::npos ? line.size() : e) - i);
+      if (t == "-") t.clear();
+      i = e == std::string::npos ? line.size() : e;
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::shared_ptr<Script> LoadScript(const std::string& path, const std::string& collection) {
+  std::ifstream in(path);
+  if (!in) return nullptr;
+  auto sc = std::make_shared<Script>();
+  sc->collection = collection;
+  for (std::string line; std::getline(in, line);) {
+    const size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line[b] == '#') continue;
+    const std::vector<std::string> t = Tokens(line);
+    const std::string word = t.empty() ? "" : t[0];
+    if (word == "columns") {
+      for (size_t i = 1; i < t.size(); ++i) {
+        ScriptColumn c;
+        const size_t colon = t[i].find(':');
+        c.name = t[i].substr(0, colon);
+        const std::string type = colon == std::string::npos ? "LONG" : t[i].substr(colon + 1);
+        if (type.rfind("STRING", 0) == 0) {
+          c.type = TSL_TYPE_STRING;
+          c.size = type.size() > 7 ? std::atoi(type.c_str() + 7) : 32;
+        } else if (type == "DOUBLE") {
+          c.type = TSL_TYPE_DOUBLE;
+          c.size = 8;
+        } else if (type == "TIME") {
+          c.type = TSL_TYPE_TIME_T;
+        }
+        c.offset = sc->rowLength;
+        sc->rowLength += c.size;
+        sc->columns.push_back(c);
+      }
+    } else if (word == "keys") {
+      for (size_t i = 1; i < t.size(); ++i) {
+        for (size_t c = 0; c < sc->columns.size(); ++c)
+          if (strcasecmp(sc->columns[c].name.c_str(), t[i].c_str()) == 0) sc->keys.push_back(static_cast<int32_t>(c));
+      }
+    } else if (word == "pace" && t.size() > 1) {
+      sc->paceMs = std::atol(t[1].c_str());
+    } else if (word == "round") {
+      ScriptRound r;
+      if (t.size() > 1) r.stamp = t[1];
+      sc->rounds.push_back(r);
+    } else if (word == "fail") {
+      ScriptRound r;
+      r.fail = true;
+      r.failText = b + 5 <= line.size() ? line.substr(std::min(line.size(), b + 5)) : "";
+      sc->rounds.push_back(r);
+    } else if (word == "release") {
+      if (!sc->rounds.empty()) sc->rounds.back().release = true;
+    } else if (!sc->rounds.empty()) {
+      sc->rounds.back().rows.push_back(t);
+    }
+  }
+  if (sc->keys.empty() && !sc->columns.empty()) sc->keys.push_back(0);
+  return sc;
+}
+
+std::vector<unsigned char> ScriptDictionary(const Script& sc) {
+  std::vector<DictColumn> cols;
+  for (const ScriptColumn& c : sc.columns)
+    cols.push_back({c.name.c_str(), c.type, c.size, c.type == TSL_TYPE_STRING ? c.size : 10, c.type == TSL_TYPE_DOUBLE ? 2 : 0, c.offset});
+  return DictionaryOf(cols, sc.keys);
+}
+
+int32_t RoundStamp(Script& sc, const ScriptRound& r) {
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  if (!sc.started) {
+    sc.started = true;
+    sc.lastStamp = now;
+  }
+  int64_t stamp = now;
+  if (!r.stamp.empty() && r.stamp[0] == '+') stamp = sc.lastStamp + std::atoll(r.stamp.c_str() + 1);
+  else if (!r.stamp.empty()) stamp = std::atoll(r.stamp.c_str());
+  sc.lastStamp = stamp;
+  return static_cast<int32_t>(stamp);
+}
+
+std::vector<unsigned char> ScriptResult(const Script& sc, const ScriptRound& r, int32_t stamp) {
+  std::vector<unsigned char> out = ResultHeader(stamp, static_cast<int32_t>(r.rows.size()), sc.rowLength);
+  for (size_t i = 0; i < r.rows.size(); ++i) {
+    unsigned char* row = out.data() + 8 + TMSG_BLOCK_HEADER + i * static_cast<size_t>(sc.rowLength);
+    for (size_t c = 0; c < sc.columns.size() && c < r.rows[i].size(); ++c) {
+      const ScriptColumn& col = sc.columns[c];
+      const std::string& v = r.rows[i][c];
+      unsigned char* at = row + col.offset;
+      if (col.type == TSL_TYPE_STRING) {
+        std::memcpy(at, v.data(), std::min(v.size(), static_cast<size_t>(col.size - 1)));
+      } else if (col.type == TSL_TYPE_DOUBLE) {
+        const double d = std::strtod(v.c_str(), nullptr);
+        std::memcpy(at, &d, 8);
+      } else {
+        const auto x = static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10));
+        std::memcpy(at, &x, 4);
+      }
+    }
+  }
+  return out;
 }
 
 TMSG_TRIPLE Own(HTSESS s, int32_t third) {
@@ -129,6 +334,10 @@ void Send(HTSESS s, long type, const TMSG_CMDID& id, int32_t third, const TMSG_T
   TMSG_CMDID cmd = id;
   const TMSG_TRIPLE from = Own(s, third);
   TSESS_SendMessage(s, type, &cmd, &from, 1, &to, static_cast<long>(d.size()), d.empty() ? nullptr : d.data(), 2000);
+}
+
+void SendText(HTSESS s, long type, const TMSG_CMDID& id, int32_t third, const TMSG_TRIPLE& to, const std::string& text) {
+  Send(s, type, id, third, to, std::vector<unsigned char>(text.c_str(), text.c_str() + text.size() + 1));
 }
 
 void Answer(HTSESS s, TIPC_MSG* request, long rc, const char* text) {
@@ -150,15 +359,23 @@ std::string Lower(std::string t) {
   return t;
 }
 
-// "REFRESH = 10" and the like: the value after the name and its "=", or "" when absent.
-bool Option(const std::string& item, const char* name, long* value) {
-  const std::string l = Lower(Trim(item));
+// The text after an option's name and its "=" (or "+"), when item is that option.
+bool OptionText(const std::string& item, const char* name, std::string* value) {
+  const std::string trimmed = Trim(item);
+  const std::string l = Lower(trimmed);
   const std::string n = Lower(name);
   if (l.rfind(n, 0) != 0) return false;
   size_t p = n.size();
   // "NAME = 2" from an attach text, "NAME + 2" from a data object's in-list parameter.
   while (p < l.size() && (l[p] == ' ' || l[p] == '=' || l[p] == '+')) ++p;
-  *value = std::strtol(l.c_str() + p, nullptr, 10);
+  *value = trimmed.substr(p);
+  return true;
+}
+
+bool Option(const std::string& item, const char* name, long* value) {
+  std::string text;
+  if (!OptionText(item, name, &text)) return false;
+  *value = std::strtol(text.c_str(), nullptr, 10);
   return true;
 }
 
@@ -168,10 +385,30 @@ void ApplyOptions(Attachment& a, const std::string& text) {
     const size_t e = std::min(text.find(';', p), text.size());
     const std::string item = text.substr(p, e - p);
     long v = 0;
+    std::string t;
     if (Option(item, "REFRESH", &v)) a.refresh = v;
     else if (Option(item, "RELEASEAFTER", &v)) a.releaseAfter = v;
+    else if (OptionText(item, "SCRIPT", &t)) a.scriptPath = t;
     p = e + 1;
   }
+}
+
+// The script of a new attachment: its option's, else the collection's file in the agent's
+// folder; loaded once per file, so that every attachment of it goes on where the last left.
+void FindScript(Attachment& a) {
+  const size_t dot = a.name.rfind('.');
+  const std::string collection = dot == std::string::npos ? a.name : a.name.substr(dot + 1);
+  std::string path = a.scriptPath;
+  if (path.empty()) {
+    const char* dir = std::getenv("VZK_TEST_AGENT_DIR");
+    struct stat st {};
+    if (dir == nullptr) return;
+    path = std::string(dir) + "/" + collection + ".script";
+    if (::stat(path.c_str(), &st) != 0) return;
+  }
+  auto it = g_scripts.find(path);
+  if (it == g_scripts.end()) it = g_scripts.emplace(path, LoadScript(path, collection)).first;
+  a.script = it->second;
 }
 
 Attachment* Find(int32_t id) {
@@ -196,6 +433,7 @@ bool NumberAfter(const std::string& text, const char* word, long* out) {
 bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE& to, const std::string& text) {
   const std::string l = Lower(Trim(text));
   if (l.rfind("attach", 0) == 0 && to.w[2] == 0) {
+    Record(".attach", text);
     const std::string rest = Trim(text.substr(6));
     const size_t semi = rest.find(';');
     const std::string head = rest.substr(0, semi);
@@ -212,6 +450,7 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
     a.cmdId = h.cmdId;
     a.name = Trim(head);
     if (semi != std::string::npos) ApplyOptions(a, rest.substr(semi + 1));
+    FindScript(a);
     g_users[UserKey(h.sender)];
     g_attachments.push_back(a);
     return true;
@@ -259,6 +498,16 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
   } else if (l == "release") {
     std::erase_if(g_attachments, [&](const Attachment& a) { return UserKey(a.user) == key; });
     g_users.erase(key);
+  } else if (l == "sendrelease") {
+    std::vector<std::pair<int32_t, int32_t>> served;
+    for (const auto& a : g_attachments)
+      if (std::find(served.begin(), served.end(), UserKey(a.user)) == served.end()) served.push_back(UserKey(a.user));
+    for (const auto& u : served) {
+      const TMSG_TRIPLE user{{u.first, u.second, 0}};
+      SendText(s, TMSG_TYPE_COMMAND, TMSG_CMDID{0, 0}, 0, user, "RELEASE");
+      std::erase_if(g_attachments, [&](const Attachment& a) { return UserKey(a.user) == u; });
+      g_users.erase(u);
+    }
   } else {
     return false;
   }
@@ -266,7 +515,49 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
   return true;
 }
 
+// One round of a scripted attachment in a synch of its own; false when the attachment ended.
+bool ServeScript(HTSESS s, Attachment& a) {
+  Script& sc = *a.script;
+  if (sc.next >= sc.rounds.size()) return true;
+  const ScriptRound& r = sc.rounds[sc.next++];
+  const std::string number = std::to_string(sc.next);
+  if (r.fail) {
+    std::vector<unsigned char> st(TMSG_STATUS_BYTES, 0);
+    Put32(st, 4, -1);
+    std::memcpy(st.data() + 12, r.failText.data(), std::min<size_t>(r.failText.size(), 127));
+    Send(s, TMSG_TYPE_STATUS, a.cmdId, a.id, a.user, st);
+    Record(".rounds", sc.collection + " " + number + " fail");
+    return false;
+  }
+  const int32_t stamp = RoundStamp(sc, r);
+  const TMSG_TRIPLE user{{a.user.w[0], a.user.w[1], 0}};
+  std::vector<unsigned char> begin(4);
+  Put32(begin, 0, stamp);
+  Send(s, TMSG_TYPE_BEGINSYNCH, TMSG_CMDID{0, 0}, 0, user, begin);
+  const std::vector<unsigned char> result = ScriptResult(sc, r, stamp);
+  if (!a.sentDict) {
+    const std::vector<unsigned char> dict = ScriptDictionary(sc);
+    std::vector<unsigned char> d(4, 0);
+    Put32(d, 0, static_cast<int32_t>(4 + dict.size()));
+    d.insert(d.end(), dict.begin(), dict.end());
+    d.insert(d.end(), result.begin(), result.end());
+    Send(s, TMSG_TYPE_RESULTDICT, a.cmdId, a.id, a.user, d);
+    a.sentDict = true;
+  } else {
+    Send(s, TMSG_TYPE_RESULT, a.cmdId, a.id, a.user, result);
+  }
+  Send(s, TMSG_TYPE_ENDSYNCH, TMSG_CMDID{0, 0}, 0, user, std::vector<unsigned char>(4, 0));
+  Record(".rounds", sc.collection + " " + number + " rows");
+  if (r.release) {
+    SendText(s, TMSG_TYPE_COMMAND, a.cmdId, a.id, a.user, "RELEASE");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void TestAgentCollectionSetRecords(const std::string& prefix) { g_records = prefix; }
 
 bool TestAgentCollectionHandle(TSESS_HANDLE* s, TIPC_MSG* msg) {
   if (TSESS_GetMessageType(msg) != TMSG_TYPE_COMMAND) return false;
@@ -287,26 +578,40 @@ void TestAgentCollectionTick(TSESS_HANDLE* s) {
   for (auto& [key, u] : g_users) {
     const bool synchDue = u.now || (!u.suspended && now >= u.last + static_cast<double>(u.synch));
     std::vector<Attachment*> due;
+    std::vector<int32_t> ended;
     for (auto& a : g_attachments) {
       if (UserKey(a.user) != key) continue;
       bool go = a.now;
       if (!go && !a.suspended) {
-        go = a.refresh < 0 ? synchDue : a.refresh > 0 && now >= a.last + static_cast<double>(a.refresh);
+        if (a.script != nullptr && a.script->paceMs >= 0) go = now >= a.last + static_cast<double>(a.script->paceMs) / 1000;
+        else go = a.refresh < 0 ? synchDue : a.refresh > 0 && now >= a.last + static_cast<double>(a.refresh);
       }
-      if (go) due.push_back(&a);
+      if (!go) continue;
+      if (a.script == nullptr) {
+        due.push_back(&a);
+        continue;
+      }
+      a.now = false;
+      a.last = now;
+      if (!ServeScript(s, a)) ended.push_back(a.id);
     }
     if (synchDue) {
       u.last = now;
       u.now = false;
     }
-    if (due.empty()) continue;
+    if (due.empty()) {
+      std::erase_if(g_attachments, [&](const Attachment& a) {
+        return std::find(ended.begin(), ended.end(), a.id) != ended.end();
+      });
+      continue;
+    }
     const TMSG_TRIPLE user{{key.first, key.second, 0}};
     Send(s, TMSG_TYPE_BEGINSYNCH, TMSG_CMDID{0, 0}, 0, user, [] {
       std::vector<unsigned char> v(4);
       Put32(v, 0, static_cast<int32_t>(std::time(nullptr)));
       return v;
     }());
-    std::vector<int32_t> released;
+    std::vector<int32_t> released = ended;
     for (Attachment* a : due) {
       ++a->rounds;
       a->now = false;
@@ -324,8 +629,7 @@ void TestAgentCollectionTick(TSESS_HANDLE* s) {
         Send(s, TMSG_TYPE_RESULT, a->cmdId, a->id, a->user, result);
       }
       if (a->releaseAfter > 0 && a->rounds >= a->releaseAfter) {
-        const std::string text = "RELEASE";
-        Send(s, TMSG_TYPE_COMMAND, a->cmdId, a->id, a->user, std::vector<unsigned char>(text.c_str(), text.c_str() + text.size() + 1));
+        SendText(s, TMSG_TYPE_COMMAND, a->cmdId, a->id, a->user, "RELEASE");
         released.push_back(a->id);
       }
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analyzer_internal.h"
+#include "tanalyze/collections.h"
 #include "tsl/cfgschema.h"
 #include "tsl/entity.h"
 #include "tsl/times.h"
@@ -273,6 +274,9 @@ int TANALYZE_Init(const char* agentName, HCFG cfg, TSL_LOG* log, HTSESS session,
   ReadText(cfg, "QOR_INFO", "QorName", a->serverName);
   BuildExpertModules(a.get());
   ReadIntervals(a.get());
+  // Without a session (tests of the table alone) entries stay without data objects.
+  if (!TIPC_IsBadPointer(session)) a->startCollection = TANALYZE_StartCollection;
+  RegisterState(a.get());
   StartEntityRules(a.get(), false);
   *out = a.release();
   return 0;
@@ -280,6 +284,7 @@ int TANALYZE_Init(const char* agentName, HCFG cfg, TSL_LOG* log, HTSESS session,
 
 void TANALYZE_Free(TANALYZE* a) {
   if (a == nullptr) return;
+  UnregisterState(a);
   for (TANALYZE_COLLENTRY& e : a->collections.entries) {
     if (e.data != nullptr) TDATA_Close(e.data);
     e.data = nullptr;

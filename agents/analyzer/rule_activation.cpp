@@ -272,7 +272,7 @@ int TANALYZE_AddRule(TANALYZE_RULESLOT* slot, const char* name, const char* defP
     s.message = OptionalText(db, defPath, "MESSAGE", applied, definition);
     s.eventId = OptionalText(db, defPath, "EVENTID", applied, definition);
     s.data = OptionalText(db, defPath, "DATA", applied, definition);
-    s.keys.entries.resize(TANALYZE_KEY_STEP);
+    InitKeyTable(s.keys);
     *slot = std::move(s);
     return 0;
   } catch (const std::bad_alloc&) {

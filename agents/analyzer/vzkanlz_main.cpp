@@ -1,8 +1,9 @@
 // The analyzer agent: the shared agent frame with the analyzer's words, its start-up steps
-// (settings, expert modules, the start of every rule) and the standard-rule reset of its idle
-// passes.
+// (settings, expert modules, the start of every rule), the messages of its collections, and
+// the standard-rule reset and the retry of collections in its idle passes.
 #include "tagent/frame.h"
 #include "tanalyze/analyzer.h"
+#include "tanalyze/collections.h"
 #include "tsl/progparms.h"
 
 namespace {
@@ -22,9 +23,12 @@ int Start(void** agent) {
   return 0;
 }
 
+int Handle(void* agent, TIPC_MSG* msg) { return TANALYZE_HandleMessage(static_cast<TANALYZE*>(agent), msg); }
+
 int Idle(void* agent) {
-  TANALYZE_CheckStdRuleReset(static_cast<TANALYZE*>(agent));
-  return 0;
+  TANALYZE* a = static_cast<TANALYZE*>(agent);
+  TANALYZE_CheckStdRuleReset(a);
+  return TANALYZE_ProcessDispatchQueue(a, 10);
 }
 
 void Stop(void* agent) { TANALYZE_Free(static_cast<TANALYZE*>(agent)); }
@@ -36,7 +40,7 @@ const TAGENT_PROGRAM kAnalyzer = {
     ":21",
     11,
     Start,
-    nullptr,
+    Handle,
     Idle,
     "Error processing dispatch queue",
     Stop,

@@ -554,6 +554,16 @@ int TDATA_AttachToAgent(HTSESS s, TDATA_OBJECT* o) {
   a.users = 1;
   a.name = agent;
   tdata::StoreAgent(s, slot, a);
+  // An attach that fails gives its place back, so that tries that keep failing (an agent
+  // that is down, retried for hours) do not fill the table.
+  struct GiveBack {
+    HTSESS s;
+    int slot;
+    bool keep = false;
+    ~GiveBack() {
+      if (!keep) tdata::StoreAgent(s, slot, Agent{});
+    }
+  } giveBack{s, slot};
   char text[256];
   if (o->kind == 1) {
     std::snprintf(text, sizeof text, "attach %s synch = %ld sec every %ld sec; time = %ld uct;", agent.c_str(),
@@ -604,6 +614,7 @@ int TDATA_AttachToAgent(HTSESS s, TDATA_OBJECT* o) {
   a.address[0] = hd.sender.w[0];
   a.address[1] = hd.sender.w[1];
   tdata::StoreAgent(s, slot, a);
+  giveBack.keep = true;
   return 0;
 }
 

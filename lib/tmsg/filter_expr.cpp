@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "tmsg/filter_ops.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"
 
@@ -52,7 +53,7 @@ bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) ||
 bool IsNameChar(char c) { return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-enum class Rel { Eq, Ne, Lt, Le, Gt, Ge, Like, NotLike, Contains, NotContains };
+using filterops::Rel;
 
 class Parser {
  public:
@@ -333,7 +334,7 @@ class Parser {
     Val v = Expression();
     if (!Punct(")")) Syntax(ReadTokenName());
     if (Recognising()) return Constant(0);
-    if (!v.numeric()) Fail("Invalid: Summing non-numeric data!");
+    if (!v.numeric()) Fail(filterops::kSumType);
     double total = 0;
     for (double x : v.num) total += x;
     if (!sum && !v.num.empty()) total /= static_cast<double>(v.num.size());
@@ -359,7 +360,7 @@ class Parser {
 
   long FindColumn(const std::string& name) {
     long index = src_->ColumnIndex(name);
-    if (index < 0) Fail("Could not find Column '" + name + "'");
+    if (index < 0) Fail(filterops::MissingColumn(name));
     return index;
   }
 
@@ -405,36 +406,21 @@ class Parser {
 
   Val Compare(Val a, Val b, Rel op) {
     if (Recognising()) return Constant(0);
-    if (a.numeric() != b.numeric()) Fail("Error: Type Incompatibility!");
+    if (a.numeric() != b.numeric()) Fail(filterops::kCompareTypes);
     Val out = Vector(kLong, Rows(a, b));
     for (size_t i = 0; i < out.num.size(); ++i) {
       bool r = false;
       if (a.numeric()) {
-        double x = a.n(i), y = b.n(i);
-        switch (op) {
-          case Rel::Eq: case Rel::Like: r = x == y; break;
-          case Rel::Ne: case Rel::NotLike: r = x != y; break;
-          case Rel::Lt: r = x < y; break;
-          case Rel::Le: r = x <= y; break;
-          case Rel::Gt: r = x > y; break;
-          case Rel::Ge: r = x >= y; break;
-          case Rel::Contains: case Rel::NotContains: r = false; break;
-        }
+        r = filterops::CompareNumbers(op, a.n(i), b.n(i));
       } else {
         const std::string& x = a.s(i);
         const std::string& y = b.s(i);
-        int c = TSL_strcmpi(x.c_str(), y.c_str());
         switch (op) {
-          case Rel::Eq: r = c == 0; break;
-          case Rel::Ne: r = c != 0; break;
-          case Rel::Lt: r = c < 0; break;
-          case Rel::Le: r = c <= 0; break;
-          case Rel::Gt: r = c > 0; break;
-          case Rel::Ge: r = c >= 0; break;
           case Rel::Like: r = TSL_StringMatchesPattern(x.c_str(), y.c_str(), 0) != 0; break;
           case Rel::NotLike: r = TSL_StringMatchesPattern(x.c_str(), y.c_str(), 0) == 0; break;
           case Rel::Contains: r = TSL_StringMatchesPattern(x.c_str(), ("%" + y + "%").c_str(), 0) != 0; break;
           case Rel::NotContains: r = TSL_StringMatchesPattern(x.c_str(), ("%" + y + "%").c_str(), 0) == 0; break;
+          default: r = filterops::Ordered(op, TSL_strcmpi(x.c_str(), y.c_str())); break;
         }
       }
       out.num[i] = r ? 1 : 0;
@@ -444,8 +430,8 @@ class Parser {
 
   Val AndOr(Val a, Val b, bool isAnd) {
     if (Recognising()) return Constant(0);
-    if (!a.numeric()) Fail("Error: Invalid type passed to AND!");
-    if (!b.numeric()) Fail("Error: Type Incompatibility in AND!");
+    if (!a.numeric()) Fail(filterops::kAndLeftType);
+    if (!b.numeric()) Fail(filterops::kAndRightType);
     Val out = Vector(kLong, Rows(a, b));
     for (size_t i = 0; i < out.num.size(); ++i) {
       bool x = a.n(i) != 0, y = b.n(i) != 0;
@@ -456,23 +442,15 @@ class Parser {
 
   Val Compute(Val a, Val b, char op) {
     if (Recognising()) return Constant(0);
-    if (!a.numeric() || !b.numeric()) Fail(std::string("Error: Non-Numeric type with operator '") + op + "' !");
+    if (!a.numeric() || !b.numeric()) Fail(filterops::NonNumericOperator(op));
     Val out = Vector(kDouble, Rows(a, b));
-    for (size_t i = 0; i < out.num.size(); ++i) {
-      double x = a.n(i), y = b.n(i);
-      switch (op) {
-        case '+': out.num[i] = x + y; break;
-        case '-': out.num[i] = x - y; break;
-        case '*': out.num[i] = x * y; break;
-        default: out.num[i] = y == 0 ? 0 : x / y; break;
-      }
-    }
+    for (size_t i = 0; i < out.num.size(); ++i) out.num[i] = filterops::Compute(op, a.n(i), b.n(i));
     return out;
   }
 
   Val ChangeSign(Val v) {
     if (Recognising()) return Constant(0);
-    if (!v.numeric()) Fail("Invalid: Changing sign on non-numeric data!");
+    if (!v.numeric()) Fail(filterops::kSignType);
     if (v.column) {
       v.column = false;
       v.type = kDouble;
@@ -483,7 +461,7 @@ class Parser {
 
   Val Not(Val v) {
     if (Recognising()) return Constant(0);
-    if (!v.numeric()) Fail("Invalid: Changing TRUE/FALSE on non-numeric data!");
+    if (!v.numeric()) Fail(filterops::kNotType);
     if (v.column) {
       v.column = false;
       v.type = kDouble;

@@ -38,19 +38,33 @@ int Stop(FrameState& st, TIPC_MSG* msg, const TMSG_HEADER& h) {
     if (h.type == TMSG_TYPE_DISCONNECT) TSESS_ResumeReading(s);
     return TSESS_SendStatus(s, msg, &e, nullptr) == 0 ? 0 : -1;
   }
+  return StopNow(st, h);
+}
+
+}  // namespace
+
+int StopNow(FrameState& st, const TMSG_HEADER& request) {
   int rc = 0;
-  if (!Acknowledge(s, TMSG_TYPE_DISCONNECT, h)) {
+  if (!Acknowledge(st.session, TMSG_TYPE_DISCONNECT, request)) {
     TSL_PushStatus(Loc(4, 106), -1, 0, "Error sending disconnect ack message");
     rc = -1;
   }
-  TSESS_Free(s);
-  st.session = nullptr;
+  // The session is freed after the program's stop step, which may still hold handles on it
+  // (data objects that it closes).
   st.stop = 1;
   return rc;
 }
 
-}  // namespace
 }  // namespace tagent
+
+int TAGENT_StopOnRequest(TIPC_MSG* request) {
+  using namespace tagent;
+  FrameState& st = State();
+  TMSG* m = TMSG_GetHeader(request);
+  TMSG_HEADER h{};
+  if (TIPC_IsBadPointer(m) || TMSG_ReadHeader(m, &h) != 0 || TIPC_IsBadPointer(st.session)) return -1;
+  return StopNow(st, h);
+}
 
 int TAGENT_HandleCommonMessage(TIPC_MSG* msg) {
   using namespace tagent;
@@ -70,8 +84,10 @@ int TAGENT_HandleCommonMessage(TIPC_MSG* msg) {
       case TMSG_TYPE_STATUS:
       case TMSG_TYPE_STATUSARRAY:
       case TMSG_TYPE_COMMAND:
-        if (st.program != nullptr && st.program->reportUnhandledReplies != 0)
+        if (st.program != nullptr && st.program->reportUnhandledReplies != 0) {
           TSL_PushStatus(Loc(4, 116), -1, 0, "Invalid message type %d", static_cast<int>(h.type));
+          if (st.program->unknownTypeFails != 0) rc = -1;
+        }
         break;
       case TMSG_TYPE_SHUTDOWN:
       case TMSG_TYPE_DISCONNECT:
@@ -79,6 +95,7 @@ int TAGENT_HandleCommonMessage(TIPC_MSG* msg) {
         break;
       default:
         TSL_PushStatus(Loc(4, 116), -1, 0, "Invalid message type %d", static_cast<int>(h.type));
+        if (st.program != nullptr && st.program->unknownTypeFails != 0) rc = -1;
         break;
     }
   }

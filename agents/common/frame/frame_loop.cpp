@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame_state.h"
+#include "tsl/clock.h"
 #include "tsl/progparms.h"
 #include "tsl/status.h"
 
@@ -44,6 +45,16 @@ int RunLoop() {
     TSL_PrintStatusToLog(st.log, 1, 1);
     return -1;
   }
+  int64_t lastIdle = TSL_ClockNow();
+  const auto idle = [&]() {
+    const int r = p.idle != nullptr ? p.idle(st.agent) : 0;
+    if (r < 0) {
+      TSL_PushStatus(Loc(0, 110), -1, 0, "%s", p.idleError != nullptr ? p.idleError : "Error in idle work");
+      TSL_PrintStatusToLog(st.log, 1, 1);
+    }
+    lastIdle = TSL_ClockNow();
+    return r;
+  };
   while (st.stop == 0) {
     TIPC_MSG* m = TSESS_GetMessage(st.session, TMSGQ_OLDEST, nullptr, 1, 1, 0);
     if (m == reinterpret_cast<TIPC_MSG*>(-1)) {
@@ -60,14 +71,11 @@ int RunLoop() {
         TSL_PushStatus(Loc(0, 40), -1, 0, "%s", std::string(MessageError(p)));
         TSL_PrintStatusToLog(st.log, 1, 1);
       }
+      // The pass that stopped the agent ends without idle work.
+      if (st.stop == 0 && st.idleDeadlineSec >= 0 && TSL_ClockNow() - lastIdle >= st.idleDeadlineSec) idle();
     } else {
-      const int r = p.idle != nullptr ? p.idle(st.agent) : 0;
-      if (r < 0) {
-        TSL_PushStatus(Loc(0, 110), -1, 0, "%s", p.idleError != nullptr ? p.idleError : "Error in idle work");
-        TSL_PrintStatusToLog(st.log, 1, 1);
-      }
       // Work done: more may be due at once. Nothing (or a failure): wait a while.
-      if (r <= 0) TSL_SleepMS(st.sleepMs);
+      if (idle() <= 0) TSL_SleepMS(st.sleepMs);
     }
     EndOfPass(st);
   }

@@ -170,6 +170,7 @@ int Run(FrameState& st, int argc, char** argv) {
   TSL_ConvertPathSlashes(path.data(), static_cast<long>(path.size() + 1));
   path.resize(std::strlen(path.c_str()));
   if (haveStart && !path.empty() && path[0] != '/') path = std::string(started) + "/" + path;
+  st.cfgPath = path;
   st.cfg = TSL_CfgOpen(path.c_str(), TSL_CFG_READWRITE);
   if (TSL_CfgBadHandle(st.cfg)) {
     explicit_bzero(password.data(), password.size());
@@ -247,9 +248,11 @@ int TAGENT_Main(const TAGENT_PROGRAM* program, int argc, char** argv) {
 
 HTSESS TAGENT_GetSession() { return tagent::State().session; }
 HCFG TAGENT_GetConfig() { return tagent::State().cfg; }
+const char* TAGENT_GetConfigPath() { return tagent::State().cfgPath.c_str(); }
 TSL_LOG* TAGENT_GetLog() { return tagent::State().log; }
 const char* TAGENT_GetName() { return tagent::State().name.c_str(); }
 long TAGENT_GetModule() { return tagent::State().program != nullptr ? tagent::State().program->module : 0; }
 long TAGENT_GetSleepInterval() { return tagent::State().sleepMs; }
 void TAGENT_SetSleepInterval(long milliseconds) { tagent::State().sleepMs = milliseconds < 0 ? 0 : milliseconds; }
 int TAGENT_StopRequested() { return tagent::State().stop; }
+void TAGENT_SetIdleDeadline(long seconds) { tagent::State().idleDeadlineSec = seconds < 0 ? -1 : seconds; }

@@ -13,6 +13,7 @@ struct FrameState {
   TSL_PGMPARMS* parms = nullptr;
   std::string programPath;  // argv[0]
   std::string cfgFile;      // /CFG as given
+  std::string cfgPath;      // the database's path as opened
   std::string name;         // /NAME
   HCFG cfg = reinterpret_cast<HCFG>(-1);
   TSL_LOG* log = nullptr;
@@ -20,6 +21,7 @@ struct FrameState {
   int32_t stop = 0;
   void* agent = nullptr;
   long sleepMs = 250;
+  long idleDeadlineSec = -1;  // TAGENT_SetIdleDeadline
 };
 
 FrameState& State();
@@ -29,5 +31,9 @@ long Loc(long function, long site);
 
 // The polling loop: 0 when a stop request ended it, -1 on an error.
 int RunLoop();
+
+// Acknowledges a stop with 999 to the request's sender and sets the stop flag (the session
+// is freed at the end of the run); 0, or -1 when the acknowledgement could not be sent.
+int StopNow(FrameState& st, const TMSG_HEADER& request);
 
 }  // namespace tagent

@@ -9,6 +9,7 @@
 
 #include "line_expr_internal.h"
 #include "nuvlang/engine.h"
+#include "text_match.h"
 #include "tsl/strings.h"
 
 namespace nuvlang::lineexpr {
@@ -254,39 +255,9 @@ class Evaluator {
     return true;
   }
 
-  static void AsciiUpper(const unsigned char* __restrict in, unsigned char* __restrict out, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      const unsigned char c = in[i];
-      out[i] = static_cast<unsigned char>(c - ((static_cast<unsigned char>(c - 'a') < 26) << 5));
-    }
-  }
-
-  // A case-blind match compares capital copies of both texts: made here with the C
-  // library's toupper once per character value, then matched exactly.
   bool Like(const Text& text, const Text& pattern) {
-    static const auto kUpper = [] {
-      std::array<char, 256> t{};
-      for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<char>(std::toupper(c));
-      return t;
-    }();
-    // In the C locale only a to z change, which a loop the compiler vectorises can do.
-    static const bool kAsciiOnly = [] {
-      for (int c = 0; c < 256; ++c)
-        if (kUpper[static_cast<size_t>(c)] != static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c)) return false;
-      return true;
-    }();
-    auto upper = [](const Text& from, std::string& to) {
-      to.resize(from.n);
-      char* out = to.data();
-      if (kAsciiOnly) {
-        AsciiUpper(reinterpret_cast<const unsigned char*>(from.p), reinterpret_cast<unsigned char*>(out), from.n);
-      } else {
-        for (size_t i = 0; i < from.n; ++i) out[i] = kUpper[static_cast<unsigned char>(from.p[i])];
-      }
-    };
-    upper(text, upperText_);
-    upper(pattern, upperPattern_);
-    return TSL_StringMatchesPattern(upperText_.c_str(), upperPattern_.c_str(), 1) != 0;
+    like_.SetPattern(pattern.p, pattern.n);
+    return like_.Matches(text.p, text.n);
   }
 
   bool Concat() {
@@ -554,7 +525,7 @@ class Evaluator {
   size_t sp_ = 0;
   size_t retained_ = 0;
   std::string scratch_;
-  std::string upperText_, upperPattern_;
+  CaseBlindLike like_;
   bool noneHeld_ = true;
   bool holds_ = false;
   TVAL selected_;

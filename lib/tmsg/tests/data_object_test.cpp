@@ -211,6 +211,17 @@ TEST_F(DataObjects, PathsAndOpenFailures) {
   EXPECT_TRUE(HasStatus("Agent attach was rejected!"));
   EXPECT_TRUE(HasStatus("Agent busy"));
   EXPECT_EQ(TDATA_IsAgentAttached(s_, "Q1.AG2"), 0);
+  // Refused attaches leave no place taken: more of them than the agent table holds, and the
+  // agent is attached once it takes one.
+  for (long i = 0; i < 260; ++i) {  // the table has 256 places
+    TSL_ResetStatus(0);
+    ASSERT_TRUE(TIPC_IsBadPointer(Open("Q1.AG2.CPU"))) << i;
+    ASSERT_FALSE(HasStatus("No free entry in the agent table for Q1.AG2!")) << i;
+  }
+  peer_.SetAgentAttachRc(0);
+  TSL_ResetStatus(0);
+  EXPECT_FALSE(TIPC_IsBadPointer(Open("Q1.AG2.CPU")));
+  EXPECT_EQ(TDATA_IsAgentAttached(s_, "Q1.AG2"), 1);
 }
 
 TEST_F(DataObjects, PrivateIntervalsMakeSeparateObjects) {

@@ -1,5 +1,7 @@
 #pragma once
 // The test agent's collection: attach, data-object commands and results at their intervals.
+#include <string>
+
 struct TSESS_HANDLE;
 struct TIPC_MSG;
 
@@ -7,3 +9,6 @@ struct TIPC_MSG;
 bool TestAgentCollectionHandle(TSESS_HANDLE* s, TIPC_MSG* msg);
 // Called on every turn of the agent's loop: sends what is due.
 void TestAgentCollectionTick(TSESS_HANDLE* s);
+// Where the collection keeps its records (<prefix>.attach, <prefix>.rounds): the agent's
+// folder and name; empty (the default) keeps none.
+void TestAgentCollectionSetRecords(const std::string& prefix);

@@ -248,6 +248,17 @@ class InstallTree {
     return pgm;
   }
 
+  // The generated default configuration (build/root/cfg/vzkscom.cfg) as the server's
+  // database, with this tree's QOR name, id and ephemeral loopback listeners.
+  void UseGeneratedConfiguration() const {
+    fs::copy_file(RootProgram("../cfg/vzkscom.cfg"), cfgPath(), fs::copy_options::overwrite_existing);
+    String("QOR_INFO", "QorName", qorName_);
+    Long("QOR_INFO", "QorID", qorId_);
+    Long("QOR_INFO", "BCastFreq", 0);
+    Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+    Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1,0,CONN01");
+  }
+
   std::string LogPath(const std::string& name) const { return root_ + "/log/" + name + ".log"; }
   std::string Log(const std::string& name) const { return ReadFile(LogPath(name)); }
   // Waits until log/<name>.log holds text after its first `from` bytes.

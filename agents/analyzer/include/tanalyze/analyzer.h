@@ -26,6 +26,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tanalyze/rule_clauses.h"
@@ -47,19 +49,41 @@ struct TANALYZE_SAMPLE {
 };
 
 // The evaluation state of one row key of a rule slot (a uni-row rule uses the first only).
+// Its samples are a ring of `window` places: the newest at `head`, the older ones after it
+// (wrapping), `count` of them held; adding one moves no other.
 struct TANALYZE_KEYENTRY {
   int32_t inUse = 0;
-  std::string key;  // the row key of a multi-row rule
+  std::string key;     // the row key of a multi-row rule
+  std::string folded;  // the key in upper case, as the index holds it
   int32_t raised = 0;
   TMSG_CMDID cmdId{};  // of the standing set event
   int32_t window = 0;
   int32_t count = 0;
-  std::vector<TANALYZE_SAMPLE> samples;  // newest first
+  int32_t head = 0;
+  std::vector<TANALYZE_SAMPLE> samples;
+};
+
+// Row keys compare without regard to (ASCII) case: the index holds each key folded to upper
+// case, so that hashing and comparing are plain.
+struct TANALYZE_KEYHASH {
+  using is_transparent = void;
+  size_t operator()(std::string_view folded) const noexcept;
+};
+struct TANALYZE_KEYEQUAL {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
 struct TANALYZE_KEYTABLE {
   std::vector<TANALYZE_KEYENTRY> entries;  // its size is the capacity
   int32_t count = 0;
+  // Where each tracked key's entry is (by its folded key), and the places not in use (taken
+  // from the back).
+  std::unordered_map<std::string, int32_t, TANALYZE_KEYHASH, TANALYZE_KEYEQUAL> index;
+  std::vector<int32_t> free;
+  // The place each row of the last result had: results mostly come with their rows in the
+  // same order, so a row's key is first compared with that place's.
+  std::vector<int32_t> rowPlaces;
 };
 
 // One compiled applied rule.

@@ -1,6 +1,7 @@
 // The frame's loop with an agent on it, started by the real server: the handler and common
 // answer split with their codes, what the end of a pass writes to the log, and idle work that
-// runs only in passes without a message and is not followed by a sleep.
+// runs only in passes without a message (unless its deadline has passed) and is not followed
+// by a sleep.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,6 +111,32 @@ TEST_F(FrameLoop, IdleWorkRunsOnlyWithoutAMessageAndNeedsNoSleep) {
   }
   // A pass that did work is followed at once by the next: no idle sleep of 5 s between.
   EXPECT_LT(std::chrono::steady_clock::now() - first, std::chrono::seconds(4));
+}
+
+TEST_F(FrameLoop, IdleWorkPastItsDeadlineRunsAlsoInPassesWithAMessage) {
+  Start(250);
+  // "work" holds the loop for a second, so that the three pings wait behind it: every later
+  // pass has a message. Idle work then runs there only when its deadline has passed.
+  const struct {
+    long deadline;
+    std::vector<std::string> order;
+  } cases[] = {
+      {-1, {"OK", "pong", "pong", "pong", "idle work 1", "idle work 2"}},
+      {3600, {"OK", "pong", "pong", "pong", "idle work 1", "idle work 2"}},
+      {0, {"OK", "idle work 1", "pong", "idle work 2", "pong", "pong"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deadline);
+    EXPECT_EQ(admin_.Command("deadline " + std::to_string(c.deadline), &agent_).text, "OK");
+    admin_.SendCommand("work 2", &agent_);
+    for (int i = 0; i < 3; ++i) admin_.Send(TMSG_TYPE_PING, agent_);
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < c.order.size(); ++i) {
+      const Reply r = admin_.Next();
+      seen.push_back(r.type == TMSG_TYPE_PING_RTN ? "pong" : r.text);
+    }
+    EXPECT_EQ(seen, c.order);
+  }
 }
 
 }  // namespace

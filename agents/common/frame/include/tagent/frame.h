@@ -77,22 +77,34 @@ struct TAGENT_PROGRAM {
   // Non-zero: status (120), status array (122) and command (501) messages that reach the
   // common answer push "Invalid message type %d" as every other unknown type does.
   int reportUnhandledReplies = 0;
+  // Non-zero: a message of a type the common answer does not know counts as a failed message
+  // (the loop then pushes messageError above it); by default it is only reported.
+  int unknownTypeFails = 0;
 };
 
 // Runs the agent; returns the process's exit code.
 int TAGENT_Main(const TAGENT_PROGRAM* program, int argc, char** argv);
 
 // The common answer: 192 is answered with 193 (the ping's command id, to its sender); 120, 122
-// and 501 are dropped; 401 and 999 from the agent's own server are acknowledged with 999, end
-// the session and set the stop flag, and from anyone else are refused with an error status;
-// any other type pushes "Invalid message type %d". Frees the message in every case. 0, or -1
-// when an answer could not be sent.
+// and 501 are dropped; 401 and 999 from the agent's own server are acknowledged with 999 and
+// set the stop flag (the session is freed after the program's stop step), and from anyone
+// else are refused with an error status; any other type pushes "Invalid message type %d".
+// Frees the message in every case. 0, or -1 when an answer could not be sent.
 int TAGENT_HandleCommonMessage(TIPC_MSG* msg);
 
-// The running agent's parts (valid from the login to the end of the loop; NULL, a bad handle
-// or empty outside it).
+// Stops the agent for a request that its handler has allowed (a stop command of a user with
+// the right to it): acknowledges request with 999 to its sender under its command id and sets
+// the stop flag, so that the loop ends after this pass as on a 401 of the agent's own server
+// (the session is freed after the program's stop step). Does not free request. 0, or -1
+// (status entry) when the acknowledgement could not be sent; the agent stops either way.
+int TAGENT_StopOnRequest(TIPC_MSG* request);
+
+// The running agent's parts (valid from the login to the end of the stop step; NULL, a bad
+// handle or empty outside it).
 HTSESS TAGENT_GetSession();
 HCFG TAGENT_GetConfig();
+// The path of the configuration database as it was opened (a relative /CFG made absolute).
+const char* TAGENT_GetConfigPath();
 TSL_LOG* TAGENT_GetLog();
 const char* TAGENT_GetName();
 long TAGENT_GetModule();
@@ -100,5 +112,10 @@ long TAGENT_GetModule();
 // start step.
 long TAGENT_GetSleepInterval();
 void TAGENT_SetSleepInterval(long milliseconds);
+// Lets the idle work run also in a pass with a message once seconds have passed (by the
+// clock of tsl/clock.h) since it last ran, so that a stream of messages cannot hold it off
+// for longer; 0 runs it in every pass. Below 0 (the default): only in passes without one.
+// The idle work of a pass with a message is not followed by the idle sleep.
+void TAGENT_SetIdleDeadline(long seconds);
 // 1 once the agent's own server has asked it to stop.
 int TAGENT_StopRequested();

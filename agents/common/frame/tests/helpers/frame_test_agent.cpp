@@ -8,6 +8,7 @@
 //             requester "idle work <k>" with the command's id
 //   check B   runs the sender check for capability bit B and answers "granted <user>
 //             mask=<hex>" or the refusal
+//   deadline S sets the idle deadline (TAGENT_SetIdleDeadline) and answers "OK"
 // Settings under "Agents/<name>": MessageTimeoutMS (default 1000), ReplyTimeoutMS (10000).
 #include <strings.h>
 
@@ -93,6 +94,8 @@ int Handle(void* agent, TIPC_MSG* msg) {
     TSESS_FreeMessage(msg);
     TSL_SleepMS(1000);
     return 1;
+  } else if (strcasecmp(word.c_str(), "deadline") == 0) {
+    TAGENT_SetIdleDeadline(std::atol(arg.c_str()));
   } else if (strcasecmp(word.c_str(), "check") == 0) {
     TAGENT_USER user{};
     if (TAGENT_CheckSender(TAGENT_GetSession(), msg, std::atoi(arg.c_str()), a->sendMs, a->replyMs, &user) != 1) {

@@ -1,0 +1,52 @@
+// The files of the last incident and action ids.
+#include "alerter/id_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "alerter_internal.h"
+#include "tsl/paths.h"
+#include "tsl/status.h"
+#include "tsl/tfile.h"
+#include "tsl/tstring.h"
+
+using talerter::Loc;
+
+namespace {
+constexpr long kLockTimeoutSec = 10;
+}
+
+int TALERTER_ReadIdFile(const char* cfgPath, const char* fileName, int32_t* id, int32_t def) {
+  if (fileName == nullptr || id == nullptr) return -1;
+  tsl::TStringPtr path(TString_create());
+  if (!path || TSL_MakePathUsingExistingPath(cfgPath != nullptr ? cfgPath : "", fileName, path.get()) != 0) {
+    TSL_PushStatus(Loc(205, 10), -1, 0, "Could not make the path of %s", fileName);
+    return -1;
+  }
+  const std::string file = path->data != nullptr ? path->data : fileName;
+  if (TFILE_exists(file.c_str()) == 0) {
+    *id = def;
+    return 0;
+  }
+  TFILE* f = TFILE_open_for_locking(file.c_str(), TFILE_FLAG_TEXT, kLockTimeoutSec);
+  if (f == nullptr) {
+    TSL_PushStatus(Loc(205, 20), -1, 0, "Could not open %s", file);
+    return -1;
+  }
+  char text[15] = {};
+  size_t got = 0;
+  const bool locked = TFILE_read_lock(f, 0, 0) == 0;
+  if (locked) {
+    got = TFILE_read(f, text, 1, 14);
+    TFILE_read_unlock(f, 0, 0);
+  }
+  TFILE_close(f);
+  int value = 0;
+  if (!locked || std::sscanf(text, "%d", &value) != 1) {
+    TSL_PushStatus(Loc(205, 30), -1, 0, "%s does not hold an id (%ld bytes read)", file, static_cast<long>(got));
+    return -1;
+  }
+  *id = value;
+  return 0;
+}

@@ -1,0 +1,95 @@
+// The alerter's message handler: the delivery check, the command words and the replies of
+// GETVERSION and SHUTDOWN.
+#include <cstring>
+#include <string>
+
+#include "alerter/alerter.h"
+#include "alerter_internal.h"
+#include "tagent/frame.h"
+#include "tagent/sender.h"
+#include "tsl/entity.h"
+#include "tsl/status.h"
+
+using talerter::Loc;
+
+namespace {
+
+constexpr long kGetVersion = 220;
+constexpr long kShutdown = 990;
+
+std::string CommandText(TIPC_MSG* msg, const TMSG_HEADER& h) {
+  const unsigned char* d = TSESS_GetMessageData(msg);
+  if (d == nullptr || h.dataLength <= 0) return {};
+  const char* text = reinterpret_cast<const char*>(d);
+  return std::string(text, strnlen(text, static_cast<size_t>(h.dataLength)));
+}
+
+int SendVersion(HTSESS session, const TMSG_HEADER& h, const ALERTSTRUCT* alert) {
+  unsigned char data[16];
+  for (int i = 0; i < 4; ++i) tsl::Store32(data, 4 * static_cast<size_t>(i), TALERTER_VERSION_WORDS[i]);
+  TMSG_TRIPLE own{};
+  TSESS_CopyOwnAddress(session, &own);
+  // The request's command id exactly: a send would replace the server's own id of 0,0.
+  TMSG* reply = TMSG_BuildMessage(TMSG_TYPE_VERSION, &h.cmdId, nullptr, &own, 1, &h.sender, sizeof data, data);
+  const long timeout = alert != nullptr ? alert->messageTimeoutMs : TSESS_GetTimeout(session);
+  if (reply == nullptr || TSESS_SendBuiltMessage(session, reply, timeout) <= 0) {
+    TSL_PushStatus(Loc(30, 200), -1, 0, "Error sending agent version to user");
+    return -1;
+  }
+  return 1;
+}
+
+// Stopping the agent is for its own server and for users with the admin capability.
+int Shutdown(HTSESS session, TIPC_MSG* msg, const TMSG_HEADER& h, ALERTSTRUCT* alert) {
+  TMSG_TRIPLE own{};
+  TSESS_CopyOwnAddress(session, &own);
+  const bool ownServer = h.sender.w[0] == own.w[0] && h.sender.w[1] == 0 && h.sender.w[2] == 0;
+  TAGENT_USER user{};
+  if (!ownServer) {
+    const long sendMs = alert != nullptr ? alert->messageTimeoutMs : 1000;
+    const long replyMs = alert != nullptr ? alert->replyTimeoutMs : 10000;
+    if (TAGENT_CheckSender(session, msg, TAGENT_CAP_ADMIN, sendMs, replyMs, &user) != 1) {
+      TAGENT_RefuseRequest(session, msg);
+      return 1;
+    }
+  }
+  TSL_LogWrite(alert != nullptr ? alert->log : nullptr, 2, "Shutdown requested by %s",
+               ownServer ? std::string("the server") : std::string(user.name));
+  if (alert != nullptr) alert->session = nullptr;
+  return TAGENT_StopOnRequest(msg) == 0 ? 1 : -1;
+}
+
+}  // namespace
+
+int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
+  if (msg == nullptr) return 1;
+  TMSG* m = TSESS_GetMessageHeader(msg);
+  TMSG_HEADER h{};
+  if (TIPC_IsBadPointer(m) || TMSG_ReadHeader(m, &h) != 0) {
+    TSL_PushStatus(Loc(30, 2), -1, 0, "Could not read the message's header");
+    return -1;
+  }
+  TMSG_TRIPLE to{}, own{};
+  if (h.destCount < 1 || TMSG_GetDestination(m, 0, &to) != 0 || TSESS_CopyOwnAddress(session, &own) != 0 ||
+      to.w[0] != own.w[0] || to.w[1] != own.w[1]) {
+    TSL_PushStatus(Loc(30, 1), -1, 0, "Invalid message delivery, bad objpathTo");
+    TSESS_SendStatusStack(session, msg, nullptr, 0);
+    return -1;
+  }
+  TSESS_ConvertMessage(msg, nullptr, 0);
+  if (h.type != TMSG_TYPE_COMMAND) return 0;
+
+  const std::string text = CommandText(msg, h);
+  const char* rest = nullptr;
+  switch (TSL_ParseCommandID(text.c_str(), &rest)) {
+    case kGetVersion:
+      return SendVersion(session, h, alert);
+    case kShutdown:
+      return Shutdown(session, msg, h, alert);
+    default:
+      TSL_PushStatus(Loc(30, 999), -1, 0, "  Invalid Command: %s", text);
+      TSESS_SendStatusStack(session, msg, nullptr, 0);
+      TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
+      return 1;
+  }
+}
