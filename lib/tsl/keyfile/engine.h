@@ -286,6 +286,7 @@ struct ImageState {
   bool enabled = false;      // an opened file, whose changes keep before-images
   bool autoRecover = true;   // an unfinished change found is taken back at once (not for repairs)
   int fd = -1;               // the image file, -1 not open
+  const volatile uint8_t* view = nullptr;  // its header area, mapped (imgview)
   bool active = false;       // an unfinished change's images are in the image file
   bool hot = false;          // the image file holds a change that never finished, not yet taken back
   bool lastWrite = false;    // the next header write ends what the change writes
@@ -459,6 +460,9 @@ int strtbufs(FileState& f);
 // Opens the image file when it exists (create: makes it, with the keyed file's
 // permissions); 0, or -1 when there is none or it cannot be had.
 int imgopen(FileState& f, bool create);
+// Its header area as the system's cache holds it, mapped, so that whether a change is under
+// way is seen without a system call; null when it cannot be mapped (yet).
+const volatile uint8_t* imgview(FileState& f);
 // Closes it; remove: deletes it too, unless it holds an unfinished change.
 void imgclose(FileState& f, bool remove);
 // At open: notes an unfinished change that the image file holds and, in an exclusive file

@@ -267,6 +267,9 @@ void ImageFinish(FileState& f) {
 
 bool ImagePeekHot(FileState& f) {
   if (!f.img.enabled || imgopen(f, false) != 0) return false;
+  // Most changes finished: their mark is read in memory.
+  if (const volatile uint8_t* v = imgview(f); v != nullptr && (v[kMarkAt] | v[kMarkAt + 1] << 8) != kDamageWord)
+    return false;
   Header h;
   uint64_t tag;
   int32_t counter;

@@ -1,6 +1,7 @@
 // The engine's only door to the operating system: the open file, positioned block
 // reads and writes, flushes and single-byte locks.
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -89,7 +90,26 @@ int imgopen(FileState& f, bool create) {
   return 0;
 }
 
+namespace {
+constexpr size_t kViewBytes = 4096;
+}  // namespace
+
+const volatile uint8_t* imgview(FileState& f) {
+  if (f.img.view != nullptr || f.img.fd < 0) return f.img.view;
+  // Only once the header area is there: a page wholly past the file's end cannot be read.
+  off_t size = 0;
+  if (vzk::os::FileSize(f.img.fd, &size) != 0 || size < kHeaderArea) return nullptr;
+  void* p = mmap(nullptr, kViewBytes, PROT_READ, MAP_SHARED, f.img.fd, 0);
+  if (p == MAP_FAILED) return nullptr;
+  f.img.view = static_cast<const volatile uint8_t*>(p);
+  return f.img.view;
+}
+
 void imgclose(FileState& f, bool remove) {
+  if (f.img.view != nullptr) {
+    munmap(const_cast<uint8_t*>(f.img.view), kViewBytes);
+    f.img.view = nullptr;
+  }
   if (f.img.fd < 0) return;
   vzk::os::CloseFile(f.img.fd);
   f.img.fd = -1;
