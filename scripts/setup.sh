@@ -6,7 +6,8 @@ PACKAGES=(
   cmake ninja-build g++ gcc clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
-  python3 procps passwd rsyslog iproute2 strace stress-ng util-linux
+  python3 python3-aiosmtpd procps passwd rsyslog iproute2 strace stress-ng util-linux openssl
+  sqlite3 miller tzdata locales
   qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils
   fonts-dejavu-core fonts-liberation2
 )
@@ -18,12 +19,17 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
-echo "setup: installing ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+# The store exporter's tests write numbers under a German locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "setup: generating the locale de_DE.UTF-8"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -1,12 +1,15 @@
 #pragma once
 // The pages of the documentation as the docs test reads them: fenced blocks by kind, the
 // steps they make (a command block with what is typed into it and what it shows), and
-// the command lines a page shows outside its blocks, which the convention does not allow.
+// the command lines a page shows outside its blocks, which the convention does not allow,
+// and a block's commands as the script that runs them. Tests that run a page of their own
+// read pages through this too (testkit/doc_page.h).
 #include <cctype>
 #include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace docs {
@@ -190,6 +193,91 @@ inline bool Shows(const std::string& output, const std::vector<std::string>& exp
     }
   }
   return true;
+}
+
+// The lines of a block as commands: continuation lines joined, comments and blank lines
+// left out; each with the exit code it must end with ("# exit code N" at its end, else 0).
+struct Command {
+  size_t line;
+  std::string text;
+  int code;
+};
+// The N of a "# exit code N" at the end of a command, else 0.
+inline int ExpectedCode(const std::string& command) {
+  const std::string mark = "# exit code ";
+  const size_t p = command.rfind(mark);
+  if (p == std::string::npos) return 0;
+  const std::string rest = command.substr(p + mark.size());
+  const size_t digits = rest.find_first_not_of("0123456789");
+  const std::string tail = digits == std::string::npos ? std::string() : rest.substr(digits);
+  if (digits == 0 || tail.find_first_not_of(" \t") != std::string::npos) return 0;
+  return std::stoi(rest.substr(0, digits));
+}
+
+// The word that ends the here-document a line opens ("<<'EOF'", "<<EOF"), or nothing.
+inline std::string HereDocument(const std::string& line) {
+  const size_t p = line.find("<<");
+  if (p == std::string::npos) return {};
+  size_t i = p + 2;
+  if (i < line.size() && line[i] == '-') ++i;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i < line.size() && (line[i] == '\'' || line[i] == '"')) ++i;
+  const size_t b = i;
+  while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) != 0 || line[i] == '_')) ++i;
+  return line.substr(b, i - b);
+}
+
+inline std::vector<Command> Commands(const Block& b) {
+  std::vector<Command> out;
+  std::string pending;
+  std::string until;  // the word that ends a here-document being read
+  size_t first = 0;
+  for (size_t i = 0; i < b.lines.size(); ++i) {
+    const std::string& l = b.lines[i];
+    if (!until.empty()) {
+      pending += l + "\n";
+      if (l == until) {
+        until.clear();
+        out.push_back(Command{first, pending, 0});
+        pending.clear();
+      }
+      continue;
+    }
+    if (pending.empty()) {
+      first = b.line + 1 + i;
+      const size_t s = l.find_first_not_of(" \t");
+      if (s == std::string::npos || l[s] == '#') continue;
+    }
+    if (!l.empty() && l.back() == '\\') {
+      pending += l + "\n";
+      continue;
+    }
+    if (const std::string word = HereDocument(l); !word.empty()) {
+      // The command and its here-document are one command, checked after the last line.
+      until = word;
+      pending += l + "\n";
+      continue;
+    }
+    pending += l;
+    out.push_back(Command{first, pending, ExpectedCode(pending)});
+    pending.clear();
+  }
+  return out;
+}
+
+// A command block as one bash script, its text substituted as Substitute does, that stops
+// with exit code 97 and names the page's line when a command ends with another code than
+// the page says.
+inline std::string Script(const std::string& page, const Block& b,
+                          const std::vector<std::pair<std::string, std::string>>& ports) {
+  std::string out;
+  for (const Command& c : Commands(b)) {
+    out += Substitute(c.text, ports) + "\n";
+    out += "__rc=$?; if [ $__rc -ne " + std::to_string(c.code) + " ]; then echo \"docs test: " + page + " line " +
+           std::to_string(c.line) + " ended with exit code $__rc, the page says " + std::to_string(c.code) +
+           "\" >&2; exit 97; fi\n";
+  }
+  return out;
 }
 
 inline std::string ReadFile(const std::string& path) {

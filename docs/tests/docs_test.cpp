@@ -185,76 +185,6 @@ class Script {
   std::string output_;
 };
 
-// The lines of a block as commands: continuation lines joined, comments and blank lines
-// left out; each with the exit code it must end with ("# exit code N" at its end, else 0).
-struct Command {
-  size_t line;
-  std::string text;
-  int code;
-};
-// The N of a "# exit code N" at the end of a command, else 0.
-int ExpectedCode(const std::string& command) {
-  const std::string mark = "# exit code ";
-  const size_t p = command.rfind(mark);
-  if (p == std::string::npos) return 0;
-  const std::string rest = command.substr(p + mark.size());
-  const size_t digits = rest.find_first_not_of("0123456789");
-  const std::string tail = digits == std::string::npos ? std::string() : rest.substr(digits);
-  if (digits == 0 || tail.find_first_not_of(" \t") != std::string::npos) return 0;
-  return std::stoi(rest.substr(0, digits));
-}
-
-// The word that ends the here-document a line opens ("<<'EOF'", "<<EOF"), or nothing.
-std::string HereDocument(const std::string& line) {
-  const size_t p = line.find("<<");
-  if (p == std::string::npos) return {};
-  size_t i = p + 2;
-  if (i < line.size() && line[i] == '-') ++i;
-  while (i < line.size() && line[i] == ' ') ++i;
-  if (i < line.size() && (line[i] == '\'' || line[i] == '"')) ++i;
-  const size_t b = i;
-  while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) != 0 || line[i] == '_')) ++i;
-  return line.substr(b, i - b);
-}
-
-std::vector<Command> Commands(const docs::Block& b) {
-  std::vector<Command> out;
-  std::string pending;
-  std::string until;  // the word that ends a here-document being read
-  size_t first = 0;
-  for (size_t i = 0; i < b.lines.size(); ++i) {
-    const std::string& l = b.lines[i];
-    if (!until.empty()) {
-      pending += l + "\n";
-      if (l == until) {
-        until.clear();
-        out.push_back(Command{first, pending, 0});
-        pending.clear();
-      }
-      continue;
-    }
-    if (pending.empty()) {
-      first = b.line + 1 + i;
-      const size_t s = l.find_first_not_of(" \t");
-      if (s == std::string::npos || l[s] == '#') continue;
-    }
-    if (!l.empty() && l.back() == '\\') {
-      pending += l + "\n";
-      continue;
-    }
-    if (const std::string word = HereDocument(l); !word.empty()) {
-      // The command and its here-document are one command, checked after the last line.
-      until = word;
-      pending += l + "\n";
-      continue;
-    }
-    pending += l;
-    out.push_back(Command{first, pending, ExpectedCode(pending)});
-    pending.clear();
-  }
-  return out;
-}
-
 class DocPage : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -326,14 +256,7 @@ class DocPage : public ::testing::TestWithParam<std::string> {
   // Runs one command block; the failures name the page's lines.
   void Run(const std::string& page, const docs::Step& step, int index) {
     const std::string script = dir_ + "/step" + std::to_string(index) + ".sh";
-    {
-      std::ofstream f(script);
-      for (const Command& c : Commands(*step.sh)) {
-        f << docs::Substitute(c.text, Ports()) << "\n";
-        f << "__rc=$?; if [ $__rc -ne " << c.code << " ]; then echo \"docs test: " << page << " line " << c.line
-          << " ended with exit code $__rc, the page says " << c.code << "\" >&2; exit 97; fi\n";
-      }
-    }
+    std::ofstream(script) << docs::Script(page, *step.sh, Ports());
     std::vector<std::string> expected;
     if (step.output != nullptr) {
       for (const std::string& l : step.output->lines) expected.push_back(docs::Substitute(l, Ports()));
@@ -371,7 +294,7 @@ void CheckBuildBlock(const std::string& page, const docs::Block& b) {
   const std::string top = VZK_SOURCE_DIR;
   std::string known = docs::ReadFile(top + "/CMakeLists.txt");
   for (const auto& e : fs::directory_iterator(top + "/cmake")) known += docs::ReadFile(e.path().string());
-  for (const Command& c : Commands(b)) {
+  for (const docs::Command& c : docs::Commands(b)) {
     std::istringstream words(c.text.substr(0, c.text.find('#')));
     std::vector<std::string> w;
     for (std::string x; words >> x;) w.push_back(x);
@@ -450,7 +373,7 @@ TEST(DocConvention, BlocksStepsPlaceholdersAndOutputs) {
   EXPECT_NE(steps[0].input, nullptr);
   EXPECT_NE(steps[0].output, nullptr);
   EXPECT_EQ(problems.size(), 1u);  // the second output block
-  const auto cmds = Commands(*steps[0].sh);
+  const auto cmds = docs::Commands(*steps[0].sh);
   ASSERT_EQ(cmds.size(), 2u);
   EXPECT_EQ(cmds[1].code, 1);
   EXPECT_EQ(docs::Substitute("pw <password> at 127.0.0.1,12203", {{"12203", "40000"}}), "pw Docs-password-1 at 127.0.0.1,40000");

@@ -199,7 +199,8 @@ const TDATABLOCK* CONST_TRESULT_getBlockByOffset(const TRESULT* result, long off
     return nullptr;
   }
   uint64_t raw = RawSize(result);
-  if (raw < kBlockHeaderSize || static_cast<uint64_t>(offset) >= raw - kBlockHeaderSize + (raw == kBlockHeaderSize ? 1 : 0)) {
+  // A block's header must lie inside the result; the last block may have no rows.
+  if (static_cast<uint64_t>(offset) + kBlockHeaderSize > raw) {
     TSL_PushStatus(32006075, -1, 0, "Invalid method subarguments. %ld (%u)", offset, static_cast<unsigned>(raw));
     return nullptr;
   }

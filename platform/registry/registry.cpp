@@ -273,6 +273,39 @@ int VZKREG_DeleteKey(long hive, const char* key) {
   return TSL_CfgDelete(h.get(), parent.c_str(), name.c_str(), 1) > 0 ? VZKREG_OK : VZKREG_ERROR;
 }
 
+int VZKREG_EnumKeys(long hive, const char* key, std::vector<std::string>* names) {
+  std::string k;
+  Place pl;
+  if (names == nullptr || !NormalKey(key, &k)) return VZKREG_ERROR;
+  names->clear();
+  if (!Locate(hive, k, &pl)) return hive == VZKREG_HKEY_USERS ? VZKREG_NO_KEY : VZKREG_ERROR;
+  Hive h(pl, Hive::kRead);
+  if (h.missing()) return VZKREG_NO_KEY;
+  if (!pl.root) {
+    const int is = KeyIs(h.get(), pl.key);
+    if (is < 0) return VZKREG_ERROR;
+    if (is == 0) return VZKREG_NO_KEY;
+  }
+  try {
+    // The list grows until it is not cut.
+    for (long size = 4096;; size *= 4) {
+      std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
+      const long n = TSL_CfgBldNameList(h.get(), pl.key.c_str(), T_KEY, size, buf.data());
+      if (n < 0) return VZKREG_ERROR;
+      if (n > size) continue;
+      for (long at = 0; at < n && buf[static_cast<size_t>(at)] != '\0';) {
+        const std::string name(buf.data() + at);
+        names->push_back(name);
+        at += static_cast<long>(name.size()) + 1;
+      }
+      return VZKREG_OK;
+    }
+  } catch (const std::bad_alloc&) {
+    names->clear();
+    return VZKREG_ERROR;
+  }
+}
+
 int VZKREG_SetValue(long hive, const char* key, const char* name, long type, const void* data, long size) {
   std::string k;
   Place pl;

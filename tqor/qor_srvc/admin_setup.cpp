@@ -1,12 +1,15 @@
 #include "tqor/admin_setup.h"
 
 #include <sys/random.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "tqor/security.h"
+#include "tqor/server_settings.h"
+#include "tsl/cfg.h"
 
 namespace {
 
@@ -147,4 +150,19 @@ int TQOR_ResetAdminPassword(const char* storePath, std::string* error) {
     rc = -1;
   }
   return rc;
+}
+
+int TQOR_UseServerHashIterations(const char* cfgPath) {
+  struct stat st {};
+  // The configuration layer would create a missing database: only one that is there is read.
+  if (cfgPath == nullptr || ::stat(cfgPath, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  HCFG cfg = TSL_CfgOpen(cfgPath, 0);
+  if (TSL_CfgBadHandle(cfg)) return 0;
+  const int32_t dflt = static_cast<int32_t>(TSEC_GetHashIterations());
+  int32_t iterations = dflt;
+  const long rc = tqor::ReadLongSetting(cfg, "QOR_INFO", "PasswordHashIterations", &dflt, &iterations);
+  TSL_CfgClose(cfg);
+  if (rc != 0) return 0;
+  TSEC_SetHashIterations(iterations);
+  return 1;
 }

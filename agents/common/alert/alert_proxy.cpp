@@ -105,6 +105,30 @@ TALERTPROXY* TALERTPROXY_create(const char* qorName, const char* qorDataPath) {
   return proxy.release();
 }
 
+TALERTPROXY* TALERTPROXY_createByAddress(const char* host, long port) {
+  // The alert port is the next one, and it must be a port as well.
+  if (host == nullptr || port <= 0 || port >= 65535) {
+    TSL_PushStatus(Loc(101, 50), 0, 0, "Invalid method arguments. %p %d", P(host), port);
+    return nullptr;
+  }
+  std::unique_ptr<TALERTPROXY> proxy(new (std::nothrow) TALERTPROXY);
+  if (!proxy) {
+    TSL_PushStatus(Loc(101, 100), 0, 0, "Could not allocate %u bytes for alert proxy structure.",
+                   static_cast<unsigned>(sizeof(TALERTPROXY)));
+    return nullptr;
+  }
+  try {
+    proxy->address = host;
+  } catch (const std::bad_alloc&) {
+    TSL_PushStatus(Loc(101, 200), 0, 0, "Could not duplicate IP address of %u characters.",
+                   static_cast<unsigned>(std::char_traits<char>::length(host)));
+    return nullptr;
+  }
+  proxy->alertPort = port + 1;
+  proxy->localPort = 0;
+  return proxy.release();
+}
+
 int TALERTPROXY_destroy(TALERTPROXY* proxy) {
   if (proxy == nullptr) {
     TSL_PushStatus(Loc(103, 10), -1, 0, "Invalid method arguments. %p", P(proxy));

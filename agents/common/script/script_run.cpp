@@ -362,7 +362,9 @@ int Interp::RunStatement(std::string_view text, int32_t* value) {
       return kOk;
     case Command::Log:
       TSL_PushStatus(0, -1, 0, "%s", joined);
-      TSL_PrintStatusToLog(g_log, 1, 1);
+      // A program without a log (the stand-alone interpreter) keeps the entry for the
+      // status stack it prints at its end.
+      if (g_log != nullptr) TSL_PrintStatusToLog(g_log, 1, 1);
       return kOk;
     default:
       return kOk;

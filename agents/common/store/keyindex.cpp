@@ -954,3 +954,8 @@ int TKEYINDEX_PutPod(TKEYINDEX* index, long position, const TKEYINDEX_POD* pod) 
   }
   return PutPod(index, position, *pod) ? 1 : 0;
 }
+
+int TKEYINDEX_CompareKeyValues(const TKEYINDEX* index, const void* a, const void* b) {
+  if (index == nullptr || a == nullptr || b == nullptr) return 0;
+  return CompareValues(index, static_cast<const unsigned char*>(a), static_cast<const unsigned char*>(b));
+}

@@ -167,7 +167,6 @@ int TCACHE_get(TCACHE* cache, long key, void* buffer) {
     return 1;
   }
   ++cache->misses;
-  cache->TakeFreeSlot(slot);
   if (!cache->read(cache->store, key, cache->itemSize, buffer)) {
     Push(3, 200, "Could not get item of size %ld with key %ld from cache store.",
          long(cache->itemSize), key);
@@ -181,6 +180,8 @@ int TCACHE_get(TCACHE* cache, long key, void* buffer) {
       return 0;
     }
   }
+  // Only a read that succeeded fills the slot: a failed one leaves it free.
+  cache->TakeFreeSlot(slot);
   cache->Copy(item, buffer);
   cache->SetKey(slot, static_cast<int32_t>(key));
   cache->Flags(slot) = kValid;

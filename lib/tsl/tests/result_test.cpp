@@ -96,6 +96,28 @@ TEST_F(ResultTest, SizesBlocksAndLookups) {
   EXPECT_EQ(std::memcmp(copy.get(), r.get(), TRESULT_getSize(r.get())), 0);
 }
 
+TEST_F(ResultTest, OffsetsReachALastBlockWithoutRows) {
+  ResultPtr r(TRESULT_create(5));
+  TRESULT* raw = r.release();
+  ASSERT_EQ(TRESULT_addBlock(&raw, AsBlock(Block(0, 2, 12))), 0);
+  ASSERT_EQ(TRESULT_addBlock(&raw, AsBlock(Block(1, 0, 12))), 0);
+  r.reset(raw);
+  std::unique_ptr<long, Free> table(TRESULT_getBlockOffsetTable(r.get(), 2));
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table.get()[1], 20 + 24);
+  EXPECT_EQ(TRESULT_getBlockByOffset(r.get(), table.get()[1]), TRESULT_getBlockById(r.get(), 1));
+  EXPECT_EQ(TRESULT_getBlockByOffset(r.get(), table.get()[1] + 1), nullptr) << "a header across the end";
+  EXPECT_EQ(LastLocation(), 32006075);
+
+  ResultPtr one(TRESULT_create(5));
+  raw = one.release();
+  ASSERT_EQ(TRESULT_addBlock(&raw, AsBlock(Block(0, 0, 8))), 0);
+  one.reset(raw);
+  EXPECT_EQ(TRESULT_getBlockByOffset(one.get(), 0), TRESULT_getBlockById(one.get(), 0));
+  ResultPtr none(TRESULT_create(5));
+  EXPECT_EQ(TRESULT_getBlockByOffset(none.get(), 0), nullptr);
+}
+
 TEST_F(ResultTest, InvalidArgumentsReportTheirLocations) {
   struct Case {
     const char* what;

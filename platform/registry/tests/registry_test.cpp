@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -153,3 +155,28 @@ TEST_F(Registry, LoadedHivesAppearUnderUsersUntilUnloaded) {
   EXPECT_EQ(VZKREG_GetString(HKU, "S-1-22-1-7\\Software\\X", "V", &s), VZKREG_NO_KEY);
   EXPECT_EQ(VZKREG_GetString(HKCU, "Software\\X", "V", &s), 0);  // the file stays
 }
+
+namespace {
+
+TEST_F(Registry, EnumKeysListsSubkeysButNotValues) {
+  std::vector<std::string> names;
+  EXPECT_EQ(VZKREG_EnumKeys(HKCU, "Software\\P", &names), VZKREG_NO_KEY);
+  ASSERT_EQ(VZKREG_SetString(HKCU, "Software\\P", "Default", "B"), 0);
+  EXPECT_EQ(VZKREG_EnumKeys(HKCU, "Software\\P", &names), 0);
+  EXPECT_TRUE(names.empty());
+  // Enough names that the list outgrows its first buffer; the store keeps names upper-cased.
+  std::vector<std::string> made;
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = "Profile number " + std::to_string(1000 + i) + " with a long name";
+    ASSERT_EQ(VZKREG_SetString(HKCU, ("Software\\P\\" + name).c_str(), "Host", "h"), 0);
+    made.push_back("PROFILE NUMBER " + std::to_string(1000 + i) + " WITH A LONG NAME");
+  }
+  ASSERT_EQ(VZKREG_CreateKey(HKCU, "Software\\P\\Profile number 1000 with a long name\\Deeper"), 0);
+  ASSERT_EQ(VZKREG_EnumKeys(HKCU, "software/p/", &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, made);
+  EXPECT_EQ(VZKREG_EnumKeys(HKCU, "Software\\P\\Profile number 1000 with a long name\\Host", &names), VZKREG_NO_KEY);
+  EXPECT_EQ(VZKREG_EnumKeys(HKCU, "Software\\P", nullptr), VZKREG_ERROR);
+}
+
+}  // namespace

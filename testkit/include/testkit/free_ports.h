@@ -31,4 +31,19 @@ inline int FreePortTriple() {
   return 0;
 }
 
+// A loopback port of `type` (SOCK_STREAM, SOCK_DGRAM) that the system just handed out and
+// nobody holds any more: a port with no server behind it. 0 when none could be had.
+inline int UnusedPort(int type) {
+  const int fd = socket(AF_INET, type, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+  close(fd);
+  return ok ? ntohs(a.sin_port) : 0;
+}
+
 }  // namespace testkit

@@ -109,6 +109,28 @@ TEST_F(AlertProxy, TheAlertTextArrivesWholeWithItsNul) {
   TSL_ParmFree(list);
 }
 
+TEST_F(AlertProxy, ByAddressTheAlertGoesToThePortAfterTheGivenOne) {
+  Proxy p(TALERTPROXY_createByAddress("127.0.0.1", rx_.port() - 1));
+  ASSERT_TRUE(p) << testkit::StatusDump();
+  Message m = Make("by address");
+  ASSERT_EQ(TALERTPROXY_send(p.get(), m.get()), 0) << testkit::StatusDump();
+  ASSERT_TRUE(rx_.WaitFor(1));
+  EXPECT_NE(rx_.received().at(0).bytes.find("EVENT_TEXT={by address};"), std::string::npos);
+  // No host, and ports whose alert port would be no port.
+  for (long port : {0L, -1L, 65535L, 70000L}) {
+    TSL_ResetStatus(0);
+    EXPECT_EQ(TALERTPROXY_createByAddress("127.0.0.1", port), nullptr) << port;
+    TSL_STATUS last{};
+    TSL_GetLastStatus(&last);
+    EXPECT_EQ(last.location, 35101050) << port;
+    EXPECT_EQ(last.rc, 0);
+    EXPECT_NE(std::string(last.text).find("Invalid method arguments."), std::string::npos);
+  }
+  EXPECT_EQ(TALERTPROXY_createByAddress(nullptr, 12203), nullptr);
+  Proxy top(TALERTPROXY_createByAddress("localhost", 65534));
+  EXPECT_TRUE(top);
+}
+
 TEST_F(AlertProxy, ConnectStringsOfTheQorDataFile) {
   const std::string p = std::to_string(rx_.port() - 1);
   struct Case {

@@ -19,8 +19,10 @@ struct ReceivedAlert {
 
 class AlertReceiver {
  public:
-  AlertReceiver() {
-    h_ = TIPC_Allocate("SOCKET,DGRAM,PEER,127.0.0.1,0");
+  // On a port of the system's choosing, or on `port` (port() is then 0 when it was taken).
+  explicit AlertReceiver(int port = 0) {
+    const std::string cs = "SOCKET,DGRAM,PEER,127.0.0.1," + std::to_string(port);
+    h_ = TIPC_Allocate(cs.c_str());
     if (TIPC_IsBadPointer(h_) || TIPC_Open(h_) != 0) return;
     char buf[128] = {};
     TIPC_GetAddress(h_, TIPC_HOST, buf, sizeof buf);

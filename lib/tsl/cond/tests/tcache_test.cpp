@@ -148,16 +148,22 @@ TEST_F(CacheTest, FreeSlotPercent) {
   EXPECT_EQ(TCACHE_getFreeSlotPercent(c), 99u);
   TCACHE_destroy(c);
 
-  // Failed reads leave a slot empty yet count it taken; the count stops at 0.
+  // Failed reads (a damaged file read over and over) leave their slot free: the count
+  // does not run down, and the cache never claims to be out of slots.
   TCACHE* tiny = TCACHE_create(1, &store, 8, Read, Write, 0);
   store.failReads = true;
   char buf[8];
-  EXPECT_EQ(TCACHE_get(tiny, 0, buf), 0);
-  EXPECT_EQ(TCACHE_getFreeSlotPercent(tiny), 0u);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(TCACHE_get(tiny, 0, buf), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ack!  Outta free slots!\n");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(TCACHE_get(tiny, i, buf), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(TCACHE_getFreeSlotPercent(tiny), 100u);
+  store.failReads = false;
+  store.items[3] = Item("three");
+  EXPECT_EQ(Get(tiny, 3), Item("three"));
   EXPECT_EQ(TCACHE_getFreeSlotPercent(tiny), 0u);
+  const int reads = store.reads;
+  EXPECT_EQ(Get(tiny, 3), Item("three"));
+  EXPECT_EQ(store.reads, reads) << "the item that was read is kept";
   TCACHE_destroy(tiny);
 }
 

@@ -38,6 +38,12 @@ long TSL_DecryptStringAsciz(const char* text, void* value);
 long TSL_CryptStringAscizEx(const void* value, long length, char* text, const char* digits);
 long TSL_DecryptStringAscizEx(const char* text, void* value, const char* digits);
 
+// The key digits of the mail password that the alerter hands to tmail (tmail's -p1 value,
+// or VZK_TMAIL_P1): the alerter scrambles with them and tmail unscrambles. They hide the
+// password from a casual look only; what keeps it private is that it never stands in an
+// argument vector.
+inline constexpr const char* TSL_MAIL_PASSWORD_KEY = "31";
+
 // Data strings: parameter lists in which !NAME={value} is to be hidden as ~NAME={text
 // form}. out must hold 2 * strlen(text) + 1 bytes when hiding, strlen(text) + 1 when
 // revealing. 0.

@@ -14,6 +14,10 @@ struct TALERTPROXY;
 
 // NULL when the QOR is not in the file or its connect string names no address and port.
 TALERTPROXY* TALERTPROXY_create(const char* qorName, const char* qorDataPath);
+// A proxy for the QOR whose client port is `port` on `host` (an address or a DNS name): its
+// alert port is port + 1, sent from any local port. NULL for a NULL host or a port outside
+// 1 to 65534 (the alert port must be a port too); status pushed.
+TALERTPROXY* TALERTPROXY_createByAddress(const char* host, long port);
 int TALERTPROXY_destroy(TALERTPROXY* proxy);
 // The UDP port to send from; 0 lets the system choose. 0 or -1.
 int TALERTPROXY_setLocalPort(TALERTPROXY* proxy, long port);

@@ -98,3 +98,6 @@ long TKEYINDEX_PutProbeKey(TKEYINDEX* index, const void* key);
 int TKEYINDEX_GetPod(TKEYINDEX* index, long position, TKEYINDEX_POD* pod);
 // Writes one pod back (under the write lock). 1 or 0.
 int TKEYINDEX_PutPod(TKEYINDEX* index, long position, const TKEYINDEX_POD* pod);
+// Compares two keys as read by TKEYINDEX_GetKey in the trunk's order (see
+// TKEYINDEX_CompareKeys), so that walks over several indexes merge in that order.
+int TKEYINDEX_CompareKeyValues(const TKEYINDEX* index, const void* a, const void* b);

@@ -9,6 +9,7 @@
 // below HKEY_USERS names the hive, the rest is the key inside it. A hive's root holds keys,
 // not values.
 #include <string>
+#include <vector>
 
 inline constexpr long VZKREG_HKEY_LOCAL_MACHINE = 1;
 inline constexpr long VZKREG_HKEY_CURRENT_USER = 2;
@@ -52,6 +53,9 @@ int VZKREG_CreateKey(long hive, const char* key);
 int VZKREG_KeyExists(long hive, const char* key);
 // Deletes the key with its values and subkeys. 0, -2 or -1.
 int VZKREG_DeleteKey(long hive, const char* key);
+// The names of the key's direct subkeys, in the store's order (values are not listed).
+// 0, -2 or -1.
+int VZKREG_EnumKeys(long hive, const char* key, std::vector<std::string>* names);
 
 // Stores a value (creating the key); size is the data's byte count (for SZ, the text's
 // length with its NUL). 0 or -1.

@@ -1,0 +1,572 @@
+// Store iterators: one key index iterator per partition, merged by key with ties to the
+// lower partition. Moving forward, every partition other than the current one stands at its
+// first record after the current one (or past its end); moving back, at its last record
+// before it (or before its first). When the direction turns, the others are placed anew by
+// searches around the current key, which stays right while the writer appends between two
+// steps.
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "history/tstore_iter.h"
+#include "iter_internal.h"
+#include "store/tcatalog.h"
+#include "store/tkeyindex.h"
+#include "store/tpartition.h"
+#include "store/tstore.h"
+#include "tsl/result.h"
+
+using namespace storeiter;
+
+namespace {
+
+constexpr long M = kStoreModule;
+enum Fn : long {
+  kBegin = 501, kEnd = 502, kAtLeast = 503, kGreaterThan = 504, kRange = 505, kNext = 510, kPrevious = 511,
+  kCurrent = 512, kWriteBack = 514, kCopy = 515, kGather = 520
+};
+
+struct ResultFree {
+  void operator()(TRESULT* r) const {
+    if (r != nullptr) TRESULT_destroy(r);
+  }
+};
+using ResultPtr = std::unique_ptr<TRESULT, ResultFree>;
+
+struct Partition {
+  long number = 0;
+  TPARTITION* partition = nullptr;
+  TKEYINDEX* index = nullptr;
+};
+
+// What an iterator and its copies share: the checked-out partitions, oldest first, with
+// their key indexes of the walked key field.
+struct Shared {
+  TCATALOG* catalog = nullptr;
+  std::string store;
+  std::vector<Partition> parts;
+
+  Shared() = default;
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  ~Shared() {
+    for (Partition& p : parts) {
+      if (p.index != nullptr) TKEYINDEX_Close(p.index);
+      if (p.partition != nullptr) TCATALOG_CheckIn(catalog, p.partition);
+    }
+  }
+};
+
+enum class Where { kAt, kBefore, kAfter };
+enum class Dir { kForward, kBackward };
+
+// Steps a partition's iterator takes per lock, and the bytes of records read ahead with the
+// current one under one lock of the partition.
+constexpr long kReadAhead = 32;
+constexpr size_t kReadAheadBytes = size_t(256) << 10;
+
+struct Sub {
+  KeyIterPtr it;
+  Where where = Where::kAfter;
+  // Records read for the positions the iterator reaches next, in walking order.
+  std::deque<std::pair<int32_t, ResultPtr>> records;
+};
+
+struct StoreIter : TSTORE_ITERATOR {
+  std::shared_ptr<Shared> shared;
+  std::vector<Sub> subs;  // one per partition, in the order of shared->parts
+  int cur = -1;           // the sub holding the current record; -1 at the end
+  Dir dir = Dir::kForward;
+  ResultPtr result;                  // the current record as read
+  std::vector<unsigned char> saved;  // and as it was read, for the write back
+};
+
+const char* StoreName(const StoreIter* s) { return s->shared ? s->shared->store.c_str() : "?"; }
+long PartitionOf(const StoreIter* s, int j) { return s->shared->parts[size_t(j)].number; }
+
+void FailIter(StoreIter* s) {
+  s->failed = 1;
+  s->cur = -1;
+  s->result.reset();
+}
+
+int CompareSubs(const StoreIter* s, int a, int b) {
+  const KeyIter* x = s->subs[size_t(a)].it.get();
+  return CompareKeys(x, x->key.data(), s->subs[size_t(b)].it->key.data());
+}
+
+// The sub with the smallest key (the lowest partition among equals), or with the greatest
+// (the highest partition among equals); -1 when none stands at a record.
+int Pick(const StoreIter* s, bool greatest) {
+  int best = -1;
+  for (int j = 0; j < int(s->subs.size()); ++j) {
+    if (s->subs[size_t(j)].where != Where::kAt) continue;
+    if (best < 0) {
+      best = j;
+      continue;
+    }
+    const int c = CompareSubs(s, j, best);
+    if (greatest ? c >= 0 : c < 0) best = j;
+  }
+  return best;
+}
+
+void WalkFailed(StoreIter* s, int j, long fn) {
+  Fail(M, fn, 300, "Walk of partition %ld of store %s failed.", PartitionOf(s, j), StoreName(s));
+  FailIter(s);
+}
+
+// A walk that leaves a partition at either end has seen it whole only if its indexes still
+// hold every record.
+bool CheckWhole(StoreIter* s, int j, long fn) {
+  const int c = TPARTITION_KeyIndexesComplete(s->shared->parts[size_t(j)].partition);
+  if (c == 1) return true;
+  if (c == 0)
+    Fail(M, fn, 310, "Key indexes of partition %ld of store %s are incomplete; a writer rebuilds them at its next append.",
+         PartitionOf(s, j), StoreName(s));
+  else
+    Fail(M, fn, 320, "Could not check the key indexes of partition %ld of store %s.", PartitionOf(s, j), StoreName(s));
+  FailIter(s);
+  return false;
+}
+
+// Places every sub but the current one on the side of the current record that a walk in
+// direction `to` goes on to.
+bool Turn(StoreIter* s, Dir to, long fn) {
+  const std::vector<unsigned char> key = s->subs[size_t(s->cur)].it->key;
+  for (int j = 0; j < int(s->subs.size()); ++j) {
+    if (j == s->cur) continue;
+    Sub& sub = s->subs[size_t(j)];
+    sub.records.clear();
+    // Equal keys of a lower partition come before the current record, of a higher one after.
+    if (!PlaceKeyIter(sub.it.get(), j < s->cur ? Seek::kGreaterThan : Seek::kAtLeast, key.data())) {
+      WalkFailed(s, j, fn);
+      return false;
+    }
+    if (to == Dir::kForward) {
+      sub.where = sub.it->atEnd ? Where::kAfter : Where::kAt;
+      continue;
+    }
+    switch (StepBack(sub.it.get())) {
+      case Step::kMoved:
+        sub.where = Where::kAt;
+        break;
+      case Step::kEdge:
+        sub.where = Where::kBefore;
+        break;
+      case Step::kFailed:
+        WalkFailed(s, j, fn);
+        return false;
+    }
+  }
+  s->dir = to;
+  return true;
+}
+
+bool WriteBackResult(StoreIter* s) {
+  if (!s->result) return true;
+  const unsigned size = TRESULT_getSize(s->result.get());
+  if (size == s->saved.size() && std::memcmp(s->result.get(), s->saved.data(), size) == 0) return true;
+  std::printf("Updating P_RESULT . . . \n");
+  const Partition& p = s->shared->parts[size_t(s->cur)];
+  const long position = s->subs[size_t(s->cur)].it->dataPosition;
+  TPARTCONTEXT* ctx = TPARTITION_CreateContext(p.partition);
+  const int rc = ctx != nullptr ? TPARTITION_WriteSnapshot(p.partition, s->result.get(), position, ctx) : -1;
+  if (ctx != nullptr) TPARTITION_DestroyContext(ctx);
+  if (rc != 0) {
+    Fail(M, kWriteBack, 200, "Could not write the result at position %ld of partition %ld of store %s back.", position,
+         p.number, StoreName(s));
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s->result.get());
+  s->saved.assign(bytes, bytes + size);
+  return true;
+}
+
+// ---- The operations ----
+
+// The record at the current position: read ahead with earlier ones, or read now together
+// with those at the positions the partition's iterator reaches next.
+TRESULT* OpCurrent(TSTORE_ITERATOR* base) {
+  auto* s = static_cast<StoreIter*>(base);
+  if (s == nullptr || s->failed || s->cur < 0) return nullptr;
+  if (s->result) return s->result.get();
+  try {
+    Sub& c = s->subs[size_t(s->cur)];
+    const Partition& p = s->shared->parts[size_t(s->cur)];
+    const int32_t position = c.it->dataPosition;
+    while (!c.records.empty() && c.records.front().first != position) c.records.pop_front();
+    if (c.records.empty()) {
+      std::vector<int32_t> positions = {position};
+      for (const KeyIter::Ahead& a : c.it->ahead)
+        if (a.step == Step::kMoved) positions.push_back(a.data);
+      std::vector<TRESULT*> got;
+      if (!ReadResults(p.partition, positions, kReadAheadBytes, &got)) {
+        Fail(M, kCurrent, 100, "Could not read the record at position %ld of partition %ld of store %s.",
+             long(position), p.number, StoreName(s));
+        FailIter(s);
+        return nullptr;
+      }
+      for (size_t i = 0; i < got.size(); ++i) c.records.emplace_back(positions[i], ResultPtr(got[i]));
+    }
+    s->result = std::move(c.records.front().second);
+    c.records.pop_front();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s->result.get());
+    s->saved.assign(bytes, bytes + TRESULT_getSize(s->result.get()));
+    return s->result.get();
+  } catch (const std::bad_alloc&) {
+    Fail(M, kCurrent, 999, "Could not allocate memory.");
+    FailIter(s);
+    return nullptr;
+  }
+}
+
+int OpEquals(const TSTORE_ITERATOR* a, const TSTORE_ITERATOR* b) {
+  const auto* x = static_cast<const StoreIter*>(a);
+  const auto* y = static_cast<const StoreIter*>(b);
+  if (x == nullptr || y == nullptr) return 0;
+  if (x->cur < 0 || y->cur < 0) return x->cur < 0 && y->cur < 0;
+  if (x->shared != y->shared && x->shared->store != y->shared->store) return 0;
+  return PartitionOf(x, x->cur) == PartitionOf(y, y->cur) &&
+         x->subs[size_t(x->cur)].it->savedDataPosition == y->subs[size_t(y->cur)].it->savedDataPosition;
+}
+
+void OpNext(TSTORE_ITERATOR* base) {
+  auto* s = static_cast<StoreIter*>(base);
+  if (s == nullptr || s->failed || s->cur < 0) return;
+  try {
+    if (!WriteBackResult(s)) return FailIter(s);
+    s->result.reset();
+    if (s->dir == Dir::kBackward && !Turn(s, Dir::kForward, kNext)) return;
+    Sub& c = s->subs[size_t(s->cur)];
+    switch (StepForward(c.it.get())) {
+      case Step::kMoved:
+        break;
+      case Step::kEdge:
+        c.where = Where::kAfter;
+        if (!CheckWhole(s, s->cur, kNext)) return;
+        break;
+      case Step::kFailed:
+        return WalkFailed(s, s->cur, kNext);
+    }
+    s->cur = Pick(s, false);
+  } catch (const std::bad_alloc&) {
+    Fail(M, kNext, 999, "Could not allocate memory.");
+    FailIter(s);
+  }
+}
+
+void OpPrevious(TSTORE_ITERATOR* base) {
+  auto* s = static_cast<StoreIter*>(base);
+  if (s == nullptr || s->failed) return;
+  try {
+    if (s->cur < 0) {
+      // From the end every partition goes back to its last record.
+      for (int j = 0; j < int(s->subs.size()); ++j) {
+        Sub& sub = s->subs[size_t(j)];
+        if (!sub.it->atEnd) continue;  // a step back from the end found it empty before
+        switch (StepBack(sub.it.get())) {
+          case Step::kMoved:
+            sub.where = Where::kAt;
+            break;
+          case Step::kEdge:
+            sub.where = Where::kBefore;
+            break;
+          case Step::kFailed:
+            return WalkFailed(s, j, kPrevious);
+        }
+      }
+      s->dir = Dir::kBackward;
+      s->cur = Pick(s, true);
+      return;
+    }
+    if (!WriteBackResult(s)) return FailIter(s);
+    s->result.reset();
+    if (s->dir == Dir::kForward && !Turn(s, Dir::kBackward, kPrevious)) return;
+    Sub& c = s->subs[size_t(s->cur)];
+    switch (StepBack(c.it.get())) {
+      case Step::kMoved:
+        break;
+      case Step::kEdge: {
+        bool others = false;
+        for (const Sub& sub : s->subs) others = others || (&sub != &c && sub.where == Where::kAt);
+        if (!others) return;  // the first record of the store: it stays there
+        c.where = Where::kBefore;
+        if (!CheckWhole(s, s->cur, kPrevious)) return;
+        break;
+      }
+      case Step::kFailed:
+        return WalkFailed(s, s->cur, kPrevious);
+    }
+    s->cur = Pick(s, true);
+  } catch (const std::bad_alloc&) {
+    Fail(M, kPrevious, 999, "Could not allocate memory.");
+    FailIter(s);
+  }
+}
+
+void OpFree(TSTORE_ITERATOR* base) { std::unique_ptr<StoreIter> gone(static_cast<StoreIter*>(base)); }
+
+int OpWriteBack(TSTORE_ITERATOR* base) {
+  auto* s = static_cast<StoreIter*>(base);
+  if (s == nullptr || s->failed) return -1;
+  if (s->cur < 0) return 0;
+  try {
+    return WriteBackResult(s) ? 0 : -1;
+  } catch (const std::bad_alloc&) {
+    Fail(M, kWriteBack, 999, "Could not allocate memory.");
+    return -1;
+  }
+}
+
+std::unique_ptr<StoreIter> NewIter();
+
+TSTORE_ITERATOR* OpCopy(const TSTORE_ITERATOR* base) {
+  const auto* s = static_cast<const StoreIter*>(base);
+  if (s == nullptr) return nullptr;
+  try {
+    std::unique_ptr<StoreIter> c = NewIter();
+    c->failed = s->failed;
+    c->shared = s->shared;
+    c->cur = s->cur;
+    c->dir = s->dir;
+    for (const Sub& sub : s->subs) {
+      Sub copy;
+      copy.it.reset(static_cast<KeyIter*>(sub.it->copy(sub.it.get())));
+      if (!copy.it) return nullptr;
+      copy.where = sub.where;
+      c->subs.push_back(std::move(copy));
+    }
+    if (s->result) {
+      c->result.reset(TRESULT_dup(s->result.get()));
+      if (!c->result) {
+        Fail(M, kCopy, 100, "Could not copy the current record of store %s.", StoreName(s));
+        return nullptr;
+      }
+      c->saved = s->saved;
+    }
+    return c.release();
+  } catch (const std::bad_alloc&) {
+    Fail(M, kCopy, 999, "Could not allocate memory.");
+    return nullptr;
+  }
+}
+
+std::unique_ptr<StoreIter> NewIter() {
+  auto s = std::make_unique<StoreIter>();
+  s->failed = 0;
+  s->current = OpCurrent;
+  s->equals = OpEquals;
+  s->next = OpNext;
+  s->previous = OpPrevious;
+  s->free = OpFree;
+  s->writeBack = OpWriteBack;
+  s->copy = OpCopy;
+  return s;
+}
+
+// ---- Making iterators ----
+
+enum class Outcome { kOk, kFailed, kRefused };
+
+class CatalogReadLock {
+ public:
+  explicit CatalogReadLock(TCATALOG* c) : c_(c), ok_(TCATALOG_Lock(c, 0) == 0) {}
+  ~CatalogReadLock() {
+    if (ok_) TCATALOG_Unlock(c_, 0);
+  }
+  CatalogReadLock(const CatalogReadLock&) = delete;
+  CatalogReadLock& operator=(const CatalogReadLock&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  TCATALOG* c_;
+  bool ok_;
+};
+
+// Checks out every live partition and opens its key index of the key field. The catalog's
+// read lock is held throughout, so that no roll-over deletes a partition in between.
+Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* out) {
+  auto sh = std::make_shared<Shared>();
+  sh->catalog = TSTORE_GetCatalog(store);
+  sh->store = TSTORE_GetPath(store) != nullptr ? TSTORE_GetPath(store) : "";
+  if (sh->catalog == nullptr) {
+    Fail(M, fn, 100, "Null catalog handle.");
+    return Outcome::kRefused;
+  }
+  CatalogReadLock lock(sh->catalog);
+  TCATALOG_HEADER h{};
+  if (!lock.ok() || TCATALOG_GetHeader(sh->catalog, &h) != 0) {
+    Fail(M, fn, 110, "Could not read-lock the catalog of store %s.", sh->store);
+    return Outcome::kFailed;
+  }
+  for (long n = long(h.lastDeleted) + 1; n <= h.currentPartition; ++n) {
+    TPARTITION* p = TCATALOG_CheckOutUnlocked(sh->catalog, n, TCATALOG_MODE_READ);
+    if (p == nullptr) {
+      Fail(M, fn, 120, "Could not check out partition %ld of store %s.", n, sh->store);
+      return Outcome::kFailed;
+    }
+    sh->parts.push_back(Partition{n, p, nullptr});
+  }
+  if (sh->parts.empty()) {
+    Fail(M, fn, 130, "Store %s has no partition.", sh->store);
+    return Outcome::kFailed;
+  }
+  for (const Partition& p : sh->parts) {
+    if (keyField < 0 || keyField >= TPARTITION_GetKeyFieldList(p.partition)->count) {
+      Fail(M, fn, 140, "Partition %ld of store %s has no key field %ld.", p.number, sh->store, keyField);
+      return Outcome::kRefused;
+    }
+  }
+  for (Partition& p : sh->parts) {
+    // Asked before the index is opened: opening makes a missing index file.
+    const int complete = TPARTITION_KeyIndexesComplete(p.partition);
+    if (complete != 1) {
+      if (complete == 0)
+        Fail(M, fn, 150,
+             "Key indexes of partition %ld of store %s are incomplete; a writer rebuilds them at its next append.",
+             p.number, sh->store);
+      else
+        Fail(M, fn, 160, "Could not check the key indexes of partition %ld of store %s.", p.number, sh->store);
+      return Outcome::kFailed;
+    }
+    p.index = TPARTITION_GetKeyIndex(p.partition, keyField);
+    if (p.index == nullptr) {
+      Fail(M, fn, 170, "Could not open key index %ld of partition %ld of store %s.", keyField, p.number, sh->store);
+      return Outcome::kFailed;
+    }
+  }
+  // The current partition's key field is the store's.
+  const long type = TKEYINDEX_getKeyType(sh->parts.back().index);
+  const long size = TKEYINDEX_getKeySize(sh->parts.back().index);
+  for (const Partition& p : sh->parts) {
+    if (TKEYINDEX_getKeyType(p.index) != type || TKEYINDEX_getKeySize(p.index) != size) {
+      Fail(M, fn, 180, "Key index %u for partition %ld does not have correct key type (%ld) or size (%u).",
+           static_cast<unsigned>(keyField), p.number, type, static_cast<unsigned>(size));
+      return Outcome::kRefused;
+    }
+  }
+  *out = std::move(sh);
+  return Outcome::kOk;
+}
+
+// An iterator over the gathered partitions, placed as asked: failed when a placement failed.
+StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void* key, long fn) {
+  std::unique_ptr<StoreIter> s = NewIter();
+  s->shared = shared;
+  for (size_t j = 0; j < shared->parts.size(); ++j) {
+    Sub sub;
+    sub.it.reset(MakeKeyIter(shared->parts[j].index, seek, key));
+    if (!sub.it) {
+      Fail(M, fn, 200, "Could not place an iterator in partition %ld of store %s.", shared->parts[j].number,
+           shared->store);
+      s->subs.clear();
+      FailIter(s.get());
+      return s.release();
+    }
+    sub.it->readAhead = kReadAhead;
+    sub.where = sub.it->atEnd ? Where::kAfter : Where::kAt;
+    s->subs.push_back(std::move(sub));
+  }
+  s->cur = seek == Seek::kEnd ? -1 : Pick(s.get(), false);
+  return s.release();
+}
+
+bool Usable(TSTORE* store, long fn) {
+  if (store == nullptr) {
+    Fail(M, fn, 50, "Invalid function arguments. %p", static_cast<const void*>(store));
+    return false;
+  }
+  if (TSTORE_GetStoreType(store) != TSTORE_TYPE_STANDARD) {
+    Fail(M, fn, 60, "Unknown store type %ld in getting a store iterator.", TSTORE_GetStoreType(store));
+    return false;
+  }
+  return true;
+}
+
+TSTORE_ITERATOR* Make(TSTORE* store, long keyField, Seek seek, const void* key, long fn) {
+  if (!Usable(store, fn)) return nullptr;
+  if ((seek == Seek::kAtLeast || seek == Seek::kGreaterThan) && key == nullptr) {
+    Fail(M, fn, 70, "Null key to search store %s.", TSTORE_GetPath(store));
+    return nullptr;
+  }
+  try {
+    std::shared_ptr<Shared> shared;
+    switch (Gather(store, keyField, fn, &shared)) {
+      case Outcome::kOk:
+        return MakeOver(shared, seek, key, fn);
+      case Outcome::kFailed: {
+        std::unique_ptr<StoreIter> s = NewIter();
+        FailIter(s.get());
+        return s.release();
+      }
+      case Outcome::kRefused:
+        break;
+    }
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    Fail(M, fn, 999, "Could not allocate memory.");
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+TSTORE_ITERATOR* TSTORE_getBeginIterator(TSTORE* store, long keyField) {
+  return Make(store, keyField, Seek::kBegin, nullptr, kBegin);
+}
+
+TSTORE_ITERATOR* TSTORE_getEndIterator(TSTORE* store, long keyField) {
+  return Make(store, keyField, Seek::kEnd, nullptr, kEnd);
+}
+
+TSTORE_ITERATOR* TSTORE_findAtLeast(TSTORE* store, long keyField, const void* key) {
+  return Make(store, keyField, Seek::kAtLeast, key, kAtLeast);
+}
+
+TSTORE_ITERATOR* TSTORE_findGreaterThan(TSTORE* store, long keyField, const void* key) {
+  return Make(store, keyField, Seek::kGreaterThan, key, kGreaterThan);
+}
+
+int TSTORE_findRange(TSTORE* store, long keyField, const void* lower, int lowerInclusive, const void* upper,
+                     int upperInclusive, TSTORE_ITERATOR** begin, TSTORE_ITERATOR** end) {
+  if (begin == nullptr || end == nullptr || lower == nullptr || upper == nullptr) {
+    Fail(M, kRange, 50, "Invalid function arguments. %p, %p, %p, %p", lower, upper, static_cast<void*>(begin),
+         static_cast<void*>(end));
+    return -1;
+  }
+  *begin = *end = nullptr;
+  if (!Usable(store, kRange)) return -1;
+  try {
+    std::shared_ptr<Shared> shared;
+    if (Gather(store, keyField, kRange, &shared) != Outcome::kOk) return -1;
+    std::unique_ptr<StoreIter> b(MakeOver(shared, lowerInclusive ? Seek::kAtLeast : Seek::kGreaterThan, lower, kRange));
+    std::unique_ptr<StoreIter> e(MakeOver(shared, upperInclusive ? Seek::kGreaterThan : Seek::kAtLeast, upper, kRange));
+    // Crossed bounds: begin lies after end, also when no record lies past the lower bound
+    // but one does past the upper (a walk from begin would never meet end). The whole
+    // store then, for the caller's filter to sift.
+    bool crossed = false;
+    if (!b->failed && !e->failed && e->cur >= 0) {
+      const KeyIter* y = e->subs[size_t(e->cur)].it.get();
+      crossed = b->cur < 0 || CompareKeys(y, b->subs[size_t(b->cur)].it->key.data(), y->key.data()) > 0;
+    }
+    if (crossed) {
+      b.reset(MakeOver(shared, Seek::kBegin, nullptr, kRange));
+      e.reset(MakeOver(shared, Seek::kEnd, nullptr, kRange));
+    }
+    if (b->failed || e->failed) {
+      Fail(M, kRange, 300, "Could not get the range iterators of store %s.", shared->store);
+      return -1;
+    }
+    *begin = b.release();
+    *end = e.release();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    Fail(M, kRange, 999, "Could not allocate memory.");
+    return -1;
+  }
+}
