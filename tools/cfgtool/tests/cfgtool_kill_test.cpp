@@ -153,8 +153,10 @@ class CfgToolKill : public ::testing::Test {
  protected:
   void SetUp() override {
     TSL_ResetStatus(1);
-    dir_ = fs::temp_directory_path() / ("cfgtool_kill_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds a "/".
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = fs::temp_directory_path() / ("cfgtool_kill_" + std::to_string(getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     db_ = (dir_ / "x.cfg").string();
