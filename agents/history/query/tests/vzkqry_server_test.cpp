@@ -1,0 +1,389 @@
+// vzkqry under the real server, over stores written here as the repository lays them out
+// (a folder per entity, <collection>.cat): ATTACH for one user, the listings as query objects,
+// PREPARE, EXECUTE, FETCH in blocks, CLOSE, SET, and every reply compared byte for byte with
+// layouts written out here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/tstore.h"
+#include "store_fixture.h"
+#include "testkit/install_tree.h"
+#include "tsl/clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::InstallTree;
+using testkit::QorServer;
+using testkit::Reply;
+using testkit::Session;
+
+// ---- Layouts written out by hand ----
+
+void Put32(std::string& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+int32_t Get32(const std::string& b, size_t at) {
+  int32_t v = 0;
+  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+void PutText(std::string& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+
+struct Col {
+  const char* name;
+  int32_t type, format, size, width, offset;
+};
+std::string Dictionary(const std::vector<Col>& cols) {
+  std::string d(36 + 128 * cols.size(), '\0');
+  Put32(d, 0, int32_t(cols.size()));
+  Put32(d, 4, 1);
+  Put32(d, 8, 2);
+  Put32(d, 12, 1);
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const size_t c = 36 + 128 * i;
+    Put32(d, c + 0, cols[i].type);
+    Put32(d, c + 4, cols[i].format);
+    Put32(d, c + 12, cols[i].size);
+    Put32(d, c + 16, cols[i].width);
+    Put32(d, c + 28, cols[i].offset);
+    PutText(d, c + 36, cols[i].name);
+    PutText(d, c + 96, cols[i].name);  // the heading is the name
+  }
+  return d;
+}
+const std::string kTablesDict = Dictionary({{"TABLE_NAME", 11, 0, 128, 64, 0}});
+const std::string kColumnsDict = Dictionary({{"TABLE_NAME", 11, 0, 128, 64, 0},
+                                             {"COLUMN_NAME", 11, 0, 128, 64, 128},
+                                             {"DATA_TYPE", 3, 5, 4, 9, 256},
+                                             {"PRECISION", 3, 5, 4, 9, 260},
+                                             {"LENGTH", 3, 5, 4, 6, 264},
+                                             {"SCALE", 3, 5, 4, 5, 268}});
+
+std::string TableRow(const std::string& name) {
+  std::string r(128, '\0');
+  PutText(r, 0, name);
+  return r;
+}
+std::string ColumnRow(const std::string& table, const std::string& column, int32_t type, int32_t precision,
+                      int32_t length, int32_t scale) {
+  std::string r(272, '\0');
+  PutText(r, 0, table);
+  PutText(r, 128, column);
+  Put32(r, 256, type);
+  Put32(r, 260, precision);
+  Put32(r, 264, length);
+  Put32(r, 268, scale);
+  return r;
+}
+// The column rows of one store of the store tests' layout: pseudo-columns, then its own.
+std::vector<std::string> StoreColumnRows(const std::string& table) {
+  std::vector<std::string> rows;
+  for (const char* p : {"time_sec", "time_min", "time_hour", "time_mday", "time_mon", "time_year", "time_wday",
+                        "time_yday", "time_isdst"})
+    rows.push_back(ColumnRow(table, p, 3, 4, 4, 0));
+  rows.push_back(ColumnRow(table, "time", 11, 16, 16, 0));
+  rows.push_back(ColumnRow(table, "server", 11, 32, 32, 0));
+  rows.push_back(ColumnRow(table, "entity", 11, 64, 64, 0));
+  rows.push_back(ColumnRow(table, "SiteId", 3, 5, 4, 0));
+  rows.push_back(ColumnRow(table, "SiteName", 11, 0, 16, 0));
+  rows.push_back(ColumnRow(table, "Seq", 3, 5, 4, 0));
+  rows.push_back(ColumnRow(table, "Value", 6, 10, 8, 2));
+  rows.push_back(ColumnRow(table, "Label", 11, 0, storetest::kLabelSize, 0));
+  return rows;
+}
+
+// A status reply: location, code, error number, 128 characters of text.
+std::string Status(int32_t location, int32_t rc, const std::string& text) {
+  std::string s(140, '\0');
+  Put32(s, 0, location);
+  Put32(s, 4, rc);
+  PutText(s, 12, text);
+  return s;
+}
+
+// The FETCH block's fixed parts: header words, rows from offset 28, four zero bytes. The
+// two time words and the milliseconds are the agent's now and are checked for range.
+std::string Block(const std::vector<std::string>& rows, int32_t rowLength, const std::string& got) {
+  std::string b(32 + rows.size() * size_t(rowLength), '\0');
+  Put32(b, 0, 1);
+  Put32(b, 8, 0);
+  Put32(b, 12, int32_t(rows.size()));
+  Put32(b, 16, rowLength);
+  for (size_t i = 0; i < rows.size(); ++i) PutText(b, 28 + i * size_t(rowLength), rows[i]);
+  if (got.size() == b.size()) {
+    std::memcpy(&b[4], got.data() + 4, 4);
+    std::memcpy(&b[20], got.data() + 20, 6);
+  }
+  return b;
+}
+
+// ---- The fixture ----
+
+class QueryAgent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.DefineAgent("QUERY", testkit::RootProgram("vzkqry"), 1, "QUERY");
+    tree_.String("AGENTS/QUERY", "CFGFILE", "\"" + tree_.root() + "/cfg/vzkqry.cfg\" (the agent's own)");
+    tree_.Long("Agents/QUERY", "SleepIntervalMS", 20);
+    tree_.Long("QUERY", "Made", 1, tree_.root() + "/cfg/vzkqry.cfg");
+    tree_.Long("Agents/QUERY", "ObjectArraySize", 2);  // so that the table has to grow
+    tree_.String("/", "HostAddr", "127.0.0.1");
+    // Something a killed run left in the agent's folder.
+    fs::create_directories(tree_.root() + "/tmp/QUERY");
+    std::ofstream(tree_.root() + "/tmp/QUERY/result.stale") << "old rows";
+  }
+  void TearDown() override { TSL_ClockSetOffset(0); }
+
+  // A store as the repository writes it: data/<folder>/<collection>.
+  void MakeStore(const std::string& folder, const std::string& collection) {
+    std::vector<TKEYFIELD> fields;
+    const std::string path = tree_.root() + "/data/" + folder + "/" + collection;
+    TSTOREDEF def = storetest::StoreDefinition(path, "1 day", 3, &fields);
+    storetest::DictPtr dict = storetest::MakeDict();
+    TSTORE* s = TSTORE_Create(&def, dict.get());
+    ASSERT_NE(s, nullptr) << path;
+    TSTORE_Close(s);
+  }
+
+  void StartAll() {
+    ASSERT_TRUE(server_.Start()) << tree_.Log("QOR");
+    ASSERT_TRUE(tree_.WaitForLog("QUERY", "QUERY (Version 02.00.08:21) started")) << tree_.Log("QUERY");
+    ASSERT_TRUE(admin_.Login(server_, "ADMIN", testkit::kAdminPassword)) << tree_.Log("QOR");
+    ASSERT_TRUE(testkit::Eventually([&] {
+      agent_ = admin_.Resolve("QORT.QUERY");
+      return agent_.w[1] != 0;
+    })) << tree_.Log("QOR");
+  }
+
+  // The replies to one statement, up to and including the first status reply at or after
+  // `statuses` of them.
+  std::vector<Reply> Run(Session& s, const std::string& text, int statuses = 1) {
+    const TMSG_CMDID id = s.SendCommand(text, &agent_);
+    std::vector<Reply> out;
+    for (;;) {
+      Reply r = s.Wait(id, 30000);
+      out.push_back(r);
+      if (r.type == -1 || ((r.type == TMSG_TYPE_STATUS || r.type == TMSG_TYPE_STATUSARRAY) && --statuses == 0)) break;
+    }
+    return out;
+  }
+  Reply One(Session& s, const std::string& text) { return Run(s, text).back(); }
+
+  InstallTree tree_;
+  QorServer server_{tree_};
+  Session admin_;
+  TMSG_TRIPLE agent_{};
+};
+
+TEST_F(QueryAgent, AttachServesOneUserUntilItDetaches) {
+  StartAll();
+  ASSERT_TRUE(testkit::CreateUser(admin_, "ANALYST", "An4lyst-Pw", "user"));
+  Session analyst;
+  ASSERT_TRUE(analyst.Login(server_, "ANALYST", "An4lyst-Pw"));
+  const std::string ok = Status(22130030, 0, "OK");
+  const std::string refused = Status(22130031, -1, "Attach Failed!  Agent Already In Use");
+
+  EXPECT_EQ(One(admin_, "ATTACH").data, ok);
+  EXPECT_EQ(One(analyst, "attach;").data, refused);
+  // The attach message itself (140) and RESOLVE are the same request.
+  EXPECT_EQ(analyst.Wait(analyst.Send(TMSG_TYPE_ATTACH, agent_)).data, refused);
+  EXPECT_EQ(One(analyst, "RESOLVE").data, refused);
+  EXPECT_EQ(One(admin_, "attach").data, ok);  // the attached user again
+  // Everything else is served to anyone.
+  EXPECT_EQ(One(analyst, "close 5").data, Status(22130040, -1, "Close Object Failed!  Object 5 does not exist"));
+  // A DETACH of another user changes nothing, yet is answered.
+  EXPECT_EQ(One(analyst, "DETACH").data, Status(22130050, 0, "OK"));
+  EXPECT_EQ(One(analyst, "ATTACH").data, refused);
+  EXPECT_EQ(admin_.Wait(admin_.Send(TMSG_TYPE_DETACH, agent_)).data, Status(22130050, 0, "OK"));
+  EXPECT_EQ(One(analyst, "ATTACH").data, ok);
+  EXPECT_EQ(One(admin_, "ATTACH").data, refused);
+}
+
+TEST_F(QueryAgent, ListTablesWithoutPrepareRunsToItsEndAndIsGone) {
+  MakeStore("QOR1.ORA1", "SESSIONS");
+  MakeStore("QOR1.HOST1", "DISKSTATS");
+  MakeStore("QOR2.ora1x", "LOCKS");
+  fs::create_directories(tree_.root() + "/data/QOR1.EMPTY");
+  std::ofstream(tree_.root() + "/data/QOR1.HOST1/notes.txt") << "not a store";
+  StartAll();
+
+  const std::vector<Reply> r = Run(admin_, "list tables %ora1%", 3);
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].type, TMSG_TYPE_STATUS);
+  EXPECT_EQ(r[0].data, Status(22130080, 1, "OK! ObjID=1"));
+  EXPECT_EQ(r[0].from.w[2], 1);  // replies about an object carry its id
+  EXPECT_EQ(r[1].type, TMSG_TYPE_DICT);
+  EXPECT_EQ(r[1].data, kTablesDict);
+  EXPECT_EQ(r[2].data, Status(22130061, 2, "OK! Rows=2"));
+  EXPECT_EQ(r[3].type, TMSG_TYPE_RESULT);
+  const std::string want = Block({TableRow("QOR1.ORA1.SESSIONS"), TableRow("QOR2.ora1x.LOCKS")}, 128, r[3].data);
+  EXPECT_EQ(r[3].data, want);
+  const int32_t now = int32_t(time(nullptr));
+  EXPECT_NEAR(Get32(r[3].data, 4), now, 120);
+  EXPECT_EQ(Get32(r[3].data, 20), Get32(r[3].data, 4));
+  EXPECT_EQ(r[4].data, Status(22040030, -7, "End of file on result set for Fetch Command"));
+  EXPECT_EQ(One(admin_, "CLOSE 1").data, Status(22130040, -1, "Close Object Failed!  Object 1 does not exist"));
+
+  // The pattern in any case, no pattern, and a pattern that matches nothing.
+  const std::vector<Reply> all = Run(admin_, "LIST TABLE", 3);
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0].data, Status(22130080, 2, "OK! ObjID=2"));
+  EXPECT_EQ(all[3].data, Block({TableRow("QOR1.HOST1.DISKSTATS"), TableRow("QOR1.ORA1.SESSIONS"),
+                                TableRow("QOR2.ora1x.LOCKS")},
+                               128, all[3].data));
+  const std::vector<Reply> upper = Run(admin_, "list tables '%ORA1.SESS%'", 3);
+  ASSERT_EQ(upper.size(), 5u);
+  EXPECT_EQ(upper[3].data, Block({TableRow("QOR1.ORA1.SESSIONS")}, 128, upper[3].data));
+  const std::vector<Reply> none = Run(admin_, "list tables nothing%", 3);
+  ASSERT_EQ(none.size(), 4u);
+  EXPECT_EQ(none[2].data, Status(22130061, 0, "OK! Rows=0"));
+  EXPECT_EQ(none[3].data, Status(22040030, -7, "End of file on result set for Fetch Command"));
+}
+
+TEST_F(QueryAgent, PreparedListColumnsFetchesInBlocks) {
+  // 16 tables of 17 column rows: 272 rows, more than one block of 240.
+  std::vector<std::string> tables;
+  for (int i = 0; i < 16; ++i) {
+    const std::string folder = "QOR1.E" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    MakeStore(folder, "STATS");
+    tables.push_back(folder + ".STATS");
+  }
+  StartAll();
+  std::vector<std::string> rows;
+  for (const std::string& t : tables)
+    for (const std::string& row : StoreColumnRows(t)) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 272u);
+
+  const std::vector<Reply> p = Run(admin_, "PREPARE LIST COLUMNS FROM %");
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].data, Status(22130080, 1, "OK! ObjID=1"));
+  const Reply dict = admin_.Next(30000);  // the dictionary follows the status
+  EXPECT_EQ(dict.type, TMSG_TYPE_DICT);
+  EXPECT_EQ(dict.data, kColumnsDict);
+
+  EXPECT_EQ(One(admin_, "FETCH 1").data, Status(22040010, -1, "FETCH called before execute"));
+  EXPECT_EQ(One(admin_, "execute 1").data, Status(22130061, 272, "OK! Rows=272"));
+  auto fetch = [&](const std::string& text) { return admin_.Wait(admin_.SendCommand(text, &agent_)); };
+  const Reply b0 = fetch("fetch 1 0");
+  ASSERT_EQ(b0.type, TMSG_TYPE_RESULT);
+  EXPECT_EQ(b0.from.w[2], 1);
+  EXPECT_EQ(b0.data, Block(std::vector<std::string>(rows.begin(), rows.begin() + 240), 272, b0.data));
+  const Reply b1 = fetch("FETCH 1 FOR 5 ROWS");
+  EXPECT_EQ(b1.data, Block(std::vector<std::string>(rows.begin() + 240, rows.begin() + 245), 272, b1.data));
+  const Reply b2 = fetch("fetch 1 100000");  // at most the rows there are
+  EXPECT_EQ(b2.data, Block(std::vector<std::string>(rows.begin() + 245, rows.end()), 272, b2.data));
+  const std::string eof = Status(22040030, -7, "End of file on result set for Fetch Command");
+  EXPECT_EQ(fetch("fetch 1").data, eof);
+  EXPECT_EQ(fetch("fetch 1").data, eof);
+  // EXECUTE again starts a new result from its first row.
+  EXPECT_EQ(One(admin_, "execute 1").data, Status(22130061, 272, "OK! Rows=272"));
+  const Reply again = fetch("fetch 1 1");
+  EXPECT_EQ(again.data, Block({rows[0]}, 272, again.data));
+
+  // A column pattern, a table that only a path would name, a second prepared object.
+  const std::vector<Reply> site = Run(admin_, "list columns site% from QOR1.E03.STATS", 3);
+  ASSERT_EQ(site.size(), 5u);
+  EXPECT_EQ(site[0].data, Status(22130080, 2, "OK! ObjID=2"));
+  EXPECT_EQ(site[3].data, Block({ColumnRow("QOR1.E03.STATS", "SiteId", 3, 5, 4, 0),
+                                 ColumnRow("QOR1.E03.STATS", "SiteName", 11, 0, 16, 0)},
+                                272, site[3].data));
+  for (const char* outside : {"list columns from '../data/QOR1.E03/STATS'", "list columns from '/etc/passwd'",
+                              "list columns from 'QOR1.E03/../QOR1.E04.STATS'"}) {
+    const std::vector<Reply> o = Run(admin_, outside, 3);
+    ASSERT_EQ(o.size(), 4u) << outside;
+    EXPECT_EQ(o[2].data, Status(22130061, 0, "OK! Rows=0")) << outside;
+  }
+  // The table grew past its two slots: objects 1 and 6 are both there.
+  const std::vector<Reply> p6 = Run(admin_, "prepare list tables");
+  EXPECT_EQ(p6[0].data, Status(22130080, 6, "OK! ObjID=6"));
+  EXPECT_EQ(admin_.Next(30000).type, TMSG_TYPE_DICT);
+  EXPECT_EQ(One(admin_, "close 1").data, Status(22130040, 0, "OK!, ObjID 1 Closed"));
+  EXPECT_EQ(One(admin_, "fetch 1").data, Status(22130070, -1, "Fetch Command Failed!  Object 1 does not exist"));
+  EXPECT_EQ(One(admin_, "execute 1").data,
+            Status(22130060, -1, "Execute Command Failed!  Object 1 does not exist"));
+  EXPECT_EQ(One(admin_, "execute 6").data, Status(22130061, 16, "OK! Rows=16"));
+  EXPECT_EQ(One(admin_, "close 6").data, Status(22130040, 0, "OK!, ObjID 6 Closed"));
+}
+
+TEST_F(QueryAgent, SetReleaseParseErrorsAndResultFiles) {
+  MakeStore("QOR1.ORA1", "SESSIONS");
+  StartAll();
+  // The stale file of a killed run is gone; the folder is the agent's alone.
+  const std::string folder = tree_.root() + "/tmp/QUERY";
+  EXPECT_FALSE(fs::exists(folder + "/result.stale"));
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  EXPECT_EQ(One(admin_, "SET statusreport_interval = 10").data,
+            Status(22130100, 0, "OK. Option statusreport_interval set to 10."));
+  EXPECT_EQ(One(admin_, "set STATUSREPORT_INTERVAL = 0.5;").data,
+            Status(22130100, 0, "OK. Option STATUSREPORT_INTERVAL set to 0.5."));
+  EXPECT_EQ(One(admin_, "set timeout = 5").data, Status(22183800, -1, "Invalid option timeout."));
+
+  // A statement that does not parse: the status stack with the parser's entry.
+  const Reply bad = One(admin_, "select a from t;;");
+  ASSERT_EQ(bad.type, TMSG_TYPE_STATUSARRAY);
+  ASSERT_GE(bad.data.size(), 8u + 140u);
+  EXPECT_EQ(Get32(bad.data, 0), 1);
+  EXPECT_EQ(bad.data.substr(8, 140), Status(22110020, -1, "Syntax Error(Missing eof): Near ';'."));
+  const Reply deep = One(admin_, "select " + std::string(40, '(') + "a from t");
+  ASSERT_EQ(deep.type, TMSG_TYPE_STATUSARRAY);
+  EXPECT_EQ(Get32(deep.data, 8), 22110021);
+
+  // RELEASE has no answer: the next message is the answer to the ping after it.
+  admin_.SendCommand("RELEASE", &agent_);
+  const TMSG_CMDID ping = admin_.Send(TMSG_TYPE_PING, agent_);
+  const Reply next = admin_.Next(30000);
+  EXPECT_EQ(next.type, TMSG_TYPE_PING_RTN);
+  EXPECT_TRUE(testkit::SameId(next.cmdId, ping));
+
+  // An empty command text is left to the common answer, which only reports it.
+  const size_t mark = tree_.Log("QUERY").size();
+  admin_.SendCommand("   ", &agent_);
+  EXPECT_TRUE(tree_.WaitForLog("QUERY", "Invalid message type 501", 30000, mark)) << tree_.Log("QUERY");
+
+  // A prepared and executed object's result file has no name in the folder.
+  Run(admin_, "prepare list tables");
+  admin_.Next(30000);
+  EXPECT_EQ(One(admin_, "execute 1").data, Status(22130061, 1, "OK! Rows=1"));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(One(admin_, "close 1").data, Status(22130040, 0, "OK!, ObjID 1 Closed"));
+
+  EXPECT_EQ(One(admin_, "select a from t").data,
+            Status(22130090, -1, "SELECT is not available in this version of the query agent."));
+  EXPECT_EQ(server_.Stop(), 0);
+  EXPECT_TRUE(tree_.WaitForLog("QUERY", "QUERY shut down")) << tree_.Log("QUERY");
+}
+
+TEST(QueryAgentStart, MissingAgentDatabaseEndsTheStart) {
+  InstallTree tree;
+  tree.DefineAgent("QUERY_2", testkit::RootProgram("vzkqry"), 0, "QUERY");
+  tree.String("/", "HostAddr", "127.0.0.1");
+  // No CFGFILE under QUERY_2 or QUERY: the agent stops before its login.
+  auto p = tree.Start({tree.bin() + "/vzkqry", "/CFG", tree.cfgPath(), "/NAME", "QUERY_2", "/IPC",
+                       "SOCKET,STREAM,CLIENT,127.0.0.1,1"},
+                      {"VZK_AGENT_PASSWORD=x"});
+  InstallTree::Finish(p);
+  EXPECT_NE(tree.Output().find("Error opening agent config database"), std::string::npos) << tree.Output();
+  EXPECT_NE(tree.Log("QUERY_2").find("Error opening agent config database"), std::string::npos);
+}
+
+TEST(QueryAgentDefaultInstallation, GeneratedConfigurationStartsTheQueryAgentWithTheServer) {
+  InstallTree tree;
+  tree.UseGeneratedConfiguration();
+  tree.Install(testkit::RootProgram("vzkqry"));
+  QorServer server(tree);
+  ASSERT_TRUE(server.Start()) << tree.Log("QOR");
+  EXPECT_GT(server.AgentPid("QUERY"), 0) << tree.Log("QOR");
+  EXPECT_TRUE(tree.WaitForLog("QUERY", "QUERY (Version 02.00.08:21) started")) << tree.Log("QOR");
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_TRUE(tree.WaitForLog("QUERY", "QUERY shut down"));
+}
+
+}  // namespace
