@@ -160,7 +160,9 @@ TEST(QorSetup, HelpAndUnknownOptionsPrintTheUsageAndCreateNothing) {
   } const cases[] = {{"--help", 0}, {"-h", 0}, {"-x", 2}, {"--store=QorSec", 2}};
   for (const Case& c : cases) {
     EXPECT_EQ(RunSetup(tree, {c.arg}), c.code) << c.arg;
-    if (c.code == 0) EXPECT_EQ(tree.output().rfind("Usage: vzkqorsetup [--reset-admin] [store]\n", 0), 0u) << tree.output();
+    if (c.code == 0) {
+      EXPECT_EQ(tree.output().rfind("Usage: vzkqorsetup [--reset-admin] [store]\n", 0), 0u) << tree.output();
+    }
     EXPECT_EQ(tree.output().find("Generated password"), std::string::npos) << c.arg;
     EXPECT_FALSE(fs::exists(tree.root() + "/bin/QorSec")) << c.arg;
     EXPECT_FALSE(fs::exists(tree.root() + "/bin/" + c.arg)) << c.arg;
