@@ -1,6 +1,7 @@
 // The analyzer's commands through the real server: GETVERSION, who may change rules, the
-// RULE language reaching the running analyzer, and APPLY and REMOVE starting and stopping a
-// rule over the test agent's scripted collection.
+// RULE language reaching the running analyzer, APPLY, ALTER, ALTER ENTITY, REMOVE and DELETE
+// starting, restarting and stopping a rule over the test agent's scripted collection, and a
+// message that is not addressed to the analyzer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,11 +23,18 @@ std::string Words(const testkit::Reply& r) {
   return s;
 }
 
+// The rows of LIST RULES, or -1 when the answer is not a listing.
+size_t ListedRules(testkit::Session& s, const TMSG_TRIPLE& analyzer) {
+  const testkit::Reply r = s.Command("LIST RULES;", &analyzer);
+  return r.type == TMSG_TYPE_RESULTDICT ? testkit::Rows(r).size() : static_cast<size_t>(-1);
+}
+
 TEST(AnalyzerCommands, VersionRightsAndRulesThroughTheServer) {
   AnalyzerTree t;
-  t.Rule("R1", {{"COLLECTION", "C1"}, {"WHERE", "'A'.VALUE > 10"}, {"CONDITION", "TRUE 1 OF 1"}, {"MESSAGE", "@A.VALUE@"},
-                {"EDITABLE", "1"}});
+  t.Rule("R1", {{"COLLECTION", "C1"}, {"WHERE", "'A'.VALUE > 10"}, {"CONDITION", "TRUE 1 OF 1"}, {"MESSAGE", "@A.VALUE@"}});
+  t.tree.Long("ANALYZER/RULES/R1", "EDITABLE", 1, t.NuvDb());
   t.tree.Long("ENTITIES/QORT.E1", "TYPE", 6);
+  t.tree.String("ENTITIES/QORT.E1", "CONNECTSTRING", "e1:7");
   std::string script = "columns NAME:STRING:16 VALUE:LONG\npace 200\n";
   for (int i = 0; i < 400; ++i) script += "round\nA 20\n";
   t.Script("C1", script);
@@ -78,14 +86,80 @@ TEST(AnalyzerCommands, VersionRightsAndRulesThroughTheServer) {
     return !e.empty() && e.back().text == "new 20";
   }, 60000)) << t.tree.Log("ANALYZER");
 
+  // ALTER ENTITY stops the entity's rules and starts them again.
+  size_t mark = t.tree.Log("ANALYZER").size();
+  r = cfg1.Command("ALTER ENTITY QORT.E1 STDRULE 1", &analyzer);
+  EXPECT_EQ(r.text, "ALTER QORT.E1 successfull!");
+  ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "No active rules. Stopping collection for C1", 60000, mark))
+      << t.tree.Log("ANALYZER");
+  ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "Starting collection for QORT.NUV.QORT.E1.C1", 60000, mark))
+      << t.tree.Log("ANALYZER");
+  size_t seen = t.Events("QORT.E1").size();
+  ASSERT_TRUE(testkit::Eventually([&] { return t.Events("QORT.E1").size() > seen; }, 60000)) << t.tree.Log("ANALYZER");
+  EXPECT_EQ(t.Events("QORT.E1").back().text, "new 20");
+
+  // LIST RULES and LIST RULES ENTITY are RULE statements whatever words follow: their rows
+  // are the rule listings, not the entity list.
+  const auto all = testkit::Rows(usr1.Command("LIST RULES;", &analyzer));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0][0], "R1");
+  const auto applied = testkit::Rows(usr1.Command("LIST RULES ENTITY = E1;", &analyzer));
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0][0], "R1");
+  // A text the language does not know gets the language's own answer.
+  const testkit::Reply bad = usr1.Command("LIST  RULES;", &analyzer);
+  EXPECT_EQ(bad.type, TMSG_TYPE_STATUS);
+  EXPECT_EQ(bad.text.rfind("Unknown cmd 'LIST  RULES;'! Valid cmds are:(command RULE)", 0), 0u) << bad.text;
+
+  // REMOVE stops it.
+  mark = t.tree.Log("ANALYZER").size();
   r = cfg1.Command("remove rule R1 from E1;", &analyzer);
   EXPECT_EQ(r.text, "Rule R1 removed from Entity QORT.NUV.QORT.E1.");
-  ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "No active rules. Stopping collection for C1")) << t.tree.Log("ANALYZER");
+  ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "No active rules. Stopping collection for C1", 60000, mark))
+      << t.tree.Log("ANALYZER");
   ASSERT_TRUE(t.Settle());
-  const size_t after = t.Events("QORT.E1").size();
+  size_t after = t.Events("QORT.E1").size();
   ASSERT_TRUE(t.WaitRounds("C1", 1));
   ASSERT_TRUE(t.Settle());
   EXPECT_EQ(t.Events("QORT.E1").size(), after);
+
+  // DELETE stops it on the entities that run it before the definition goes.
+  r = cfg1.Command("apply rule R1 to E1;", &analyzer);
+  EXPECT_EQ(r.rc, 0) << r.text;
+  seen = t.Events("QORT.E1").size();
+  ASSERT_TRUE(testkit::Eventually([&] { return t.Events("QORT.E1").size() > seen; }, 60000)) << t.tree.Log("ANALYZER");
+  mark = t.tree.Log("ANALYZER").size();
+  r = cfg1.Command("delete rule R1;", &analyzer);
+  EXPECT_EQ(r.text, "Rule R1 Deleted!");
+  ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "No active rules. Stopping collection for C1", 60000, mark))
+      << t.tree.Log("ANALYZER");
+  ASSERT_TRUE(t.Settle());
+  after = t.Events("QORT.E1").size();
+  ASSERT_TRUE(t.WaitRounds("C1", 1));
+  ASSERT_TRUE(t.Settle());
+  EXPECT_EQ(t.Events("QORT.E1").size(), after);
+  EXPECT_EQ(ListedRules(usr1, analyzer), 0u);
+
+  // A message whose first destination is not the analyzer's own address (the server passes
+  // on one to "this server" by its session alone) is answered with the status stack and
+  // runs nothing.
+  const TMSG_TRIPLE elsewhere{{0, analyzer.w[1], analyzer.w[2]}};
+  const testkit::Reply refused = cfg1.Command("create rule X;enttype=NUV;collection=C1;", &elsewhere);
+  ASSERT_EQ(refused.type, TMSG_TYPE_STATUSARRAY);
+  int32_t count = 0;
+  if (refused.data.size() >= 4) std::memcpy(&count, refused.data.data(), 4);
+  ASSERT_GE(count, 1);
+  ASSERT_GE(refused.data.size(), 8u + TMSG_STATUS_BYTES * static_cast<size_t>(count));
+  bool found = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const char* e = refused.data.data() + 8 + TMSG_STATUS_BYTES * static_cast<size_t>(i);
+    int32_t location = 0;
+    std::memcpy(&location, e, 4);
+    found = found || (location == 11020010 && std::string(e + 12) == "Invalid message delivery, bad objpathTo");
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(ListedRules(usr1, analyzer), 0u);
+  EXPECT_EQ(cfg1.Command("GETVERSION", &analyzer).type, TMSG_TYPE_VERSION);
 }
 
 }  // namespace
