@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
   python3 python3-aiosmtpd procps passwd rsyslog iproute2 stress-ng util-linux openssl
-  sqlite3 miller tzdata locales
+  sqlite3 miller tzdata locales logrotate
   qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils
   fonts-dejavu-core fonts-liberation2
 )

@@ -190,38 +190,3 @@ int TANALYZE_ReleaseAgent(TANALYZE* a, const TMSG_TRIPLE* sender) {
   }
   return 0;
 }
-
-int TANALYZE_HandleMessage(TANALYZE* a, TIPC_MSG* msg) {
-  if (a == nullptr || TIPC_IsBadPointer(msg)) return 0;
-  if (TDATA_ProcessMessage(a->session, msg) > 0) return 1;
-  const long type = TSESS_GetMessageType(msg);
-  switch (type) {
-    // Results and synchs of a collection closed a moment ago.
-    case TMSG_TYPE_DICT:
-    case TMSG_TYPE_RESULTDICT:
-    case TMSG_TYPE_RESULT:
-    case TMSG_TYPE_BEGINSYNCH:
-    case TMSG_TYPE_ENDSYNCH:
-      TSESS_FreeMessage(msg);
-      return 1;
-    case TMSG_TYPE_COMMAND:
-      break;
-    default:
-      return 0;
-  }
-  TMSG_HEADER h{};
-  if (TMSG_ReadHeader(TSESS_GetMessageHeader(msg), &h) != 0) return 0;
-  const unsigned char* d = TSESS_GetMessageData(msg);
-  const std::string text = d != nullptr && h.dataLength > 0
-                               ? std::string(reinterpret_cast<const char*>(d),
-                                             strnlen(reinterpret_cast<const char*>(d), static_cast<size_t>(h.dataLength)))
-                               : std::string();
-  const size_t b = text.find_first_not_of(" \t\r\n");
-  const std::string word = b == std::string::npos ? "" : text.substr(b, text.find_first_of(" \t\r\n;", b) - b);
-  if (word.size() >= 3 && word.size() <= 7 && strncasecmp(word.c_str(), "RELEASE", word.size()) == 0) {
-    TANALYZE_ReleaseAgent(a, &h.sender);
-    TSESS_FreeMessage(msg);
-    return 1;
-  }
-  return 0;
-}

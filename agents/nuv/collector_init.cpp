@@ -8,7 +8,9 @@
 #include <string>
 
 #include "nuv/collector.h"
+#include "nuv/os_driver.h"
 #include "nuv/os_probes.h"
+#include "nuv/tdbc.h"
 #include "tsl/cfgschema.h"
 #include "tsl/entity.h"
 #include "tsl/status.h"
@@ -91,8 +93,12 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
     TSL_PushStatus(10010005, -1, 0, "Error registering the host entity");
     return nullptr;
   }
-  // The probe context lives as long as the collector's data.
-  if (g_osContext == nullptr && TNUV_OSOpen(&g_osContext) != 0) return nullptr;
+  // The driver's probe context lives as long as the collector's data.
+  TDBC_SetLog(log);
+  if (g_osContext == nullptr) {
+    if (TDBC_Init() != 0) return nullptr;
+    g_osContext = TDBCNUV_Context();
+  }
 
   std::unique_ptr<COLLDATA> data(new (std::nothrow) COLLDATA);
   if (data == nullptr) {
@@ -112,6 +118,7 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
     const char* text;
   };
   int32_t maxRead = 4000000;
+  int32_t scriptTimeoutSec = 10, scriptOutputMax = 1048576, sysmonTimeoutSec = 5;
   const Setting settings[] = {
       {"EntityArraySize", 5, &sizes[0], 10010010, "Error retreiving EntityArraySize"},
       {"UserArraySize", 5, &sizes[1], 10010020, "Error retreiving UserArraySize"},
@@ -120,6 +127,9 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
       {"DEFAULTLOGINTIMEOUT", 30, &data->defaultLoginTimeout, 10010050, "Error retreiving Default Login Timeout"},
       {"DEFAULTQUERYTIMEOUT", 30, &data->defaultQueryTimeout, 10010050, "Error retreiving Default Login Timeout"},
       {"MAXLOGFILEREADSIZE", 4000000, &maxRead, 10010050, "Error retreiving MAXLOGFILEREADSIZE"},
+      {"ExecScriptTimeoutSec", 10, &scriptTimeoutSec, 10010055, "Error retreiving ExecScriptTimeoutSec"},
+      {"ExecScriptOutputMax", 1048576, &scriptOutputMax, 10010056, "Error retreiving ExecScriptOutputMax"},
+      {"SysmonTimeoutSec", 5, &sysmonTimeoutSec, 10010057, "Error retreiving SysmonTimeoutSec"},
   };
   for (const Setting& s : settings) {
     if (!ReadLong(system, p, s.name, s.def, *s.out)) {
@@ -129,6 +139,13 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
   }
   g_maxLogfileReadSize = maxRead;
   TSL_LogWrite(log, 2, "MaxLogfileReadSize=%ld", static_cast<long>(maxRead));
+  TDBCNUV_SETTINGS driver = TDBCNUV_Settings();
+  driver.agentName = TNUV_AgentTypeWord(agentName);
+  driver.maxLogfileReadSize = maxRead;
+  driver.scriptTimeoutMs = static_cast<long>(scriptTimeoutSec) * 1000;
+  driver.scriptOutputMax = scriptOutputMax;
+  driver.sysmonTimeoutMs = static_cast<long>(sysmonTimeoutSec) * 1000;
+  TDBCNUV_Configure(driver);
 
   struct Table {
     long location;
@@ -168,7 +185,7 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
 void TNUV_FreeCollData(COLLDATA* data) {
   delete data;
   if (g_osContext != nullptr) {
-    TNUV_OSClose(g_osContext);
+    TDBCNUV_Close();
     g_osContext = nullptr;
   }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "nuv/collector.h"
+#include "nuv/os_driver.h"
 #include "tsl/status.h"
 
 namespace {
@@ -58,6 +59,9 @@ int TNUV_CollectorStart(HCFG system, TSL_LOG* log, HTSESS session, const char* a
   data->processQueueTimeoutSec = budget;
   data->sleepIntervalMs = sleepMs;
   data->session = session;
+  TDBCNUV_SETTINGS driver = TDBCNUV_Settings();
+  driver.session = session;
+  TDBCNUV_Configure(driver);
   *out = data;
   return 0;
 }

@@ -96,7 +96,9 @@ inline Row MakeRow(long r, int j) {
   w.count = 4294967295u - static_cast<uint32_t>(r * 1000 + j);
   w.ratio = static_cast<float>(r) / 8.0f + 3.14f;
   w.value = r % 5 == 2 ? -1234567.125 : 1e6 / static_cast<double>(r + 3) + j;
-  w.when = 315626635 + static_cast<int32_t>(r) * 86400 * 40;  // from Wed Jan 02 1980 on
+  // From Wed Jan 02 1980 on, 40 days apart; wraps before it leaves 32 bits, since writers
+  // in the tests may go on for thousands of records.
+  w.when = 315626635 + static_cast<int32_t>((r * 86400LL * 40) % 1500000000LL);
   w.stamp = {static_cast<int32_t>(r % 60), 3, 2 + j, 2, 0, 80 + static_cast<int32_t>(r), 3, 1, 0};
   switch (r % 4) {
     case 0: w.text = "plain text"; break;
