@@ -274,6 +274,13 @@ int HandleOne(TREPOS_STATE* st, TIPC_MSG* msg) {
     case TMSG_TYPE_BEGINSYNCH:
     case TMSG_TYPE_ENDSYNCH:
       return 1;
+    case TMSG_TYPE_SHUTDOWN:
+    case TMSG_TYPE_DISCONNECT:
+      // The frame's acknowledgement ends the route through the server: the collectors hear
+      // of the release only if it leaves before. Only the own server's stop counts here;
+      // the frame answers every other sender.
+      if (h.sender.w[0] == own.w[0] && h.sender.w[1] == 0 && h.sender.w[2] == 0) TREPOS_ReleaseAll(st);
+      return 0;
     default:
       return 0;
   }

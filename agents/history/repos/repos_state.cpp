@@ -324,7 +324,7 @@ TREPOS_STATE* TREPOS_Init(const char* agentName, HCFG cfg, TSL_LOG* log, HTSESS 
   return st;
 }
 
-void TREPOS_Free(TREPOS_STATE* state) {
+void TREPOS_ReleaseAll(TREPOS_STATE* state) {
   if (state == nullptr) return;
   for (auto& c : state->table) {
     if (c.id == 0 || c.status == TREPOS_STOPPED) continue;
@@ -334,6 +334,11 @@ void TREPOS_Free(TREPOS_STATE* state) {
       TSL_PrintStatusToLog(state->log, 1, 1);
     }
   }
+}
+
+void TREPOS_Free(TREPOS_STATE* state) {
+  if (state == nullptr) return;
+  TREPOS_ReleaseAll(state);
   for (auto& c : state->table) {
     if (c.store != nullptr) TSTORE_Close(c.store);
     c.store = nullptr;

@@ -68,6 +68,8 @@ struct TREPOS_STATE {
 TREPOS_STATE* TREPOS_Init(const char* agentName, HCFG cfg, TSL_LOG* log, HTSESS session);
 // Releases every started collection without waiting, closes the stores, logs the end.
 void TREPOS_Free(TREPOS_STATE* state);
+// Every started collection released without waiting for the collectors' answers.
+void TREPOS_ReleaseAll(TREPOS_STATE* state);
 
 // Table operations (0 / record, or -1 / NULL after pushing the reason).
 TREPOS_COLLECTION* TREPOS_LoadCollection(TREPOS_STATE* state, const char* entityDotName);
