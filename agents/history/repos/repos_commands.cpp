@@ -120,7 +120,8 @@ class Rows {
     const size_t n = std::min<size_t>(v.size(), static_cast<size_t>(cols_[col].size - 1));
     std::memcpy(data_.data() + row * length_ + offsets_[col], v.data(), n);
   }
-  std::vector<unsigned char> Dictionary(int32_t second) const {
+  // second: the header's third word; formatted: LONG columns with format 5.
+  std::vector<unsigned char> Dictionary(int32_t second, bool formatted) const {
     std::vector<unsigned char> d(tsl::DictSize(static_cast<long>(cols_.size())), 0);
     tsl::Store32(d.data(), 0, static_cast<int32_t>(cols_.size()));
     tsl::Store32(d.data(), 4, 1);
@@ -130,7 +131,7 @@ class Rows {
       unsigned char* c = d.data() + tsl::kDictHeaderSize + tsl::kDictColumnSize * i;
       const Column& col = cols_[i];
       tsl::Store32(c, 0, col.type);
-      tsl::Store32(c, 4, col.type == TSL_TYPE_LONG && second != 0 ? 5 : 0);
+      tsl::Store32(c, 4, col.type == TSL_TYPE_LONG && formatted ? 5 : 0);
       tsl::Store32(c, 12, col.size);
       tsl::Store32(c, 16, col.width);
       tsl::Store32(c, 28, offsets_[i]);
@@ -200,9 +201,7 @@ void CatalogRow(TSTORE* store, Rows& rows, size_t row) {
   if (begin != nullptr && end != nullptr && !begin->equals(begin, end)) {
     if (TRESULT* r = begin->current(begin)) rows.Long(row, 3, static_cast<int32_t>(TRESULT_getTimeStamp(r)));
     end->previous(end);
-    if (!end->equals(end, begin) || true) {
-      if (TRESULT* r = end->current(end)) rows.Long(row, 4, static_cast<int32_t>(TRESULT_getTimeStamp(r)));
-    }
+    if (TRESULT* r = end->current(end)) rows.Long(row, 4, static_cast<int32_t>(TRESULT_getTimeStamp(r)));
   }
   if (begin != nullptr) begin->free(begin);
   if (end != nullptr) end->free(end);
@@ -261,7 +260,7 @@ int List(TREPOS_STATE* st, const Request& rq, const std::string& args) {
       rows.Text(r, 12, Field(c.def.overdueTimeout, 16));
       rows.Long(r, 13, c.status);
     }
-    return SendList(st, rq, rows.Dictionary(1), rows.Result());
+    return SendList(st, rq, rows.Dictionary(1, true), rows.Result());
   }
   if (kind == 2) {
     Rows rows({{"Entity", nullptr, S, 64, 20},       {"Name", nullptr, S, 32, 20},
@@ -287,7 +286,7 @@ int List(TREPOS_STATE* st, const Request& rq, const std::string& args) {
     }
     // Rows of stores that cannot be read stay zero and come last.
     for (size_t i = 0; i < failed.size(); ++i) rows.Add();
-    return SendList(st, rq, rows.Dictionary(0), rows.Result());
+    return SendList(st, rq, rows.Dictionary(1, false), rows.Result());
   }
   Rows rows({{"Type", nullptr, L, 4, 4},          {"QOR", nullptr, S, 32, 24},         {"EntityID", "Entity ID", S, 64, 24},
              {"Remote", nullptr, L, 4, 6},        {"Version", nullptr, S, 32, 16},     {"ConnectString", "Connect String", S, 32, 24},
@@ -310,7 +309,7 @@ int List(TREPOS_STATE* st, const Request& rq, const std::string& args) {
     rows.Long(r, 8, ReadLong(st->cfg, key, "STDRULE", 0));
     rows.Long(r, 9, ReadLong(st->cfg, key, "STDSTORE", 0));
   }
-  return SendList(st, rq, rows.Dictionary(2), rows.Result());
+  return SendList(st, rq, rows.Dictionary(2, true), rows.Result());
 }
 
 // ---- maintenance ----
