@@ -330,6 +330,8 @@ TEST(ReposAgent, OverdueAndFailedStartsAreRestartedOnTheClock) {
   r.t.MoveClock(61);
   ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Attempting, again, to start Repository Collection E1.H1"))
       << r.t.tree.Log("REPOS");
+  // The next try is due a refresh interval after this one: move on once it has failed.
+  ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Agent will continue trying to start it.")) << r.t.tree.Log("REPOS");
   r.t.MoveClock(122);
   ASSERT_TRUE(r.t.WaitRounds("C1", 1)) << r.t.tree.Log("REPOS");
   ASSERT_TRUE(testkit::Eventually([&] { return r.Stored("H1").size() == 1; })) << r.t.tree.Log("REPOS");
