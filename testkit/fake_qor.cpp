@@ -20,8 +20,9 @@
 //                         no-connect (no Connect column), double-serial (Serial# a DOUBLE),
 //                         long-name (QorName a LONG), status (a failed status instead)
 // Commands (501), by their first word: fail, array-ok, array-fail, list, dict-then-status,
-// resultdict, notify, silent, die (exit at once without answering); any other text is
-// answered with the status 0 "OK".
+// resultdict, notify, silent, die (exit at once without answering), disconnect (answers
+// "OK", sends the session a DISCONNECT (999), then answers it nothing more, as a QOR that
+// goes down); any other text is answered with the status 0 "OK".
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -69,6 +70,7 @@ struct Session {
   HTMSGQ queue = nullptr;
   bool loggedIn = false;
   bool gone = false;
+  bool deaf = false;  // told to disconnect: nothing more is answered
 };
 
 Options g_opt;
@@ -229,6 +231,12 @@ void Command(Session& s, const TMSG_HEADER& h, const TMSG_TRIPLE& me, const std:
   const TMSG_CMDID& id = h.cmdId;
   if (word == "die") _exit(3);
   if (word == "silent") return;
+  if (word == "disconnect") {
+    Send(s, TMSG_TYPE_STATUS, id, me, h.sender, Status(0, 0, "OK"));
+    Send(s, TMSG_TYPE_DISCONNECT, TMSG_CMDID{0, 0}, me, h.sender, {});
+    s.deaf = true;
+    return;
+  }
   if (word == "fail") {
     Send(s, TMSG_TYPE_STATUS, id, me, h.sender, Status(15123456, -1, "Command failed"));
   } else if (word == "array-ok") {
@@ -412,7 +420,7 @@ int main(int argc, char** argv) {
       if (TMSGQ_Read(s->queue, 0) < 0) s->gone = true;
       for (TIPC_MSG* m; !s->gone && (m = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 1, 0)) != nullptr;) {
         if (TIPC_IsBadPointer(m)) break;
-        Handle(*s, m);
+        if (!s->deaf) Handle(*s, m);
         TMSG_FreeMessage(m);
       }
     }

@@ -136,6 +136,11 @@ int TMSGQ_ResumeReading(HTMSGQ q) {
   return 0;
 }
 
+int TMSGQ_ReadingStopped(HTMSGQ q) {
+  if (BadQueue(q)) return -1;
+  return q->ended ? 1 : 0;
+}
+
 int TMSGQ_Free(HTMSGQ q, int freeMessages) {
   if (BadQueue(q)) {
     TSL_PushStatus(2020010, -1, 0, "Null HTMSGQ specified!");

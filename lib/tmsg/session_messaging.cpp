@@ -124,6 +124,12 @@ TIPC_MSG* TSESS_GetMessageEx(HTSESS s, int method, const TMSG_CMDID* cmdId, int 
       return m;
     }
     if (timeoutMs == 0) return nullptr;
+    // Reads stand still after a DISCONNECT, so the connection's end is never seen either:
+    // nothing more can come, and a wait (without limit above all) would never end.
+    if (TMSGQ_ReadingStopped(s->queue) == 1) {
+      TSL_PushStatus(Loc(45, 20), -1, 0, "Disconnect received: no more messages come on this session!");
+      return Code(-1);
+    }
     // Counted in whole seconds from the start of this wait, so never shorter than asked.
     if (timeoutMs != -1 && WholeSeconds(start) > timeoutMs / 1000) return Code(-2);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -239,6 +245,10 @@ TIPC_MSG* TSESS_EnumObjNames(HTSESS s, const TMSG_TRIPLE* to, const char* patter
     if (m != nullptr) {
       if (TMSG* t = tsess::Header(m); t != nullptr) TSESS_TraceMessage(s, t, "In ");
       return m;
+    }
+    if (TMSGQ_ReadingStopped(s->queue) == 1) {
+      TSL_PushStatus(Loc(60, 35), -1, 0, "Disconnect received: no more messages come on this session!");
+      return Code(-1);
     }
     if (timeoutMs != -1 && WholeSeconds(start) > timeoutMs / 1000) return Code(-2);
     std::this_thread::yield();

@@ -235,6 +235,26 @@ TEST_F(SessionMessaging, QorDyingMidSessionFailsTheWait) {
   EXPECT_TRUE(HasStatus("LogoffEx Failed!"));
 }
 
+TEST_F(SessionMessaging, WaitsEndOnceADisconnectHasStoppedTheReads) {
+  // The QOR says DISCONNECT and answers nothing more: reads stand still at the 999, so no
+  // answer can come, and the connection's end would never be seen either.
+  ASSERT_EQ(Command("disconnect;"), 0) << StatusDump();
+  const auto t0 = std::chrono::steady_clock::now();
+  TMSG_TRIPLE t{};
+  EXPECT_EQ(TSESS_ResolveObject(s_, "QOR1.NUV1", &t, 60000), -1);
+  EXPECT_TRUE(HasStatus("Disconnect received: no more messages come on this session!")) << StatusDump();
+  TSL_ResetStatus(0);
+  EXPECT_TRUE(Is(TSESS_EnumObjNames(s_, nullptr, "*", 60000), -1));
+  // Not the time-out: the waits ended as soon as nothing more could come.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  // Polling still hands out what is queued: the DISCONNECT itself.
+  TIPC_MSG* m = TSESS_GetMessage(s_, TMSGQ_OLDEST, nullptr, 1, 1, 0);
+  ASSERT_FALSE(TIPC_IsBadPointer(m));
+  EXPECT_EQ(TSESS_GetMessageType(m), TMSG_TYPE_DISCONNECT);
+  TSESS_FreeMessage(m);
+  TSL_ResetStatus(0);
+}
+
 TEST_F(SessionMessaging, SendResultBuildsAResultMessage) {
   std::vector<unsigned char> block(20 + 8, 0);
   const int32_t rows = 2, rowLen = 4, a = 11, b = 22;

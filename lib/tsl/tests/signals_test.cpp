@@ -59,6 +59,14 @@ ChildResult RunChild(const std::vector<std::string>& args) {
 
 const std::string kChild = std::string(VZK_TEST_BIN_DIR) + "/trap_signals_child";
 
+// The seconds of the clock the report reads. time() reads a coarser copy that lags it by up
+// to a tick, so across a second's boundary it would put the report after "after".
+long RealtimeSeconds() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long>(now.tv_sec);
+}
+
 // The time of day as the report writes it, computed with the C library.
 std::string GmtTimeOfDay(long seconds) {
   time_t t = seconds;
@@ -119,9 +127,9 @@ TEST(SignalReportTest, FatalSignalsPrintTheFrameAndExitWithOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    long before = time(nullptr);
+    long before = RealtimeSeconds();
     ChildResult r = RunChild({kChild, "QOR", c.mode});
-    long after = time(nullptr);
+    long after = RealtimeSeconds();
     ExpectFatalReport(r, c.sig, "QOR", c.description, before, after);
   }
 }
@@ -138,9 +146,9 @@ TEST(SignalReportTest, ProgramNameIsKeptUpTo31Characters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    long before = time(nullptr);
+    long before = RealtimeSeconds();
     ChildResult r = RunChild({kChild, c.given, "segv"});
-    long after = time(nullptr);
+    long after = RealtimeSeconds();
     ExpectFatalReport(r, "SIGSEGV", c.reported, "Invalid memory reference", before, after);
   }
 }
@@ -211,9 +219,9 @@ class FdCapture {
 
 TEST(SignalReportTest, NonFatalSignalReportsAndReturns) {
   FdCapture cap(1);
-  long before = time(nullptr);
+  long before = RealtimeSeconds();
   TSL_signal_handler(SIGUSR1);
-  long after = time(nullptr);
+  long after = RealtimeSeconds();
   std::string out = cap.Text();
   long seconds = ReportSeconds(out);
   ASSERT_GE(seconds, 0) << out;

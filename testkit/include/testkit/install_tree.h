@@ -309,8 +309,10 @@ class QorServer {
   explicit QorServer(InstallTree& tree) : tree_(tree) {}
   ~QorServer() {
     if (running_) {
+      const auto agents = Children();
       process_.Signal(SIGTERM);
       InstallTree::Finish(process_, 20000);
+      EndLeftovers(agents);
     }
   }
   QorServer(const QorServer&) = delete;
@@ -330,8 +332,11 @@ class QorServer {
   int Stop(long timeoutMs = 20000) {
     if (!running_) return -1;
     running_ = false;
+    const auto agents = Children();
     process_.Signal(SIGTERM);
-    return InstallTree::Finish(process_, timeoutMs);
+    const int rc = InstallTree::Finish(process_, timeoutMs);
+    EndLeftovers(agents);
+    return rc;
   }
   pid_t pid() const { return process_.pid(); }
   int port() const { return port_; }
@@ -360,6 +365,38 @@ class QorServer {
   }
 
  private:
+  // The server's children now, with their command lines.
+  std::vector<std::pair<pid_t, std::vector<std::string>>> Children() const {
+    std::vector<std::pair<pid_t, std::vector<std::string>>> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t p = static_cast<pid_t>(std::atoi(n.c_str()));
+      if (ParentOf(p) == process_.pid()) out.emplace_back(p, ProcessArgs(p));
+    }
+    return out;
+  }
+  // An agent that outlives its server would hold the test's output open (and so keep
+  // CTest waiting) for as long as it runs: the agents get a while to end, then are killed.
+  static void EndLeftovers(const std::vector<std::pair<pid_t, std::vector<std::string>>>& agents) {
+    const auto left = [&](const std::pair<pid_t, std::vector<std::string>>& a) {
+      return ProcessRunning(a.first) && ProcessArgs(a.first) == a.second;
+    };
+    if (Eventually([&] {
+          for (const auto& a : agents)
+            if (left(a)) return false;
+          return true;
+        }, 30000))
+      return;
+    for (const auto& a : agents) {
+      if (!left(a)) continue;
+      std::fprintf(stderr, "testkit: agent %d (%s) outlived its server: killed\n", static_cast<int>(a.first),
+                   a.second.empty() ? "?" : a.second[0].c_str());
+      kill(a.first, SIGKILL);
+    }
+  }
+
   InstallTree& tree_;
   vzk::os::Process process_;
   bool running_ = false;

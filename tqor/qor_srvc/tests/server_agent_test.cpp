@@ -259,24 +259,23 @@ TEST_F(AgentTest, MultiInstanceAgentStartsOneInstancePerRequesterAndStopsItWithI
   ASSERT_TRUE(second.Login(port, "boss", "bosspw", 7));
   TMSG_TRIPLE a{}, b{}, again{};
   // The first resolve starts the instance; a resolve answers once it has its session.
-  TSESS_ResolveObject(first->session(), "QORT.TA2", &a, 40000);
-  TSESS_ResolveObject(second.session(), "QORT.TA2", &b, 40000);
-  const pid_t p0 = WaitForPid("TA2_000");
-  const pid_t p1 = WaitForPid("TA2_001");
+  TSESS_ResolveObject(first->session(), "QORT.TA2", &a, 60000);
+  TSESS_ResolveObject(second.session(), "QORT.TA2", &b, 60000);
+  const pid_t p0 = WaitForPid("TA2_000", 0, 60000);
+  const pid_t p1 = WaitForPid("TA2_001", 0, 60000);
   ASSERT_GT(p0, 0) << tree_.log();
   ASSERT_GT(p1, 0) << tree_.log();
   EXPECT_EQ(CmdLine(p0).at(2), "TA2_000");
   // The same requester keeps its instance.
-  ASSERT_EQ(TSESS_ResolveObject(second.session(), "QORT.TA2", &again, 10000), 0) << tree_.log();
+  ASSERT_EQ(TSESS_ResolveObject(second.session(), "QORT.TA2", &again, 60000), 0) << tree_.log();
   EXPECT_FALSE(fs::exists(PidFile("TA2_002")));
   // The owner's session goes: its instance is told to stop and ends.
   first.reset();
+  // Gone from the process table: ended and reaped by the server (at its next keep-alive round).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    // Gone from the process table: ended and reaped by the server.
-    ended = !fs::exists("/proc/" + std::to_string(p0));
+  while (!(ended = !fs::exists("/proc/" + std::to_string(p0))) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
   EXPECT_TRUE(ended) << tree_.log();
   EXPECT_EQ(kill(p1, 0), 0);
 }

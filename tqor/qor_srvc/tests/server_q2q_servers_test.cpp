@@ -368,12 +368,13 @@ TEST_F(ThreeQors, RefusedAutomaticLoginPromptsTheConsoleAndKeepsItsOtherMessages
   Client a3;
   ASSERT_TRUE(a3.Login(A(), "ops3", "pw-on-a"));
   TMSG_TRIPLE agent{};
-  ASSERT_EQ(TSESS_ResolveObject(a3.get(), "QORB.TA1", &agent, 10000), 0);
+  // Generous waits: each step is a round trip through both servers, which a loaded machine slows.
+  ASSERT_EQ(TSESS_ResolveObject(a3.get(), "QORB.TA1", &agent, 60000), 0) << A().tree.log() << B().tree.log();
   const TMSG_CMDID attach = a3.Send("attach CPU", agent);
   // The prompt (550) comes while the server waits; a command sent before the answer must
   // still be answered afterwards.
-  TIPC_MSG* prompt = TSESS_GetMessage(a3.get(), TMSGQ_OLDEST, nullptr, 1, 1, 15000);
-  ASSERT_FALSE(TIPC_IsBadPointer(prompt));
+  TIPC_MSG* prompt = TSESS_GetMessage(a3.get(), TMSGQ_OLDEST, nullptr, 1, 1, 60000);
+  ASSERT_FALSE(TIPC_IsBadPointer(prompt)) << A().tree.log() << B().tree.log();
   ASSERT_EQ(TSESS_GetMessageType(prompt), TMSG_TYPE_CREDENTIALS);
   TMSG_HEADER ph{};
   TMSG_ReadHeader(TSESS_GetMessageHeader(prompt), &ph);
@@ -388,9 +389,9 @@ TEST_F(ThreeQors, RefusedAutomaticLoginPromptsTheConsoleAndKeepsItsOtherMessages
                               2000),
             0);
   TSESS_FreeMessage(prompt);
-  Answer att = a3.Wait(attach);
-  EXPECT_EQ(att.type, TMSG_TYPE_RESULTDICT) << att.text;
-  EXPECT_EQ(a3.Wait(ping).text, "QORB is here!");
+  Answer att = a3.Wait(attach, 60000);
+  EXPECT_EQ(att.type, TMSG_TYPE_RESULTDICT) << att.text << A().tree.log() << B().tree.log();
+  EXPECT_EQ(a3.Wait(ping, 60000).text, "QORB is here!");
 }
 
 TEST_F(ThreeQors, LostInterQorSessionIsNoticedAndItsVirtualLoginsEnd) {

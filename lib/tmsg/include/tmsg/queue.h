@@ -15,6 +15,8 @@ int TMSGQ_DetachIPC(HTMSGQ q, int reset, int freeMessages);
 int TMSGQ_Reset(HTMSGQ q, int freeMessages);
 // Reads go on after a DISCONNECT (999) that its receiver refused; what is queued stays. 0 or -1.
 int TMSGQ_ResumeReading(HTMSGQ q);
+// 1 while reads stand still after a DISCONNECT (999), 0 while they go on, -1 for a bad queue.
+int TMSGQ_ReadingStopped(HTMSGQ q);
 // Messages added, or -1. wait: 0 do not wait, -1 without limit, else ms (10 ms steps).
 // One call adds at most TMSGQ_READ_MAX messages, so that a peer that floods its connection
 // neither holds the reader nor grows the queue without bound; the rest waits on the
