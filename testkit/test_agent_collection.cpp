@@ -21,6 +21,17 @@
 //                                  ends the attachment (as an agent that refuses it)
 //   release                        after this round the agent releases the attachment (RELEASE
 //                                  to the data object)
+//   reply status                   answers as a collection agent answers a plain attach: a
+//                                  status "OK" from the attachment's address (third word its
+//                                  id), then a dictionary (300) before the first result (320)
+//                                  instead of one 310; the attach option SUSPEND holds the
+//                                  rounds until "resume"; resume, suspend and release sent to
+//                                  the attachment are answered "OK" and a release is recorded
+//                                  as a line "<object>" of <dir>/<name>.release
+//   refuse <n>                     (with reply status) the first n attaches are answered with
+//                                  the status -1 "Collection refused"
+//   dialog <text>                  (with reply status) a dialog request (530, DLGDESC={text})
+//                                  goes before the attach's status
 // The rounds are served once, in order, whichever attachment of the collection is due: a
 // collection attached again goes on with the next round. After the last round it sends no more.
 // Each scripted round goes in a synch of its own (BEGINSYNCH with its stamp, the result,
@@ -96,6 +107,9 @@ struct Script {
   size_t next = 0;
   bool started = false;
   int64_t lastStamp = 0;
+  bool statusReplies = false;
+  long refuse = 0;
+  std::string dialog;
 };
 
 struct Attachment {
@@ -273,6 +287,12 @@ std::shared_ptr<Script> LoadScript(const std::string& path, const std::string& c
       sc->rounds.push_back(r);
     } else if (word == "release") {
       if (!sc->rounds.empty()) sc->rounds.back().release = true;
+    } else if (word == "reply" && t.size() > 1 && t[1] == "status") {
+      sc->statusReplies = true;
+    } else if (word == "refuse" && t.size() > 1) {
+      sc->refuse = std::atol(t[1].c_str());
+    } else if (word == "dialog") {
+      sc->dialog = b + 7 <= line.size() ? line.substr(b + 7) : "";
     } else if (!sc->rounds.empty()) {
       sc->rounds.back().rows.push_back(t);
     }
@@ -345,6 +365,25 @@ void Answer(HTSESS s, TIPC_MSG* request, long rc, const char* text) {
   e.rc = static_cast<int32_t>(rc);
   std::snprintf(e.text, sizeof e.text, "%s", text);
   TSESS_SendStatus(s, request, &e, nullptr);
+}
+
+// A status from the agent's address with an attachment's id as third word.
+void AnswerFrom(HTSESS s, TIPC_MSG* request, int32_t third, long rc, const char* text) {
+  TSL_STATUS e{};
+  e.rc = static_cast<int32_t>(rc);
+  std::snprintf(e.text, sizeof e.text, "%s", text);
+  const TMSG_TRIPLE from = Own(s, third);
+  TSESS_SendStatus(s, request, &e, &from);
+}
+
+std::vector<std::string> Items(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t p = 0; p <= text.size();) {
+    const size_t e = std::min(text.find(';', p), text.size());
+    out.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return out;
 }
 
 std::string Trim(std::string t) {
@@ -452,6 +491,22 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
     if (semi != std::string::npos) ApplyOptions(a, rest.substr(semi + 1));
     FindScript(a);
     g_users[UserKey(h.sender)];
+    if (a.script != nullptr && a.script->statusReplies) {
+      Script& sc = *a.script;
+      if (sc.refuse > 0) {
+        --sc.refuse;
+        AnswerFrom(s, msg, a.id, -1, "Collection refused");
+        return true;
+      }
+      if (!sc.dialog.empty()) SendText(s, TMSG_TYPE_DIALOG, h.cmdId, a.id, h.sender, "DLGDESC={" + sc.dialog + "};");
+      if (semi != std::string::npos) {
+        for (const std::string& item : Items(rest.substr(semi + 1)))
+          if (Lower(Trim(item)) == "suspend") a.suspended = true, a.now = false;
+      }
+      g_attachments.push_back(a);
+      AnswerFrom(s, msg, a.id, 0, "OK");
+      return true;
+    }
     g_attachments.push_back(a);
     return true;
   }
@@ -462,6 +517,11 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
       return true;
     }
     long v = 0;
+    const bool replies = a->script != nullptr && a->script->statusReplies;
+    if (replies && (l == "release" || l == "resume" || l == "suspend")) {
+      if (l == "release") Record(".release", a->name);
+      AnswerFrom(s, msg, a->id, 0, "OK");
+    }
     if (l == "suspend") a->suspended = true;
     else if (l == "resume") a->suspended = false;
     else if (l == "now") a->now = true;
@@ -535,7 +595,11 @@ bool ServeScript(HTSESS s, Attachment& a) {
   Put32(begin, 0, stamp);
   Send(s, TMSG_TYPE_BEGINSYNCH, TMSG_CMDID{0, 0}, 0, user, begin);
   const std::vector<unsigned char> result = ScriptResult(sc, r, stamp);
-  if (!a.sentDict) {
+  if (!a.sentDict && sc.statusReplies) {
+    Send(s, TMSG_TYPE_DICT, a.cmdId, a.id, a.user, ScriptDictionary(sc));
+    Send(s, TMSG_TYPE_RESULT, a.cmdId, a.id, a.user, result);
+    a.sentDict = true;
+  } else if (!a.sentDict) {
     const std::vector<unsigned char> dict = ScriptDictionary(sc);
     std::vector<unsigned char> d(4, 0);
     Put32(d, 0, static_cast<int32_t>(4 + dict.size()));

@@ -1,0 +1,353 @@
+// vzkrepos under the real server, with the test agent as the collecting agent NUV (its
+// "reply status" scripts answer as a collection agent answers a plain attach).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <thread>
+#include <chrono>
+
+#include "history/tstore_iter.h"
+#include "store/tstore.h"
+#include "testkit/analyzer_tree.h"
+#include "tsl/cfg.h"
+#include "tsl/result.h"
+
+namespace {
+
+using testkit::AnalyzerTree;
+
+int32_t Word(const std::string& d, size_t at) {
+  int32_t v = 0;
+  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
+  return v;
+}
+std::string Text(const std::string& d, size_t at, size_t size) {
+  if (at >= d.size()) return {};
+  return std::string(d.data() + at, strnlen(d.data() + at, std::min(size, d.size() - at)));
+}
+
+
+// The texts of a reply: a status's, or every one of a status stack's.
+std::vector<std::string> Texts(const testkit::Reply& r) {
+  if (r.type == TMSG_TYPE_STATUS) return {r.text};
+  std::vector<std::string> out;
+  if (r.type != TMSG_TYPE_STATUSARRAY || r.data.size() < 8) return out;
+  const int32_t count = Word(r.data, 0);
+  for (int32_t i = 0; i < count && 8 + TMSG_STATUS_BYTES * (i + 1) <= static_cast<long>(r.data.size()); ++i)
+    out.push_back(Text(r.data, 8 + TMSG_STATUS_BYTES * i + 12, 128));
+  return out;
+}
+
+// A collection's key as the agent left it in its database ("" when absent).
+std::string Key(const testkit::InstallTree& tree, const std::string& collection, const std::string& name) {
+  HCFG h = TSL_CfgOpen(tree.cfgPath().c_str(), 0);
+  if (TSL_CfgBadHandle(h)) return "?";
+  const std::string parent = "HISTORY/COLLECTIONS/" + collection;
+  char buf[256] = {};
+  long type = 0;
+  std::string out;
+  if (TSL_CfgRead(h, parent.c_str(), name.c_str(), T_ANY, sizeof buf - 1, nullptr, buf, &type) >= 0) {
+    if (type == T_LONG) out = std::to_string(Word(std::string(buf, 4), 0));
+    else if (type == T_STRING) out = buf;
+  }
+  TSL_CfgClose(h);
+  return out;
+}
+
+// A row written out by hand: words and zero-padded texts at their offsets.
+struct Row {
+  std::string b;
+  explicit Row(size_t n) : b(n, '\0') {}
+  Row& L(size_t at, int32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+    return *this;
+  }
+  Row& S(size_t at, const std::string& v) {
+    std::memcpy(b.data() + at, v.data(), v.size());
+    return *this;
+  }
+};
+
+struct Repos {
+  AnalyzerTree t;
+  TMSG_TRIPLE agent{};
+  Repos() {
+    t.tree.DefineAgent("REPOS", testkit::RootProgram("vzkrepos"), 0, "REPOSITORY");
+    t.tree.Long("Agents/REPOS", "SleepIntervalMS", 50);
+    t.tree.Long("Agents/REPOS", "ReplyTimeoutMS", 5000);
+    t.tree.Long("ENTITIES/QORT.E1", "TYPE", 6);
+    t.tree.String("ENTITIES/QORT.E1", "ConnectString", "local");
+  }
+  void Collection(const std::string& name, const std::string& collection, int32_t enabled,
+                  const std::string& refresh = "60 seconds", const std::string& overdue = "60 seconds") {
+    const std::string key = "HISTORY/COLLECTIONS/E1/" + name;
+    t.tree.String(key, "COLLECTION", collection);
+    t.tree.Long(key, "STORETYPE", 4);
+    t.tree.String(key, "REFRESHINT", refresh);
+    t.tree.String(key, "OVERDUETIMEOUT", overdue);
+    t.tree.Long(key, "ENABLED", enabled);
+  }
+  bool Start() {
+    if (!t.Start(false)) return false;
+    if (t.admin.Command("start agent REPOS").rc != 0) return false;
+    if (!testkit::Eventually([&] { return t.Resolved("QORT.REPOS"); }, 60000)) return false;
+    agent = t.admin.Resolve("QORT.REPOS");
+    return true;
+  }
+  // What reached the agent before has been taken.
+  bool Settle() {
+    for (int i = 0; i < 2; ++i)
+      if (t.admin.Wait(t.admin.Send(TMSG_TYPE_PING, agent)).type != TMSG_TYPE_PING_RTN) return false;
+    return true;
+  }
+  std::string StorePath(const std::string& name) const { return t.tree.root() + "/data/E1/" + name; }
+  // The time stamps of the first and the last stored record.
+  std::pair<int32_t, int32_t> Times(const std::string& name) const {
+    std::vector<int32_t> t;
+    TSTORE* s = TSTORE_Open(StorePath(name).c_str(), 0, nullptr);
+    if (s == nullptr) return {-1, -1};
+    TSTORE_ITERATOR* it = TSTORE_getBeginIterator(s, 0);
+    TSTORE_ITERATOR* end = TSTORE_getEndIterator(s, 0);
+    for (; !it->equals(it, end); it->next(it)) t.push_back(static_cast<int32_t>(TRESULT_getTimeStamp(it->current(it))));
+    it->free(it);
+    end->free(end);
+    TSTORE_Close(s);
+    if (t.empty()) return {0, 0};
+    return {t.front(), t.back()};
+  }
+  // The dictionary and the rows of a LIST.
+  std::pair<testkit::Reply, testkit::Reply> List(const std::string& command) {
+    const TMSG_CMDID id = t.admin.SendCommand(command, &agent);
+    testkit::Reply d = t.admin.Wait(id);
+    return {d, t.admin.Wait(id)};
+  }
+  // The values of column VALUE (at offset 16) of every stored record, in time order.
+  std::vector<int32_t> Stored(const std::string& name) const {
+    std::vector<int32_t> out;
+    TSTORE* s = TSTORE_Open(StorePath(name).c_str(), 0, nullptr);
+    if (s == nullptr) return out;
+    TSTORE_ITERATOR* it = TSTORE_getBeginIterator(s, 0);
+    TSTORE_ITERATOR* end = TSTORE_getEndIterator(s, 0);
+    for (; !it->equals(it, end); it->next(it)) {
+      TRESULT* r = it->current(it);
+      const TDATABLOCK* b = CONST_TRESULT_getBlockBySlot(r, 0);
+      for (int32_t i = 0; b != nullptr && i < tsl::BlockRowCount(b); ++i)
+        out.push_back(tsl::Load32(tsl::BlockRows(b), static_cast<size_t>(i * tsl::BlockRowLength(b)) + 16));
+    }
+    it->free(it);
+    end->free(end);
+    TSTORE_Close(s);
+    return out;
+  }
+};
+
+std::string Rounds(int n, int paceMs, bool suspendable = true) {
+  std::string s = "reply status\ncolumns NAME:STRING:16 VALUE:LONG\npace " + std::to_string(paceMs) + "\n";
+  (void)suspendable;
+  for (int i = 1; i <= n; ++i) s += "round\nA " + std::to_string(i) + "\n";
+  return s;
+}
+
+TEST(ReposAgent, StartsSuspendedResumesStoresResultsAndReleasesAtShutdown) {
+  Repos r;
+  r.Collection("H1", "C1", 1);
+  r.Collection("H2", "C2", 0);
+  r.t.Script("C1", "dialog Please\x01 look\n" + Rounds(3, 200));
+  ASSERT_TRUE(r.Start()) << r.t.tree.Log("QOR");
+  ASSERT_TRUE(r.t.WaitRounds("C1", 3)) << r.t.tree.Log("REPOS");
+  ASSERT_TRUE(r.Settle());
+  EXPECT_EQ(r.t.Lines("NUV.attach"), std::vector<std::string>{"attach E1.C1;refresh = 60 seconds;SUSPEND"});
+  const std::string log = r.t.tree.Log("REPOS");
+  EXPECT_NE(log.find("Collector wants user attention. msg=Please  look"), std::string::npos) << log;
+  EXPECT_NE(log.find("E1.H1 started"), std::string::npos) << log;
+  EXPECT_EQ(r.Stored("H1"), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(std::filesystem::exists(r.StorePath("H1") + ".cat"));
+  EXPECT_FALSE(std::filesystem::exists(r.StorePath("H2") + ".cat"));
+
+  // LIST STORES: the 428-byte rows.
+  const TMSG_CMDID id = r.t.admin.SendCommand("LIST STORES", &r.agent);
+  const testkit::Reply dict = r.t.admin.Wait(id);
+  const testkit::Reply rows = r.t.admin.Wait(id);
+  ASSERT_EQ(dict.type, TMSG_TYPE_DICT);
+  ASSERT_EQ(rows.type, TMSG_TYPE_RESULT);
+  EXPECT_EQ(Word(dict.data, 0), 14);
+  EXPECT_EQ(Text(dict.data, 36 + 128 * 4 + 36, 60), "StoreType");
+  EXPECT_EQ(Text(dict.data, 36 + 128 * 4 + 96, 32), "SType");
+  EXPECT_EQ(Word(rows.data, 12), 2);
+  EXPECT_EQ(Word(rows.data, 16), 428);
+  const size_t row0 = 28;
+  EXPECT_EQ(Word(rows.data, row0), 1);
+  EXPECT_EQ(Text(rows.data, row0 + 4, 64), "E1");
+  EXPECT_EQ(Text(rows.data, row0 + 68, 32), "H1");
+  EXPECT_EQ(Text(rows.data, row0 + 100, 128), "C1");
+  EXPECT_EQ(Text(rows.data, row0 + 232, 128), "..\\data\\E1\\H1");
+  EXPECT_EQ(Word(rows.data, row0 + 424), 2);
+  EXPECT_EQ(Word(rows.data, row0 + 428 + 424), 0);
+
+  // CATALOG: 1,516-byte rows; the collection without a store comes last, zero.
+  const auto [first, last] = r.Times("H1");
+  ASSERT_GT(first, 0);
+  ASSERT_GE(last, first);
+  Row cat(1516);
+  cat.S(0, "E1").S(64, "H1").S(96, "C1").L(224, first).L(228, last).L(232, 3).S(236, "VALUE");
+  for (const char* command : {"LIST CATALOG", "LIST C ENTITY=e1"}) {
+    SCOPED_TRACE(command);
+    const auto [cd, cr] = r.List(command);
+    ASSERT_EQ(cd.type, TMSG_TYPE_DICT);
+    ASSERT_EQ(cr.type, TMSG_TYPE_RESULT);
+    EXPECT_EQ(Word(cd.data, 0), 8);
+    EXPECT_EQ(Word(cd.data, 4), 1);
+    EXPECT_EQ(Word(cd.data, 8), 1);
+    EXPECT_EQ(Word(cd.data, 36 + 128 * 5 + 4), 0);  // NumCollects: no format
+    EXPECT_EQ(Word(cr.data, 0), 1);
+    EXPECT_EQ(Word(cr.data, 12), 2);
+    EXPECT_EQ(Word(cr.data, 16), 1516);
+    ASSERT_EQ(cr.data.size(), 28u + 2 * 1516);
+    EXPECT_TRUE(cr.data.substr(28, 1516) == cat.b);
+    EXPECT_TRUE(cr.data.substr(28 + 1516) == std::string(1516, '\0'));
+  }
+  const auto [none, noRows] = r.List("LIST STORES ENTITY=E2");
+  EXPECT_EQ(Word(noRows.data, 12), 0);
+  // ENTITIES: 240-byte rows of the agent's database; texts not set read "None Specified".
+  const auto [ed, er] = r.List("LIST ENTITIES");
+  ASSERT_EQ(ed.type, TMSG_TYPE_DICT);
+  EXPECT_EQ(Word(ed.data, 0), 10);
+  EXPECT_EQ(Word(ed.data, 4), 1);
+  EXPECT_EQ(Word(ed.data, 8), 2);
+  EXPECT_EQ(Text(ed.data, 36 + 128 * 2 + 96, 32), "Entity ID");
+  EXPECT_EQ(Word(ed.data, 36 + 4), 5);  // Type: LONG, format 5
+  ASSERT_EQ(er.type, TMSG_TYPE_RESULT);
+  EXPECT_EQ(Word(er.data, 12), 1);
+  EXPECT_EQ(Word(er.data, 16), 240);
+  Row ent(240);
+  ent.L(0, 6).S(4, "QORT").S(36, "E1").S(104, "None Specified").S(136, "local").S(168, "None Specified")
+      .S(200, "None Specified");
+  ASSERT_EQ(er.data.size(), 28u + 240);
+  EXPECT_TRUE(er.data.substr(28) == ent.b);
+
+  const testkit::Reply version = r.t.admin.Command("GETVERSION", &r.agent);
+  ASSERT_EQ(version.type, TMSG_TYPE_VERSION);
+  EXPECT_EQ(Word(version.data, 0), 2);
+  EXPECT_EQ(Word(version.data, 12), 21);
+  const testkit::Reply bad = r.t.admin.Command("FROBNICATE now", &r.agent);
+  EXPECT_NE(bad.data.find("  Invalid Command: FROBNICATE now"), std::string::npos);
+
+  ASSERT_EQ(r.t.admin.Command("stop agent REPOS").rc, 0);
+  ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Agent QORT.REPOS shut down")) << r.t.tree.Log("REPOS");
+  ASSERT_TRUE(testkit::Eventually([&] { return r.t.Lines("NUV.release").size() == 1; }))
+      << r.t.tree.Log("REPOS") << r.t.tree.Log("QOR");
+  EXPECT_EQ(r.t.Lines("NUV.release"), std::vector<std::string>{"E1.C1"});
+}
+
+TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
+  Repos r;
+  r.Collection("H1", "C1", 1);
+  r.t.Script("C1", Rounds(1, 200));
+  ASSERT_TRUE(r.Start()) << r.t.tree.Log("QOR");
+  ASSERT_TRUE(r.t.WaitRounds("C1", 1)) << r.t.tree.Log("REPOS");
+  ASSERT_TRUE(testkit::CreateUser(r.t.admin, "ops1", "Ops-Pw1", "user"));
+  testkit::Session ops;
+  ASSERT_TRUE(ops.Login(r.t.server, "ops1", "Ops-Pw1"));
+  const std::string refused = "Command refused: user QORT.ops1 lacks the config capability";
+  struct Case {
+    bool admin;
+    const char* command;
+    long rc;             // 0: "OK"; -1: the text is among the replies' texts
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> keys;  // collection key, value afterwards
+  };
+  const std::vector<Case> cases = {
+      {false, "CREATE STORE E1.H9", -1, refused, {{"PATH", ""}}},
+      {false, "ALTER STORE E1.H1;REFRESH=2 minutes", -1, refused, {{"REFRESHINT", "60 seconds"}}},
+      {false, "DELETE STORE E1.H1", -1, refused, {{"COLLECTION", "C1"}}},
+      {false, "STOP E1.H1 PERMANENT", -1, refused, {{"ENABLED", "1"}}},
+      {false, "START E1.H1", -1, refused, {}},
+      {true, "CREATE STORE e1.h9", 0, "OK",
+       {{"E1/H9:PATH", "..\\data\\E1\\H9"}, {"E1/H9:REFRESHINT", "60 seconds"},
+        {"E1/H9:PARTITIONINT", "1 Day"}, {"E1/H9:PARTITIONSTORETAIN", "1"}, {"E1/H9:ENABLED", "0"}}},
+      {true, "CREATE STORE E1.H9", -1, "Duplicate object name E1.H9", {}},
+      {true, "CREATE STORE E1.H8;PATH=/etc/h8", -1, "Invalid path /etc/h8 specified", {{"E1/H8:PATH", ""}}},
+      {true, "CREATE STORE E1.H8;PATH=..\\..\\h8", -1, "Invalid path ..\\..\\h8 specified", {{"E1/H8:PATH", ""}}},
+      {true, "CREATE STORE E1.H8;TYPE=FAST", -1, "Invalid type FAST specified", {}},
+      {true, "CREATE STORE E1.H8;COLOUR=red", -1, "Invalid parameter specified COLOUR", {}},
+      {true, "CREATE STORE E1.ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", -1,
+       "Object name E1.ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 is too long (entity 63, name 31 characters)", {}},
+      {true, "CREATE STORE E1.H8;COLLECTION=C8;REFRESH=2 minutes;RETAIN=3;ENABLE", 0, "OK",
+       {{"E1/H8:COLLECTION", "C8"}, {"E1/H8:REFRESHINT", "2 minutes"}, {"E1/H8:PARTITIONSTORETAIN", "3"},
+        {"E1/H8:ENABLED", "1"}}},
+      {true, "ALTER STORE E1.H8;REFRESH=3 minutes", 0, "OK", {{"E1/H8:REFRESHINT", "3 minutes"}, {"E1/H8:ENABLED", "0"}}},
+      {true, "DELETE STORE E1.H8", 0, "OK", {{"E1/H8:COLLECTION", ""}}},
+      {true, "DELETE STORE E1.H8", -1, "Object E1.H8 not found", {}},
+      {true, "STOP E1.H1 PE", 0, "OK", {{"ENABLED", "1"}}},
+      {true, "STOP E1.H1 PERM", 0, "OK", {{"ENABLED", "0"}}},
+      {true, "START E1.H1 PERMANENT", 0, "OK", {{"ENABLED", "1"}}},
+      {true, "FROBNICATE now", -1, "  Invalid Command: FROBNICATE now", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testkit::Session& s = c.admin ? r.t.admin : ops;
+    const testkit::Reply reply = s.Command(c.command, &r.agent);
+    const std::vector<std::string> texts = Texts(reply);
+    if (c.rc == 0) {
+      EXPECT_EQ(reply.type, TMSG_TYPE_STATUS);
+      EXPECT_EQ(reply.rc, 0);
+      EXPECT_EQ(texts, std::vector<std::string>{"OK"});
+    } else {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end()) << testing::PrintToString(texts);
+    }
+    for (const auto& [k, v] : c.keys) {
+      const size_t colon = k.find(':');
+      const std::string collection = colon == std::string::npos ? "E1/H1" : k.substr(0, colon);
+      EXPECT_EQ(Key(r.t.tree, collection, colon == std::string::npos ? k : k.substr(colon + 1)), v) << k;
+    }
+  }
+  // The open commands answer every session.
+  const testkit::Reply version = ops.Command("GETVERSION", &r.agent);
+  ASSERT_EQ(version.type, TMSG_TYPE_VERSION);
+  const TMSG_CMDID list = ops.SendCommand("LIST STORES", &r.agent);
+  EXPECT_EQ(ops.Wait(list).type, TMSG_TYPE_DICT);
+  const testkit::Reply rows = ops.Wait(list);
+  ASSERT_EQ(rows.type, TMSG_TYPE_RESULT);
+  EXPECT_EQ(Word(rows.data, 12), 2);  // H1 and H9
+  // Refusals leave a line in the agent's log.
+  EXPECT_NE(r.t.tree.Log("REPOS").find(refused), std::string::npos) << r.t.tree.Log("REPOS");
+}
+
+TEST(ReposAgent, OverdueAndFailedStartsAreRestartedOnTheClock) {
+  Repos r;
+  r.Collection("H1", "C1", 1);
+  r.t.Script("C1", "reply status\nrefuse 2\ncolumns NAME:STRING:16 VALUE:LONG\npace 100000\nround\nA 1\nround\nA 2\n");
+  ASSERT_TRUE(r.Start()) << r.t.tree.Log("QOR");
+  ASSERT_TRUE(r.Settle());
+  // Refused at start-up: tried again one refresh interval after each attempt.
+  r.t.MoveClock(30);
+  ASSERT_TRUE(r.Settle());
+  EXPECT_EQ(r.t.Lines("NUV.attach").size(), 1u);
+  r.t.MoveClock(61);
+  ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Attempting, again, to start Repository Collection E1.H1"))
+      << r.t.tree.Log("REPOS");
+  // The next try is due a refresh interval after this one: move on once it has failed.
+  ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Agent will continue trying to start it.")) << r.t.tree.Log("REPOS");
+  r.t.MoveClock(122);
+  ASSERT_TRUE(r.t.WaitRounds("C1", 1)) << r.t.tree.Log("REPOS");
+  ASSERT_TRUE(testkit::Eventually([&] { return r.Stored("H1").size() == 1; })) << r.t.tree.Log("REPOS");
+  EXPECT_EQ(r.t.Lines("NUV.attach").size(), 3u);
+  // The store was opened at about 122 s: 120 s later nothing happens, 121 s later a restart.
+  r.t.MoveClock(122 + 119);
+  ASSERT_TRUE(r.Settle());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(r.Settle());
+  EXPECT_EQ(r.t.tree.Log("REPOS").find("because collection is overdue"), std::string::npos);
+  r.t.MoveClock(122 + 125);
+  ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Restarting repository collection E1.H1, because collection is overdue:"))
+      << r.t.tree.Log("REPOS");
+  ASSERT_TRUE(r.t.WaitRounds("C1", 2)) << r.t.tree.Log("REPOS");
+  ASSERT_TRUE(testkit::Eventually([&] { return r.Stored("H1").size() == 2; })) << r.t.tree.Log("REPOS");
+  EXPECT_EQ(r.Stored("H1"), (std::vector<int32_t>{1, 2}));
+}
+
+}  // namespace
