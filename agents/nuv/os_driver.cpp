@@ -311,7 +311,8 @@ void StartLogFiles(TDBCNUV_OSCOMMAND& a) {
       e.position = 0;
       continue;
     }
-    a.logStates[i] = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    a.logStates[i].device = static_cast<uint64_t>(st.st_dev);
+    a.logStates[i].inode = static_cast<uint64_t>(st.st_ino);
     e.position = e.position == 1 ? static_cast<int64_t>(st.st_size) : 0;
   }
 }

@@ -45,6 +45,22 @@ class Rows {
 
 std::string_view Field(const char (&f)[128]) { return {f, strnlen(f, sizeof f)}; }
 
+constexpr int64_t kTailBytes = 64;
+
+std::string BytesBefore(int fd, int64_t position) {
+  const int64_t n = std::min(position, kTailBytes);
+  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n <= 0 || ::pread(fd, s.data(), s.size(), position - n) != static_cast<ssize_t>(n)) return {};
+  return s;
+}
+
+// A file cut to nothing and written again past the old position (copytruncate) keeps its
+// inode and may outgrow the position before the next scan: the bytes before it tell.
+bool SameBytesBefore(int fd, int64_t position, const std::string& tail) {
+  if (tail.empty()) return true;
+  return BytesBefore(fd, position) == tail;
+}
+
 }  // namespace
 
 long TDBCNUV_RunLogFiles(TDBCNUV_OSCOMMAND& area) {
@@ -64,15 +80,20 @@ long TDBCNUV_RunLogFiles(TDBCNUV_OSCOMMAND& area) {
     }
     const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
     // Another file in the path's place is read from its beginning, whatever its size.
-    if ((state.device != 0 || state.inode != 0) && (state.device != dev || state.inode != ino)) e.position = 0;
-    state = {dev, ino};
+    if ((state.device != 0 || state.inode != 0) && (state.device != dev || state.inode != ino)) {
+      e.position = 0;
+      state.tail.clear();
+    }
+    state.device = dev;
+    state.inode = ino;
     const int64_t size = st.st_size;
-    if (size < e.position) e.position = 0;  // truncated
+    if (size < e.position || !SameBytesBefore(fd, e.position, state.tail)) e.position = 0;  // truncated
     if (size == e.position) {
       ::close(fd);
       continue;
     }
     const int64_t next = TNUV_ReadLogLines(fd, e.position, size, maxRead, lines);
+    if (next >= 0) state.tail = BytesBefore(fd, next);
     ::close(fd);
     if (next < 0) continue;
     e.position = next;

@@ -59,6 +59,11 @@ TEST_F(LogFileScan, StartsAppendsTruncationAndReplacement) {
   { std::ofstream(path(), std::ios::trunc) << "ERR after truncate\n"; }
   EXPECT_EQ(Texts(fromEnd), (V{"ERR after truncate"}));
 
+  // Truncated and written past the old position before the next scan (copytruncate under a
+  // busy writer): the same file, longer than the position, still read from its beginning.
+  { std::ofstream(path(), std::ios::trunc) << "ERR rewritten 1\nERR rewritten 2\n"; }
+  EXPECT_EQ(Texts(fromEnd), (V{"ERR rewritten 1", "ERR rewritten 2"}));
+
   // Replaced by a longer file: from its beginning although it is longer than the position.
   const std::string other = dir.path() + "/new.log";
   Append("ERR replaced 1\nERR replaced 2\nERR replaced 3\nERR replaced 4\n", other);

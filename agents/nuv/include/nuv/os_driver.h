@@ -50,6 +50,7 @@ const TDBCNUV_SETTINGS& TDBCNUV_Settings();
 // The driver's command area.
 struct TDBCNUV_LOGSTATE {
   uint64_t device = 0, inode = 0;  // the file read last; 0: none seen yet
+  std::string tail;                // the bytes just before the saved position, when read
 };
 struct TDBCNUV_OSCOMMAND {
   long rowLength = 0;
