@@ -86,7 +86,9 @@ TEST_F(DriverTables, ColumnRecordsOfEveryTable) {
     ASSERT_NE(cmd, nullptr);
     const Result r = Execute(cmd);
     ExpectColumns(r, t.cols, t.rowLength);
-    if (t.type <= 1) EXPECT_EQ(TDBC_GetCmdType(cmd), 1);
+    if (t.type <= 1) {
+      EXPECT_EQ(TDBC_GetCmdType(cmd), 1);
+    }
     EXPECT_EQ(TDBC_FreeCmdHandle(cmd), 0);
   }
 }
