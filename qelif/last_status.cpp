@@ -84,6 +84,15 @@ std::string StatusEntryText(const TSL_STATUS& entry) {
   return std::string(entry.text, strnlen(entry.text, sizeof entry.text));
 }
 
+bool SendTimedOut() {
+  // The socket layer's sites where a frame's waits for room ran out (its prefix, its payload).
+  constexpr int32_t kFrameWaitsRanOut = 3155030, kPayloadWaitsRanOut = 3155060;
+  for (const TSL_STATUS& e : tsl::StatusEntries()) {
+    if (e.location == kFrameWaitsRanOut || e.location == kPayloadWaitsRanOut) return true;
+  }
+  return false;
+}
+
 }  // namespace qelif
 
 int32_t TQEL_GetLastStatusNo(void) {

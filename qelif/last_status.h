@@ -26,5 +26,8 @@ void CopyLastStatusText(char* errorText);
 // its bounded text.
 TSL_STATUS NewestStatusEntry();
 std::string StatusEntryText(const TSL_STATUS& entry);
+// Whether the status stack says that a send ran out of time: the socket took no more of
+// the message through all its waits. The messaging layer fails such a send like any other.
+bool SendTimedOut();
 
 }  // namespace qelif

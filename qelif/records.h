@@ -2,8 +2,11 @@
 // The records behind the two kinds of handle numbers. Callers only ever see the numbers.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "qelif.h"
+#include "replies.h"
 #include "tmsg/queue.h"
 #include "tmsg/session.h"
 #include "tsl/result.h"
@@ -39,4 +42,10 @@ struct QEL_COLLSTRUCT {
   int32_t intervalSec = 0;
   int32_t released = 0;
   TQEL_CALLBACK callback = nullptr;
+  long dictionaryLength = 0;
+  qelif::ResultView view;  // the checked blocks of result
+  // First row of each case-folded row id of the result, made by the first look-up.
+  std::unordered_map<std::string, int32_t> rowIndex;
+  bool rowIndexBuilt = false;
+  int32_t rowIndexFault = -1;  // a row whose id does not fit its room
 };

@@ -19,7 +19,9 @@
 // <dir>/<name>.pings for every ping it answers, the text of every command (501) as a line of
 // <dir>/<name>.commands, and every event as a line
 // "<notify type>|<object>|<event id>|<keys>|<text>|<session>,<sequence>" of
-// <dir>/<name>.events (an absent text empty, line ends as "\n"), written before the answer;
+// <dir>/<name>.events (an absent text empty, line ends as "\n"), written before the answer,
+// and every alert (350) as a line "350|<third word of its destination>|<data in hex>" of
+// <dir>/<name>.alerts;
 // its collection keeps its records there too (agent_collection.h). The command "refuse"
 // (also wrapped as CMD={refuse}) is answered with the status -1 "Refused as asked".
 #include <signal.h>
@@ -251,6 +253,24 @@ int main(int argc, char** argv) {
           const std::string text(reinterpret_cast<const char*>(d + 12), strnlen(reinterpret_cast<const char*>(d + 12), 128));
           std::ofstream(std::string(dir) + "/" + name + ".status", std::ios::app) << rc << "|" << text << "\n";
         }
+      }
+    } else if (type == TMSG_TYPE_ALERT) {
+      // Every alert it is sent, as "350|<object's third word>|<data in hex>".
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR"); dir != nullptr && TSESS_ConvertMessage(m, nullptr, 0) == 0) {
+        TMSG_HEADER h{};
+        TMSG* hm = TSESS_GetMessageHeader(m);
+        TMSG_ReadHeader(hm, &h);
+        TMSG_TRIPLE to{};
+        TMSG_GetDestination(hm, 0, &to);
+        const unsigned char* d = TSESS_GetMessageData(m);
+        std::string hex;
+        static const char kHex[] = "0123456789abcdef";
+        for (int32_t i = 0; d != nullptr && i < h.dataLength; ++i) {
+          hex += kHex[d[i] >> 4];
+          hex += kHex[d[i] & 15];
+        }
+        std::ofstream(std::string(dir) + "/" + name + ".alerts", std::ios::app)
+            << type << "|" << to.w[2] << "|" << hex << "\n";
       }
     } else if (type == TMSG_TYPE_STARTQOR) {
       // An installer's request: its fields, one record per line, for the test to read.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "alerter/alerter.h"
+#include "alerter/events.h"
 #include "alerter_internal.h"
 #include "tagent/frame.h"
 #include "tagent/sender.h"
@@ -14,6 +15,11 @@ using talerter::Loc;
 
 namespace {
 
+constexpr long kNow = 40;
+constexpr long kSuspend = 50;
+constexpr long kResume = 60;
+constexpr long kClose = 160;
+constexpr long kCancel = 170;
 constexpr long kGetVersion = 220;
 constexpr long kShutdown = 990;
 
@@ -59,6 +65,39 @@ int Shutdown(HTSESS session, TIPC_MSG* msg, const TMSG_HEADER& h, ALERTSTRUCT* a
   return TAGENT_StopOnRequest(msg) == 0 ? 1 : -1;
 }
 
+int SendOk(HTSESS session, TIPC_MSG* msg, long location) {
+  TSL_STATUS ok{};
+  TSL_FillStatus(&ok, location, 0, 0, "OK");
+  return TSESS_SendStatus(session, msg, &ok, nullptr);
+}
+
+// An event: dropped when it has come back along its chain of forwarders, else processed
+// and, when it asks for one, answered once it was processed.
+int HandleEvent(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
+  TALERTER_EVENT* event = TALERTER_MakeEvent(msg);
+  if (event == nullptr) {
+    TSESS_SendStatusStack(session, msg, nullptr, 0);
+    TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
+    return 1;
+  }
+  if (event->forwardedBy[0] != '\0' && alert != nullptr && TALERTER_ChainNamesQor(event->forwardedBy, alert->qorName)) {
+    TSL_PushStatus(Loc(30, 6), -1, 0, "Received forwarded event created by this Alerter; msg=%s",
+                   std::string(event->eventText));
+    TSL_PrintStatusToLog(alert->log, 7, 1);
+    TALERTER_FreeEvent(event);
+    return 1;
+  }
+  const int r = TALERTER_ProcessEvent(alert, event);
+  if (r == 0) {
+    if (event->replyFlag != 0) SendOk(session, msg, Loc(30, 10));
+  } else {
+    if (event->replyFlag != 0) TSESS_SendStatusStack(session, msg, nullptr, 0);
+    TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
+  }
+  TALERTER_FreeEvent(event);
+  return 1;
+}
+
 }  // namespace
 
 int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
@@ -77,19 +116,29 @@ int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
     return -1;
   }
   TSESS_ConvertMessage(msg, nullptr, 0);
+  if (h.type == TMSG_TYPE_EVENT) return HandleEvent(session, msg, alert);
   if (h.type != TMSG_TYPE_COMMAND) return 0;
 
   const std::string text = CommandText(msg, h);
   const char* rest = nullptr;
-  switch (TSL_ParseCommandID(text.c_str(), &rest)) {
+  const long command = TSL_ParseCommandID(text.c_str(), &rest);
+  switch (command) {
     case kGetVersion:
       return SendVersion(session, h, alert);
     case kShutdown:
       return Shutdown(session, msg, h, alert);
+    case kClose:
+    case kCancel:
+    case kSuspend:
+    case kResume:
+    case kNow:
+      if (TALERTER_IncidentCommand(alert, msg, command, rest) != 1) return 1;
+      break;
     default:
-      TSL_PushStatus(Loc(30, 999), -1, 0, "  Invalid Command: %s", text);
-      TSESS_SendStatusStack(session, msg, nullptr, 0);
-      TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
-      return 1;
+      break;
   }
+  TSL_PushStatus(Loc(30, 999), -1, 0, "  Invalid Command: %s", text);
+  TSESS_SendStatusStack(session, msg, nullptr, 0);
+  TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
+  return 1;
 }

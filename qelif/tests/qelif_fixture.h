@@ -123,6 +123,7 @@ class TestServer {
     return tree_.WaitForLog("QOR", text, timeoutMs);
   }
   std::string log() const { return tree_.Log("QOR"); }
+  const testkit::QorServer& qor() const { return server_; }
 
  private:
   testkit::InstallTree tree_;

@@ -426,7 +426,13 @@ int Batch(int argc, char** argv) {
     return argc > 2 ? -1 : 0;
   }
   if (argc == 2) return 0;
-  if (std::strchr(argv[2], '=') == nullptr) return LoadText(argv[2], 1) == 0 ? 1 : -2;
+  if (std::strchr(argv[2], '=') == nullptr) {
+    const int loaded = LoadText(argv[2], 1);
+    // Closed, so that nothing of the database is left behind beside it (its image file).
+    TSL_CfgClose(g_cfg);
+    g_cfg = nullptr;
+    return loaded == 0 ? 1 : -2;
+  }
 
   std::vector<Option> opts;
   for (int i = 2; i < argc; ++i) {

@@ -245,6 +245,8 @@ class Verify {
       if (h.treeLevels[i] >= kMaxLevels) return bad();
       if (h.treeLevels[i] > 0 && (h.treeRoot[i] <= 0 || h.treeRoot[i] >= h.hwm)) return bad();
     }
+    // A change a writer never finished, not yet taken back.
+    if (f_.img.hot) return Fail(KF_CK_HEADER, -1);
     // Nodes past the high-water mark hold writes of a phase that never committed.
     if (const int32_t n = FirstUncommittedNode(f_); n >= 0) return Fail(KF_CK_HEADER, n);
     return 0;
@@ -425,6 +427,19 @@ class Verify {
   std::vector<bool> seen_;
 };
 
+// The leaf entries of a node as far as its bytes hold together.
+template <class Fn>
+int EachEntry(const uint8_t* d, Fn&& fn) {
+  const int free = NFree(d);
+  if (NLevel(d) != 0 || free < 0 || free > kEntryArea) return 0;
+  const int end = kEntryStart + kEntryArea - free;
+  for (int i = 0, off = kEntryStart; i < NCount(d) && off < end && off + d[off] + 1 <= end; ++i) {
+    if (int rc = fn(d + off); rc != 0) return rc;
+    off += d[off] + 1;
+  }
+  return 0;
+}
+
 // The leaves a writer killed in a phase left past the header's high-water mark: their
 // entries go to the bad-entry file, and those nodes are zeros again (the file is cut back
 // to the nodes the header counts, and grows over zeros).
@@ -437,22 +452,52 @@ int CutUncommitted(KFCB* fcb, KFCB* bad) {
   std::vector<uint8_t> node(kNodeSize + kBufSlack);
   for (int32_t n = first;; ++n) {
     if (diskread(f, node.data(), n) != 0) break;
-    const uint8_t* d = node.data();
-    if (NLevel(d) != 0 || bad == nullptr) continue;
-    const int free = NFree(d);
-    if (free < 0 || free > kEntryArea) continue;
-    const int end = kEntryStart + kEntryArea - free;
-    for (int i = 0, off = kEntryStart; i < NCount(d) && off < end && off + d[off] + 1 <= end; ++i) {
-      const uint8_t* e = d + off;
-      if (CopyableEntry(F(bad), e) == 0 && e[kEntIndex] != 16 && AddRawEntry(bad, e) != 0) return KF_DAMAGED;
-      off += e[0] + 1;
-    }
+    if (bad == nullptr) continue;
+    int rc = EachEntry(node.data(), [&](const uint8_t* e) {
+      return CopyableEntry(F(bad), e) == 0 && e[kEntIndex] != 16 && AddRawEntry(bad, e) != 0 ? KF_DAMAGED : 0;
+    });
+    if (rc != 0) return rc;
   }
   int e = vzk::os::TruncateFile(f.fd, off_t(NodeOffset(first)));
   if (e == 0 && first < f.hdr.nodesPresent) e = vzk::os::TruncateFile(f.fd, off_t(NodeOffset(f.hdr.nodesPresent)));
   if (e != 0) {
     f.osError = e;
     return KF_DAMAGED;
+  }
+  return KF_BADENTRIES;
+}
+
+// A change a writer never finished is taken back: the nodes it overwrote get their
+// before-images, those past the old high-water mark go. What its nodes held that the
+// file no longer holds goes to the bad-entry file. KF_BADENTRIES, or a failure.
+int TakeBackUnfinished(KFCB* fcb, KFCB* bad) {
+  FileState& f = F(fcb);
+  ImageContents c;
+  if (ImageLoad(f, &c) != 1) {
+    f.img.hot = false;
+    return 0;
+  }
+  std::vector<std::vector<uint8_t>> leaves;  // as the change left them
+  std::vector<uint8_t> node(kNodeSize + kBufSlack);
+  const auto keep = [&](int32_t n) {
+    if (diskread(f, node.data(), n) != 0) return false;
+    if (NLevel(node.data()) == 0 && NCount(node.data()) > 0) leaves.push_back(node);
+    return true;
+  };
+  for (size_t n = 0; n < c.pieceAt.size(); ++n)
+    if (c.Touched(n)) keep(int32_t(n));
+  for (int32_t n = c.base.hwm; keep(n); ++n) {
+  }
+  if (int rc = ImageRollBack(f, c); rc != 0) return rc;
+  for (const auto& d : leaves) {
+    if (bad == nullptr) break;
+    int rc = EachEntry(d.data(), [&](const uint8_t* e) {
+      bool held = true;
+      if (CopyableEntry(F(bad), e) != 0 || e[kEntIndex] == 16) return 0;
+      if (HoldsRawEntry(f, e, &held) != 0) return KF_DAMAGED;
+      return held ? 0 : AddRawEntry(bad, e);
+    });
+    if (rc != 0) return rc;
   }
   return KF_BADENTRIES;
 }
@@ -493,9 +538,20 @@ int _ccheck(const char* file, const char* badFile, const KINDEXDEF* defs, KPROGR
     rc = strtwrit(F(badp));
     if (rc != 0) endwrit(f);
   }
+  bool tookBack = false;
+  if (rc == 0 && f.img.hot) {
+    const int t = TakeBackUnfinished(&fcb, badp);
+    tookBack = t == KF_BADENTRIES;
+    if (t != 0 && !tookBack) {
+      endwrit(f);
+      if (badp != nullptr) endwrit(F(badp));
+      rc = t;
+    }
+  }
   if (rc == 0) {
     Repair r(&fcb, badp, progress);
     rc = r.Run();
+    if (rc == 0 && tookBack) rc = KF_BADENTRIES;
     if (rc == 0 || rc == KF_BADENTRIES) {
       const int t = CutUncommitted(&fcb, badp);
       if (t != 0) rc = t;

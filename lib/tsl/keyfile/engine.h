@@ -181,6 +181,7 @@ int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
 int BufWrite(FileState& f, Buf* b);                // write now; -8
 int PoolFlushFile(FileState& f, bool release);     // bflush / clsbcb
 int PoolFlushPhase(FileState& f);                  // the nodes a write phase of modes 2 and 3 held back
+bool PoolHasDirty(FileState& f);                   // a changed node of f is still only in the pool
 void PoolForgetFile(FileState& f);                 // clrbcb
 void PoolDropNode(FileState& f, int32_t n);        // forget one node's buffer unwritten
 // Node offsets of the entries of a buffer; false when the node is damaged.
@@ -272,6 +273,45 @@ struct TxState {
   std::vector<uint8_t> buf = std::vector<uint8_t>(kNodeSize);
 };
 
+// ---- Image file ------------------------------------------------------------------------
+// Before-images of the nodes that a change overwrites in place, in the image file beside
+// the keyed file: while a change is unfinished they are the way back to the state before
+// it (image_file.cpp).
+// A node's before-image is kept in pieces: only those that a change rewrites are saved.
+inline constexpr int kImagePiece = 1024;
+inline constexpr int kImagePieces = kNodeSize / kImagePiece;
+static_assert(kImagePieces == 16, "a record's piece mask is 16 bits");
+
+struct ImageState {
+  bool enabled = false;      // an opened file, whose changes keep before-images
+  bool autoRecover = true;   // an unfinished change found is taken back at once (not for repairs)
+  int fd = -1;               // the image file, -1 not open
+  const volatile uint8_t* view = nullptr;  // its header area, mapped (imgview)
+  bool active = false;       // an unfinished change's images are in the image file
+  bool hot = false;          // the image file holds a change that never finished, not yet taken back
+  bool lastWrite = false;    // the next header write ends what the change writes
+  uint64_t tag = 0;          // the change's mark on its records
+  int32_t counter = 0;       // the update counter its records carry
+  int64_t end = 0;           // where the change's next record goes
+  uint32_t epoch = 0;
+  Header base;               // the header of the file as the last finished change left it
+  // node -> the epoch (high 32 bits) whose records hold the pieces of its before-image
+  // in the mask (low 16 bits)
+  std::vector<uint64_t> saved;
+};
+
+// What an image file of an unfinished change holds: the header before the change and,
+// for each node it changed in place, where the first saved copy of each piece lies.
+struct ImageContents {
+  Header base;
+  std::vector<std::array<int64_t, kImagePieces>> pieceAt;  // node -> offsets, -1 none (below base.hwm)
+  bool Touched(size_t n) const {
+    for (int64_t at : pieceAt[n])
+      if (at >= 0) return true;
+    return false;
+  }
+};
+
 // ---- File state --------------------------------------------------------------------
 struct FileState {
   int fd = -1;
@@ -282,6 +322,7 @@ struct FileState {
   int fileMode = 3;
   Header hdr;
   bool hdrDirty = false;
+  std::array<uint8_t, kHeaderSize> diskHdr{};  // the header as the file holds it (last read or written)
   bool extended = false;
   // Growth: disk room is taken ahead up to roomEnd, and the file's length follows the
   // nodes present when the header is written; from owedFrom on (-1: nowhere) the file
@@ -344,6 +385,7 @@ struct FileState {
   // so that a writer killed half way leaves every entry in some leaf.
   std::vector<int32_t> splitNodes;
   std::unique_ptr<TxState> tx;
+  ImageState img;
 };
 
 inline FileState& F(KFCB* fcb) { return *fcb->st_; }
@@ -381,9 +423,21 @@ int hdrread(FileState& f, Header* h);
 int hdrwrte(FileState& f, const Header& h);
 int32_t updread(FileState& f);
 int hdrupdte(FileState& f);
+// hdrupdte for the header write that ends a change: when no node is left to write, it
+// needs no images.
+int hdrlast(FileState& f);
 int HeaderUpdated(FileState& f);  // write now in modes 1-3, else mark dirty
 int diskread(FileState& f, uint8_t* node, int32_t n);
-int diskwrte(FileState& f, const uint8_t* node, int32_t n);
+// The bytes a node held before a write, when they were read.
+struct OldNode {
+  uint8_t bytes[kNodeSize];
+  int got = -1;  // the read's result
+  bool have = false;
+};
+// Saves the before-image of node n that writing node over it needs (o: the bytes read).
+int SaveNodeImage(FileState& f, const uint8_t* node, int32_t n, OldNode* o);
+// Writes node n; saved: SaveNodeImage was called for this write already.
+int diskwrte(FileState& f, const uint8_t* node, int32_t n, OldNode* saved = nullptr);
 int ciextend(FileState& f, int levels);
 int readwrt(FileState& f);  // 0, -40 when the damage marker is set, or the read's code
 int setwrit(FileState& f);
@@ -401,6 +455,45 @@ int strtopen(FileState& f);
 int endopen(FileState& f);
 int waitlowlock(FileState& f);
 int strtbufs(FileState& f);
+
+// ---- Image file (image_file.cpp) -----------------------------------------------------
+// Opens the image file when it exists (create: makes it, with the keyed file's
+// permissions); 0, or -1 when there is none or it cannot be had.
+int imgopen(FileState& f, bool create);
+// Its header area as the system's cache holds it, mapped, so that whether a change is under
+// way is seen without a system call; null when it cannot be mapped (yet).
+const volatile uint8_t* imgview(FileState& f);
+// Closes it; remove: deletes it too, unless it holds an unfinished change.
+void imgclose(FileState& f, bool remove);
+// At open: notes an unfinished change that the image file holds and, in an exclusive file
+// whose changes are taken back at once, takes it back. 0, or -40 when it cannot be.
+int ImageAtOpen(FileState& f);
+// Whether the image file holds an unfinished change (the header area alone).
+bool ImagePeekHot(FileState& f);
+// 1 and the contents when the image file holds an unfinished change, else 0.
+int ImageLoad(FileState& f, ImageContents* c);
+// Node n as it was before the unfinished change: the file's bytes under its saved pieces.
+int ImageReadNode(FileState& f, const ImageContents& c, int32_t n, uint8_t* node);
+// Puts the file back as the unfinished change found it: the before-images in place, the
+// nodes past its high-water mark zeros, its header (with a new update counter); the
+// handle's buffers are dropped. 0 or a write failure.
+int ImageRollBack(FileState& f, const ImageContents& c);
+// Takes back the unfinished change the image file holds (ImageLoad and ImageRollBack).
+int ImageRecover(FileState& f);
+// Hooks of the node and header writes: the before-image of node n is saved first when the
+// last finished change had it (the pieces that the write changes and that are not saved
+// yet); a header write opens the change's images.
+bool ImageWants(const FileState& f, int32_t n);
+int ImageSave(FileState& f, int32_t n, const uint8_t* old, const uint8_t* now);
+int ImageBeforeNode(FileState& f, int32_t n);  // a node that needs no before-image
+int ImageBeforeHeader(FileState& f);
+// Whether the header in memory differs from the file's in more than its update counter.
+bool HeaderDiffers(const FileState& f);
+// After the outermost write phase, when the file holds the whole change: the change is
+// finished and its images no longer needed.
+void ImageFinish(FileState& f);
+// After a failed phase: takes back what the change wrote.
+void ImageTakeBack(FileState& f);
 
 // ---- Key types ---------------------------------------------------------------------
 inline int KeyTypeOf(const FileState& f, int index) {

@@ -76,7 +76,9 @@ int hdrread(FileState& f, Header* h) {
   uint8_t raw[kHeaderSize];
   if (fileSeek(f, 0, 0, 0) != 0) return -1;
   if (int rc = ciread(f, raw, kHeaderSize); rc != 0) return rc;
-  return DecodeHeader(raw, h);
+  if (int rc = DecodeHeader(raw, h); rc != 0) return rc;
+  std::memcpy(f.diskHdr.data(), raw, kHeaderSize);
+  return 0;
 }
 
 namespace {
@@ -94,11 +96,14 @@ int SettleLength(FileState& f, const Header& h) {
 }  // namespace
 
 int hdrwrte(FileState& f, const Header& h) {
+  if (int rc = ImageBeforeHeader(f); rc != 0) return rc;
   if (int rc = SettleLength(f, h); rc != 0) return rc;
   uint8_t raw[kHeaderSize];
   EncodeHeader(h, raw);
   if (fileSeek(f, 0, 0, 0) != 0) return KF_NONODE;
-  return ciwrite(f, raw, kHeaderSize);
+  if (int rc = ciwrite(f, raw, kHeaderSize); rc != 0) return rc;
+  std::memcpy(f.diskHdr.data(), raw, kHeaderSize);
+  return 0;
 }
 
 int32_t updread(FileState& f) {
@@ -148,6 +153,13 @@ int hdrupdte(FileState& f) {
   return 0;
 }
 
+int hdrlast(FileState& f) {
+  f.img.lastWrite = !PoolHasDirty(f) && !f.tx;
+  const int rc = hdrupdte(f);
+  f.img.lastWrite = false;
+  return rc;
+}
+
 int HeaderUpdated(FileState& f) {
   f.hdrDirty = true;
   if (f.fileMode >= 1 && f.fileMode <= 3) return hdrupdte(f) == 0 ? 0 : -1;
@@ -172,15 +184,11 @@ namespace {
 
 // A file that writes its changes through syncs after every change: there only the file's
 // pages that a node's change touched are written (f.pagesOnly), since what a sync costs
-// follows the pages it has to write. The node's bytes in the file are compared page by page (one read from
-// the system's cache); the pages that differ go out, adjacent ones in one write.
-int WriteChangedPages(FileState& f, const uint8_t* node) {
+// follows the pages it has to write. The node's bytes in the file (one read from the
+// system's cache) are compared page by page; the pages that differ go out, adjacent ones
+// in one write.
+int WriteChangedPages(FileState& f, const uint8_t* node, const uint8_t* old) {
   const int64_t at = f.seekPos;
-  uint8_t old[kNodeSize];
-  if (ciread(f, old, kNodeSize) != 0) {  // short (beyond the file's end) or failed: all of it
-    f.seekPos = at;
-    return ciwrite(f, node, kNodeSize);
-  }
   constexpr int64_t kPage = 4096;
   int runFrom = -1;
   for (int p = 0; p <= kNodeSize;) {
@@ -201,10 +209,38 @@ int WriteChangedPages(FileState& f, const uint8_t* node) {
 
 }  // namespace
 
-int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
+int SaveNodeImage(FileState& f, const uint8_t* node, int32_t n, OldNode* o) {
   if (n < 0) return KF_BADNODE;
+  if (!ImageWants(f, n)) return ImageBeforeNode(f, n) != 0 ? -8 : 0;
   if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
-  if (f.pagesOnly && !f.opening) return WriteChangedPages(f, node);
+  const int64_t at = f.seekPos;
+  o->got = ciread(f, o->bytes, kNodeSize);
+  const int64_t read = f.seekPos - at;
+  f.seekPos = at;
+  // The node's bytes before the change: what a short read did not reach, the file holds
+  // as zeros.
+  if (o->got == -9) std::memset(o->bytes + read, 0, size_t(kNodeSize - read));
+  else if (o->got != 0) return -8;
+  o->have = true;
+  return ImageSave(f, n, o->bytes, node) != 0 ? -8 : 0;
+}
+
+int diskwrte(FileState& f, const uint8_t* node, int32_t n, OldNode* saved) {
+  if (n < 0) return KF_BADNODE;
+  OldNode local;
+  OldNode* o = saved != nullptr ? saved : &local;
+  if (saved == nullptr) {
+    if (int rc = SaveNodeImage(f, node, n, o); rc != 0) return rc;
+  }
+  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  if (!o->have && f.pagesOnly && !f.opening) {
+    const int64_t at = f.seekPos;
+    o->got = ciread(f, o->bytes, kNodeSize);  // short (beyond the file's end) or failed: all of it
+    o->have = o->got == 0;
+    f.seekPos = at;
+  }
+  // With the old bytes at hand, only the pages that differ need to be written.
+  if (o->have && o->got == 0) return WriteChangedPages(f, node, o->bytes);
   return ciwrite(f, node, kNodeSize);
 }
 

@@ -351,7 +351,7 @@ int cflush(KFCB* fcb) {
   FileState& f = F(fcb);
   if (f.shareMode != 'E' || f.access != 2) return Done(fcb, 0);
   return WriteOp(fcb, 0, [&] {
-    int rc = f.hdrDirty ? hdrupdte(f) : 0;
+    int rc = f.hdrDirty ? hdrlast(f) : 0;
     if (rc == 0) rc = PoolFlushFile(f, false);
     if (rc == 0 && f.flushNeeded) {
       rc = upddisk(f);

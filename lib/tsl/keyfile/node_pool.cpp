@@ -264,10 +264,16 @@ int NodeFresh(FileState& f, int32_t n, Pin* out) {
 int BufWrite(FileState& f, Buf* b) {
   // In a shared file the raised update counter reaches the file before any node of the
   // phase, so that others never trust their buffers over a writer that died half way.
+  OldNode old;
   if (f.shareMode != 'E' && f.writeNest > 0 && !f.counterWritten && !f.opening) {
+    // The node's before-image goes first, in one write with the header area of the
+    // change's images that the header write needs.
+    if (SaveNodeImage(f, b->data, b->node, &old) != 0) return KF_WRITEFAIL;
     if (hdrupdte(f) != 0) return KF_WRITEFAIL;
+    if (int rc = diskwrte(f, b->data, b->node, &old); rc != 0) return KF_WRITEFAIL;
+  } else if (int rc = diskwrte(f, b->data, b->node); rc != 0) {
+    return KF_WRITEFAIL;
   }
-  if (int rc = diskwrte(f, b->data, b->node); rc != 0) return KF_WRITEFAIL;
   b->dirty = false;
   if (f.tx && TxNodeWritten(f, b->node) != 0) return KF_WRITEFAIL;
   return 0;
@@ -367,6 +373,19 @@ int PoolFlushPhase(FileState& f) {
   }
   f.dirtyNodes.swap(kept);
   return rc;
+}
+
+bool PoolHasDirty(FileState& f) {
+  if (f.dirtyNodes.empty()) return false;
+  if (g_pool.bufs.empty()) {
+    f.dirtyNodes.clear();
+    return false;
+  }
+  // Buffers written back when reused stay listed until now.
+  std::erase_if(f.dirtyNodes, [&](int32_t n) {
+    return size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0 || !At(f.nodeBuf[size_t(n)]).dirty;
+  });
+  return !f.dirtyNodes.empty();
 }
 
 void PoolDropNode(FileState& f, int32_t n) {

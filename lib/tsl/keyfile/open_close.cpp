@@ -12,6 +12,7 @@ void CloseQuiet(KFCB* fcb) {
   if (!fcb->st_) return;
   FileState& f = *fcb->st_;
   PoolForgetFile(f);
+  imgclose(f, false);
   if (f.fd >= 0) mexlclose(f);
   fcb->st_.reset();
   setpsp(fcb, 'C');
@@ -49,7 +50,7 @@ int AttachDefs(FileState& f, const KINDEXDEF* defs) {
   return 0;
 }
 
-int OpenBlock(KFCB* fcb, const char* file, char mode, int access) {
+int OpenBlock(KFCB* fcb, const char* file, char mode, int access, bool repair) {
   if (fcb == nullptr) return KF_NOTOPEN;
   if (checkpsp(fcb) == 'O') return KF_BADARG;  // reopening would lose the open file
   if (file == nullptr || (mode != 'E' && mode != 'S' && mode != 'D') || (access != 1 && access != 2))
@@ -85,6 +86,10 @@ int OpenBlock(KFCB* fcb, const char* file, char mode, int access) {
   int rc = hdrread(f, &f.hdr);
   if (rc == 0 && (f.hdr.nodesPresent < 1 || f.hdr.hwm > f.hdr.nodesPresent)) rc = KF_NOTKEYFILE;
   if (rc == 0 && f.shareMode != 'E') rc = setshrbyte(f);
+  // What a writer killed in the middle of a change left is taken back before anything is
+  // read; a repair reads the file through it instead.
+  f.img.autoRecover = !repair;
+  if (rc == 0) rc = ImageAtOpen(f);
   if (rc != 0) {
     endopen(f);
     CloseQuiet(fcb);
@@ -114,9 +119,9 @@ namespace {
 // attaches the index definitions (a repair without them takes the file as it is). *opened
 // tells whether the caller has an open file to finish with or close.
 int OpenInPhase(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* defs, bool passMarker,
-                bool needDefs, bool* opened) {
+                bool repair, bool* opened) {
   *opened = false;
-  int rc = OpenBlock(fcb, file, mode, access);
+  int rc = OpenBlock(fcb, file, mode, access, repair);
   if (rc != 0) {
     if (fcb) fcb->lastResult = rc;
     return rc;
@@ -127,7 +132,7 @@ int OpenInPhase(KFCB* fcb, const char* file, char mode, int access, const KINDEX
     return fcb->lastResult = KF_NOOPENPHASE;
   }
   rc = passMarker ? 0 : readwrt(f);
-  if (rc == 0 && (needDefs || defs != nullptr)) rc = AttachDefs(f, defs);
+  if (rc == 0 && (!repair || defs != nullptr)) rc = AttachDefs(f, defs);
   int er = endopen(f);
   if (rc == 0) rc = er;
   f.opening = false;
@@ -138,7 +143,7 @@ int OpenInPhase(KFCB* fcb, const char* file, char mode, int access, const KINDEX
 
 int bopen(KFCB* fcb, const char* file, char mode, int access, const KINDEXDEF* defs) {
   bool opened = false;
-  int rc = OpenInPhase(fcb, file, mode, access, defs, false, true, &opened);
+  int rc = OpenInPhase(fcb, file, mode, access, defs, false, false, &opened);
   if (!opened) return rc;
   // Lock entries left by an earlier holder of our share slot are void.
   if (rc == 0) rc = mzapsema(fcb);
@@ -151,7 +156,7 @@ int copen(KFCB* fcb, const char* file) { return bopen(fcb, file, 'E', 2, nullptr
 
 int tsl::kf::RepairOpen(KFCB* fcb, const char* file, int access, const KINDEXDEF* defs, bool passMarker) {
   bool opened = false;
-  int rc = OpenInPhase(fcb, file, 'E', access, defs, passMarker, false, &opened);
+  int rc = OpenInPhase(fcb, file, 'E', access, defs, passMarker, true, &opened);
   if (!opened) return rc;
   if (rc != 0) CloseQuiet(fcb);
   fcb->lastResult = rc;
@@ -208,7 +213,7 @@ int mclose(KFCB* fcb) {
   if (writer) {
     if (f.shareMode != 'E') rc = mzapsema(fcb);  // every key lock of ours ends here
     f.keyLock.fill('U');
-    if (rc == 0 && f.hdrDirty) rc = hdrupdte(f);
+    if (rc == 0 && f.hdrDirty) rc = hdrlast(f);
   }
   if (rc == 0) rc = PoolFlushFile(f, true);
   if (rc == 0) osbflush(f);
@@ -217,6 +222,9 @@ int mclose(KFCB* fcb) {
   if (rc == 0) rc = er;
   if (rc != 0) return fcb->lastResult = rc;
   clrshrbyte(f);
+  // The images of an exclusive file are its own: once its changes are all written, they
+  // are of no more use. Another process may hold those of a shared one.
+  imgclose(f, f.shareMode == 'E');
   rc = mexlclose(f);
   fcb->st_.reset();
   setpsp(fcb, 'C');

@@ -1,6 +1,8 @@
 // The engine's only door to the operating system: the open file, positioned block
 // reads and writes, flushes and single-byte locks.
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
@@ -60,6 +62,59 @@ int mshropen(FileState& f, const char* path) {
 
 int mexlclose(FileState& f) { return CloseHandle(f); }
 int mshrclose(FileState& f) { return CloseHandle(f); }
+
+namespace {
+std::string ImagePath(const FileState& f) { return f.name + ".img"; }
+}  // namespace
+
+int imgopen(FileState& f, bool create) {
+  if (f.img.fd >= 0) return 0;
+  const std::string path = ImagePath(f);
+  // Every opener of the keyed file shares it; the keyed file's locks order its writers.
+  vzk::os::FileOpenSpec spec{vzk::os::FileAccess::ReadWrite, vzk::os::ShareMode::Shared,
+                             vzk::os::kDefaultShareLockOffset, 0600};
+  int fd = -1;
+  int e = vzk::os::OpenFileExisting(path.c_str(), spec, &fd);
+  if (e == ENOENT && create) {
+    // It holds the file's bytes: as readable as the file itself, and writable by whoever
+    // may write the file, whatever the umask of the process that makes it.
+    struct stat st{};
+    const bool known = fstat(f.fd, &st) == 0;
+    if (known) spec.createMode = st.st_mode & 0666;
+    e = vzk::os::CreateFileNew(path.c_str(), spec, &fd);
+    if (e == 0 && known) (void)fchmod(fd, st.st_mode & 0666);
+    if (e == EEXIST) e = vzk::os::OpenFileExisting(path.c_str(), spec, &fd);
+  }
+  if (e != 0) return -1;
+  f.img.fd = fd;
+  return 0;
+}
+
+namespace {
+constexpr size_t kViewBytes = 4096;
+}  // namespace
+
+const volatile uint8_t* imgview(FileState& f) {
+  if (f.img.view != nullptr || f.img.fd < 0) return f.img.view;
+  // Only once the header area is there: a page wholly past the file's end cannot be read.
+  off_t size = 0;
+  if (vzk::os::FileSize(f.img.fd, &size) != 0 || size < kHeaderArea) return nullptr;
+  void* p = mmap(nullptr, kViewBytes, PROT_READ, MAP_SHARED, f.img.fd, 0);
+  if (p == MAP_FAILED) return nullptr;
+  f.img.view = static_cast<const volatile uint8_t*>(p);
+  return f.img.view;
+}
+
+void imgclose(FileState& f, bool remove) {
+  if (f.img.view != nullptr) {
+    munmap(const_cast<uint8_t*>(f.img.view), kViewBytes);
+    f.img.view = nullptr;
+  }
+  if (f.img.fd < 0) return;
+  vzk::os::CloseFile(f.img.fd);
+  f.img.fd = -1;
+  if (remove && !f.img.active && !f.img.hot) vzk::os::DeleteFile(ImagePath(f).c_str());
+}
 
 int ciunlink(const char* path) { return vzk::os::DeleteFile(path) == 0 ? 0 : -1; }
 

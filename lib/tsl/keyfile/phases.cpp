@@ -3,6 +3,8 @@
 // mode 4 with the damage marker. In a shared file they are the protocol among the
 // processes: the file lock byte orders writers, each reader holds its own read byte,
 // and a writer holds all read bytes; the update counter tells who must refresh.
+#include <cstring>
+
 #include "engine.h"
 #include "sharing.h"
 
@@ -68,6 +70,10 @@ int strtbufs(FileState& f) {
   f.hdr = h;
   f.hdrDirty = false;
   f.updSeen = h.updCount;
+  std::memcpy(f.diskHdr.data(), raw, kHeaderSize);
+  if (!f.img.active) f.img.base = h;
+  // Another process changed the file: it may have died before it finished.
+  if (ImagePeekHot(f)) f.img.hot = true;
   if (f.nodeBuf.size() < size_t(f.hdr.nodesPresent)) f.nodeBuf.resize(size_t(f.hdr.nodesPresent), -1);
   f.pathTree = -1;
   f.lastLeaf = -1;
@@ -85,11 +91,19 @@ int strtread(FileState& f) {
   }
   if (f.readNest == 0 && f.writeNest == 0) f.deferred = 0;
   if (f.fileLock != 'L' && f.readLockState == 1) {
-    if (waitlowlock(f) != 0) return 154;
-    if (cireadlock(f, 0) != 0) return 154;
-    if (strtbufs(f) != 0) {
+    for (int tries = 0;; ++tries) {
+      if (waitlowlock(f) != 0) return 154;
+      if (cireadlock(f, 0) != 0) return 154;
+      if (strtbufs(f) != 0) {
+        cireadunlock(f);
+        return 154;
+      }
+      if (!f.img.hot || !f.img.autoRecover) break;
+      // A writer died in the middle of a change: it is taken back as a writer would,
+      // holding out everyone else, before anything is read.
       cireadunlock(f);
-      return 154;
+      if (tries > 0 || strtwrit(f) != 0) return 154;
+      if (endwrit(f) != 0) return 154;
     }
   }
   ++f.readNest;
@@ -135,6 +149,9 @@ int strtwrit(FileState& f) {
   if (f.writeNest == 0) {
     int rc = 0;
     if (Shared(f) && f.readLockState != 3 && cireadlock(f, 1) != 0) rc = KF_NOPHASE;
+    // A change that never finished is taken back before this one begins, so that its
+    // images are never written over.
+    if (rc == 0 && f.img.hot && f.img.autoRecover && ImageRecover(f) != 0) rc = KF_NONODE;
     if (rc == 0 && f.fileMode == 4) {
       f.writeStarted = false;
       f.damageWritten = false;
@@ -167,13 +184,21 @@ int endwrit(FileState& f) {
   if (f.writeNest <= 0) return 0;
   int rc = 0;
   if (f.writeNest == 1) {
-    if (f.fileMode == 4 || Shared(f)) {
-      if (f.hdrDirty) rc = hdrupdte(f);
+    if (f.fileMode == 4) {
+      if (f.hdrDirty) rc = hdrlast(f);
       if (rc == 0) rc = PoolFlushFile(f, false);
+    } else if (Shared(f)) {
+      // The nodes first: the first one takes the raised counter to the file before it
+      // (BufWrite), and the header that ends the phase needs no images of its own.
+      rc = PoolFlushFile(f, false);
+      if (rc == 0 && f.hdrDirty) rc = hdrlast(f);
     }
     if (rc == 0) rc = PoolFlushPhase(f);
     f.phaseWrites = false;
     f.splitNodes.clear();
+    // Roots and levels change in memory alone: the file gets them with the nodes, unless
+    // it is written only when flushed (mode 0) or still waits for nodes.
+    if (rc == 0 && f.fileMode != 0 && !PoolHasDirty(f) && HeaderDiffers(f)) rc = hdrlast(f);
     if (rc == 0 && f.tx) rc = TxPhaseEnd(f);
     if ((f.flushNeeded || f.extended) && f.fileMode != 0) {
       if (upddisk(f) != 0 && rc == 0) rc = -1;
@@ -185,7 +210,11 @@ int endwrit(FileState& f) {
       if (rc == 0) rc = c;
       f.flushNeeded = false;
     }
-    if (rc != 0) PoolForgetFile(f);  // what failed to reach the file must not be trusted
+    if (rc == 0) ImageFinish(f);
+    if (rc != 0) {
+      ImageTakeBack(f);
+      PoolForgetFile(f);  // what failed to reach the file must not be trusted
+    }
     if (Shared(f)) {
       f.updSeen = f.hdr.updCount;
       // Released whether or not the phase succeeded: a failure must not leave the other

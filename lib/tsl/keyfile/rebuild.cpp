@@ -41,14 +41,30 @@ int32_t FirstUncommittedNode(FileState& f) {
   }
 }
 
-int AddRawEntry(KFCB* fcb, const uint8_t* e) {
-  FileState& f = F(fcb);
+namespace {
+// The leaf of a stored entry's place, and whether it holds an equal entry there.
+int FindRaw(FileState& f, const uint8_t* e, Pin* leaf, int* pos, bool* held) {
   Probe p{e[kEntIndex], e + kEntKey, EntryKeyLen(f, e), EntRecptr(e), e[kEntPiece]};
+  if (treesrch(f, p, leaf, pos) != 0 || !EnsureOffsets(leaf->get())) return KF_DAMAGED;
+  *held = *pos < NCount((*leaf)->data) && f.cmpWhole == 0;
+  return 0;
+}
+}  // namespace
+
+int HoldsRawEntry(FileState& f, const uint8_t* e, bool* held) {
   Pin leaf;
   int pos;
-  if (treesrch(f, p, &leaf, &pos) != 0 || !EnsureOffsets(leaf.get())) return KF_DAMAGED;
+  return FindRaw(f, e, &leaf, &pos, held);
+}
+
+int AddRawEntry(KFCB* fcb, const uint8_t* e) {
+  FileState& f = F(fcb);
+  Pin leaf;
+  int pos;
+  bool held = false;
+  if (FindRaw(f, e, &leaf, &pos, &held) != 0) return KF_DAMAGED;
   // A writer killed between the halves of a split leaves some entries in two leaves.
-  if (pos < NCount(leaf->data) && f.cmpWhole == 0) return 0;
+  if (held) return 0;
   uint8_t entry[256];
   std::memcpy(entry, e, size_t(e[0]) + 1);
   return insrtkey(fcb, std::move(leaf), pos, entry);
@@ -110,16 +126,19 @@ struct Scan {
 
 // Reads the old nodes one after another until a read fails, or to the end of the old
 // file's last committed state: what a writer killed in a phase left past it never
-// committed and is not taken.
-int ScanNodes(KFCB* fcb, FileState& old, KPROGRESSFN progress, bool logs, Scan* s) {
+// committed and is not taken. When the writer was killed in the middle of a change, the
+// nodes it overwrote are read as they were before it (img).
+int ScanNodes(KFCB* fcb, FileState& old, const ImageContents* img, KPROGRESSFN progress, bool logs, Scan* s) {
   std::vector<uint8_t> node(kNodeSize + kBufSlack);
-  const int32_t committed = CommittedNodes(old);
+  const int32_t committed = img != nullptr ? img->base.hwm : CommittedNodes(old);
   for (int32_t n = 0; n < committed; ++n) {
     if (progress != nullptr) {
       progress(fcb, n);
       if (fcb->stopFlag != 0) return fcb->stopFlag;
     }
-    if (diskread(old, node.data(), n) != 0) return 0;
+    if ((img != nullptr && img->Touched(size_t(n)) ? ImageReadNode(old, *img, n, node.data())
+                                                   : diskread(old, node.data(), n)) != 0)
+      return 0;
     const uint8_t* d = node.data();
     const int level = NLevel(d);
     if (level == 0) {
@@ -213,7 +232,9 @@ int cbuild(const char* oldFile, const char* newFile, const KINDEXDEF* defs) {
   KFCB of;
   if (RepairOpen(&of, oldFile, 1, nullptr, true) != 0) return KF_BUILDOPEN;
   FileState& old = F(&of);
-  const Header oh = old.hdr;
+  ImageContents img;
+  const bool unfinished = ImageLoad(old, &img) == 1;
+  const Header oh = unfinished ? img.base : old.hdr;
   KFCB nf;
   if (bcreate(&nf, newFile, 'E', 1, defs) != 0) {
     mclose(&of);
@@ -226,7 +247,7 @@ int cbuild(const char* oldFile, const char* newFile, const KINDEXDEF* defs) {
     FileState& f = F(&nf);
     rc = strtwrit(f);
     if (rc == 0) {
-      rc = ScanNodes(&nf, old, nullptr, false, &s);
+      rc = ScanNodes(&nf, old, unfinished ? &img : nullptr, nullptr, false, &s);
       int er = endwrit(f);
       if (rc == 0) rc = er;
     }
@@ -250,7 +271,9 @@ int _bbuild(const char* oldFile, KFCB* fcb, int format, KPROGRESSFN progress) {
   KFCB of;
   if (RepairOpen(&of, oldFile, 1, nullptr, true) != 0) return fcb->lastResult = KF_BUILDOPEN;
   FileState& old = F(&of);
-  int rc = CopyHeaderValues(fcb, old.hdr, false);
+  ImageContents img;
+  const bool unfinished = ImageLoad(old, &img) == 1;
+  int rc = CopyHeaderValues(fcb, unfinished ? img.base : old.hdr, false);
   if (rc == 0 && KeyTypeOf(f, 16) != 0) {
     // Index 16 is the engine's scratch list, empty between operations: string keys.
     f.hdr.keyType[16] = 0;
@@ -260,7 +283,7 @@ int _bbuild(const char* oldFile, KFCB* fcb, int format, KPROGRESSFN progress) {
   if (rc == 0) {
     rc = strtwrit(f);
     if (rc == 0) {
-      rc = ScanNodes(fcb, old, progress, true, &s);
+      rc = ScanNodes(fcb, old, unfinished ? &img : nullptr, progress, true, &s);
       int er = endwrit(f);
       if (rc == 0) rc = er;
     }

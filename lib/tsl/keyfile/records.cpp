@@ -245,7 +245,7 @@ int mendbatch(KFCB* fcb) {
     // The header commits the batch: it follows the batch's nodes, so that a writer killed
     // in between leaves the header of the batch before, which counts none of the new nodes.
     rc = PoolFlushFile(f, false);
-    if (rc == 0 && f.hdrDirty) rc = hdrupdte(f);
+    if (rc == 0 && f.hdrDirty) rc = hdrlast(f);
     if (rc != 0) rc = KF_WRITEFAIL;
   }
   int er = endwrit(f);

@@ -11,6 +11,8 @@ int CopyableEntry(const FileState& f, const uint8_t* e);
 // Adds a stored leaf entry as it is, inside a write phase; an entry equal in index, key,
 // record pointer and piece to one present is passed over.
 int AddRawEntry(KFCB* fcb, const uint8_t* e);
+// Whether the file holds an entry equal to a stored one (0), or -30 when it cannot tell.
+int HoldsRawEntry(FileState& f, const uint8_t* e, bool* held);
 // The header's key types as a definition list of indexes 1 to 15 (no segment lists).
 void DefsFromHeader(const Header& h, KINDEXDEF out[16]);
 // Gives the new file the old file's key types of every index, also 16 to 20.

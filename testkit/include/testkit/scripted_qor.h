@@ -46,9 +46,13 @@ class ScriptedQor {
   std::string connect() const { return "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(port_); }
   TMSG_TRIPLE self() const { return TMSG_TRIPLE{{id_, 0, 0}}; }
   TMSG_TRIPLE agent() const { return TMSG_TRIPLE{{id_, session_, 0}}; }
+  // The accepted connection's socket (-1 before the accept), for a test that watches what
+  // waits unread on it.
+  int descriptor() const { return conn_ != nullptr ? TIPC_GetDescriptor(conn_) : -1; }
 
   // Accepts the agent's connection and its login; the login record (96 bytes) into *record.
-  bool AcceptLogin(long timeoutMs = 30000, bool accept = true, std::string* record = nullptr) {
+  // client: a program's login (100, answered by 101) in place of an agent's.
+  bool AcceptLogin(long timeoutMs = 30000, bool accept = true, std::string* record = nullptr, bool client = false) {
     if (!Eventually([&] {
           HTIPC c = nullptr;
           if (TIPC_Accept(listener_, &c, 0) > 0 && c != nullptr) conn_ = c;
@@ -58,13 +62,14 @@ class ScriptedQor {
     queue_ = TMSGQ_Create(10);
     TMSGQ_AttachIPC(queue_, conn_);
     const Reply login = Next(timeoutMs);
-    if (login.type != TMSG_TYPE_AGENTLOGIN) return false;
+    if (login.type != (client ? TMSG_TYPE_LOGIN : TMSG_TYPE_AGENTLOGIN)) return false;
     if (record != nullptr) *record = login.data;
     unsigned char st[TMSG_STATUS_BYTES] = {};
     const int32_t rc = accept ? 0 : -1;
     std::memcpy(st + 4, &rc, 4);
     std::memcpy(st + 12, "SCRIPTED", 8);
-    Send(TMSG_TYPE_AGENTLOGIN_RTN, self(), std::string(reinterpret_cast<char*>(st), sizeof st), login.cmdId);
+    Send(client ? TMSG_TYPE_LOGIN_RTN : TMSG_TYPE_AGENTLOGIN_RTN, self(),
+         std::string(reinterpret_cast<char*>(st), sizeof st), login.cmdId);
     return true;
   }
 

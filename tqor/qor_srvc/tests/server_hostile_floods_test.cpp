@@ -238,7 +238,6 @@ TEST(HostileFloods, ShortConnectionsThatSendGarbageWriteABoundedLog) {
     ::close(fd);
   }
   EXPECT_TRUE(LogsIn(server));
-  const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t0).count()) + 2;
   // One line a second for the source, and one with the count of the rest.
   std::string log;
   for (int i = 0; i < 100; ++i) {
@@ -246,6 +245,9 @@ TEST(HostileFloods, ShortConnectionsThatSendGarbageWriteABoundedLog) {
     if (Count(log, " more of connections from 127.0.0.1 in the last second") > 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // A loaded server may still be working through the backlog after the last connect: the
+  // bound runs until the log was read.
+  const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t0).count()) + 2;
   EXPECT_GT(Count(log, " more of connections from 127.0.0.1 in the last second"), 0) << log;
   EXPECT_LE(Count(log, "from 127.0.0.1 removed:"), 2 * seconds + 2) << log;
   EXPECT_EQ(Count(log, "Error Servicing Session Unknown"), 0);

@@ -43,8 +43,35 @@ struct TALERTER_USER {
 struct TALERTER_ATTACHMENT {
   int32_t handle = 0;  // 0: free
 };
+// One event as received (message 340), its texts cut to their fields.
+struct TALERTER_EVENT {
+  TMSG_TRIPLE sender;
+  TMSG_CMDID cmdId;
+  char forwardedBy[64];  // the chain of alerters that forwarded it: "QOR.AGENT,QOR.AGENT"
+  int32_t notifyType;    // 1 NEW, 2 CONTINUING, 3 RESET
+  int32_t notifyTime;    // seconds since 1970
+  int32_t replyFlag;
+  char objectName[128];
+  char eventId[32];
+  char eventKeys[128];   // a parameter list
+  char eventText[256];
+};
 struct TALERTER_INCIDENT {
   int32_t incidentId = 0;  // 0: free
+  TALERTER_EVENT event{};  // the event that opened it (a RESET replaces it)
+  int32_t priority = 0;
+  int32_t closeAfterLastAction = 0;
+  int32_t removeTime = 0;  // seconds
+  int32_t status = 0;      // 4 OPEN, 5 CLOSED, 6 HOLD
+  int32_t responseStatus = 0;
+  int32_t repeatCount = 0;  // events folded into it after the first
+  int32_t firstTime = 0;
+  int32_t lastTime = 0;
+  char closedBy[64] = {};
+  int32_t closeTime = 0;
+  char respondedBy[64] = {};
+  int32_t queuedActions = 0;  // queued and not yet ended
+  int32_t respondedTime = 0;
 };
 struct TALERTER_EXTPROC {
   char typeName[32] = {};  // empty: free

@@ -11,3 +11,6 @@ inline constexpr const char* TALERTER_ACTION_ID_FILE = "actionid.txt";
 // file that does not exist gives def and 0; a file that cannot be read or holds no number,
 // -1 with the reason.
 int TALERTER_ReadIdFile(const char* cfgPath, const char* fileName, int32_t* id, int32_t def);
+// Writes id as "%d\n" through a new file that is synced and renamed over the old one. 0, or
+// -1 with the reason (the callers log it at level 1).
+int TALERTER_WriteIdFile(const char* cfgPath, const char* fileName, int32_t id);

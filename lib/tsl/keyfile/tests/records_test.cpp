@@ -282,7 +282,9 @@ TEST_F(Records, DeleteReusesNumbersAndUpdateChangesOnlyItsKeys) {
 
 // A record replaced in a file that writes its changes through (an exclusive open) changes
 // its leaf twice, the old image out and the new one in: the leaf reaches the file once,
-// at the end, so that the file never holds the record gone.
+// at the end, so that the file never holds the record gone (beside it, the leaf's
+// before-image goes once into the image file: its header area, one record of the pieces
+// that change, the end mark).
 TEST_F(Records, AReplacedRecordReachesTheFileOnce) {
   ASSERT_EQ(Add("r", 10, "before"), 0);
   int32_t key = 10;
@@ -290,7 +292,7 @@ TEST_F(Records, AReplacedRecordReachesTheFileOnce) {
   Set("r", 10, "after, and a little longer");
   const long long before = kftest::ProcessIo("wchar");
   ASSERT_EQ(dupdate(&fcb_, dl_), 0);
-  EXPECT_LE(kftest::ProcessIo("wchar") - before, 16384 + 1024);
+  EXPECT_LE(kftest::ProcessIo("wchar") - before, (16384 + 1024) + (1024 + 32 + 16384 + 2));
   ASSERT_EQ(mclose(&fcb_), 0);
   ASSERT_EQ(mdbopen(&fcb_, path_.c_str(), buf_, sizeof buf_, 'E', 1, kDefs), 0);
   ASSERT_EQ(cidfind(&fcb_, 2, &key, 3, 1), 0);

@@ -1,0 +1,261 @@
+// The real alerter under real servers: events that arrive as the server's alert datagrams
+// (sent by alertsend), SYSTEMLOG into a real rsyslogd, dispatch under a continuous stream of
+// events, and FORWARD and STANDARD between two servers logged in to each other, by session
+// and by reliable UDP through the alert proxy, with their retries.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alert_test_files.h"
+#include "testkit/free_ports.h"
+#include "testkit/install_tree.h"
+#include "testkit/rsyslogd.h"
+#include "testkit/run_program.h"
+#include "tsl/result.h"
+
+namespace fs = std::filesystem;
+using alerttest::Field;
+using alerttest::ReadAll;
+
+namespace {
+
+constexpr const char* kSecret = "Q2q-alert-secret";
+
+// One server with the real alerter (and, when asked, the test agent as NUV) on a fixed
+// client port, so that its alert port (client port + 1) is known before it starts. The
+// alerter's clock follows an offset file of the tree.
+struct AlertServer {
+  AlertServer(const std::string& name, int32_t id, bool withNuv) : tree(name, id) {
+    port = testkit::FreePortTriple();
+    tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1," + std::to_string(port));
+    tree.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(port + 1) + ",CONN01");
+    tree.String("QOR_INFO", "Qor2QorSecret", kSecret);
+    tree.DefineAgent("ALERTER", testkit::RootProgram("vzkalert"), 1, "ALERTER");
+    tree.Long("Agents/ALERTER", "SleepIntervalMS", 50);
+    tree.Long("Agents/ALERTER", "MaxWaitNoDispatchCheck", 1);
+    if (withNuv) {
+      fs::create_directories(agents());
+      tree.DefineAgent("NUV", testkit::TestProgram("test_agent"), 1, "OS");
+    }
+    MoveClock(0);
+  }
+  std::string agents() const { return tree.root() + "/agents"; }
+  std::string clock() const { return tree.root() + "/clock.txt"; }
+  void MoveClock(long seconds) const {
+    std::ofstream(clock() + ".new") << seconds << "\n";
+    fs::rename(clock() + ".new", clock());
+  }
+  // The server with its agents, once the alerter answers a resolve.
+  bool Start() {
+    setenv("VZK_TEST_AGENT_DIR", agents().c_str(), 1);
+    setenv("VZK_CLOCK_OFFSET_FILE", clock().c_str(), 1);
+    if (!server.Start(60000) || server.AgentPid("ALERTER", 60000) == 0) return false;
+    if (!admin.Login(server, "ADMIN", testkit::kAdminPassword)) return false;
+    return testkit::Eventually([&] { return admin.Resolve(tree.qorName() + ".ALERTER", 2000).w[0] != 0; }, 60000);
+  }
+  // A handler of the alerter and its one action (key "<mask>.<event id>").
+  void Handler(const std::string& key, const std::string& type, const std::string& data, int32_t retryCount = 0) const {
+    const std::string h = "ALERTER/EVENTACTIONS/" + key;
+    tree.Long(h, "PRIORITY", 3);
+    tree.String(h, "REMOVETIME", "1 minute");
+    tree.String(h + "/ACTIONS/1", "TYPE", type);
+    tree.String(h + "/ACTIONS/1", "DATA", data);
+    tree.String(h + "/ACTIONS/1", "RETRYINTERVAL", "1 minute");
+    tree.Long(h + "/ACTIONS/1", "RETRYCOUNT", retryCount);
+  }
+  // An event (340, no answer wanted) from the admin session to this server's alerter.
+  void SendEvent(const std::string& object, const std::string& id, const std::string& text) {
+    std::string data(32, '\0');
+    auto put = [&](size_t at, int32_t v) { tsl::Store32(data.data(), at, v); };
+    put(0, 2);
+    put(4, static_cast<int32_t>(std::time(nullptr)));
+    const std::string texts[] = {object, id, "", text};
+    for (size_t i = 0; i < 4; ++i) {
+      if (texts[i].empty()) continue;
+      put(16 + 4 * i, static_cast<int32_t>(data.size()));
+      data += texts[i];
+      data.push_back('\0');
+    }
+    admin.Send(TMSG_TYPE_EVENT, alerter(), data);
+  }
+  TMSG_TRIPLE alerter() {
+    if (alerter_.w[0] == 0) alerter_ = admin.Resolve(tree.qorName() + ".ALERTER");
+    return alerter_;
+  }
+  std::string Log() const { return tree.Log("ALERTER"); }
+  size_t Count(const std::string& text) const {
+    const std::string l = Log();
+    size_t n = 0;
+    for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+    return n;
+  }
+  std::string EventLogRow(const std::string& text) const {
+    return alerttest::EventLogRow(tree.root() + "/data/" + tree.qorName() + ".alerter", text);
+  }
+  std::string Alerts() const { return ReadAll(agents() + "/NUV.alerts"); }
+
+  int port = 0;
+  testkit::InstallTree tree;
+  testkit::QorServer server{tree};
+  testkit::Session admin;
+
+ private:
+  TMSG_TRIPLE alerter_{};
+};
+
+class AlertServers : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    unsetenv("VZK_TEST_AGENT_DIR");
+    unsetenv("VZK_CLOCK_OFFSET_FILE");
+    unsetenv("VZK_EVENTLOG_SOCKET");
+  }
+};
+
+testkit::ProgramResult Alertsend(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {testkit::RootProgram("alertsend")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testkit::RunProgram(argv, 60000);
+}
+
+TEST_F(AlertServers, AlertDatagramsRaiseEventsThatWriteTheSystemLogAndSendAlerts) {
+  testkit::Rsyslogd syslog;
+  ASSERT_TRUE(syslog.Start());
+  AlertServer q("QORT", 7, true);
+  // The tree sends the system log to a file unless told otherwise; here it goes to rsyslogd.
+  unsetenv("VZK_EVENTLOG_FILE");
+  setenv("VZK_EVENTLOG_SOCKET", syslog.socket().c_str(), 1);
+  q.Handler("Q1.*.DISK", "SYSTEMLOG", "TYPE=WARNING;MSG={@EVENT_OBJECT@ says @EVENT_TEXT@}");
+  q.tree.String("ALERTER/EVENTACTIONS/Q1.*.DISK/ACTIONS/2", "TYPE", "STANDARD");
+  q.tree.String("ALERTER/EVENTACTIONS/Q1.*.DISK/ACTIONS/2", "DATA", "OBJECTNAME=QORT.NUV.PAGER");
+  q.tree.String("ALERTER/EVENTACTIONS/Q1.*.DISK/ACTIONS/2", "FORMAT", "@EVENT_ID@ @EVENT_KEYS@: @EVENT_TEXT@");
+  ASSERT_TRUE(q.Start()) << q.tree.Log("QOR") << q.Log();
+  ASSERT_TRUE(testkit::Eventually([&] { return q.admin.Resolve("QORT.NUV", 2000).w[0] != 0; }, 60000));
+
+  const auto r = Alertsend({"-host", "127.0.0.1", "-port", std::to_string(q.port), "-text", "Disk full", "-obj",
+                            "Q1.DB1", "-id", "DISK", "-type", "SET", "-keys", "C:"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(q.tree.WaitForLog("ALERTER", "Incident 1 opened for Q1.DB1, event DISK", 60000)) << q.Log();
+  // The system log line: the source, the priority of the record's type and the message.
+  const std::string line = syslog.WaitForLine("Q1.DB1 says Disk full", 60000);
+  EXPECT_EQ(line.rfind("warning Zelko_Varnosk_Server", 0), 0u) << line << "\n" << syslog.messages();
+  std::string alert;
+  ASSERT_TRUE(testkit::Eventually([&] {
+    alert = q.Alerts();
+    return !alert.empty();
+  }, 60000)) << q.Log();
+  EXPECT_EQ(alert.rfind("350|", 0), 0u) << alert;
+  EXPECT_NE(alert.find(alerttest::ToHex("DISK C:: Disk full")), std::string::npos) << alert;
+  // The datagram's event is in the event log as it came: no forwarder, type SET.
+  const std::string row = q.EventLogRow("Disk full");
+  ASSERT_EQ(row.size(), 540u);
+  EXPECT_EQ(Field(row, 52, 64), "");
+  EXPECT_EQ(alerttest::Word(row, 116), 2);
+  EXPECT_EQ(Field(row, 124, 128), "Q1.DB1");
+  EXPECT_EQ(Field(row, 252, 32), "DISK");
+  EXPECT_EQ(Field(row, 284, 128), "C:");
+}
+
+TEST_F(AlertServers, DueActionsRunUnderAContinuousStreamOfEvents) {
+  AlertServer q("QORT", 7, true);
+  q.tree.Long("Agents/ALERTER", "MaxWaitNoDispatchCheck", 2);
+  q.tree.Long("Agents/ALERTER", "SleepIntervalMS", 1000);
+  q.Handler("Q1.*.FLOOD", "STANDARD", "OBJECTNAME=QORT.NUV.FLOOD");
+  ASSERT_TRUE(q.Start()) << q.tree.Log("QOR") << q.Log();
+  ASSERT_TRUE(testkit::Eventually([&] { return q.admin.Resolve("QORT.NUV", 2000).w[0] != 0; }, 60000));
+  // Duplicates of one event, faster than the alerter takes them: the first one queues the
+  // alert, the others only count into its incident, and the queue never runs dry.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  int sent = 0;
+  bool alerted = false;
+  while (!alerted && std::chrono::steady_clock::now() < end) {
+    for (int i = 0; i < 20; ++i, ++sent) q.SendEvent("Q1.DB1", "FLOOD", "again");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    alerted = q.Alerts().rfind("350|", 0) == 0;
+  }
+  EXPECT_TRUE(alerted) << sent << " events sent\n" << q.Log();
+}
+
+// Two servers, QORA logged in to QORB, each with its alerter. QORA's handlers forward by
+// session and by UDP, and send an alert to an object that QORB does not have.
+class TwoServers : public AlertServers {
+ protected:
+  void SetUp() override {
+    b_ = std::make_unique<AlertServer>("QORB", 2, false);
+    ASSERT_TRUE(b_->Start()) << b_->tree.Log("QOR") << b_->Log();
+    a_ = std::make_unique<AlertServer>("QORA", 1, false);
+    a_->tree.Long("QORS/QORB", "AutoLogin", 1);
+    a_->tree.Long("QORS/QORB", "QorID", 2);
+    a_->tree.String("QORS/QORB", "ConnectString", b_->server.connect());
+    a_->Handler("Q1.*.FWD", "FORWARD", "OBJECTNAME=QORB.ALERTER;USEUDP=0");
+    a_->Handler("Q1.*.UDP", "FORWARD", "OBJECTNAME=QORB.ALERTER;USEUDP=1", 1);
+    a_->Handler("Q1.*.LOST", "STANDARD", "OBJECTNAME=QORB.NOSUCH.PAGER", 1);
+    ASSERT_TRUE(a_->Start()) << a_->tree.Log("QOR") << a_->Log();
+    ASSERT_TRUE(testkit::Eventually([&] { return a_->admin.Resolve("QORB.ALERTER", 2000).w[0] != 0; }, 60000))
+        << a_->tree.Log("QOR");
+  }
+  void TearDown() override {
+    a_.reset();
+    b_.reset();
+    AlertServers::TearDown();
+  }
+  // The row of the event-log of QORB whose text is `text`, once it is there.
+  std::string ArrivedAtB(const std::string& text) {
+    std::string row;
+    testkit::Eventually([&] {
+      row = b_->EventLogRow(text);
+      return row.size() == 540;
+    }, 60000);
+    return row;
+  }
+  std::unique_ptr<AlertServer> b_, a_;
+};
+
+TEST_F(TwoServers, ForwardByUdpCarriesTheEventAndItsForwarder) {
+  struct Case {
+    std::string object, id, text;
+  } cases[] = {{"Q1.DB3", "UDP", "by datagram"}};
+  for (const Case& c : cases) {
+    a_->SendEvent(c.object, c.id, c.text);
+    const std::string row = ArrivedAtB(c.text);
+    ASSERT_EQ(row.size(), 540u) << c.text << "\n" << a_->Log() << b_->Log() << a_->tree.Log("QOR") << b_->tree.Log("QOR");
+    EXPECT_EQ(Field(row, 52, 64), "QORA.ALERTER") << c.text;
+    EXPECT_EQ(alerttest::Word(row, 116), 2) << c.text;
+    EXPECT_EQ(Field(row, 124, 128), c.object) << c.text;
+    EXPECT_EQ(Field(row, 252, 32), c.id) << c.text;
+    EXPECT_EQ(Field(row, 412, 128), c.text);
+  }
+  EXPECT_EQ(a_->Count("Could not forward event"), 0u) << a_->Log();
+}
+
+TEST_F(TwoServers, RefusedForwardAndUnresolvableObjectAreRetriedThenCancelled) {
+  // The alert proxy refuses a text that would break its field; an object that QORB does not
+  // have cannot be resolved. Each is tried once, then once more after its retry interval.
+  a_->SendEvent("Q1.DB1", "UDP", "y};EVENT_ID={X");
+  a_->SendEvent("Q1.DB2", "LOST", "nobody");
+  const std::string refused = "Could not send event message through alert proxy";
+  const std::string unresolved = "Error resolving object QORB.NOSUCH.PAGER";
+  ASSERT_TRUE(testkit::Eventually([&] { return a_->Count(refused) == 1 && a_->Count(unresolved) == 1; }, 60000))
+      << a_->Log();
+  a_->MoveClock(70);
+  ASSERT_TRUE(testkit::Eventually([&] { return a_->Count(refused) == 2 && a_->Count(unresolved) == 2; }, 60000))
+      << a_->Log();
+  // Cancelled after 1 + RETRYCOUNT tries: both incidents close with their last action and
+  // leave the table after their remove time, which the queue walk of that pass precedes.
+  a_->MoveClock(300);
+  ASSERT_TRUE(a_->tree.WaitForLog("ALERTER", "Incident 1 removed after its remove time", 60000)) << a_->Log();
+  ASSERT_TRUE(a_->tree.WaitForLog("ALERTER", "Incident 2 removed after its remove time", 60000)) << a_->Log();
+  EXPECT_EQ(a_->Count(refused), 2u) << a_->Log();
+  EXPECT_EQ(a_->Count(unresolved), 2u) << a_->Log();
+  EXPECT_EQ(b_->EventLogRow("y};EVENT_ID={X"), "");
+}
+
+}  // namespace
