@@ -3,6 +3,9 @@
 // in the same run that reads the same /proc files (stat, meminfo, diskstats; each
 // process's stat, statm and cmdline, and the status of root's processes with a command
 // line) and calls statvfs once per fixed mount, parsing nothing. Both sides run in alternating blocks of at least 0.5 s.
+// Then one collection pass as the collector makes it: the five host pseudo tables, prepared
+// once through the front API, each executed and its rows fetched, all of one pass on one
+// snapshot; against the same floor loop once per pass.
 //   nuv_probe_bench [--quick]
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "nuv/os_driver.h"
 #include "nuv/os_probes.h"
+#include "nuv/tdbc.h"
 #include "tqor/admin_setup.h"
 #include "tsl/cfg.h"
 #include "vzk/os/process.h"
@@ -88,6 +94,51 @@ bool OurPass(TNUV_OSCONTEXT* c) {
   TNUV_OSFreeSnapshot(s);
   return true;
 }
+
+// The five host tables prepared once on one connection, as a collection defines them.
+class CollectionPass {
+ public:
+  bool Open() {
+    if (TDBC_Init() != 0 || (conn_ = TDBC_AllocConnectHandle(1)) == nullptr || TDBC_Connect(conn_, "host", "", "") != 0)
+      return false;
+    for (const char* table : {"@PROCESSES", "@GLOBALSTATS", "@DEVIO", "@PROCESSORS", "@FILESYSTEM"}) {
+      HCMD cmd = TDBC_AllocCmdHandle(conn_);
+      const long type = TDBCNUV_PSEUDO;
+      if (cmd == nullptr || TDBC_SetCmdOption(cmd, TDBC_OPT_CMDTYPE, &type) != 0 || TDBC_Prepare(cmd, table, 0) != 0)
+        return false;
+      cmds_.push_back(cmd);
+    }
+    return true;
+  }
+  ~CollectionPass() {
+    for (HCMD c : cmds_) TDBC_FreeCmdHandle(c);
+    if (conn_ != nullptr) TDBC_FreeConnectHandle(conn_);
+    TDBCNUV_Close();
+  }
+  // One pass: every table executed and its rows fetched; false when one failed.
+  bool Run() {
+    bool ok = true;
+    TDBCNUV_BeginPass();
+    for (HCMD c : cmds_) {
+      if (TDBC_Execute(c) != 1) {
+        ok = false;
+        continue;
+      }
+      const long rows = TDBC_GetResultNumRows(c), length = TDBC_GetResultRowLen(c);
+      buffer_.resize(static_cast<size_t>(std::max(0L, rows * length)));
+      if (rows > 0 && TDBC_GetResultRows(c, buffer_.data(), 1, rows) != rows * length) ok = false;
+      g_sink += static_cast<size_t>(rows);
+      TDBC_FreeResults(c);
+    }
+    TDBCNUV_EndPass();
+    return ok;
+  }
+
+ private:
+  HCONN conn_ = nullptr;
+  std::vector<HCMD> cmds_;
+  std::vector<unsigned char> buffer_;
+};
 
 // CPU seconds per pass over a block of at least minCpu seconds.
 template <class F>
@@ -263,19 +314,37 @@ int main(int argc, char** argv) {
   }
   ours /= blocks;
   floor /= blocks;
+
+  double pass = 0, passFloor = 0;
+  {
+    CollectionPass collection;
+    if (!collection.Open()) {
+      std::fprintf(stderr, "cannot prepare the host tables\n");
+      return 1;
+    }
+    for (int b = 0; b < blocks; ++b) {
+      pass += Block([&] { ok = collection.Run() && ok; }, minCpu);
+      passFloor += Block([&] { FloorPass(mounts); }, minCpu);
+    }
+  }
+  pass /= blocks;
+  passFloor /= blocks;
   TNUV_OSClose(ctx);
   for (auto& p : procs) {
     p.Signal(SIGKILL);
     p.Wait(10000);
   }
   if (!ok) {
-    std::fprintf(stderr, "a snapshot failed\n");
+    std::fprintf(stderr, "a snapshot or a pass failed\n");
     return 1;
   }
   std::printf("processes: %zu, fixed mounts: %zu\n", processes, mounts.size());
   std::printf("figure: nuv_snapshot_cpu %.1f us\n", ours * 1e6);
   std::printf("figure: nuv_floor_cpu %.1f us\n", floor * 1e6);
   std::printf("ratio: nuv_snapshot_cpu_vs_floor %.3f\n", floor / ours);
+  std::printf("figure: nuv_pass_cpu %.1f us\n", pass * 1e6);
+  std::printf("figure: nuv_pass_floor_cpu %.1f us\n", passFloor * 1e6);
+  std::printf("ratio: nuv_pass_cpu_vs_floor %.3f\n", passFloor / pass);
   const double idle = IdleShare(quick ? 3.0 : 30.0);
   if (idle < 0) {
     std::fprintf(stderr, "the idle agent could not be measured\n");
