@@ -72,8 +72,11 @@ bool InitializeConfigStructure(const Parameters& p, TSL_LOG* log, std::string* s
   } else {
     TSL_CfgRead(cfg, key.c_str(), "PATH", T_STRING, 129, "", path, nullptr);
     path[sizeof path - 1] = '\0';
+    // Without a PATH the repository agent keeps the store at its default place.
+    std::string where = path;
+    if (where.empty()) where = "..\\data\\" + p.serverEntity + "\\" + p.storeName;
     // A relative path is the repository agent's, which runs in bin/.
-    *storePath = PathFrom(path, ProgramFolder());
+    *storePath = PathFrom(where, ProgramFolder());
   }
   TSL_CfgClose(cfg);
   return ok;
