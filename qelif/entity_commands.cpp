@@ -179,7 +179,9 @@ int32_t Run(Kind kind, QEL_ENTITYSTRUCT* entity, char* errorText, const char* ag
     }
     const long type = qelif::TypeOf(reply.get());
     qelif::StatusRecord s;
-    if (type == TMSG_TYPE_STATUS && qelif::ReadStatus(reply.get(), &s)) {
+    // Agents answer a failure with its whole status stack (122) as often as with one status.
+    if ((type == TMSG_TYPE_STATUS && qelif::ReadStatus(reply.get(), &s)) ||
+        (type == TMSG_TYPE_STATUSARRAY && qelif::ReadStatusArray(reply.get(), &s, true))) {
       if (s.rc >= 0) {
         qelif::Trace("%s", info.done);
         return 0;

@@ -300,6 +300,21 @@ struct OptionReader {
     if (v.size() > max) v.resize(max);
     return v;
   }
+  // A value in braces (as callers send values that may hold separators), without its outer
+  // braces, inner pairs kept; false, nothing taken, when the value does not start with one.
+  bool Braced(size_t max, std::string* v) {
+    SkipToValue();
+    if (pos >= text.size() || text[pos] != '{') return false;
+    size_t end = pos + 1;
+    for (int depth = 1; end < text.size(); ++end) {
+      if (text[end] == '{') ++depth;
+      if (text[end] == '}' && --depth == 0) break;
+    }
+    *v = text.substr(pos + 1, std::min(end, text.size()) - pos - 1);
+    if (v->size() > max) v->resize(max);
+    pos = std::min(end + 1, text.size());
+    return true;
+  }
   std::string text;
   size_t pos = 0;
 };
@@ -346,11 +361,13 @@ static long MaintainEntityBody(HCFG cfg, const char* name, long commandId, const
     } else if (MatchesKeyword(word, "CONNECTSTRING", 3)) {
       Copy(e.connectString, r.UpToSemicolon(127));
     } else if (MatchesKeyword(word, "PUBLICUSER", 3)) {
-      r.SkipToValue();
-      size_t end = r.text.find_first_of("=;+- \t", r.pos);
-      if (end == std::string::npos) end = r.text.size();
-      std::string v = r.text.substr(r.pos, end - r.pos);
-      r.pos = end;
+      std::string v;
+      if (!r.Braced(63, &v)) {
+        size_t end = r.text.find_first_of("=;+- \t", r.pos);
+        if (end == std::string::npos) end = r.text.size();
+        v = r.text.substr(r.pos, end - r.pos);
+        r.pos = end;
+      }
       size_t slash = v.find('/');
       Copy(e.publicUserId, v.substr(0, std::min<size_t>(slash, 31)));
       std::memset(e.publicPassword, 0, sizeof e.publicPassword);
@@ -359,7 +376,8 @@ static long MaintainEntityBody(HCFG cfg, const char* name, long commandId, const
         std::memcpy(e.publicPassword, pw.data(), pw.size());
       }
     } else if (MatchesKeyword(word, "VERSION", 3)) {
-      Copy(e.version, r.UpToSemicolon(31));
+      std::string v;
+      Copy(e.version, r.Braced(31, &v) ? v : r.UpToSemicolon(31));
     } else if (MatchesKeyword(word, "KEEPALIVE", 3)) {
       std::string number, unit;
       if (!r.Next(number)) number = "0";
@@ -373,16 +391,8 @@ static long MaintainEntityBody(HCFG cfg, const char* name, long commandId, const
         e.keepAlive = std::atol(number.c_str());
       }
     } else if (MatchesKeyword(word, "ATTRIBUTES", 3)) {
-      r.SkipToValue();
-      if (r.pos < r.text.size() && r.text[r.pos] == '{') {
-        size_t end = r.text.find('}', r.pos);
-        if (end == std::string::npos) end = r.text.size();
-        std::string v = r.text.substr(r.pos + 1, end - r.pos - 1);
-        Copy(e.attributes, v.substr(0, 511));
-        r.pos = std::min(end + 1, r.text.size());
-      } else {
-        Copy(e.attributes, r.UpToSemicolon(511));
-      }
+      std::string v;
+      Copy(e.attributes, r.Braced(511, &v) ? v : r.UpToSemicolon(511));
     } else if (MatchesKeyword(word, "STDRULE", 1)) {
       std::string v;
       r.Next(v);

@@ -231,6 +231,62 @@ TEST_F(QelifDatabaseCommands, EntityCommands) {
   EXPECT_EQ(std::string(errorText), "Invalid entity name 'DB1;x'");
 }
 
+// The repository agent keeps the entities it is told of in the server's database and
+// lists them under its own type; its list names an entity by the part after the QOR.
+TEST(QelifRepositoryEntities, EnumEntitiesByTypeListsWhatItsEntityCommandsCreated) {
+  StandinServer server;
+  server.server().tree().DefineAgent("REPOS", testkit::RootProgram("vzkrepos"), 1, "REPOSITORY");
+  server.server().tree().Long("Agents/REPOS", "SleepIntervalMS", 20);
+  server.Start();
+  ASSERT_TRUE(testkit::Eventually([&] {
+    testkit::Session s;
+    return s.Login(server.server().qor(), "ADMIN", qelif_test::kAdminPassword) && s.Resolve("QORT.REPOS", 2000).w[1] != 0;
+  }, 60000)) << server.server().log() << server.server().tree().Log("REPOS");
+  const int32_t connection = server.Connect();
+  char b[256];
+  std::memset(b, 'x', sizeof b);
+  EXPECT_EQ(TQEL_EnumEntitiesByType(connection, "REPOS", b, sizeof b), 0) << TQEL_GetLastStatusMsg();
+  EXPECT_EQ(b[0], '\0');
+
+  QEL_ENTITYSTRUCT e{};
+  std::strcpy(e.qorName, "QORT");
+  e.typeCode = 2;
+  e.local = 1;
+  std::strcpy(e.connectString, "host=a;port=1");
+  std::strcpy(e.publicUserId, "mon");
+  std::strcpy(e.publicPassword, "pw;x");
+  std::strcpy(e.version, "9");
+  e.keepAlive = 60;
+  std::strcpy(e.attributes, "A={1};B=2");
+  char errorText[400] = {};
+  for (const char* name : {"DB1", "HIST_2"}) {
+    std::strcpy(e.name, name);
+    ASSERT_EQ(TQEL_InsertEntity(&e, errorText, "REPOS", connection), 0) << errorText << server.server().tree().Log("REPOS");
+  }
+  std::strcpy(e.name, "DB1");
+  e.typeCode = 3;
+  EXPECT_EQ(TQEL_EditEntity(&e, errorText, "REPOS", connection), 0) << errorText;
+  std::memset(b, 'x', sizeof b);
+  ASSERT_EQ(TQEL_EnumEntitiesByType(connection, "repos", b, sizeof b), 2) << TQEL_GetLastStatusMsg();
+  // Listed in the database's order; what matters is that both are there, once.
+  const std::string list(b, 12);
+  EXPECT_TRUE(list == std::string("DB1\0HIST_2\0\0", 12) || list == std::string("HIST_2\0DB1\0\0", 12)) << list;
+
+  // A plain user is refused, and the list stays as it was.
+  const int32_t plain = server.Connect(qelif_test::kUser, qelif_test::kUserPassword);
+  std::strcpy(e.name, "HIST_2");
+  EXPECT_EQ(TQEL_DeleteEntity(&e, errorText, "REPOS", plain), -1);
+  EXPECT_NE(std::string(errorText).find("lacks the config capability"), std::string::npos) << errorText;
+  EXPECT_EQ(TQEL_EnumEntitiesByType(plain, "REPOS", b, sizeof b), 2) << TQEL_GetLastStatusMsg();
+  TQEL_Disconnect(plain);
+
+  EXPECT_EQ(TQEL_DeleteEntity(&e, errorText, "REPOS", connection), 0) << errorText;
+  std::memset(b, 'x', sizeof b);
+  EXPECT_EQ(TQEL_EnumEntitiesByType(connection, "REPOS", b, sizeof b), 1) << TQEL_GetLastStatusMsg();
+  EXPECT_EQ(std::string(b, 5), std::string("DB1\0\0", 5));
+  TQEL_Disconnect(connection);
+}
+
 TEST_F(QelifDatabaseCommands, HandlesOfTheWrongKindAndUnknownHandles) {
   char errorText[400] = {};
   char* list = nullptr;

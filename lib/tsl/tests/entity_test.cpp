@@ -115,6 +115,19 @@ TEST_F(EntityDb, MaintainReadFormatAndDelete) {
   ASSERT_EQ(TSL_GetEntityInfo(cfg_, "PROD", &e), 0);
   EXPECT_STREQ(e.attributes, "");
 
+  // Values in braces may hold the separators; inner pairs stay.
+  EXPECT_EQ(TSL_MaintainEntity(cfg_, "PROD", 80,
+                               "type=ORACLE;version={9.2};connect=\"h=a;p=1\";public={mon/pw;x};attr={A={1};B=2};"
+                               "keepalive=60;local;"), 0);
+  ASSERT_EQ(TSL_GetEntityInfo(cfg_, "PROD", &e), 0);
+  EXPECT_STREQ(e.version, "9.2");
+  EXPECT_STREQ(e.connectString, "h=a;p=1");
+  EXPECT_STREQ(e.publicUserId, "mon");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(e.publicPassword), strnlen(reinterpret_cast<char*>(e.publicPassword), 32)), "pw;x");
+  EXPECT_STREQ(e.attributes, "A={1};B=2");
+  EXPECT_EQ(e.keepAlive, 60);
+  EXPECT_EQ(TSL_MaintainEntity(cfg_, "PROD", 80, "TYPE=SYBASE;CONNECTSTRING=srv/db;PUBLICUSER=scott/tiger"), 0);
+
   // The stored password is scrambled.
   unsigned char raw[32] = {};
   ASSERT_EQ(TSL_CfgRead(cfg_, "ENTITIES/ALPHA.PROD", "PublicPassword", T_UCHAR, 32, nullptr, raw, nullptr), 32);
