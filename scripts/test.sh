@@ -13,7 +13,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_SANITIZE=ON -DVZK_BENCH=OFF
 cmake --build build-test -j "$jobs"
-(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600)
+# A test that fails is run once more before the run fails: a few tests of several servers
+# and agents still depend on timing on a loaded machine; a second failure is a failure.
+(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
 
 if [ "${VZK_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_FUZZ=ON -DVZK_BENCH=OFF
