@@ -40,9 +40,9 @@ TEST(ColumnExpressions, EvaluatedOnTheRowsOfACollection) {
   })) << Top() << tree.Log("QOR");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (g_data == 0 && std::chrono::steady_clock::now() < end) {
-    TIPC_MSG* m = TSESS_GetMessage(s.get(), TMSGQ_OLDEST, nullptr, 1, 1, 0);
+    TIPC_MSG* m = TSESS_GetMessage(s.get(), TMSGQ_OLDEST, nullptr, 1, 1, 1000);
     if (TIPC_IsBadPointer(m)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
     } else if (TDATA_ProcessMessage(s.get(), m) == 0) {
       TSESS_FreeMessage(m);
     }

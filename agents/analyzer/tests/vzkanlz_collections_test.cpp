@@ -44,11 +44,10 @@ std::string EventText(AnalyzerTree& t, const std::string& entity, size_t i) {
   return i < events.size() ? events[i].text : "<none>";
 }
 
-// Waits a moment in which something must not happen: the analyzer has taken what was sent
-// and had several idle passes of 50 ms each.
+// The analyzer has taken what was sent and gone through passes after it: each answered ping
+// is one pass, and what a moved clock makes due would have run in them.
 void Quiet(AnalyzerTree& t) {
   ASSERT_TRUE(t.Settle());
-  std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_TRUE(t.Settle());
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "export_fixture.h"
+#include "testkit/host_tools.h"
 #include "testkit/old_store_writer.h"
 #include "testkit/run_program.h"
 #include "tsl/cfg.h"
@@ -390,15 +391,6 @@ TEST_F(StoreExport, EveryExitCodeThatCanBeBroughtAboutFromOutside) {
 
 // ---- Writers at work ----
 
-template <class F>
-bool Eventually(F f, long timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!f()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 long Progress(const std::string& file) { return std::atol(ReadFile(file).c_str()); }
 
@@ -479,7 +471,7 @@ TEST(StoreExportWriters, AWriterAppendingAndAWriterKilledNeitherBreakNorHangTheE
   ASSERT_EQ(vzk::os::Spawn(spec, p), 0);
   long next = 1;
   for (int round = 0; round < 5; ++round) {
-    ASSERT_TRUE(Eventually([&] { return Progress(progress) >= 10 * (round + 1); }, 60000)) << round;
+    ASSERT_TRUE(testkit::WaitFor([&] { return Progress(progress) >= 10 * (round + 1); }, 60000)) << round;
     const long before = Progress(progress);
     const ProgramResult r = exportAll("live.csv");
     ASSERT_EQ(r.status, 0) << ReadFile(dir / "dump.log");
@@ -500,7 +492,7 @@ TEST(StoreExportWriters, AWriterAppendingAndAWriterKilledNeitherBreakNorHangTheE
     vzk::os::Process w;
     ASSERT_EQ(vzk::os::Spawn(spec, w), 0);
     int wstatus = 0;
-    ASSERT_TRUE(Eventually([&] { return Progress(progress) >= 3 || w.Wait(0, &wstatus) == 0; }, 60000));
+    ASSERT_TRUE(testkit::WaitFor([&] { return Progress(progress) >= 3 || w.Wait(0, &wstatus) == 0; }, 60000));
     ASSERT_FALSE(w.reaped()) << "the writer ended with status " << wstatus;
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
     w.Signal(SIGKILL);

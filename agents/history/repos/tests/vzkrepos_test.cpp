@@ -339,11 +339,13 @@ TEST(ReposAgent, OverdueAndFailedStartsAreRestartedOnTheClock) {
   // The store was opened at about 122 s: 120 s later nothing happens, 121 s later a restart.
   r.t.MoveClock(122 + 119);
   ASSERT_TRUE(r.Settle());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(r.Settle());
-  EXPECT_EQ(r.t.tree.Log("REPOS").find("because collection is overdue"), std::string::npos);
+  const std::string before = r.t.tree.Log("REPOS");
+  EXPECT_EQ(before.find("because collection is overdue"), std::string::npos);
   r.t.MoveClock(122 + 125);
-  ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Restarting repository collection E1.H1, because collection is overdue:"))
+  // The restart comes after the second move: not one of the first that was merely late.
+  ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Restarting repository collection E1.H1, because collection is overdue:",
+                                  30000, before.size()))
       << r.t.tree.Log("REPOS");
   ASSERT_TRUE(r.t.WaitRounds("C1", 2)) << r.t.tree.Log("REPOS");
   ASSERT_TRUE(testkit::Eventually([&] { return r.Stored("H1").size() == 2; })) << r.t.tree.Log("REPOS");
