@@ -41,11 +41,10 @@ inline std::vector<std::string> Texts(const testkit::Reply& r) {
   return out;
 }
 
-// A collection's key as the agent left it in its database ("" when absent).
-inline std::string Key(const testkit::InstallTree& tree, const std::string& collection, const std::string& name) {
+// A key as the agent left it in its database ("" when absent).
+inline std::string CfgKey(const testkit::InstallTree& tree, const std::string& parent, const std::string& name) {
   HCFG h = TSL_CfgOpen(tree.cfgPath().c_str(), 0);
   if (TSL_CfgBadHandle(h)) return "?";
-  const std::string parent = "HISTORY/COLLECTIONS/" + collection;
   char buf[256] = {};
   long type = 0;
   std::string out;
@@ -55,6 +54,10 @@ inline std::string Key(const testkit::InstallTree& tree, const std::string& coll
   }
   TSL_CfgClose(h);
   return out;
+}
+// A collection's key.
+inline std::string Key(const testkit::InstallTree& tree, const std::string& collection, const std::string& name) {
+  return CfgKey(tree, "HISTORY/COLLECTIONS/" + collection, name);
 }
 
 // A row written out by hand: words and zero-padded texts at their offsets.

@@ -111,7 +111,8 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
     const char* command;
     long rc;             // 0: "OK"; -1: the text is among the replies' texts
     std::string text;
-    std::vector<std::pair<std::string, std::string>> keys;  // collection key, value afterwards
+    // key ("NAME" of E1.H1, "E1/H9:NAME" of another collection, "@PARENT:NAME" of any), value afterwards
+    std::vector<std::pair<std::string, std::string>> keys;
   };
   const std::vector<Case> cases = {
       {false, "CREATE STORE E1.H9", -1, refused, {{"PATH", ""}}},
@@ -133,6 +134,17 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
        {{"E1/H8:COLLECTION", "C8"}, {"E1/H8:REFRESHINT", "2 minutes"}, {"E1/H8:PARTITIONSTORETAIN", "3"},
         {"E1/H8:ENABLED", "1"}}},
       {true, "ALTER STORE E1.H8;REFRESH=3 minutes", 0, "OK", {{"E1/H8:REFRESHINT", "3 minutes"}, {"E1/H8:ENABLED", "0"}}},
+      {true, "ALTER STORE E1.H8 REFRESH=4 minutes ; RETAIN=2", 0, "OK",
+       {{"E1/H8:REFRESHINT", "4 minutes"}, {"E1/H8:PARTITIONSTORETAIN", "2"}}},
+      {true, "CREATE STORE E1.H7;TEMPORARY", -1, "Unable to resolve object E1.H7 after its creation",
+       {{"E1/H7:PATH", ""}}},
+      {false, "CREATE ENTITY E5 TYPE=NUV", -1, refused, {{"@ENTITIES/QORT.E5:TYPE", ""}}},
+      {true, "CREATE ENTITY E5 TYPE=NUV;CONNECTSTRING=host5", 0, "OK",
+       {{"@ENTITIES/QORT.E5:TYPE", "6"}, {"@ENTITIES/QORT.E5:CONNECTSTRING", "host5"}}},
+      {true, "CREATE ENTITY E5 TYPE=NUV", -1, "Entity E5 already exists", {}},
+      {true, "ALTER ENTITY E5 CONNECTSTRING=host6", 0, "OK", {{"@ENTITIES/QORT.E5:CONNECTSTRING", "host6"}}},
+      {true, "ALTER ENTITY E6 CONNECTSTRING=host6", -1, "Entity E6 does not exist", {{"@ENTITIES/QORT.E6:TYPE", ""}}},
+      {true, "DELETE ENTITY E5", 0, "OK", {{"@ENTITIES/QORT.E5:TYPE", ""}}},
       {true, "DELETE STORE E1.H8", 0, "OK", {{"E1/H8:COLLECTION", ""}}},
       {true, "DELETE STORE E1.H8", -1, "Object E1.H8 not found", {}},
       {true, "STOP E1.H1 PE", 0, "OK", {{"ENABLED", "1"}}},
@@ -154,8 +166,9 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
     }
     for (const auto& [k, v] : c.keys) {
       const size_t colon = k.find(':');
-      const std::string collection = colon == std::string::npos ? "E1/H1" : k.substr(0, colon);
-      EXPECT_EQ(Key(r.t.tree, collection, colon == std::string::npos ? k : k.substr(colon + 1)), v) << k;
+      const std::string name = colon == std::string::npos ? k : k.substr(colon + 1);
+      if (k[0] == '@') EXPECT_EQ(CfgKey(r.t.tree, k.substr(1, colon - 1), name), v) << k;
+      else EXPECT_EQ(Key(r.t.tree, colon == std::string::npos ? "E1/H1" : k.substr(0, colon), name), v) << k;
     }
   }
   // The open commands answer every session.
