@@ -143,14 +143,14 @@ class Rows {
   }
   std::vector<unsigned char> Result() const {
     const int32_t now = static_cast<int32_t>(TSL_ClockNow());
-    std::vector<unsigned char> r(8 + tsl::kBlockHeaderSize, 0);
+    std::vector<unsigned char> r(8 + tsl::kBlockHeaderSize + data_.size(), 0);
     tsl::Store32(r.data(), 0, 1);
     tsl::Store32(r.data(), 4, now);
     tsl::Store32(r.data(), 8, 0);
     tsl::Store32(r.data(), 12, static_cast<int32_t>(count()));
     tsl::Store32(r.data(), 16, length_);
     tsl::Store32(r.data(), 20, now);
-    r.insert(r.end(), data_.begin(), data_.end());
+    if (!data_.empty()) std::memcpy(r.data() + 8 + tsl::kBlockHeaderSize, data_.data(), data_.size());
     return r;
   }
 
