@@ -62,7 +62,7 @@ std::string ProgramPath() {
   if (!Popup().program.empty()) return Popup().program;
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return kProgramName;  // looked up in PATH
+  if (ec) return {};  // never a program looked up in PATH: nothing is started
   return (self.parent_path() / kProgramName).string();
 }
 
