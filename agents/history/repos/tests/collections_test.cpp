@@ -154,4 +154,42 @@ TEST(ReposCollections, CollectionsOnlyInTheDatabaseAreResolvedAndAddressed) {
   ASSERT_TRUE(r.Settle());
 }
 
+// START and STOP by status: a collection that cannot be started (status 3) stops being
+// retried once stopped; START of one that stores (status 2) changes only ENABLED.
+TEST(ReposCollections, StartAndStopActByTheCollectionsStatus) {
+  Repos r;
+  r.Collection("H1", "C1", 1);
+  r.Collection("H2", "C2", 0);
+  r.t.Script("C1", "reply status\nrefuse 100\ncolumns NAME:STRING:16 VALUE:LONG\nround\nA 1\n");
+  r.t.Script("C2", Rounds(1, 100));
+  ASSERT_TRUE(r.Start()) << r.t.tree.Log("QOR");
+  ASSERT_TRUE(r.Settle());
+  EXPECT_EQ(ListedStatus(r, "H1"), TREPOS_STARTING);
+  const testkit::Reply stop = r.t.admin.Command("STOP E1.H1", &r.agent);
+  EXPECT_EQ(Texts(stop), std::vector<std::string>{"OK"});
+  EXPECT_NE(r.t.tree.Log("REPOS").find("Agent instructed to no longer try starting collection E1.H1"), std::string::npos);
+  EXPECT_EQ(ListedStatus(r, "H1"), TREPOS_STOPPED);
+  r.t.MoveClock(200);
+  ASSERT_TRUE(r.Settle());
+  ASSERT_TRUE(r.Settle());
+  EXPECT_EQ(r.t.Lines("NUV.attach").size(), 1u);
+  EXPECT_EQ(r.t.tree.Log("REPOS").find("Attempting, again"), std::string::npos);
+  // Refused again: the reply says so and the overdue check takes it up again.
+  const testkit::Reply start = r.t.admin.Command("START E1.H1", &r.agent);
+  const std::vector<std::string> texts = Texts(start);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Error starting object E1.H1.  Agent will continue trying to start it."),
+            texts.end())
+      << testing::PrintToString(texts);
+  EXPECT_EQ(ListedStatus(r, "H1"), TREPOS_STARTING);
+
+  ASSERT_EQ(r.t.admin.Command("START E1.H2", &r.agent).rc, 0);
+  ASSERT_TRUE(testkit::Eventually([&] { return r.Stored("H2").size() == 1; })) << r.t.tree.Log("REPOS");
+  EXPECT_EQ(ListedStatus(r, "H2"), TREPOS_STORING);
+  const size_t attaches = r.t.Lines("NUV.attach").size();
+  EXPECT_EQ(Texts(r.t.admin.Command("START E1.H2 PERM", &r.agent)), std::vector<std::string>{"OK"});
+  EXPECT_EQ(Key(r.t.tree, "E1/H2", "ENABLED"), "1");
+  EXPECT_EQ(r.t.Lines("NUV.attach").size(), attaches);
+  EXPECT_EQ(ListedStatus(r, "H2"), TREPOS_STORING);
+}
+
 }  // namespace
