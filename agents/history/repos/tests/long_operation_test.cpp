@@ -98,15 +98,19 @@ bool IsBusy(const testkit::Reply& reply) {
 }
 
 // Commands get the busy answer with the percentage, a ping its return, GETVERSION the busy
-// answer and then its version; the server's stop ends the conversion, the old files are left
-// as they were and the collector hears of the release.
+// answer and then its version; collection messages beyond the bound are counted as lost; the
+// server's stop ends the conversion, the old files are left as they were and the collector
+// hears of the release.
 TEST(ReposLongOperation, CommandsAreAnsweredBusyAndTheServersStopAbortsTheConversion) {
   Converting r;
   r.t.Script("C1", Rounds(3, 100));
+  // The results that come meanwhile are kept up to this bound; the rest are counted.
+  r.t.tree.Long("Agents/REPOS", "BusyQueueSize", 4);
   WriteOldStore(r, "H1", 4, 60000);
   const std::set<std::string> before = Files(r.t.tree.root() + "/data/E1");
   ASSERT_TRUE(r.Start()) << r.t.tree.Log("QOR");
   ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Converting TSTORE")) << r.t.tree.Log("REPOS");
+  ASSERT_TRUE(r.t.WaitRounds("C1", 3));
 
   const testkit::Reply ping = r.Await(r.t.admin, r.t.admin.Send(TMSG_TYPE_PING, r.agent));
   EXPECT_EQ(ping.type, TMSG_TYPE_PING_RTN);
@@ -130,6 +134,9 @@ TEST(ReposLongOperation, CommandsAreAnsweredBusyAndTheServersStopAbortsTheConver
   EXPECT_NE(log.find("from old to new format aborted.  Old files left unconverted."), std::string::npos) << log;
   EXPECT_EQ(Files(r.t.tree.root() + "/data/E1"), before);
   EXPECT_EQ(TSTORE_GetType(r.StorePath("H1").c_str()), 1);
+  EXPECT_NE(log.find("collection messages were lost during a long store operation (BusyQueueSize 4)"),
+            std::string::npos)
+      << log;
   ASSERT_TRUE(testkit::Eventually([&] { return r.t.Lines("NUV.release").size() == 1; })) << log;
   EXPECT_EQ(r.t.Lines("NUV.release"), std::vector<std::string>{"E1.C1"});
 }
