@@ -1,0 +1,71 @@
+// FORWARD by session between two real servers, QORA logged in to QORB, each with its
+// alerter. QORA's server reaches QORB's alerter for its alerter through an automatic virtual
+// login as the alerter's user, which QORB checks against its own user of that name: the
+// alerter is started by hand as user "alerter", whose password both servers know.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include "alert_servers.h"
+#include "alert_test_files.h"
+
+namespace {
+
+using alerttest::AlertServer;
+using alerttest::Field;
+
+constexpr const char* kUser = "alerter";
+constexpr const char* kPassword = "Fwd-Pw42";
+
+class ForwardBySession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b_ = std::make_unique<AlertServer>("QORB", 2, false);
+    ASSERT_TRUE(b_->Start()) << b_->tree.Log("QOR") << b_->Log();
+    ASSERT_TRUE(testkit::CreateUser(b_->admin, kUser, kPassword, ""));
+    a_ = std::make_unique<AlertServer>("QORA", 1, false, kUser, kPassword);
+    a_->tree.Long("QORS/QORB", "AutoLogin", 1);
+    a_->tree.Long("QORS/QORB", "QorID", 2);
+    a_->tree.String("QORS/QORB", "ConnectString", b_->server.connect());
+    a_->Handler("Q1.*.FWD", "FORWARD", "OBJECTNAME=QORB.ALERTER;USEUDP=0", 1);
+    ASSERT_TRUE(a_->Start()) << a_->tree.Log("QOR") << a_->Log();
+    ASSERT_TRUE(testkit::Eventually([&] { return a_->admin.Resolve("QORB.ALERTER", 2000).w[0] != 0; }, 60000))
+        << a_->tree.Log("QOR");
+  }
+  void TearDown() override {
+    a_.reset();
+    b_.reset();
+    unsetenv("VZK_TEST_AGENT_DIR");
+    unsetenv("VZK_CLOCK_OFFSET_FILE");
+  }
+  std::unique_ptr<AlertServer> b_, a_;
+};
+
+TEST_F(ForwardBySession, TheRemoteAlerterGetsEveryFieldAndTheChainOfForwarders) {
+  struct Case {
+    std::string object, text;
+  } cases[] = {
+      {"Q1.DB1", "by session"},
+      // A text that would end its field in the alert format arrives as it was sent.
+      {"Q1.DB2", "y};EVENT_ID={X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    a_->SendEvent(c.object, "FWD", c.text);
+    std::string row;
+    ASSERT_TRUE(testkit::Eventually([&] {
+      row = b_->EventLogRow(c.text);
+      return row.size() == 540;
+    }, 60000)) << a_->Log() << b_->Log() << a_->tree.Log("QOR") << b_->tree.Log("QOR");
+    EXPECT_EQ(Field(row, 52, 64), "QORA.ALERTER");
+    EXPECT_EQ(alerttest::Word(row, 116), 2);
+    EXPECT_EQ(Field(row, 124, 128), c.object);
+    EXPECT_EQ(Field(row, 252, 32), "FWD");
+    EXPECT_EQ(Field(row, 412, 128), c.text);
+  }
+  EXPECT_EQ(a_->Count("Could not forward event"), 0u) << a_->Log();
+}
+
+}  // namespace
