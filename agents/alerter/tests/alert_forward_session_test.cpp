@@ -68,4 +68,31 @@ TEST_F(ForwardBySession, TheRemoteAlerterGetsEveryFieldAndTheChainOfForwarders) 
   EXPECT_EQ(a_->Count("Could not forward event"), 0u) << a_->Log();
 }
 
+// Started by its server, the alerter logs in with a password of the moment, which no user of
+// the other server has: its automatic virtual login is refused there, and the refusal that
+// comes back as the answer to the forwarded event fails the action into its retries.
+TEST(ForwardBySessionStartedByTheServer, CannotReachTheOtherAlerter) {
+  AlertServer b("QORB", 2, false);
+  ASSERT_TRUE(b.Start()) << b.tree.Log("QOR") << b.Log();
+  ASSERT_TRUE(testkit::CreateUser(b.admin, kUser, kPassword, ""));
+  AlertServer a("QORA", 1, false);
+  a.tree.Long("QORS/QORB", "AutoLogin", 1);
+  a.tree.Long("QORS/QORB", "QorID", 2);
+  a.tree.String("QORS/QORB", "ConnectString", b.server.connect());
+  a.Handler("Q1.*.FWD", "FORWARD", "OBJECTNAME=QORB.ALERTER;USEUDP=0");
+  ASSERT_TRUE(a.Start()) << a.tree.Log("QOR") << a.Log();
+  ASSERT_TRUE(testkit::CreateUser(a.admin, kUser, kPassword, ""));
+  ASSERT_TRUE(testkit::Eventually([&] { return a.admin.Resolve("QORB.ALERTER", 2000).w[0] != 0; }, 60000))
+      << a.tree.Log("QOR");
+  a.SendEvent("Q1.DB1", "FWD", "not by session");
+  EXPECT_TRUE(a.tree.WaitForLog(
+      "ALERTER", "Forwarded event refused on its way to QORB.ALERTER: Automatic virtual login refused", 60000))
+      << a.Log() << a.tree.Log("QOR") << b.tree.Log("QOR");
+  EXPECT_TRUE(a.tree.WaitForLog("ALERTER", "Could not forward event", 60000)) << a.Log();
+  EXPECT_EQ(a.Count("Invalid message type 120"), 0u) << a.Log();
+  EXPECT_EQ(b.EventLogRow("not by session"), "");
+  unsetenv("VZK_TEST_AGENT_DIR");
+  unsetenv("VZK_CLOCK_OFFSET_FILE");
+}
+
 }  // namespace
