@@ -103,12 +103,16 @@ int ForwardAnswer(ALERTSTRUCT* alert, const TMSG_CMDID& id, const char* objectNa
   TMSG_HEADER h{};
   int32_t rc = -1;
   std::string text;
-  if (TMSG_ReadHeader(TSESS_GetMessageHeader(answer), &h) == 0 && h.type == TMSG_TYPE_STATUS &&
-      TSESS_ConvertMessage(answer, nullptr, 0) == 0) {
+  // A status (120), or a status array (122: count, flag, newest entry first), as the other
+  // alerter answers a failure.
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(answer), &h) == 0 &&
+      (h.type == TMSG_TYPE_STATUS || h.type == TMSG_TYPE_STATUSARRAY) && TSESS_ConvertMessage(answer, nullptr, 0) == 0) {
     const unsigned char* d = TSESS_GetMessageData(answer);
-    if (d != nullptr && h.dataLength >= TMSG_STATUS_BYTES) {
-      rc = tsl::Load32(d, 4);
-      text.assign(reinterpret_cast<const char*>(d + 12), strnlen(reinterpret_cast<const char*>(d + 12), 128));
+    const long at = h.type == TMSG_TYPE_STATUS ? 0 : 8;
+    if (d != nullptr && h.dataLength >= at + TMSG_STATUS_BYTES && (at == 0 || tsl::Load32(d, 0) > 0)) {
+      rc = tsl::Load32(d, static_cast<size_t>(at) + 4);
+      const char* t = reinterpret_cast<const char*>(d + at + 12);
+      text.assign(t, strnlen(t, 128));
     }
   }
   TSESS_FreeMessage(answer);
@@ -175,6 +179,14 @@ int TALERTER_ForwardEvent(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const
   if (alert->session == nullptr || TSESS_ResolveObject(alert->session, objectName, &to, alert->replyTimeoutMs) != 0) {
     TSL_PushStatus(Loc(380, 10), -3, 0, "Error resolving object %s", std::string(objectName));
     return -3;
+  }
+  // The own server's alerter would drop the event (its chain names this server), and the
+  // wait for its answer would be a wait for this very alerter.
+  TMSG_TRIPLE own{};
+  if (TSESS_CopyOwnAddress(alert->session, &own) == 0 && to.w[0] == own.w[0]) {
+    TSL_PushStatus(Loc(380, 15), -1, 0, "Cannot forward event to the Alerter which created it; msg=%s",
+                   std::string(event->eventText));
+    return -1;
   }
   std::vector<unsigned char> data(32, 0);
   tsl::Store32(data.data(), 0, event->notifyType);

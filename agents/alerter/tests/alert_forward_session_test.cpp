@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "alert_servers.h"
 #include "alert_test_files.h"
@@ -91,6 +93,43 @@ TEST(ForwardBySessionStartedByTheServer, CannotReachTheOtherAlerter) {
   EXPECT_TRUE(a.tree.WaitForLog("ALERTER", "Could not forward event", 60000)) << a.Log();
   EXPECT_EQ(a.Count("Invalid message type 120"), 0u) << a.Log();
   EXPECT_EQ(b.EventLogRow("not by session"), "");
+  unsetenv("VZK_TEST_AGENT_DIR");
+  unsetenv("VZK_CLOCK_OFFSET_FILE");
+}
+
+// The own server's alerter is no target of a forward by session: it would drop the event and
+// the forwarder would wait for its own answer. An event that comes back along its chain is
+// dropped, and its sender, when it asked for an answer, is told so.
+TEST(ForwardBySessionToTheOwnServer, IsRefusedAndAReturningEventIsAnsweredAsDropped) {
+  AlertServer q("QORT", 7, false);
+  q.Handler("Q1.*.SELF", "FORWARD", "OBJECTNAME=QORT.ALERTER;USEUDP=0");
+  ASSERT_TRUE(q.Start()) << q.tree.Log("QOR") << q.Log();
+  q.SendEvent("Q1.DB1", "SELF", "to myself");
+  EXPECT_TRUE(q.tree.WaitForLog("ALERTER", "Cannot forward event to the Alerter which created it; msg=to myself", 60000))
+      << q.Log();
+  EXPECT_TRUE(q.tree.WaitForLog("ALERTER", "Could not forward event", 60000)) << q.Log();
+  EXPECT_EQ(q.Count("No answer from"), 0u) << q.Log();
+
+  std::string data(32, '\0');
+  tsl::Store32(data.data(), 0, 2);
+  tsl::Store32(data.data(), 4, static_cast<int32_t>(std::time(nullptr)));
+  tsl::Store32(data.data(), 8, 1);
+  const std::pair<size_t, std::string> texts[] = {{12, "QORB.ALERTER,QORT.ALERTER"}, {16, "Q1.DB1"}, {20, "BACK"},
+                                                  {28, "came back"}};
+  for (const auto& [word, text] : texts) {
+    tsl::Store32(data.data(), word, static_cast<int32_t>(data.size()));
+    data += text;
+    data.push_back('\0');
+  }
+  const TMSG_CMDID id = q.admin.Send(TMSG_TYPE_EVENT, q.alerter(), data);
+  // The answer is the status array of the failure: count, flag, then the entries.
+  const testkit::Reply r = q.admin.Wait(id, 60000);
+  ASSERT_EQ(r.type, TMSG_TYPE_STATUSARRAY);
+  ASSERT_GE(r.data.size(), 8u + TMSG_STATUS_BYTES);
+  EXPECT_EQ(alerttest::Word(r.data, 0), 1);
+  EXPECT_EQ(alerttest::Word(r.data, 12), -1);
+  EXPECT_EQ(Field(r.data, 20, 128), "Received forwarded event created by this Alerter; msg=came back");
+  EXPECT_EQ(q.EventLogRow("came back"), "");
   unsetenv("VZK_TEST_AGENT_DIR");
   unsetenv("VZK_CLOCK_OFFSET_FILE");
 }
