@@ -6,7 +6,7 @@
 // rows each: ours from the START command until the store counts N results, the reference
 // from its attach until its N-th result is committed. The sides take turns, A B B A in each
 // round (bench_util.h); the ratio is of rows stored per second.
-// Both times hold one-off costs (ours: the agent's idle sleep before it takes the command,
+// Both times hold one-off costs (ours: the agent's loop taking the command,
 // the sender's capability check and the attach; the reference: the attach), so the streams
 // are long enough for those to weigh little.
 //   repos_bench [--quick] [--results N] [--rows R]      (default 5,000 results of 20 rows)
