@@ -11,7 +11,6 @@
 #include "query_internal.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
-#include "tsl/strings.h"
 
 namespace tquery {
 
@@ -523,14 +522,37 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// SQL LIKE without regard to case: "%" any run (also none), "_" one character. A "%"
+// tries every place its run may end, as SQL has it.
+bool Matches(std::string_view t, std::string_view p) {
+  size_t i = 0, j = 0, star = std::string_view::npos, resume = 0;
+  while (i < t.size()) {
+    if (j < p.size() && p[j] == '%') {
+      star = j++;
+      resume = i;
+    } else if (j < p.size() && (p[j] == '_' || Fold(p[j]) == Fold(t[i]))) {
+      ++i;
+      ++j;
+    } else if (star != std::string_view::npos) {
+      j = star + 1;
+      i = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (j < p.size() && p[j] == '%') ++j;
+  return j == p.size();
+}
+
 bool Like(std::string_view text, std::string_view pattern, bool contains) {
-  thread_local std::string t, p;
-  t.assign(text);
-  p.clear();
-  if (contains) p += '%';
+  if (!contains) return Matches(text, pattern);
+  thread_local std::string p;
+  p.assign(1, '%');
   p.append(pattern);
-  if (contains) p += '%';
-  return TSL_StringMatchesPattern(t.c_str(), p.c_str(), 0) == 1;
+  p += '%';
+  return Matches(text, p);
 }
 
 void SetBool(TQRYVAR& r, bool b) {
