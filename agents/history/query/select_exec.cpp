@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <numeric>
@@ -89,6 +90,7 @@ void LoadCurrent(VZKQRYSTRUCT* st, TableEntry& t) {
   std::fill(t.blocks.begin(), t.blocks.end(), nullptr);
   if (t.current == nullptr) return;
   const int32_t n = tsl::ResultBlockCount(t.current);
+  const bool needTime = t.needTime;
   for (int32_t i = 0; i < n; ++i) {
     const TDATABLOCK* b = CONST_TRESULT_getBlockBySlot(t.current, i);
     if (b == nullptr) break;
@@ -96,12 +98,25 @@ void LoadCurrent(VZKQRYSTRUCT* st, TableEntry& t) {
     if (id >= 0 && static_cast<size_t>(id) < t.blocks.size() && t.blocks[static_cast<size_t>(id)] == nullptr)
       t.blocks[static_cast<size_t>(id)] = reinterpret_cast<const unsigned char*>(b);
   }
-  const time_t secs = static_cast<time_t>(tsl::ResultTimeStamp(t.current));
-  struct tm lt {};
-  localtime_r(&secs, &lt);
-  const int32_t f[9] = {lt.tm_sec, lt.tm_min,  lt.tm_hour, lt.tm_mday, lt.tm_mon + 1,
-                        lt.tm_year + 1900, lt.tm_wday, lt.tm_yday, lt.tm_isdst > 0 ? 1 : 0};
-  std::memcpy(t.tm, f, sizeof f);
+  if (!needTime) return;
+  const int64_t secs = tsl::ResultTimeStamp(t.current);
+  // Results come second after second: within the minute of the last one only the seconds
+  // change, and the local-time conversion is not needed again.
+  const int64_t later = secs - t.timeOf;
+  if (t.timeKnown && later >= 0 && t.tm[0] + later <= 59) {
+    if (later == 0) return;
+    t.tm[0] = static_cast<int32_t>(t.tm[0] + later);
+  } else {
+    const time_t s = static_cast<time_t>(secs);
+    struct tm lt {};
+    localtime_r(&s, &lt);
+    const int32_t f[9] = {lt.tm_sec, lt.tm_min,  lt.tm_hour, lt.tm_mday, lt.tm_mon + 1,
+                          lt.tm_year + 1900, lt.tm_wday, lt.tm_yday, lt.tm_isdst > 0 ? 1 : 0};
+    std::memcpy(t.tm, f, sizeof f);
+    t.timeKnown = true;
+  }
+  t.timeOf = secs;
+  const int32_t* f = t.tm;
   std::snprintf(t.timeText, sizeof t.timeText, "%04d%02d%02d%02d%02d%02d", f[5] % 10000, f[4], f[3], f[2], f[1],
                 f[0]);
 }
@@ -121,7 +136,7 @@ int SkipEmpty(TableEntry& t) {
 }
 
 // The table's range over its time key; -7 when it holds no row.
-int SetTimeRange(VZKQRYSTRUCT* st, TableEntry& t, const TQRY_OPTINFO& r) {
+int SetTimeRange(VZKQRYSTRUCT* st, TableEntry& t, const TQRY_OPTINFO& r, bool restartable) {
   FreeIterators(t);
   TSTORE* s = t.store;
   if (r.empty) {
@@ -147,8 +162,11 @@ int SetTimeRange(VZKQRYSTRUCT* st, TableEntry& t, const TQRY_OPTINFO& r) {
     return -1;
   }
   if (SkipEmpty(t) != 0) return t.begin->failed || t.end->failed ? -1 : -7;
-  t.rangeBegin = t.begin->copy(t.begin);
-  if (t.rangeBegin == nullptr) return -1;
+  // A table after the first starts its range again after each carry.
+  if (restartable) {
+    t.rangeBegin = t.begin->copy(t.begin);
+    if (t.rangeBegin == nullptr) return -1;
+  }
   LoadCurrent(st, t);
   return 0;
 }
@@ -240,6 +258,77 @@ std::string Text(const char* fmt, long a, long b = 0, long c = 0) {
   char buf[160];
   std::snprintf(buf, sizeof buf, fmt, a, b, c);
   return buf;
+}
+
+// Two values of a column type: below 0, 0, above 0. Numbers by value (a NaN above every
+// number, so that a sort has one order), texts as bytes up to their end, other types as
+// bytes.
+int CompareValues(const unsigned char* a, const unsigned char* b, int32_t type, int32_t size) {
+  switch (type) {
+    case TSL_TYPE_LONG:
+    case TSL_TYPE_TIME_T: {
+      const int32_t x = tsl::Load32(a, 0), y = tsl::Load32(b, 0);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TSL_TYPE_SHORT: {
+      int16_t x, y;
+      std::memcpy(&x, a, 2);
+      std::memcpy(&y, b, 2);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TSL_TYPE_FLOAT:
+    case TSL_TYPE_DOUBLE: {
+      double x, y;
+      if (type == TSL_TYPE_FLOAT) {
+        float f, g;
+        std::memcpy(&f, a, 4);
+        std::memcpy(&g, b, 4);
+        x = f;
+        y = g;
+      } else {
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+      }
+      const bool nx = std::isnan(x), ny = std::isnan(y);
+      if (nx || ny) return nx == ny ? 0 : (nx ? 1 : -1);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TSL_TYPE_STRING:
+      for (int32_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+        if (a[i] == 0) return 0;
+      }
+      return 0;
+    default:
+      return size > 0 ? std::memcmp(a, b, static_cast<size_t>(size)) : 0;
+  }
+}
+
+// The value of a numeric column as a sort key.
+bool NumericKey(const unsigned char* p, int32_t type, double* v) {
+  switch (type) {
+    case TSL_TYPE_LONG:
+    case TSL_TYPE_TIME_T:
+      *v = tsl::Load32(p, 0);
+      return true;
+    case TSL_TYPE_SHORT: {
+      int16_t x;
+      std::memcpy(&x, p, 2);
+      *v = x;
+      return true;
+    }
+    case TSL_TYPE_FLOAT: {
+      float f;
+      std::memcpy(&f, p, 4);
+      *v = f;
+      return true;
+    }
+    case TSL_TYPE_DOUBLE:
+      std::memcpy(v, p, 8);
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string Upper(std::string s) {
@@ -588,6 +677,10 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
   };
 
   // First pass: the qualifying rows into the intermediate file.
+  for (TableEntry& t : sel.tables) t.needTime = false;
+  for (const ColumnRef& r : sel.refs) {
+    if (r.generated && r.column - kPseudoBase <= kTimeText) sel.tables[size_t(r.table)].needTime = true;
+  }
   bool none = false;
   for (size_t i = 0; i < sel.tables.size() && !none; ++i) {
     std::unique_ptr<TQRY_OPTINFO> range = TQRY_GetOptimizeInfo(o, static_cast<int32_t>(i));
@@ -596,7 +689,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
                      "Internal error: could not get optimize information on preprocessed WHERE clause.");
       return -1;
     }
-    const int rc = SetTimeRange(st, sel.tables[i], *range);
+    const int rc = SetTimeRange(st, sel.tables[i], *range, i > 0);
     if (rc == -1) return -1;
     none = rc == -7;
   }
@@ -679,23 +772,51 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
   if (n > 1 && !keys.empty()) {
     const unsigned char* base = records.data();
     long comparisons = 0;
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const auto progress = [&]() {
       if ((++comparisons & 4095) == 0 && reportDue()) {
         const long pct = ((comparisons * 200 + n * 32) / (n * 64)) / 3 + 34;
         Report(st, rq, static_cast<int32_t>(pct), static_cast<int32_t>(n),
                Text("Still executing object %ld.  Second pass.  count=%ld (%ld%% done)", id, n, pct));
       }
-      const unsigned char* ra = base + size_t(a) * recLen;
-      const unsigned char* rb = base + size_t(b) * recLen;
-      for (size_t k = 0; k < keys.size(); ++k) {
-        const ColumnRef& r = sel.refs[size_t(keys[k])];
-        int c = TSL_Compare(ra + r.offset, rb + r.offset, r.type, r.size);
-        if (c == 0) continue;
-        if (sel.groupBy.empty() && sel.orderByDirections[k] == TQRY_ORDER_DESC) c = -c;
-        return c < 0;
+    };
+    const bool descending = sel.groupBy.empty() && sel.orderByDirections[0] == TQRY_ORDER_DESC;
+    const ColumnRef& first = sel.refs[size_t(keys[0])];
+    double probe = 0;
+    if (keys.size() == 1 && NumericKey(base + first.offset, first.type, &probe)) {
+      // One number: its values beside the record numbers, sorted without reading the file.
+      struct Key {
+        double v;
+        int32_t nan, index;
+      };
+      std::vector<Key> k(static_cast<size_t>(n));
+      for (long i = 0; i < n; ++i) {
+        double v = 0;
+        NumericKey(base + size_t(i) * recLen + first.offset, first.type, &v);
+        const bool nan = std::isnan(v);
+        k[size_t(i)] = Key{nan ? 0 : v, nan ? 1 : 0, static_cast<int32_t>(i)};
       }
-      return a < b;
-    });
+      std::sort(k.begin(), k.end(), [&](const Key& a, const Key& b) {
+        progress();
+        if (a.nan != b.nan) return descending ? a.nan > b.nan : a.nan < b.nan;
+        if (a.v != b.v) return descending ? a.v > b.v : a.v < b.v;
+        return a.index < b.index;
+      });
+      for (long i = 0; i < n; ++i) order[size_t(i)] = k[size_t(i)].index;
+    } else {
+      std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        progress();
+        const unsigned char* ra = base + size_t(a) * recLen;
+        const unsigned char* rb = base + size_t(b) * recLen;
+        for (size_t j = 0; j < keys.size(); ++j) {
+          const ColumnRef& r = sel.refs[size_t(keys[j])];
+          int c = CompareValues(ra + r.offset, rb + r.offset, r.type, r.size);
+          if (c == 0) continue;
+          if (sel.groupBy.empty() && sel.orderByDirections[j] == TQRY_ORDER_DESC) c = -c;
+          return c < 0;
+        }
+        return a < b;
+      });
+    }
   }
   if (reportDue())
     Report(st, rq, 67, static_cast<int32_t>(n), Text("Still executing object %ld.  Third pass.  count=%ld (67%% done)", id, n));
@@ -731,7 +852,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
         if (!sel.groupBy.empty()) {
           for (const int32_t g : sel.groupBy) {
             const ColumnRef& r = sel.refs[size_t(g)];
-            if (TSL_Compare(next + r.offset, groupFirst + r.offset, r.type, r.size) != 0) {
+            if (CompareValues(next + r.offset, groupFirst + r.offset, r.type, r.size) != 0) {
               complete = newGroup = true;
               break;
             }

@@ -56,6 +56,9 @@ struct TableEntry {
   int32_t rowCount = 0;
   std::vector<const unsigned char*> blocks;  // the current result's blocks by id (NULL: none)
   int32_t tm[9] = {};                        // seconds ... daylight flag
+  int64_t timeOf = 0;                        // the time stamp tm and timeText are of
+  bool timeKnown = false;
+  bool needTime = true;  // some column of the SELECT reads the time fields
   char timeText[16] = {};
   char server[32] = {};
   char entity[64] = {};

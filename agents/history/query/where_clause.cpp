@@ -513,16 +513,22 @@ int Load(const QueryObject* o, int32_t ref, TQRYVAR& v) {
   }
 }
 
+// ASCII upper case, as the comparisons without regard to case fold.
+inline unsigned char Up(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+}
+
 int CompareText(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const int x = std::toupper(static_cast<unsigned char>(a[i])), y = std::toupper(static_cast<unsigned char>(b[i]));
+    const int x = Up(a[i]), y = Up(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Fold(char c) { return static_cast<char>(Up(c)); }
 
 // SQL LIKE without regard to case: "%" any run (also none), "_" one character. A "%"
 // tries every place its run may end, as SQL has it.
