@@ -2,6 +2,8 @@
 // order, with which values, and the errors of preparation and execution.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "select_fixture.h"
 
 namespace {
@@ -175,6 +177,25 @@ TEST_F(SelectExec, ATimeRangeWithoutResultsReadsNone) {
   EXPECT_EQ(Rows("SELECT b FROM QOR1.HOST1.T WHERE time >= '20260329011000' AND time <= '20260329013000'"),
             "2;3;4;5");
   EXPECT_EQ(TQRY_GetStoreReads(agent_->state()), before + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Not-a-number sorts above every number and groups with its like, so that a sort has one
+// order to follow.
+TEST_F(SelectExec, NotANumberSortsAboveEveryNumber) {
+  TestStore n(agent_->data() + "/QOR1.HOST3/N", {{"v", TSL_TYPE_DOUBLE, 8}, {"i", TSL_TYPE_LONG, 4}});
+  ASSERT_TRUE(n.ok());
+  std::vector<Row> rows;
+  const double values[] = {2, NAN, -1, NAN, 5, 0, NAN, 2};
+  for (int i = 0; i < 8; ++i) rows.push_back(Row{values[i], int64_t(i)});
+  ASSERT_TRUE(n.Add(kBase, rows));
+  EXPECT_EQ(Rows("SELECT i FROM QOR1.HOST3.N ORDER BY v"), "2;5;0;7;4;1;3;6");
+  EXPECT_EQ(Rows("SELECT i FROM QOR1.HOST3.N ORDER BY v DESC"), "1;3;6;4;0;7;5;2");
+  EXPECT_EQ(Rows("SELECT i FROM QOR1.HOST3.N ORDER BY v DESC, i DESC"), "6;3;1;4;7;0;5;2");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM QOR1.HOST3.N GROUP BY v"), "1;1;2;1;3");
 }
 
 }  // namespace
