@@ -208,9 +208,17 @@ class BufferedWriter {
  public:
   explicit BufferedWriter(ResultFile& f) : f_(f) { buf_.reserve(kWriteBuffer); }
   bool Put(const unsigned char* p, size_t n) {
-    if (buf_.size() + n > kWriteBuffer && !Flush()) return false;
-    buf_.insert(buf_.end(), p, p + n);
+    unsigned char* at = Next(n);
+    if (at == nullptr) return false;
+    std::memcpy(at, p, n);
     return true;
+  }
+  // The place of the next n bytes in the buffer, or NULL when a flush failed.
+  unsigned char* Next(size_t n) {
+    if (buf_.size() + n > kWriteBuffer && !Flush()) return nullptr;
+    const size_t at = buf_.size();
+    buf_.resize(at + n);
+    return buf_.data() + at;
   }
   bool Flush() {
     const bool ok = buf_.empty() || f_.Write(buf_.data(), buf_.size());
@@ -701,8 +709,10 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
     return -1;
   }
   const size_t recLen = static_cast<size_t>(sel.recordLength);
-  std::vector<unsigned char> record(recLen + 1, 0);
-  std::vector<const unsigned char*> sources(sel.refs.size());
+  std::vector<int32_t> needed;
+  for (size_t i = 0; i < sel.refs.size(); ++i) {
+    if (sel.refs[i].needed) needed.push_back(static_cast<int32_t>(i));
+  }
   long n = 0;
   {
     BufferedWriter out(work);
@@ -710,17 +720,16 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
     unsigned tick = 0;
     while (!none) {
       if (TQRY_EvalWhere(o) == 1) {
-        for (size_t i = 0; i < sel.refs.size(); ++i) {
-          const ColumnRef& r = sel.refs[i];
-          if (!r.needed) continue;
-          const unsigned char* p = TQRY_ColumnValuePtr(o, static_cast<int32_t>(i));
-          std::memcpy(record.data() + r.offset, p, static_cast<size_t>(r.size));
-        }
-        if (!out.Put(record.data(), recLen)) {
+        unsigned char* record = recLen > 0 ? out.Next(recLen) : nullptr;
+        if (record == nullptr && recLen > 0) {
           const int err = errno;
           TSL_PushStatus(kLocWrite, -1, err, "In SELECT execution, Intermediate File Write Error %ld, %s", long(err),
                          std::strerror(err));
           return -1;
+        }
+        for (const int32_t i : needed) {
+          const ColumnRef& r = sel.refs[size_t(i)];
+          std::memcpy(record + r.offset, TQRY_ColumnValuePtr(o, i), static_cast<size_t>(r.size));
         }
         ++n;
       }
