@@ -77,7 +77,6 @@ void FreeIterator(TSTORE_ITERATOR*& it) {
 void FreeIterators(TableEntry& t) {
   t.current = nullptr;
   FreeIterator(t.begin);
-  FreeIterator(t.end);
   FreeIterator(t.rangeBegin);
 }
 
@@ -126,9 +125,20 @@ long RowsAt(TSTORE_ITERATOR* it) {
   return r != nullptr ? TRESULT_getRowCount(r) : 0;
 }
 
+// Whether the table's position is past its range: at the store's end (or failed), or at a
+// result whose time lies beyond the upper bound. One iterator walks the range; the time
+// key orders the results by their time stamps.
+bool AtEnd(TableEntry& t) {
+  const TRESULT* r = t.begin->current(t.begin);
+  if (r == nullptr) return true;
+  if (!t.upperBound) return false;
+  const int32_t ts = tsl::ResultTimeStamp(r);
+  return t.upperInclusive ? ts > t.upperTime : ts >= t.upperTime;
+}
+
 // Steps over results without rows: 0 at one with rows, -7 at the end.
 int SkipEmpty(TableEntry& t) {
-  while (!t.begin->equals(t.begin, t.end)) {
+  while (!AtEnd(t)) {
     if (RowsAt(t.begin) > 0) return 0;
     t.begin->next(t.begin);
   }
@@ -138,30 +148,20 @@ int SkipEmpty(TableEntry& t) {
 // The table's range over its time key; -7 when it holds no row.
 int SetTimeRange(VZKQRYSTRUCT* st, TableEntry& t, const TQRY_OPTINFO& r, bool restartable) {
   FreeIterators(t);
+  if (r.empty) return -7;
   TSTORE* s = t.store;
-  if (r.empty) {
-    t.begin = TSTORE_getEndIterator(s, 0);
-    t.end = TSTORE_getEndIterator(s, 0);
-  } else if (!r.lowerUnbounded && !r.upperUnbounded) {
-    const int32_t lower = r.lowerTime, upper = r.upperTime;
-    if (TSTORE_findRange(s, 0, &lower, r.lowerInclusive, &upper, r.upperInclusive, &t.begin, &t.end) != 0) {
-      TSL_PushStatus(kLocRange, -1, 0, "Could not get time range iterators.");
-      return -1;
-    }
-  } else {
-    const int32_t lower = r.lowerTime, upper = r.upperTime;
-    t.begin = r.lowerUnbounded ? TSTORE_getBeginIterator(s, 0)
-              : r.lowerInclusive ? TSTORE_findAtLeast(s, 0, &lower)
-                                 : TSTORE_findGreaterThan(s, 0, &lower);
-    t.end = r.upperUnbounded ? TSTORE_getEndIterator(s, 0)
-            : r.upperInclusive ? TSTORE_findGreaterThan(s, 0, &upper)
-                               : TSTORE_findAtLeast(s, 0, &upper);
-  }
-  if (t.begin == nullptr || t.end == nullptr || t.begin->failed || t.end->failed) {
+  const int32_t lower = r.lowerTime;
+  t.upperBound = r.upperUnbounded == 0;
+  t.upperTime = r.upperTime;
+  t.upperInclusive = r.upperInclusive != 0;
+  t.begin = r.lowerUnbounded ? TSTORE_getBeginIterator(s, 0)
+            : r.lowerInclusive ? TSTORE_findAtLeast(s, 0, &lower)
+                               : TSTORE_findGreaterThan(s, 0, &lower);
+  if (t.begin == nullptr || t.begin->failed) {
     TSL_PushStatus(kLocRange, -1, 0, "Could not get time range iterators.");
     return -1;
   }
-  if (SkipEmpty(t) != 0) return t.begin->failed || t.end->failed ? -1 : -7;
+  if (SkipEmpty(t) != 0) return t.begin->failed ? -1 : -7;
   // A table after the first starts its range again after each carry.
   if (restartable) {
     t.rangeBegin = t.begin->copy(t.begin);
@@ -185,7 +185,7 @@ int NextRow(VZKQRYSTRUCT* st, Select& sel) {
       LoadCurrent(st, t);
       return 0;
     }
-    if (i == 0 || t.begin->failed || t.end->failed) return -7;
+    if (i == 0 || t.begin->failed) return -7;
     // The carry: this table starts again at the beginning of its range.
     TSTORE_ITERATOR* again = t.rangeBegin->copy(t.rangeBegin);
     if (again == nullptr) return -7;
@@ -198,7 +198,7 @@ int NextRow(VZKQRYSTRUCT* st, Select& sel) {
 
 bool AnyFailed(const Select& sel) {
   for (const TableEntry& t : sel.tables) {
-    if ((t.begin != nullptr && t.begin->failed) || (t.end != nullptr && t.end->failed)) return true;
+    if (t.begin != nullptr && t.begin->failed) return true;
   }
   return false;
 }

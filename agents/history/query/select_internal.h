@@ -48,8 +48,10 @@ struct TableEntry {
   const unsigned char* dictionary = nullptr;  // the store's, owned by it
   std::string name;                           // as listed
   std::string alias;
-  TSTORE_ITERATOR* begin = nullptr;       // the current position
-  TSTORE_ITERATOR* end = nullptr;         // the end of the table's range
+  TSTORE_ITERATOR* begin = nullptr;       // the current position; the range has no end iterator
+  bool upperBound = false;                // the range ends before the first result beyond
+  bool upperInclusive = true;
+  int32_t upperTime = 0;
   TSTORE_ITERATOR* rangeBegin = nullptr;  // where the range starts, for a restart after a carry
   const TRESULT* current = nullptr;
   int32_t rowIndex = 0;
