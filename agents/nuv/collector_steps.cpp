@@ -66,6 +66,8 @@ int TNUV_CollectorStart(HCFG system, TSL_LOG* log, HTSESS session, const char* a
   if (TNUV_StartEntityMonitors(data) != 0) {
     TSL_PushStatus(10000015, -1, 0, "Error starting entity monitors");
     TSL_PrintStatusToLog(log, 1, 1);
+  } else if (TSL_GetStatusCount() > 0) {
+    TSL_PrintStatusToLog(log, 2, 1);  // notices such as a changed entity version
   }
   *out = data;
   return 0;

@@ -28,6 +28,25 @@ std::string Field(const char (&text)[N]) {
 
 int32_t Now() { return static_cast<int32_t>(TSL_ClockNow()); }
 
+// Every driver entry point empties the status stack: the entries of a step that makes
+// several driver calls are set aside after each piece of work and put back at its end.
+class KeptStatus {
+ public:
+  void Keep() {
+    std::vector<TSL_STATUS> now = tsl::StatusEntries();  // newest first
+    kept_.insert(kept_.end(), now.rbegin(), now.rend());
+    TSL_ResetStatus(0);
+  }
+  void Restore() {
+    Keep();
+    for (const TSL_STATUS& s : kept_) tsl::PushStatusEntry(s);
+    kept_.clear();
+  }
+
+ private:
+  std::vector<TSL_STATUS> kept_;
+};
+
 bool SameOwner(const int32_t a[3], const int32_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 void FreeConnection(TNUV_ENTITYCONN& e) {
@@ -46,7 +65,7 @@ std::string Cut(std::string text) {
 // Notify type 1 is the disconnect; 2 and its reset 3 share the id ENTITY_DOWN.
 bool RaiseEvent(HTSESS session, const TNUV_ENTITYCONN& e, long notifyType, const std::string& text) {
   const char* id = notifyType == 1 ? "ENTITY_DISCONNECT" : "ENTITY_DOWN";
-  return TSESS_SendAlertEvent(session, Field(e.entityName).c_str(), notifyType, e.lastAttempt, id, "",
+  return TSESS_SendAlertEvent(session, Field(e.entityName).c_str(), notifyType, e.lastAttempt, id, nullptr,
                               Cut(text).c_str(), 0, nullptr) == 0;
 }
 
@@ -58,11 +77,13 @@ int TNUV_StartEntityMonitors(COLLDATA* data) {
   if (!TNUV_CfgNames(data->systemConfig, "Entities", T_ANY, names)) return -1;
   const long agentType = TDBC_GetAgentEntityType();
   int failed = 0;
+  KeptStatus kept;
   for (const std::string& name : names) {
     TSL_ENTITY entity{};
     if (TSL_GetEntityInfo(data->systemConfig, name.c_str(), &entity) != 0) {
       TSL_PushStatus(10280010, -1, 0, "Error retrieving config info for entity %s", name);
       --failed;
+      kept.Keep();
       continue;
     }
     if (entity.remote != 0 || entity.keepAlive == 0 || entity.type != agentType) continue;
@@ -72,7 +93,9 @@ int TNUV_StartEntityMonitors(COLLDATA* data) {
       TSL_PushStatus(10280020, -1, 0, "Error logging into entity %s", Field(entity.name));
       --failed;
     }
+    kept.Keep();
   }
+  kept.Restore();
   return failed;
 }
 
@@ -114,17 +137,24 @@ long TNUV_ConnectEntity(COLLDATA* data, const TSL_ENTITY* entity, long mode, con
   CopyCut(e.attributes, entity->attributes, sizeof entity->attributes);
   e.keepAlive = static_cast<int32_t>(entity->keepAlive);
 
+  const std::string name = Field(e.entityName);
   if (TDBC_Connect(e.connection, e.connectString, e.userId, e.password) != 0) {
-    TSL_PushStatus(10110040, -1, 0, "Error connecting to entity %s", Field(e.entityName));
+    KeptStatus kept;
+    kept.Keep();
     TDBC_FreeConnectHandle(e.connection);
     e.connection = nullptr;
     if (keep == 0) e = TNUV_ENTITYCONN{};
+    kept.Restore();
+    TSL_PushStatus(10110040, -1, 0, "Error connecting to entity %s", name);
     return -1;
   }
   if (TDBC_GetDBVersion(e.connection, e.version, sizeof e.version) <= 0) {
-    TSL_PushStatus(10110050, -1, 0, "Error retrieving entity %s version", Field(e.entityName));
+    KeptStatus kept;
+    kept.Keep();
     FreeConnection(e);
     e = TNUV_ENTITYCONN{};
+    kept.Restore();
+    TSL_PushStatus(10110050, -1, 0, "Error retrieving entity %s version", name);
     return -1;
   }
   long result = index;
@@ -210,9 +240,10 @@ int TNUV_PrepareObject(COLLDATA*, TNUV_OBJECT* object) {
 int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
   if (data == nullptr) return 0;
   bool failed = false;
+  KeptStatus kept;
   TMSG_TRIPLE self{};
   TSESS_CopyOwnAddress(session, &self);
-  for (size_t i = 0; i < data->entities.size(); ++i) {
+  for (size_t i = 0; i < data->entities.size(); ++i, kept.Keep()) {
     TNUV_ENTITYCONN& e = data->entities[i];
     if (e.entityType == 0) continue;
     const std::string name = Field(e.entityName);
@@ -226,6 +257,7 @@ int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
         TSL_PushStatus(10310010, -1, 0, "Error sending down entity event to the alerter");
         failed = true;
       }
+      kept.Keep();
       for (size_t a = 0; a < data->attachments.size(); ++a) {
         TNUV_ATTACHMENT& at = data->attachments[a];
         if ((at.address[0] == 0 && at.address[1] == 0) || at.objectIndex < 0 ||
@@ -249,12 +281,14 @@ int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
             --data->users[static_cast<size_t>(at.userIndex)].attachmentCount;
         }
         TNUV_ReleaseAttachment(data, static_cast<long>(a));
+        kept.Keep();
         static const char kRelease[8] = "RELEASE";
-        if (TSESS_SendMessage(session, TMSG_TYPE_COMMAND, &id, &from, 1, &to, sizeof kRelease, kRelease, 0) <= 0) {
+        if (TSESS_SendMessage(session, TMSG_TYPE_COMMAND, &id, &from, 1, &to, sizeof kRelease, kRelease, 5000) <= 0) {
           TSL_PushStatus(10310020, -1, 0, "Error sending release message");
           failed = true;
         }
       }
+      kept.Keep();
       FreeConnection(e);
       e.objectCount = 0;
       if (e.keepAlive == 0) {
@@ -279,9 +313,11 @@ int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
       char text[129] = {};
       TDBC_GetLastError(e.connection, &code, text, 128);
       text[128] = '\0';
-      TSL_PushStatus(10310040, -1, 0, "Error connecting to entity %s: Error %ld: %s", name, code, std::string(text));
+      kept.Keep();
       TDBC_FreeConnectHandle(e.connection);
       e.connection = nullptr;
+      TSL_ResetStatus(0);
+      TSL_PushStatus(10310040, -1, 0, "Error connecting to entity %s: Error %ld: %s", name, code, std::string(text));
       failed = true;
       if (e.downReported == 0) {
         std::string clean;
@@ -299,7 +335,9 @@ int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
       TSL_PushStatus(10310060, -1, 0, "Error sending down entity reset event to the alerter");
       failed = true;
     }
+    kept.Keep();
     TDBC_GetDBVersion(e.connection, e.version, sizeof e.version);
+    TSL_ResetStatus(0);
     e.state = TNUV_ENTITY_CONNECTED;
     e.lastContact = e.lastAttempt;
     e.downReported = 0;
@@ -310,7 +348,9 @@ int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
         continue;
       TDBC_RebindCmdHandle(e.connection, o.commandHandle);
       if (TNUV_PrepareObject(data, &o) != 0) failed = true;
+      kept.Keep();
     }
   }
+  kept.Restore();
   return failed ? -1 : 0;
 }
