@@ -402,6 +402,7 @@ class UserCollections : public CollectionDefs {
 TEST_F(UserCollections, FilesNamedAfterTheCollectionDefineIt) {
   Open(",Collections,KEY,\n");
   File("NUV", "cpu.col", "COLLECTION anything TYPE = QUERY ROWID = ProcNum VERSION 1.0 AS @PROCESSORS");
+  File("NUV", "cpu.old.col", "COLLECTION cpu AS @DEVIO");
   File("NUV", "disk.old.col", "COLLECTION disk AS @DEVIO");
   File("NUV", "broken.COL", "COLLECTION broken TYPE = QUERY ROWID ProcNum AS @PROCESSORS");
   File("NUV", "mem.colx", "COLLECTION mem AS @GLOBALSTATS");
@@ -423,7 +424,7 @@ TEST_F(UserCollections, FilesNamedAfterTheCollectionDefineIt) {
   EXPECT_STREQ(plain.def.version, "6.1.0");
 
   // The extension begins at the first point: these define nothing.
-  for (const char* name : {"disk", "disk.old", "mem", "fs", "nothing"}) {
+  for (const char* name : {"cpu.old", "disk", "disk.old", "mem", "fs", "nothing"}) {
     const Read r = User(name, Entity("6.1.0"));
     EXPECT_EQ(r.rc, -3) << name;
     EXPECT_TRUE(r.Has(10039015, std::string("Collection ") + name +

@@ -175,8 +175,11 @@ TEST_F(EntityConnections, StartConnectsLocalEntitiesOfItsTypeThatNeedKeepingAliv
   Define("IDLE", 0);
   Define("FAR", 60, 1);
   Define("OTHER", 60, 0, TSL_ENT_VUV);
+  // Entity names of far more than 256 bytes in all: the last one is still seen.
+  for (int i = 0; i < 12; ++i) Define("AN_ENTITY_WITH_A_LONG_NAME_" + std::to_string(i), i == 11 ? 60 : 0);
   EXPECT_EQ(TNUV_StartEntityMonitors(data_), 0) << testing::PrintToString(Stack());
-  EXPECT_EQ(InUse(), 1);
+  EXPECT_EQ(InUse(), 2);
+  EXPECT_NE(Entry("AN_ENTITY_WITH_A_LONG_NAME_11"), nullptr);
   const TNUV_ENTITYCONN* e = Entry("KEPT");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->state, TNUV_ENTITY_CONNECTED);
@@ -187,7 +190,8 @@ TEST_F(EntityConnections, StartConnectsLocalEntitiesOfItsTypeThatNeedKeepingAliv
   EXPECT_STREQ(e->version, HostVersion().c_str());
   EXPECT_EQ(e->lastContact, e->lastAttempt);
   EXPECT_EQ(e->downReported, 0);
-  EXPECT_EQ(FailingTdbc::Get().connects, 1);
+  EXPECT_EQ(FailingTdbc::Get().connects, 2);
+  TNUV_ReleaseConnections(data_, "QORT.AN_ENTITY_WITH_A_LONG_NAME_11", nullptr);
 
   // Pinged once its interval has passed since the last attempt, not before.
   const int32_t start = e->lastAttempt;
@@ -207,7 +211,7 @@ TEST_F(EntityConnections, StartConnectsLocalEntitiesOfItsTypeThatNeedKeepingAliv
   EXPECT_EQ(TNUV_KeepAliveStep(data_, data_->session, 1), 0);
   FailingTdbc::Get().failPing = false;
   EXPECT_EQ(Entry("KEPT")->state, TNUV_ENTITY_CONNECTED);
-  EXPECT_EQ(FailingTdbc::Get().connects, 2);
+  EXPECT_EQ(FailingTdbc::Get().connects, 3);
   const auto events = EventsUpToMarker();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].id, "ENTITY_DISCONNECT");
