@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dialogs.h"
 #include "profile.h"
@@ -68,10 +70,25 @@ void ParseAttributes(const char* list, SetupRecord& r) {
   }
 }
 
+// Every entry of a data source's section, in order.
+std::vector<std::pair<std::string, std::string>> Entries(const std::string& dsn) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<char> keys(8192, '\0');
+  const int n = SQLGetPrivateProfileString(dsn.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()) - 1, kOdbcIni);
+  for (const char* k = keys.data(); n > 0 && k < keys.data() + n && *k != '\0'; k += std::strlen(k) + 1)
+    out.emplace_back(k, ReadProfile(dsn, k, "", 256));
+  return out;
+}
+
 BOOL WriteDataSource(bool window, SetupRecord& r) {
   const std::string& name = r.attr[kDsn].value;
   if (r.add && name.empty()) return kFalse;
+  // unixODBC's SQLWriteDSNToIni starts the section afresh: the entries this call does not
+  // write are carried over, so a change never loses what it did not name.
+  const std::vector<std::pair<std::string, std::string>> kept = Entries(name);
   if (!SQLWriteDSNToIni(name.c_str(), r.driver.c_str())) return kFalse;
+  for (const auto& [key, value] : kept)
+    if (strcasecmp(key.c_str(), "Driver") != 0) WriteProfile(name, key.c_str(), value.c_str());
   const auto write = [&](const char* key, Slot s) {
     if (window || r.attr[s].given) WriteProfile(name, key, r.attr[s].value.c_str());
   };

@@ -22,6 +22,8 @@ using odbctest::kPassword;
 using odbctest::kUser;
 
 const std::string kPrefix = "[TARN SYSTEMS][QV ODBC DRIVER]";
+// What odbcinst -q -s -n prints for a data source that is not there.
+const std::string kNoSuchDsn = "odbcinst: SQLGetPrivateProfileString failed with .";
 
 class Odbc : public ::testing::Test {
  protected:
@@ -380,6 +382,90 @@ TEST_F(Odbc, GetInfoAnswersEveryRow) {
   EXPECT_EQ(SQLGetInfo(dbc_, SQL_DRIVER_NAME, small, sizeof small, &length), SQL_SUCCESS);
   EXPECT_EQ(std::string(small), "libt");
   EXPECT_EQ(length, 14);
+}
+
+TEST_F(Odbc, IsqlConnectsAndQuits) {
+  const size_t from = tree_->Log("VZKQRY").size();
+  const size_t traced = odbc_->Trace().size();
+  const testkit::ProgramResult r = odbctest::RunOutside({"isql", "-v", "QV", kUser, kPassword}, "quit\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("| Connected!                            |"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("| quit                                  |"), std::string::npos) << r.out;
+  EXPECT_TRUE(tree_->WaitForLog("VZKQRY", "ATTACH", 30000, from));
+  EXPECT_TRUE(tree_->WaitForLog("VZKQRY", "RELEASE", 30000, from));
+  // The driver manager's trace of the run shows no failed call.
+  const std::string trace = odbc_->Trace().substr(traced);
+  EXPECT_NE(trace.find("SQLConnect.c"), std::string::npos);
+  EXPECT_EQ(trace.find("SQL_ERROR"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find(kPassword), std::string::npos);
+
+  // A wrong password: isql's error line carries the driver's state and message.
+  const testkit::ProgramResult wrong = odbctest::RunOutside({"isql", "-v", "QV", kUser, "wrong-password"}, "quit\n");
+  EXPECT_NE(wrong.status, 0);
+  EXPECT_NE(wrong.out.find("[08001][unixODBC]" + kPrefix + "Connection for ANALYST failed: Login was rejected!"),
+            std::string::npos)
+      << wrong.out << wrong.err;
+}
+
+TEST_F(Odbc, PythonClients) {
+  const testkit::ProgramResult r = odbctest::RunOutside(
+      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/clientlibs/odbc/tests/pyodbc_client.py", "QV", address_, kUser,
+       kPassword});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string infoQv = "libtarnodbc.so|02.02.0008|02.10|TARN|02.02.0008|QV|ANALYST|\\";
+  const std::string infoString = "libtarnodbc.so|02.02.0008|02.10|TARN|02.02.0008||ANALYST|\\";
+  EXPECT_EQ(r.out,
+            "dsn: " + infoQv + "\n" +
+            "string: " + infoString + "\n" +
+            "second: 08001 [08001] " + kPrefix + "VZKQRY Attach failed! Attach Failed!  Agent Already In Use (0)\n" +
+            "wrong: 08001 [08001] " + kPrefix + "Connection for ANALYST failed: Login was rejected! (0)\n" +
+            "add: 1\n" +
+            "entries: [PYDSN];Driver=TARNODBC;Description=from python;Connect=" + address_ + "\n" +
+            "added: PYDSN\n" +
+            "change: 1\n" +
+            "entries: [PYDSN];Driver=TARNODBC;Description=from python;Connect=" + address_ + ";LoginTimeout=4\n" +
+            "remove without name: 0\n" +
+            "remove: 1\n" +
+            "entries: " + kNoSuchDsn + "\n")
+      << r.err;
+}
+
+TEST_F(Odbc, ConfigDataSourceWithoutAWindow) {
+  const auto config = [](WORD request, const std::string& attributes) {
+    std::string list = attributes;
+    for (char& c : list)
+      if (c == '|') c = '\0';
+    list.push_back('\0');
+    list.push_back('\0');
+    return SQLConfigDataSource(nullptr, request, odbctest::kDriverName, list.data());
+  };
+  const auto entries = [](const std::string& name) {
+    const testkit::ProgramResult r = testkit::RunProgram({"odbcinst", "-q", "-s", "-n", name});
+    std::string out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) out += (out.empty() ? "" : ";") + line;
+    return out;
+  };
+  // A silent add writes only what was given; a translator library without its name is not
+  // written; a change keeps the entries it does not name.
+  EXPECT_EQ(config(ODBC_ADD_DSN, "DSN=SILENT|Connect=127.0.0.1,9|TranslateDLL=/x.so"), 1);
+  EXPECT_EQ(entries("SILENT"), "[SILENT];Driver=TARNODBC;Connect=127.0.0.1,9");
+  EXPECT_EQ(config(ODBC_CONFIG_DSN, "DSN=SILENT|DESC=d1|TranslateName=T1|TranslateDLL=/t.so|TranslateOption=3"), 1);
+  EXPECT_EQ(entries("SILENT"),
+            "[SILENT];Driver=TARNODBC;Connect=127.0.0.1,9;Description=d1;TranslationName=T1;TranslationDLL=/t.so;"
+            "TranslationOption=3");
+  // An empty translator name removes the translator entries; unknown and overlong keywords
+  // are skipped, a pair without "=" ends the list.
+  EXPECT_EQ(config(ODBC_CONFIG_DSN, "DSN=SILENT|TranslateName=|Nonsense=1|AVeryLongKeywordX=2|LoginTimeout=6|junk|Connect=x"),
+            1);
+  EXPECT_EQ(entries("SILENT"), "[SILENT];Driver=TARNODBC;Connect=127.0.0.1,9;Description=d1;LoginTimeout=6");
+  // Without a name nothing is added or removed.
+  EXPECT_EQ(config(ODBC_ADD_DSN, "Connect=127.0.0.1,9"), 0);
+  EXPECT_EQ(config(ODBC_REMOVE_DSN, "Connect=127.0.0.1,9"), 0);
+  EXPECT_EQ(entries("SILENT"), "[SILENT];Driver=TARNODBC;Connect=127.0.0.1,9;Description=d1;LoginTimeout=6");
+  EXPECT_EQ(config(ODBC_REMOVE_DSN, "DSN=silent"), 1);
+  EXPECT_EQ(entries("SILENT"), kNoSuchDsn);
 }
 
 }  // namespace
