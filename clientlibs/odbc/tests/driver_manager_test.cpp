@@ -28,49 +28,27 @@ const std::string kNoSuchDsn = "odbcinst: SQLGetPrivateProfileString failed with
 class Odbc : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tree_ = std::make_unique<testkit::InstallTree>();
-    testkit::InstallTree& t = *tree_;
-    t.DefineAgent("VZKQRY", testkit::RootProgram("vzkqry"), 1, "QUERY");
-    t.String("AGENTS/VZKQRY", "CFGFILE", "\"" + t.root() + "/cfg/vzkqry.cfg\"");
-    t.Long("Agents/VZKQRY", "SleepIntervalMS", 20);
-    t.Long("QUERY", "Made", 1, t.root() + "/cfg/vzkqry.cfg");
-    t.String("/", "HostAddr", "127.0.0.1");
-    // The agent's message trace shows what it was sent.
-    t.Long("LOGFILE/VZKQRY", "MSGTRACE", 1);
-    t.Long("LOGFILE/VZKQRY", "MSGTRACEBYTES", -1);
-    for (const auto& [name, pw] : {std::pair{"comma", "p,w1"}, std::pair{"semi", "p,w;1"}}) {
-      TSEC_CONTEXT* sec = TSEC_Begin((t.root() + "/bin/QorSec").c_str());
-      ASSERT_NE(sec, nullptr);
-      TSEC_USER u{};
-      std::snprintf(u.name, sizeof u.name, "%s", name);
-      ASSERT_TRUE(TSEC_HashPassword(pw, u.password));
-      u.mask = 1u << TSEC_CAP_USER;
-      EXPECT_EQ(TSEC_Add(sec, 0, &u), 0);
-      TSEC_End(sec);
-    }
-    server_ = std::make_unique<testkit::QorServer>(t);
-    ASSERT_TRUE(server_->Start()) << t.Log("QOR");
-    ASSERT_TRUE(t.WaitForLog("VZKQRY", "started")) << t.Log("VZKQRY");
-    admin_ = std::make_unique<testkit::Session>();
-    ASSERT_TRUE(admin_->Login(*server_, "ADMIN", testkit::kAdminPassword));
-    ASSERT_TRUE(testkit::CreateUser(*admin_, kUser, kPassword, "user"));
-    ASSERT_TRUE(testkit::Eventually([] { return admin_->Resolve("VZKQRY").w[1] != 0; })) << t.Log("QOR");
-    odbc_ = std::make_unique<odbctest::OdbcFolder>(t.root());
-    const testkit::ProgramResult reg = odbc_->Register();
-    ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
-    address_ = "127.0.0.1," + std::to_string(server_->port());
-    odbc_->AddDataSource("QV", {{"Description", "history"}, {"Connect", address_}});
-    odbc_->AddDataSource("QVT", {{"Connect", address_}, {"LoginTimeout", "7"}, {"UID", kUser}, {"PWD", kPassword}});
-    odbc_->AddDataSource("QVNOPWD", {{"Connect", address_}, {"UID", kUser}});
-    odbc_->AddDataSource("QVEMPTYPWD", {{"Connect", address_}, {"UID", kUser}, {"PWD", ""}});
-    odbc_->AddDataSource("QVNOCONN", {{"Description", "no address"}});
+    q_ = std::make_unique<odbctest::QueryInstallation>();
+    q_->Start([](testkit::InstallTree& t) {
+      // Users whose passwords the command language cannot write: a comma, a ";".
+      for (const auto& [name, pw] : {std::pair{"comma", "p,w1"}, std::pair{"semi", "p,w;1"}}) {
+        TSEC_CONTEXT* sec = TSEC_Begin((t.root() + "/bin/QorSec").c_str());
+        ASSERT_NE(sec, nullptr);
+        TSEC_USER u{};
+        std::snprintf(u.name, sizeof u.name, "%s", name);
+        ASSERT_TRUE(TSEC_HashPassword(pw, u.password));
+        u.mask = 1u << TSEC_CAP_USER;
+        EXPECT_EQ(TSEC_Add(sec, 0, &u), 0);
+        TSEC_End(sec);
+      }
+    });
+    const std::string& a = q_->address;
+    q_->odbc->AddDataSource("QVT", {{"Connect", a}, {"LoginTimeout", "7"}, {"UID", kUser}, {"PWD", kPassword}});
+    q_->odbc->AddDataSource("QVNOPWD", {{"Connect", a}, {"UID", kUser}});
+    q_->odbc->AddDataSource("QVEMPTYPWD", {{"Connect", a}, {"UID", kUser}, {"PWD", ""}});
+    q_->odbc->AddDataSource("QVNOCONN", {{"Description", "no address"}});
   }
-  static void TearDownTestSuite() {
-    admin_.reset();
-    server_.reset();
-    odbc_.reset();
-    tree_.reset();
-  }
+  static void TearDownTestSuite() { q_.reset(); }
 
   void SetUp() override {
     ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
@@ -126,19 +104,11 @@ class Odbc : public ::testing::Test {
     return out;
   }
 
-  static std::unique_ptr<testkit::InstallTree> tree_;
-  static std::unique_ptr<testkit::QorServer> server_;
-  static std::unique_ptr<testkit::Session> admin_;
-  static std::unique_ptr<odbctest::OdbcFolder> odbc_;
-  static std::string address_;
+  static std::unique_ptr<odbctest::QueryInstallation> q_;
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
-std::unique_ptr<testkit::InstallTree> Odbc::tree_;
-std::unique_ptr<testkit::QorServer> Odbc::server_;
-std::unique_ptr<testkit::Session> Odbc::admin_;
-std::unique_ptr<odbctest::OdbcFolder> Odbc::odbc_;
-std::string Odbc::address_;
+std::unique_ptr<odbctest::QueryInstallation> Odbc::q_;
 
 TEST_F(Odbc, TheDriverIsRegisteredAndExportsExactlyItsEntryPoints) {
   const testkit::ProgramResult q = testkit::RunProgram({"odbcinst", "-q", "-d"});
@@ -166,9 +136,9 @@ TEST_F(Odbc, TheDriverIsRegisteredAndExportsExactlyItsEntryPoints) {
 
 
 TEST_F(Odbc, SQLConnectAttachesAndDisconnectReleases) {
-  const size_t from = tree_->Log("VZKQRY").size();
+  const size_t from = q_->tree->Log("VZKQRY").size();
   ASSERT_EQ(Connect("QV", kUser, kPassword), SQL_SUCCESS) << testing::PrintToString(DbcErrors());
-  EXPECT_TRUE(tree_->WaitForLog("VZKQRY", "ATTACH", 30000, from)) << tree_->Log("VZKQRY");
+  EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "ATTACH", 30000, from)) << q_->tree->Log("VZKQRY");
   // The driver manager itself refuses a second connect and a free while connected; the
   // connection stays as it is.
   EXPECT_EQ(Connect("QV", kUser, kPassword), SQL_ERROR);
@@ -186,20 +156,20 @@ TEST_F(Odbc, SQLConnectAttachesAndDisconnectReleases) {
             std::vector<std::string>{"08001|" + kPrefix + "VZKQRY Attach failed! Attach Failed!  Agent Already In Use"});
   SQLFreeConnect(other);
 
-  const size_t before = tree_->Log("VZKQRY").size();
+  const size_t before = q_->tree->Log("VZKQRY").size();
   EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
-  EXPECT_TRUE(tree_->WaitForLog("VZKQRY", "RELEASE", 30000, before)) << tree_->Log("VZKQRY");
+  EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "RELEASE", 30000, before)) << q_->tree->Log("VZKQRY");
   // Released, the agent takes the next client.
   ASSERT_EQ(Connect("QV", kUser, kPassword), SQL_SUCCESS) << testing::PrintToString(DbcErrors());
   EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
-  EXPECT_EQ(tree_->Log("VZKQRY").find(kPassword), std::string::npos);
+  EXPECT_EQ(q_->tree->Log("VZKQRY").find(kPassword), std::string::npos);
 }
 
 TEST_F(Odbc, SQLConnectFailures) {
-  const size_t from = tree_->Log("QOR").size();
+  const size_t from = q_->tree->Log("QOR").size();
   EXPECT_EQ(Connect("QVNOCONN", kUser, kPassword), SQL_ERROR);
   EXPECT_EQ(DbcErrors(), std::vector<std::string>{"S1000|" + kPrefix + "Connect parameter for 'QVNOCONN' not found in ODBC.INI!"});
-  EXPECT_EQ(tree_->Log("QOR").substr(from).find(kUser), std::string::npos) << tree_->Log("QOR").substr(from);
+  EXPECT_EQ(q_->tree->Log("QOR").substr(from).find(kUser), std::string::npos) << q_->tree->Log("QOR").substr(from);
 
   EXPECT_EQ(Connect("QV", kUser, "wrong-password"), SQL_ERROR);
   const std::vector<std::string> wrong = DbcErrors();
@@ -210,7 +180,7 @@ TEST_F(Odbc, SQLConnectFailures) {
 
 TEST_F(Odbc, NoServerRefusedOrSilent) {
   // A port where nothing listens refuses at once.
-  odbc_->AddDataSource("QVDOWN", {{"Connect", "127.0.0.1,1"}, {"LoginTimeout", "2"}});
+  q_->odbc->AddDataSource("QVDOWN", {{"Connect", "127.0.0.1,1"}, {"LoginTimeout", "2"}});
   EXPECT_EQ(Connect("QVDOWN", kUser, kPassword), SQL_ERROR);
   const std::vector<std::string> down = DbcErrors();
   ASSERT_EQ(down.size(), 1u);
@@ -235,16 +205,16 @@ TEST_F(Odbc, NoServerRefusedOrSilent) {
 }
 
 TEST_F(Odbc, DriverConnectCompletesTheString) {
-  const std::string up = "UID=ANALYST;PWD=An4lyst-Pw;CONNECT=" + address_ + ";";
+  const std::string up = "UID=ANALYST;PWD=An4lyst-Pw;CONNECT=" + q_->address + ";";
   const struct {
     std::string in;
     SQLUSMALLINT completion;
     std::string out;
   } cases[] = {
-      {"DSN=QV;UID=ANALYST;PWD=An4lyst-Pw;CONNECT=" + address_, SQL_DRIVER_COMPLETE, "DSN=QV;" + up},
+      {"DSN=QV;UID=ANALYST;PWD=An4lyst-Pw;CONNECT=" + q_->address, SQL_DRIVER_COMPLETE, "DSN=QV;" + up},
       {"DSN=QV;UID=ANALYST;PWD=An4lyst-Pw", SQL_DRIVER_COMPLETE_REQUIRED, "DSN=QV;" + up},  // address from the DSN
       {"DSN=QVT", SQL_DRIVER_COMPLETE, "DSN=QVT;" + up + "LOGINTIMEOUT=7;"},               // all from the DSN
-      {"DRIVER={TARNODBC};CONNECT=" + address_ + ";UID=ANALYST;PWD=An4lyst-Pw;LOGINTIMEOUT=9", SQL_DRIVER_NOPROMPT,
+      {"DRIVER={TARNODBC};CONNECT=" + q_->address + ";UID=ANALYST;PWD=An4lyst-Pw;LOGINTIMEOUT=9", SQL_DRIVER_NOPROMPT,
        "DRIVER={TARNODBC};" + up + "LOGINTIMEOUT=9;"},
   };
   for (const auto& c : cases) {
@@ -301,7 +271,7 @@ TEST_F(Odbc, PasswordsTakeTheirWholeValue) {
   for (const auto& c : cases) {
     const std::string user = c.pwd == "p,w1" ? "COMMA" : "SEMI";
     const DriverConnectResult r =
-        DriverConnect("DRIVER={TARNODBC};CONNECT=" + address_ + ";UID=" + user + ";PWD=" + c.pwd, SQL_DRIVER_NOPROMPT);
+        DriverConnect("DRIVER={TARNODBC};CONNECT=" + q_->address + ";UID=" + user + ";PWD=" + c.pwd, SQL_DRIVER_NOPROMPT);
     EXPECT_EQ(r.rc, SQL_SUCCESS) << c.pwd << testing::PrintToString(DbcErrors());
     EXPECT_NE(r.out.find(c.written), std::string::npos) << r.out;
     EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
@@ -385,16 +355,16 @@ TEST_F(Odbc, GetInfoAnswersEveryRow) {
 }
 
 TEST_F(Odbc, IsqlConnectsAndQuits) {
-  const size_t from = tree_->Log("VZKQRY").size();
-  const size_t traced = odbc_->Trace().size();
+  const size_t from = q_->tree->Log("VZKQRY").size();
+  const size_t traced = q_->odbc->Trace().size();
   const testkit::ProgramResult r = odbctest::RunOutside({"isql", "-v", "QV", kUser, kPassword}, "quit\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("| Connected!                            |"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("| quit                                  |"), std::string::npos) << r.out;
-  EXPECT_TRUE(tree_->WaitForLog("VZKQRY", "ATTACH", 30000, from));
-  EXPECT_TRUE(tree_->WaitForLog("VZKQRY", "RELEASE", 30000, from));
+  EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "ATTACH", 30000, from));
+  EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "RELEASE", 30000, from));
   // The driver manager's trace of the run shows no failed call.
-  const std::string trace = odbc_->Trace().substr(traced);
+  const std::string trace = q_->odbc->Trace().substr(traced);
   EXPECT_NE(trace.find("SQLConnect.c"), std::string::npos);
   EXPECT_EQ(trace.find("SQL_ERROR"), std::string::npos) << trace;
   EXPECT_EQ(trace.find(kPassword), std::string::npos);
@@ -409,7 +379,7 @@ TEST_F(Odbc, IsqlConnectsAndQuits) {
 
 TEST_F(Odbc, PythonClients) {
   const testkit::ProgramResult r = odbctest::RunOutside(
-      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/clientlibs/odbc/tests/pyodbc_client.py", "QV", address_, kUser,
+      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/clientlibs/odbc/tests/pyodbc_client.py", "QV", q_->address, kUser,
        kPassword});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string infoQv = "libtarnodbc.so|02.02.0008|02.10|TARN|02.02.0008|QV|ANALYST|\\";
@@ -420,10 +390,10 @@ TEST_F(Odbc, PythonClients) {
             "second: 08001 [08001] " + kPrefix + "VZKQRY Attach failed! Attach Failed!  Agent Already In Use (0)\n" +
             "wrong: 08001 [08001] " + kPrefix + "Connection for ANALYST failed: Login was rejected! (0)\n" +
             "add: 1\n" +
-            "entries: [PYDSN];Driver=TARNODBC;Description=from python;Connect=" + address_ + "\n" +
+            "entries: [PYDSN];Driver=TARNODBC;Description=from python;Connect=" + q_->address + "\n" +
             "added: PYDSN\n" +
             "change: 1\n" +
-            "entries: [PYDSN];Driver=TARNODBC;Description=from python;Connect=" + address_ + ";LoginTimeout=4\n" +
+            "entries: [PYDSN];Driver=TARNODBC;Description=from python;Connect=" + q_->address + ";LoginTimeout=4\n" +
             "remove without name: 0\n" +
             "remove: 1\n" +
             "entries: " + kNoSuchDsn + "\n")

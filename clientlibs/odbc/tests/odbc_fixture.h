@@ -6,9 +6,12 @@
 // own trace is on.
 #include <sql.h>
 #include <sqlext.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,6 +54,50 @@ struct OdbcFolder {
     f << "\n";
   }
   std::string Trace() const { return testkit::ReadFile(trace); }
+};
+
+// The real server of an installation tree with the query agent VZKQRY, a user ANALYST, the
+// private unixODBC folder with the driver registered, and the data source QV naming the
+// server.
+struct QueryInstallation {
+  std::unique_ptr<testkit::InstallTree> tree;
+  std::unique_ptr<testkit::QorServer> server;
+  std::unique_ptr<testkit::Session> admin;
+  std::unique_ptr<OdbcFolder> odbc;
+  std::string address;  // host,port of the server
+
+  // before: what is written into the tree before the server starts.
+  void Start(const std::function<void(testkit::InstallTree&)>& before = {}) {
+    tree = std::make_unique<testkit::InstallTree>();
+    testkit::InstallTree& t = *tree;
+    t.DefineAgent("VZKQRY", testkit::RootProgram("vzkqry"), 1, "QUERY");
+    t.String("AGENTS/VZKQRY", "CFGFILE", "\"" + t.root() + "/cfg/vzkqry.cfg\"");
+    t.Long("Agents/VZKQRY", "SleepIntervalMS", 20);
+    t.Long("QUERY", "Made", 1, t.root() + "/cfg/vzkqry.cfg");
+    t.String("/", "HostAddr", "127.0.0.1");
+    // The agent's message trace shows what it was sent.
+    t.Long("LOGFILE/VZKQRY", "MSGTRACE", 1);
+    t.Long("LOGFILE/VZKQRY", "MSGTRACEBYTES", -1);
+    if (before) before(t);
+    server = std::make_unique<testkit::QorServer>(t);
+    ASSERT_TRUE(server->Start()) << t.Log("QOR");
+    ASSERT_TRUE(t.WaitForLog("VZKQRY", "started")) << t.Log("VZKQRY");
+    admin = std::make_unique<testkit::Session>();
+    ASSERT_TRUE(admin->Login(*server, "ADMIN", testkit::kAdminPassword));
+    ASSERT_TRUE(testkit::CreateUser(*admin, kUser, kPassword, "user"));
+    ASSERT_TRUE(testkit::Eventually([&] { return admin->Resolve("VZKQRY").w[1] != 0; })) << t.Log("QOR");
+    odbc = std::make_unique<OdbcFolder>(t.root());
+    const testkit::ProgramResult reg = odbc->Register();
+    ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
+    address = "127.0.0.1," + std::to_string(server->port());
+    odbc->AddDataSource("QV", {{"Description", "history"}, {"Connect", address}});
+  }
+  ~QueryInstallation() {
+    admin.reset();
+    server.reset();
+    odbc.reset();
+    tree.reset();
+  }
 };
 
 // The environment for a program outside the sanitizer build that loads the driver.
