@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "odbc_fixture.h"
+#include "testkit/doc_page.h"
 #include "tqor/security.h"
 
 namespace {
@@ -436,6 +437,21 @@ TEST_F(Odbc, ConfigDataSourceWithoutAWindow) {
   EXPECT_EQ(entries("SILENT"), "[SILENT];Driver=TARNODBC;Connect=127.0.0.1,9;Description=d1;LoginTimeout=6");
   EXPECT_EQ(config(ODBC_REMOVE_DSN, "DSN=silent"), 1);
   EXPECT_EQ(entries("SILENT"), kNoSuchDsn);
+}
+
+TEST_F(Odbc, TheDocumentationPageRuns) {
+  // The page's commands run where build/root names the built installation.
+  const std::string dir = q_->tree->root() + "/page";
+  std::filesystem::create_directories(dir + "/build");
+  std::filesystem::create_directory_symlink(std::filesystem::canonical(std::string(VZK_TEST_BIN_DIR) + "/../root"),
+                                            dir + "/build/root");
+  std::vector<std::unique_ptr<odbctest::ScopedEnv>> env;
+  for (const auto& [k, v] : odbctest::OutsideProgramEnv())
+    if (!v.empty()) env.push_back(std::make_unique<odbctest::ScopedEnv>(k, v));
+  const std::string port = std::to_string(q_->server->port());
+  const auto steps = testkit::RunDocPage("docs/odbc-driver.md", dir, {{"12203", port}, {"Docs-password-1", kPassword}});
+  ASSERT_EQ(steps.size(), 3u);
+  for (const auto& step : steps) EXPECT_TRUE(step.ok()) << step.report();
 }
 
 }  // namespace
