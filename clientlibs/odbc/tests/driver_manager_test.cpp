@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "odbc_fixture.h"
 #include "testkit/doc_page.h"
@@ -452,6 +453,35 @@ TEST_F(Odbc, TheDocumentationPageRuns) {
   const auto steps = testkit::RunDocPage("docs/odbc-driver.md", dir, {{"12203", port}, {"Docs-password-1", kPassword}});
   ASSERT_EQ(steps.size(), 3u);
   for (const auto& step : steps) EXPECT_TRUE(step.ok()) << step.report();
+}
+
+// Each SQLDriverConnect keeps its own values: threads connecting at once never see each
+// other's user or password.
+TEST_F(Odbc, ConcurrentDriverConnectsKeepTheirOwnValues) {
+  const std::vector<std::string> users = {"ANALYST", "COMMA", "SEMI", "NOBODY"};
+  std::vector<std::string> got(users.size() * 2);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back([&, i] {
+      SQLHENV env;
+      SQLHDBC dbc;
+      SQLAllocEnv(&env);
+      SQLAllocConnect(env, &dbc);
+      const std::string& user = users[i % users.size()];
+      const std::string in =
+          "DRIVER={TARNODBC};CONNECT=" + q_->address + ";UID=" + user + ";PWD=wrong-" + user + ";LOGINTIMEOUT=60";
+      if (SQLDriverConnect(dbc, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT) ==
+          SQL_ERROR) {
+        const std::vector<std::string> e = Errors(env, dbc);
+        got[i] = e.empty() ? "none" : e[0];
+      }
+      SQLFreeConnect(dbc);
+      SQLFreeEnv(env);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(got[i], "08001|" + kPrefix + "Connection for " + users[i % users.size()] + " failed: Login was rejected!");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <odbcinst.h>
 
 #include <QWidget>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "dialog_driver.h"
@@ -205,6 +207,42 @@ TEST_F(Dialogs, TheDefaultDataSourceKeepsItsName) {
   const auto cancel = WhenModal("ODBCSETUP1001", [&](vzk::ui::Dialog& d) { Click(d, 2); });
   EXPECT_EQ(Configure(ODBC_ADD_DSN, "DSN=NEVER"), 0);
   EXPECT_EQ(Entries("NEVER").find("[NEVER]"), std::string::npos);
+}
+
+// Where the installation has no qordata.txt, the old binary QOR data file is read: 144-byte
+// records, those whose first word is below 0 skipped, the address behind the third comma.
+TEST_F(Dialogs, TheOldQorDataFileWhereNoTextFileIs) {
+  const std::string home = q_->tree->root() + "/oldhome";
+  std::filesystem::create_directories(home + "/QV/bin");
+  std::string records;
+  const auto record = [&](int32_t word, const std::string& name, const std::string& cs) {
+    std::string r(144, '\0');
+    std::memcpy(&r[0], &word, 4);
+    std::memcpy(&r[4], name.data(), name.size());
+    std::memcpy(&r[36], "DOMAIN", 6);
+    std::memcpy(&r[68], cs.data(), cs.size());
+    records += r;
+  };
+  record(1, "OLDQOR1", "SOCKET,STREAM,CLIENT,10.9.9.1,5000");
+  record(-1, "GONE", "SOCKET,STREAM,CLIENT,10.9.9.2,5000");
+  record(2, "OLDQOR2", "SOCKET,STREAM,CLIENT,oldhost,5001");
+  std::ofstream(home + "/QV/bin/QorData", std::ios::binary) << records;
+  char saved[512] = {};
+  long type = 0, length = 0;
+  ASSERT_EQ(VZKREG_QueryValue(VZKREG_HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvalen", "KESTRAVON_HOME", &type, saved,
+                              sizeof saved - 1, &length),
+            VZKREG_OK);
+  ASSERT_EQ(VZKREG_SetValue(VZKREG_HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvalen", "KESTRAVON_HOME", VZKREG_SZ, home.c_str(),
+                            static_cast<long>(home.size() + 1)),
+            VZKREG_OK);
+  const auto driver = WhenModal("EDRIVERCONNECT", [&](vzk::ui::Dialog& d) {
+    Type(d, 1010, "0");
+    Click(d, 1013);
+    EXPECT_EQ(ListLines(d, 1007), (std::vector<std::string>{"OLDQOR1  (10.9.9.1,5000)", "OLDQOR2  (oldhost,5001)"}));
+    Click(d, 2);
+  });
+  EXPECT_EQ(Prompt("DRIVER={TARNODBC}"), SQL_NO_DATA_FOUND);
+  VZKREG_SetValue(VZKREG_HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvalen", "KESTRAVON_HOME", VZKREG_SZ, saved, length);
 }
 
 }  // namespace
