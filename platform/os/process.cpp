@@ -145,14 +145,14 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   }
 
   ParentFds fds;
-  if (!spec.stdinPath.empty()) {
+  if (spec.stdinFd < 0 && !spec.stdinPath.empty()) {
     fds.in = open(spec.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fds.in < 0) {
       SetStage(failedStage, SpawnStage::Stdin);
       return errno;
     }
   }
-  if (!spec.stdoutPath.empty()) {
+  if (spec.stdoutFd < 0 && !spec.stdoutPath.empty()) {
     fds.out = open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fds.out < 0) {
       SetStage(failedStage, SpawnStage::Stdout);
@@ -176,8 +176,10 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   if (rc == 0) rc = posix_spawnattr_setflags(&sa.attr, flags);
   if (rc == 0) rc = posix_spawnattr_setsigmask(&sa.attr, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.attr, &all);
-  if (rc == 0 && fds.in >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, fds.in, 0);
-  if (rc == 0 && fds.out >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, fds.out, 1);
+  const int childIn = spec.stdinFd >= 0 ? spec.stdinFd : fds.in;
+  const int childOut = spec.stdoutFd >= 0 ? spec.stdoutFd : fds.out;
+  if (rc == 0 && childIn >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childIn, 0);
+  if (rc == 0 && childOut >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childOut, 1);
   if (rc != 0) {
     SetStage(failedStage, SpawnStage::Start);
     return rc;

@@ -18,6 +18,10 @@ struct SpawnSpec {
   // "NAME=value" entries the child gets on top of this process's environment (an entry
   // replaces one of the same name); this process's own environment is left as it is.
   std::vector<std::string> env;
+  // Descriptors (a pipe's ends) the child gets as its standard input and output, in place of
+  // the paths; the caller keeps its own copies and closes them.
+  int stdinFd = -1;
+  int stdoutFd = -1;
 };
 
 // Which step of a spawn failed.
