@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -456,30 +457,37 @@ TEST_F(Odbc, TheDocumentationPageRuns) {
 }
 
 // Each SQLDriverConnect keeps its own values: threads connecting at once never see each
-// other's user or password.
+// other's user or password. The driver manager's trace writer is not safe for threads, so
+// this one runs without it.
 TEST_F(Odbc, ConcurrentDriverConnectsKeepTheirOwnValues) {
+  const std::string ini = q_->odbc->dir + "/odbcinst.ini";
+  const std::string saved = testkit::ReadFile(ini);
+  std::string untraced = saved;
+  untraced.replace(untraced.find("Trace=Yes"), 9, "Trace=No");
+  std::ofstream(ini) << untraced;
+  SQLHENV env;
+  ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
   const std::vector<std::string> users = {"ANALYST", "COMMA", "SEMI", "NOBODY"};
   std::vector<std::string> got(users.size() * 2);
+  std::vector<SQLHDBC> dbcs(got.size());
+  for (SQLHDBC& d : dbcs) ASSERT_EQ(SQLAllocConnect(env, &d), SQL_SUCCESS);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < got.size(); ++i) {
     threads.emplace_back([&, i] {
-      SQLHENV env;
-      SQLHDBC dbc;
-      SQLAllocEnv(&env);
-      SQLAllocConnect(env, &dbc);
       const std::string& user = users[i % users.size()];
       const std::string in =
           "DRIVER={TARNODBC};CONNECT=" + q_->address + ";UID=" + user + ";PWD=wrong-" + user + ";LOGINTIMEOUT=60";
-      if (SQLDriverConnect(dbc, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT) ==
+      if (SQLDriverConnect(dbcs[i], nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT) ==
           SQL_ERROR) {
-        const std::vector<std::string> e = Errors(env, dbc);
+        const std::vector<std::string> e = Errors(env, dbcs[i]);
         got[i] = e.empty() ? "none" : e[0];
       }
-      SQLFreeConnect(dbc);
-      SQLFreeEnv(env);
     });
   }
   for (std::thread& t : threads) t.join();
+  for (SQLHDBC d : dbcs) SQLFreeConnect(d);
+  SQLFreeEnv(env);
+  std::ofstream(ini) << saved;
   for (size_t i = 0; i < got.size(); ++i)
     EXPECT_EQ(got[i], "08001|" + kPrefix + "Connection for " + users[i % users.size()] + " failed: Login was rejected!");
 }

@@ -5,6 +5,9 @@
 #include <odbcinst.h>
 
 #include <QWidget>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,14 +32,18 @@ const std::string kPrefix = "[TARN SYSTEMS][QV ODBC DRIVER]";
 
 class Dialogs : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartServer(false); }
+  // searched: the server answers searches (its datagram listener in the searched range).
+  static void StartServer(bool searched) {
     q_ = std::make_unique<odbctest::QueryInstallation>();
-    q_->Start([](testkit::InstallTree& t) {
-      // The server answers searches when its datagram listener is in the searched range.
-      for (int p = 12193; p <= 12212 && enumPort_ == 0; ++p)
-        if (testkit::PortIsFree(SOCK_DGRAM, p)) enumPort_ = p;
-      ASSERT_NE(enumPort_, 0) << "no free port in the searched range";
-      t.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(enumPort_) + ",CONN01");
+    q_->Start([searched](testkit::InstallTree& t) {
+      int enumPort = 0;
+      for (int p = 12193; searched && p <= 12212 && enumPort == 0; ++p)
+        if (testkit::PortIsFree(SOCK_DGRAM, p)) enumPort = p;
+      if (searched) {
+        ASSERT_NE(enumPort, 0) << "no free port in the searched range";
+        t.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(enumPort) + ",CONN01");
+      }
       // The installation's QOR data file, which the lists read first.
       const std::string home = t.root() + "/home";
       std::filesystem::create_directories(home + "/cfg");
@@ -49,9 +56,11 @@ class Dialogs : public ::testing::Test {
       ASSERT_EQ(VZKREG_SetValue(VZKREG_HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvalen", "KESTRAVON_HOME", VZKREG_SZ,
                                 home.c_str(), static_cast<long>(home.size() + 1)),
                 VZKREG_OK);
-    });
+    }, QorName());
   }
   static void TearDownTestSuite() { q_.reset(); }
+  // Other tests' servers may answer the same search: this one's name is its own.
+  static std::string QorName() { return "ODBCDLG" + std::to_string(getpid()); }
 
   void SetUp() override {
     ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
@@ -88,14 +97,12 @@ class Dialogs : public ::testing::Test {
   }
 
   static std::unique_ptr<odbctest::QueryInstallation> q_;
-  static int enumPort_;
   QWidget window_;
   testkit::UiRecorder ui_;
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 std::unique_ptr<odbctest::QueryInstallation> Dialogs::q_;
-int Dialogs::enumPort_ = 0;
 
 TEST_F(Dialogs, ConnectDialogRefusesThenConnects) {
   bool ran = false;
@@ -140,23 +147,34 @@ TEST_F(Dialogs, CancelLeavesTheHandleUnconnected) {
   EXPECT_EQ(SQLConnect(dbc_, (SQLCHAR*)"QV", SQL_NTS, (SQLCHAR*)kUser, SQL_NTS, (SQLCHAR*)kPassword, SQL_NTS), SQL_SUCCESS);
 }
 
-TEST_F(Dialogs, SearchNetworkListsTheFileAndTheServersThatAnswered) {
-  const std::string server = "QORT  (127.0.0.1," + std::to_string(q_->server->port()) + ")";
+// Only this suite's server listens in the searched range, so that the tests of the other
+// suite, run at the same time, do not take its port.
+class DialogsSearch : public Dialogs {
+ protected:
+  static void SetUpTestSuite() { StartServer(true); }
+};
+
+TEST_F(DialogsSearch, SearchNetworkListsTheFileAndTheServersThatAnswered) {
+  const std::string server = QorName() + "  (127.0.0.1," + std::to_string(q_->server->port()) + ")";
   const std::string file = "FILEQOR  (10.1.2.3,4000)";
   const auto driver = WhenModal("EDRIVERCONNECT", [&](vzk::ui::Dialog& d) {
     EXPECT_TRUE(ListLines(d, 1007).empty());
-    const struct {
-      const char* timeout;
-      std::vector<std::string> lines;
-    } cases[] = {{"0", {file}}, {"2", {file, server}}, {"", {file, server}}};
-    for (const auto& c : cases) {
-      Type(d, 1010, c.timeout);
+    // "0" searches for no time: the file alone; a search lists the file's QORs first, then
+    // the servers that answered, this one among them.
+    Type(d, 1010, "0");
+    Click(d, 1013);
+    EXPECT_EQ(ListLines(d, 1007), std::vector<std::string>{file});
+    for (const char* timeout : {"2", ""}) {
+      Type(d, 1010, timeout);
       Click(d, 1013);
-      std::vector<std::string> lines = ListLines(d, 1007);
-      EXPECT_EQ(lines, c.lines) << "time-out \"" << c.timeout << "\"";
+      const std::vector<std::string> lines = ListLines(d, 1007);
+      ASSERT_GE(lines.size(), 2u) << "time-out \"" << timeout << "\"";
+      EXPECT_EQ(lines[0], file);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), server), lines.end()) << testing::PrintToString(lines);
     }
     // Picking a server puts its address in the connect field.
-    d.ItemAs<QListWidget>(1007)->setCurrentRow(1);
+    const std::vector<std::string> lines = ListLines(d, 1007);
+    d.ItemAs<QListWidget>(1007)->setCurrentRow(static_cast<int>(std::find(lines.begin(), lines.end(), server) - lines.begin()));
     EXPECT_EQ(d.ItemText(1011), "127.0.0.1," + std::to_string(q_->server->port()));
     Click(d, 2);
   });

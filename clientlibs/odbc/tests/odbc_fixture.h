@@ -66,9 +66,10 @@ struct QueryInstallation {
   std::unique_ptr<OdbcFolder> odbc;
   std::string address;  // host,port of the server
 
-  // before: what is written into the tree before the server starts.
-  void Start(const std::function<void(testkit::InstallTree&)>& before = {}) {
-    tree = std::make_unique<testkit::InstallTree>();
+  // before: what is written into the tree before the server starts. qorName: a name of
+  // its own where servers of other tests may answer the same search.
+  void Start(const std::function<void(testkit::InstallTree&)>& before = {}, const std::string& qorName = "QORT") {
+    tree = std::make_unique<testkit::InstallTree>(qorName);
     testkit::InstallTree& t = *tree;
     t.DefineAgent("VZKQRY", testkit::RootProgram("vzkqry"), 1, "QUERY");
     t.String("AGENTS/VZKQRY", "CFGFILE", "\"" + t.root() + "/cfg/vzkqry.cfg\"");
