@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nuv/bindvars.h"
 #include "nuv/cfg_names.h"
 #include "tsl/clock.h"
 #include "tsl/status.h"
@@ -222,8 +223,13 @@ int TNUV_PrepareObject(COLLDATA*, TNUV_OBJECT* object) {
   if (object == nullptr || object->commandHandle == nullptr) return -1;
   const std::string name = Field(object->entityName) + "." + Field(object->collectionName);
   const long type = object->commandType;
+  std::string text;
+  if (TNUV_SubstituteBindVars(object->command, object->bindVars, text) != 0) {
+    TSL_PushStatus(10230010, -1, 0, "Error Binding Variables to SQL statement for %s", name);
+    return -1;
+  }
   if (TDBC_SetCmdOption(object->commandHandle, TDBC_OPT_CMDTYPE, &type) != 0 ||
-      TDBC_Prepare(object->commandHandle, object->command.c_str(), static_cast<long>(object->command.size())) != 0) {
+      TDBC_Prepare(object->commandHandle, text.c_str(), static_cast<long>(text.size())) != 0) {
     TSL_PushStatus(10230020, -1, 0, "Error Preparing SQL statement for %s", name);
     return -1;
   }
