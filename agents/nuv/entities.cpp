@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nuv/attachments.h"
 #include "nuv/bindvars.h"
 #include "nuv/cfg_names.h"
 #include "tsl/clock.h"
@@ -280,13 +281,10 @@ int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
         TMSG_TRIPLE from = self;
         from.w[2] = o.objectId;
         TMSG_CMDID id = at.commandId;
-        if (at.active != 0) {
-          at.active = 0;
-          if (at.userIndex >= 0 && static_cast<size_t>(at.userIndex) < data->users.size() &&
-              data->users[static_cast<size_t>(at.userIndex)].attachmentCount > 0)
-            --data->users[static_cast<size_t>(at.userIndex)].attachmentCount;
-        }
-        TNUV_ReleaseAttachment(data, static_cast<long>(a));
+        // Detach, not only release: the attachment's join attachments go with it.
+        const int32_t user[3] = {at.address[0], at.address[1], at.address[2]};
+        const int32_t object[3] = {self.w[0], self.w[1], o.objectId};
+        TNUV_Detach(data, user, object, 1);
         kept.Keep();
         static const char kRelease[8] = "RELEASE";
         if (TSESS_SendMessage(session, TMSG_TYPE_COMMAND, &id, &from, 1, &to, sizeof kRelease, kRelease, 5000) <= 0) {
