@@ -18,6 +18,16 @@ struct SpawnSpec {
   // "NAME=value" entries the child gets on top of this process's environment (an entry
   // replaces one of the same name); this process's own environment is left as it is.
   std::vector<std::string> env;
+  // >= 0: the child's standard input, and its standard output and error (instead of the
+  // paths above). The caller keeps and closes its descriptors.
+  int stdinFd = -1;
+  int stdoutFd = -1;
+  // Set: the child takes this account's supplementary groups, group id and user id before
+  // its program starts (only a privileged caller may). posix_spawn cannot change the user,
+  // so such a child is started with fork and exec.
+  std::string runAsUser{};
+  uid_t runAsUid = 0;
+  gid_t runAsGid = 0;
 };
 
 // Which step of a spawn failed.
