@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alerter/action_data.h"
+#include "alerter/alert_popup.h"
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
 #include "alerter/system_log.h"
@@ -71,10 +72,6 @@ int TALERTER_SendStandardAlert(ALERTSTRUCT* alert, int32_t incidentId, const cha
       TSL_PushStatus(Loc(390, 10), -3, 0, "Error resolving object %s", std::string(objectName));
       return -3;
     }
-    // An object of this server that is not there: the alert would go to a popup on the
-    // alerter's own desktop, and this alerter runs without one.
-    TSL_PushStatus(Loc(390, 60), -1, 0, "Unable to create alert mechanism");
-    return -1;
   }
   std::vector<unsigned char> data(24, 0);
   tsl::Store32(data.data(), 0, incidentId);
@@ -83,6 +80,8 @@ int TALERTER_SendStandardAlert(ALERTSTRUCT* alert, int32_t incidentId, const cha
   if (eventObject != nullptr && *eventObject != '\0') AppendText(&data, 12, eventObject);
   AppendText(&data, 16, std::string(alert->qorName) + "." + alert->agentName);
   if (message != nullptr && *message != '\0') AppendText(&data, 20, message);
+  // An object of this server that nobody serves: the alert is for this host's desktop.
+  if (!resolved) return TALERTER_ShowLocalAlert(alert, data.data(), static_cast<long>(data.size()));
   TMSG_CMDID id{};
   if (TSESS_SendMessage(alert->session, TMSG_TYPE_ALERT, &id, nullptr, 1, &to, static_cast<long>(data.size()),
                         data.data(), alert->messageTimeoutMs) <= 0) {

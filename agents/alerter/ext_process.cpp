@@ -185,7 +185,7 @@ TPROC* TPROC_start(const char* title, const char* const* argv, const TPROC_START
         return nullptr;
       }
       if (proc->block.inputPipe != 0) spec.stdinFd = TPIPE_childInput(made);
-      if (proc->block.outputPipe != 0) spec.stdoutFd = TPIPE_childOutput(made);
+      if (proc->block.outputPipe != 0) spec.stdoutFd = spec.stderrFd = TPIPE_childOutput(made);
     }
     auto fail = [&]() -> TPROC* {
       if (made != nullptr) TPIPE_destroy(&made, 0);

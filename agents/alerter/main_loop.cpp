@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "alerter/alert_popup.h"
 #include "alerter/cleanup_file.h"
 #include "alerter/external_actions.h"
 #include "alerter/system_log.h"
@@ -79,6 +80,7 @@ int TALERTER_Idle(void* agent) {
 void TALERTER_Stop(void* agent) {
   auto* run = static_cast<RunState*>(agent);
   if (run == nullptr) return;
+  TALERTDG_Shutdown();
   // The session has ended by now.
   if (run->alert != nullptr) run->alert->session = nullptr;
   run->systemLog.reset();

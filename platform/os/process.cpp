@@ -80,7 +80,8 @@ int ForkAs(const SpawnSpec& spec, int in, int out, char* const* argv, char* cons
     int err = 0;
     if (spec.detach && setsid() < 0) err = errno;
     if (err == 0 && in >= 0 && dup2(in, 0) < 0) err = errno;
-    if (err == 0 && out >= 0 && (dup2(out, 1) < 0 || dup2(out, 2) < 0)) err = errno;
+    if (err == 0 && out >= 0 && dup2(out, 1) < 0) err = errno;
+    if (err == 0 && spec.stderrFd >= 0 && dup2(spec.stderrFd, 2) < 0) err = errno;
     if (err == 0 && initgroups(spec.runAsUser.c_str(), spec.runAsGid) != 0) err = errno;
     if (err == 0 && setgid(spec.runAsGid) != 0) err = errno;
     if (err == 0 && setuid(spec.runAsUid) != 0) err = errno;
@@ -198,14 +199,14 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   }
 
   ParentFds fds;
-  if (!spec.stdinPath.empty()) {
+  if (spec.stdinFd < 0 && !spec.stdinPath.empty()) {
     fds.in = open(spec.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fds.in < 0) {
       SetStage(failedStage, SpawnStage::Stdin);
       return errno;
     }
   }
-  if (!spec.stdoutPath.empty()) {
+  if (spec.stdoutFd < 0 && !spec.stdoutPath.empty()) {
     fds.out = open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fds.out < 0) {
       SetStage(failedStage, SpawnStage::Stdout);
@@ -229,13 +230,11 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   if (rc == 0) rc = posix_spawnattr_setflags(&sa.attr, flags);
   if (rc == 0) rc = posix_spawnattr_setsigmask(&sa.attr, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.attr, &all);
-  if (rc == 0 && fds.in >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, fds.in, 0);
-  if (rc == 0 && fds.out >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, fds.out, 1);
-  if (rc == 0 && fds.in < 0 && spec.stdinFd >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, spec.stdinFd, 0);
-  if (rc == 0 && fds.out < 0 && spec.stdoutFd >= 0) {
-    rc = posix_spawn_file_actions_adddup2(&sa.actions, spec.stdoutFd, 1);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, spec.stdoutFd, 2);
-  }
+  const int childIn = spec.stdinFd >= 0 ? spec.stdinFd : fds.in;
+  const int childOut = spec.stdoutFd >= 0 ? spec.stdoutFd : fds.out;
+  if (rc == 0 && childIn >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childIn, 0);
+  if (rc == 0 && childOut >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childOut, 1);
+  if (rc == 0 && spec.stderrFd >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, spec.stderrFd, 2);
   if (rc != 0) {
     SetStage(failedStage, SpawnStage::Start);
     return rc;
@@ -265,9 +264,7 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
 
   pid_t pid = -1;
   if (!spec.runAsUser.empty()) {
-    const int in = fds.in >= 0 ? fds.in : spec.stdinFd;
-    const int out = fds.out >= 0 ? fds.out : spec.stdoutFd;
-    rc = ForkAs(spec, in, out, argv.data(), extra.empty() ? environ : envp.data(), &pid);
+    rc = ForkAs(spec, childIn, childOut, argv.data(), extra.empty() ? environ : envp.data(), &pid);
   } else {
     rc = posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), extra.empty() ? environ : envp.data());
   }

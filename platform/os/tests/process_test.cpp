@@ -1,5 +1,6 @@
 #include "vzk/os/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,32 @@ TEST_F(ProcessTest, ArgumentsAndRedirectionsReachTheChild) {
   ASSERT_EQ(Spawn(cat, p), 0);
   ASSERT_EQ(p.Wait(-1, &st), 0);
   EXPECT_EQ(ReadAll(dir_ / "cat.out"), "line one\nline two\n");
+}
+
+TEST_F(ProcessTest, PipesServeAsTheChildsStandardInputAndOutput) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  SpawnSpec cat;
+  cat.argv = {"/bin/cat"};
+  cat.stdinFd = in[0];
+  cat.stdoutFd = out[1];
+  cat.stdoutPath = (dir_ / "unused").string();  // the descriptor wins
+  Process p;
+  ASSERT_EQ(Spawn(cat, p), 0);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_EQ(write(in[1], "through", 7), 7);
+  // The child holds no copy of our write end (close-on-exec): closing ours ends its input.
+  close(in[1]);
+  std::string got;
+  char buf[64];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int st = 0;
+  ASSERT_EQ(p.Wait(10000, &st), 0);
+  EXPECT_EQ(got, "through");
+  EXPECT_FALSE(fs::exists(dir_ / "unused"));
 }
 
 TEST_F(ProcessTest, ExtraEnvironmentReachesOnlyTheChild) {

@@ -18,10 +18,11 @@ struct SpawnSpec {
   // "NAME=value" entries the child gets on top of this process's environment (an entry
   // replaces one of the same name); this process's own environment is left as it is.
   std::vector<std::string> env;
-  // >= 0: the child's standard input, and its standard output and error (instead of the
-  // paths above). The caller keeps and closes its descriptors.
+  // Descriptors (a pipe's ends) the child gets as its standard input and output, in place of
+  // the paths; the caller keeps its own copies and closes them.
   int stdinFd = -1;
   int stdoutFd = -1;
+  int stderrFd = -1;  // >= 0: the child's standard error
   // Set: the child takes this account's supplementary groups, group id and user id before
   // its program starts (only a privileged caller may). posix_spawn cannot change the user,
   // so such a child is started with fork and exec.
