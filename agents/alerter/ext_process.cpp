@@ -24,7 +24,7 @@ struct TPROC {
   int32_t pid = 0;
   int32_t exitCode = -1;
   bool ended = false;
-  std::string commandLine;  // as started, for messages
+  std::string commandLine;  // the program started, for messages
   TPROC_STARTINFO block{};
 };
 
@@ -46,12 +46,11 @@ long long AvailableKb() {
   return total;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
+// The program as messages name it: its path (and the script's under an interpreter), never
+// its arguments, which may hold bound values that belong in no log.
+std::string Shown(const std::vector<std::string>& words, bool interpreted) {
+  std::string out = words.empty() ? std::string() : words[0];
+  if (interpreted && words.size() > 1) out += " " + words[1];
   return out.substr(0, 1027);
 }
 
@@ -166,10 +165,10 @@ TPROC* TPROC_start(const char* title, const char* const* argv, const TPROC_START
       return nullptr;
     }
     tsl::TStringPtr interpreter(TString_create());
-    if (interpreter && TPROC_findInterpreter(spec.argv[0].c_str(), interpreter.get()) == 1 &&
-        interpreter->data != nullptr)
-      spec.argv.insert(spec.argv.begin(), interpreter->data);
-    proc->commandLine = Joined(spec.argv);
+    const bool interpreted = interpreter && TPROC_findInterpreter(spec.argv[0].c_str(), interpreter.get()) == 1 &&
+                             interpreter->data != nullptr;
+    if (interpreted) spec.argv.insert(spec.argv.begin(), interpreter->data);
+    proc->commandLine = Shown(spec.argv, interpreted);
     const std::string& shown = proc->commandLine;
 
     TPIPE* made = nullptr;

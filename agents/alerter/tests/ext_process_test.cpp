@@ -185,7 +185,7 @@ TEST_F(ExtProcess, ExitCodesKillsAndReads) {
   EXPECT_NE(StatusTexts().find("returned 3, indicating an error occurred."), std::string::npos);
   // Killing what has ended reports it and succeeds.
   EXPECT_EQ(TPROC_kill(p), 0);
-  EXPECT_NE(StatusTexts().find("Tried to kill process when it is already dead (sh -c exit 3)"), std::string::npos);
+  EXPECT_NE(StatusTexts().find("Tried to kill process when it is already dead (sh)"), std::string::npos);
   TPROC_destroy(&p);
   EXPECT_EQ(TPROC_destroy(&p), -1);
   EXPECT_EQ(TPROC_checkExitCode(nullptr), 1);

@@ -254,7 +254,8 @@ TEST_F(ExternalActions, WithoutAnOutputTemplateTheExitCodeDecides) {
   }
   EXPECT_EQ(StatusOf(bad), TALERTER_CANCELLED);
   EXPECT_EQ(TALERTER_ExternalEntriesInUse(alert_), 0);
-  EXPECT_NE(Log().find("returned 3, indicating an error occurred."), std::string::npos);
+  // The log names the program, not its bound arguments.
+  EXPECT_NE(Log().find("(/bin/sh ./exitwith.sh) returned 3, indicating an error occurred."), std::string::npos);
 }
 
 TEST_F(ExternalActions, EventTextsReachTheProgramAsPlainArguments) {
