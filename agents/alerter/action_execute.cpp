@@ -91,6 +91,41 @@ int TALERTER_SendStandardAlert(ALERTSTRUCT* alert, int32_t incidentId, const cha
   return 0;
 }
 
+namespace {
+
+// The answer to a forwarded event: 0 for "OK" from the other alerter, -1 for a refusal or
+// no answer within the reply time-out. Other messages stay queued meanwhile.
+int ForwardAnswer(ALERTSTRUCT* alert, const TMSG_CMDID& id, const char* objectName) {
+  TIPC_MSG* answer = TSESS_GetMessage(alert->session, TMSGQ_BY_CMDID, &id, 1, 1, alert->replyTimeoutMs);
+  if (TIPC_IsBadPointer(answer)) {
+    TSL_PushStatus(Loc(380, 30), -1, 0, "No answer from %s to the forwarded event", std::string(objectName));
+    return -1;
+  }
+  TMSG_HEADER h{};
+  int32_t rc = -1;
+  std::string text;
+  // A status (120), or a status array (122: count, flag, newest entry first), as the other
+  // alerter answers a failure.
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(answer), &h) == 0 &&
+      (h.type == TMSG_TYPE_STATUS || h.type == TMSG_TYPE_STATUSARRAY) && TSESS_ConvertMessage(answer, nullptr, 0) == 0) {
+    const unsigned char* d = TSESS_GetMessageData(answer);
+    const long at = h.type == TMSG_TYPE_STATUS ? 0 : 8;
+    if (d != nullptr && h.dataLength >= at + TMSG_STATUS_BYTES && (at == 0 || tsl::Load32(d, 0) > 0)) {
+      rc = tsl::Load32(d, static_cast<size_t>(at) + 4);
+      const char* t = reinterpret_cast<const char*>(d + at + 12);
+      text.assign(t, strnlen(t, 128));
+    }
+  }
+  TSESS_FreeMessage(answer);
+  if (rc != 0) {
+    TSL_PushStatus(Loc(380, 40), -1, 0, "Forwarded event refused on its way to %s: %s", std::string(objectName), text);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int TALERTER_ForwardEvent(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const char* objectName, int useUdp) {
   if (alert == nullptr || event == nullptr || objectName == nullptr) return -1;
   std::string chain;
@@ -146,11 +181,21 @@ int TALERTER_ForwardEvent(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const
     TSL_PushStatus(Loc(380, 10), -3, 0, "Error resolving object %s", std::string(objectName));
     return -3;
   }
+  // The own server's alerter would drop the event (its chain names this server), and the
+  // wait for its answer would be a wait for this very alerter.
+  TMSG_TRIPLE own{};
+  if (TSESS_CopyOwnAddress(alert->session, &own) == 0 && to.w[0] == own.w[0]) {
+    TSL_PushStatus(Loc(380, 15), -1, 0, "Cannot forward event to the Alerter which created it; msg=%s",
+                   std::string(event->eventText));
+    return -1;
+  }
   std::vector<unsigned char> data(32, 0);
   tsl::Store32(data.data(), 0, event->notifyType);
   tsl::Store32(data.data(), 4, event->notifyTime);
-  // No answer is asked for: the forwarder has nothing to do with one.
-  tsl::Store32(data.data(), 8, 0);
+  // An answer is asked for and waited for: a refusal on the way (an automatic virtual login
+  // that the other server refused, say) comes back as a status, and the action fails into
+  // its retries instead of completing while the event never arrived.
+  tsl::Store32(data.data(), 8, 1);
   AppendText(&data, 12, chain);
   const char* texts[4] = {event->objectName, event->eventId, event->eventKeys, event->eventText};
   for (int i = 0; i < 4; ++i)
@@ -163,7 +208,7 @@ int TALERTER_ForwardEvent(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const
     TSL_PushStatus(Loc(380, 20), -1, 0, "Unable to send event message");
     return -1;
   }
-  return 0;
+  return ForwardAnswer(alert, id, objectName);
 }
 
 int TALERTER_LogSystemEvent(ALERTSTRUCT* alert, int32_t type, const char* message) {

@@ -83,6 +83,8 @@ int HandleEvent(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
   if (event->forwardedBy[0] != '\0' && alert != nullptr && TALERTER_ChainNamesQor(event->forwardedBy, alert->qorName)) {
     TSL_PushStatus(Loc(30, 6), -1, 0, "Received forwarded event created by this Alerter; msg=%s",
                    std::string(event->eventText));
+    // A sender that asked for an answer learns that the event was dropped.
+    if (event->replyFlag != 0) TSESS_SendStatusStack(session, msg, nullptr, 0);
     TSL_PrintStatusToLog(alert->log, 7, 1);
     TALERTER_FreeEvent(event);
     return 1;

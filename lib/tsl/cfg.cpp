@@ -873,6 +873,11 @@ long TSL_CfgDelete(HCFG h, const char* parentIn, const char* nameIn, long recurs
   return rc;
 }
 
+int TSL_CfgChangeCounter(HCFG h, uint32_t* counter) {
+  if (TSL_CfgBadHandle(h) || counter == nullptr) return -1;
+  return mgetupd(&h->fcb, counter) == 0 ? 0 : -1;
+}
+
 int TSL_CfgSetTransLevel(HCFG h, long level) {
   if (TSL_CfgBadHandle(h)) return 0;
   cflush(&h->fcb);

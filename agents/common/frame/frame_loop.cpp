@@ -1,7 +1,9 @@
-// The polling loop: one message per pass without waiting, idle work and the idle sleep in
+// The polling loop: one message per pass without waiting, idle work and the idle wait in
 // passes without one, and the status stack looked at after every pass.
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "frame_state.h"
@@ -28,6 +30,25 @@ void EndOfPass(FrameState& st) {
   TSL_PrintStatusToLog(st.log, 2, 1);
 }
 
+using Steady = std::chrono::steady_clock;
+
+long MsSince(Steady::time_point t) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t).count());
+}
+
+// The idle wait: up to waitMs, ended by the first message, which the next pass takes. A
+// blind sleep would leave a message that comes meanwhile waiting for the rest of it.
+TIPC_MSG* WaitForMessage(HTSESS session, long waitMs) {
+  const auto start = Steady::now();
+  for (;;) {
+    TIPC_MSG* m = TSESS_GetMessage(session, TMSGQ_OLDEST, nullptr, 1, 1, 0);
+    if (m != nullptr && m != reinterpret_cast<TIPC_MSG*>(-2)) return m;
+    const long left = waitMs - MsSince(start);
+    if (left <= 0) return nullptr;
+    TSL_SleepMS(std::min(left, 10L));
+  }
+}
+
 const char* MessageError(const TAGENT_PROGRAM& p) {
   return p.messageError != nullptr ? p.messageError : "Error processing message";
 }
@@ -46,6 +67,11 @@ int RunLoop() {
     return -1;
   }
   int64_t lastIdle = TSL_ClockNow();
+  // Idle work runs in a pass without a message once a sleep interval has passed since it
+  // last ran, or at once when it did work then; messages do not wait for the interval.
+  Steady::time_point lastIdleMs{};
+  bool idleBusy = false;
+  TIPC_MSG* waiting = nullptr;
   const auto idle = [&]() {
     const int r = p.idle != nullptr ? p.idle(st.agent) : 0;
     if (r < 0) {
@@ -53,10 +79,13 @@ int RunLoop() {
       TSL_PrintStatusToLog(st.log, 1, 1);
     }
     lastIdle = TSL_ClockNow();
+    lastIdleMs = Steady::now();
+    idleBusy = r > 0;
     return r;
   };
   while (st.stop == 0) {
-    TIPC_MSG* m = TSESS_GetMessage(st.session, TMSGQ_OLDEST, nullptr, 1, 1, 0);
+    TIPC_MSG* m = waiting != nullptr ? waiting : TSESS_GetMessage(st.session, TMSGQ_OLDEST, nullptr, 1, 1, 0);
+    waiting = nullptr;
     if (m == reinterpret_cast<TIPC_MSG*>(-1)) {
       TSL_PushStatus(Loc(0, 20), -1, 0, p.queueError != nullptr ? p.queueError : "Error getting TMSG in %s", st.name);
       TSL_PrintStatusToLog(st.log, 1, 1);
@@ -75,10 +104,12 @@ int RunLoop() {
       if (st.stop == 0 && st.idleDeadlineSec >= 0 && TSL_ClockNow() - lastIdle >= st.idleDeadlineSec) idle();
     } else {
       // Work done: more may be due at once. Nothing (or a failure): wait a while.
-      if (idle() <= 0) TSL_SleepMS(st.sleepMs);
+      if (idleBusy || MsSince(lastIdleMs) >= st.sleepMs) idle();
+      if (!idleBusy) waiting = WaitForMessage(st.session, st.sleepMs - MsSince(lastIdleMs));
     }
     EndOfPass(st);
   }
+  if (!TIPC_IsBadPointer(waiting)) TSESS_FreeMessage(waiting);
   return 0;
 }
 

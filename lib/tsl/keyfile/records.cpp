@@ -269,6 +269,14 @@ int mgetgen(KFCB* fcb, uint32_t* gen) {
   return endread(f);
 }
 
+int mgetupd(KFCB* fcb, uint32_t* counter) {
+  if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
+  FileState& f = F(fcb);
+  if (strtread(f) != 0) return KF_NOPHASE;
+  if (counter) *counter = static_cast<uint32_t>(f.hdr.updCount);
+  return endread(f);
+}
+
 int msetrec(KFCB* fcb) {
   if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
   FileState& f = F(fcb);

@@ -102,6 +102,9 @@ struct TALERTER_ACTIONQ_ENTRY {
   int32_t savedStatus;     // the status before a suspend
 };
 
+// What the alerter keeps of its handler keys between events (event_handler_choice.cpp).
+struct TALERTER_HANDLERKEYS;
+
 struct ALERTSTRUCT {
   char agentName[32] = {};  // the /NAME value
   char qorName[32] = {};    // QOR_INFO/QorName; empty when missing
@@ -144,6 +147,8 @@ struct ALERTSTRUCT {
   // the message file registered for the system log (empty when it was not prepared).
   std::string configPath;
   std::string systemLogFile;
+  // The handler keys and their priorities, as of the database's change counter.
+  std::shared_ptr<TALERTER_HANDLERKEYS> handlerKeys;
 };
 
 // Reads the settings of "Agents/<agent name>", the last incident and action ids, makes the

@@ -1,7 +1,7 @@
 // The frame's loop with an agent on it, started by the real server: the handler and common
 // answer split with their codes, what the end of a pass writes to the log, and idle work that
 // runs only in passes without a message (unless its deadline has passed) and is not followed
-// by a sleep.
+// by a sleep, and an idle wait that a message ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,6 +136,17 @@ TEST_F(FrameLoop, IdleWorkPastItsDeadlineRunsAlsoInPassesWithAMessage) {
       seen.push_back(r.type == TMSG_TYPE_PING_RTN ? "pong" : r.text);
     }
     EXPECT_EQ(seen, c.order);
+  }
+}
+
+TEST_F(FrameLoop, AMessageEndsTheIdleWait) {
+  // A minute between passes without a message: a message that comes meanwhile is taken at
+  // once, not when the minute is up.
+  Start(60000);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TMSG_CMDID ping = admin_.Send(TMSG_TYPE_PING, agent_);
+    EXPECT_EQ(admin_.Wait(ping, 20000).type, TMSG_TYPE_PING_RTN);
   }
 }
 

@@ -48,6 +48,10 @@ long TSL_CfgDeleteEntry(HCFG h, const char* parent, const char* name);
 // The NUL-separated names under parent of the type (T_ANY for all), closed by one more
 // NUL. Returns its length, 0 for none, size + 1 when cut, -1 on error.
 long TSL_CfgBldNameList(HCFG h, const char* parent, long type, long size, char* buffer);
+// A number that changes with every change of the database, made through this handle or
+// by another process, so that what a caller derived from it can be kept until it changes.
+// 0 with *counter set, or -1.
+int TSL_CfgChangeCounter(HCFG h, uint32_t* counter);
 // Checks and repairs a closed database file: entries out of order are moved into the
 // file of the database's name with the extension ".chk" (which must not exist). 0 when
 // sound, -13 when entries were moved, else a negative code; not 0: a status entry.

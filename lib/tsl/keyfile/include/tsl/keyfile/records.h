@@ -93,6 +93,9 @@ int mcutbatch(KFCB* fcb, bool* begun);
 // another process changed it or a phase failed (checked in a read phase); 0, or the
 // phase's failure.
 int mgetgen(KFCB* fcb, uint32_t* gen);
+// The file's update counter as a read phase sees it: it changes with every change of the
+// file, by this handle or by another process; 0, or the phase's failure.
+int mgetupd(KFCB* fcb, uint32_t* counter);
 
 // Read the current record into the buffers of dlist.
 int cidread(KFCB* fcb, fielddesc* dlist);
