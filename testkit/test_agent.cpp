@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     if (g_exit) _exit(0);
     if (g_hang) HangForever();
     TestAgentCollectionTick(s);
-    TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_OLDEST, nullptr, 1, 1, 100);
+    TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_OLDEST, nullptr, 1, 1, TestAgentCollectionWaitMs(100));
     if (m == reinterpret_cast<TIPC_MSG*>(-2) || m == nullptr) continue;
     // The connection is gone: nothing more to serve.
     if (m == reinterpret_cast<TIPC_MSG*>(-1)) break;

@@ -9,7 +9,7 @@
 //   columns NAME:STRING:16 VALUE:LONG LOAD:DOUBLE STAMP:TIME   the dictionary (LONG, DOUBLE,
 //                                  TIME, STRING:<size>), offsets one after the other
 //   keys NAME [...]                its row-id columns (default: the first column)
-//   pace <ms>                      time between rounds (default: the attachment's refresh, or
+//   pace <ms>                      time between rounds (0: as fast as the loop turns; default: the attachment's refresh, or
 //                                  the session's synch)
 //   round [<stamp>]                a result; its time stamp (the BEGINSYNCH time, which the
 //                                  data objects take as the result's) is <n> seconds, +<n>
@@ -635,6 +635,13 @@ bool TestAgentCollectionHandle(TSESS_HANDLE* s, TIPC_MSG* msg) {
                                              strnlen(reinterpret_cast<const char*>(d), static_cast<size_t>(h.dataLength)))
                                : std::string();
   return Collection(s, msg, h, to, text);
+}
+
+long TestAgentCollectionWaitMs(long idleMs) {
+  for (const Attachment& a : g_attachments)
+    if (a.script != nullptr && a.script->paceMs == 0 && !a.suspended && a.script->next < a.script->rounds.size())
+      return 0;
+  return idleMs;
 }
 
 void TestAgentCollectionTick(TSESS_HANDLE* s) {

@@ -18,19 +18,48 @@
 namespace fs = std::filesystem;
 using tquery::QueryObject;
 
-struct VZKQRYSTRUCT {
-  std::string settingsPath;
-  std::string qorName;
-  int32_t idsGiven = 0;
-  TMSG_TRIPLE attached{};
-  std::vector<QueryObject> objects;
-  int32_t reportInterval = 0;
-  bool busy = false;
-  std::string dataFolder;
-  std::string privateFolder;
-};
+namespace tquery {
+
+QueryObject* FindObject(VZKQRYSTRUCT* st, int32_t id) {
+  for (QueryObject& o : st->objects) {
+    if (o.inUse && o.id == id) return &o;
+  }
+  return nullptr;
+}
+
+QueryObject* NewObject(VZKQRYSTRUCT* st) {
+  try {
+    QueryObject* slot = nullptr;
+    for (QueryObject& o : st->objects) {
+      if (!o.inUse) {
+        slot = &o;
+        break;
+      }
+    }
+    if (slot == nullptr) {
+      const size_t n = st->objects.size();
+      st->objects.resize(n + 10);
+      slot = &st->objects[n];
+    }
+    *slot = QueryObject{};
+    slot->inUse = true;
+    slot->id = ++st->idsGiven;
+    return slot;
+  } catch (...) {
+    TSL_PushStatus(22050010, -1, 0, "Error increasing Object Array size");
+    return nullptr;
+  }
+}
+
+void DestroyObject(QueryObject* o) { *o = QueryObject{}; }
+
+}  // namespace tquery
 
 namespace {
+
+using tquery::DestroyObject;
+using tquery::FindObject;
+using tquery::NewObject;
 
 constexpr long kFetchBlockBytes = 65504;
 
@@ -80,40 +109,8 @@ std::string Format(const char* fmt, long value) {
   return buf;
 }
 
-QueryObject* FindObject(VZKQRYSTRUCT* st, int32_t id) {
-  for (QueryObject& o : st->objects) {
-    if (o.inUse && o.id == id) return &o;
-  }
-  return nullptr;
-}
-
-QueryObject* NewObject(VZKQRYSTRUCT* st) {
-  try {
-    QueryObject* slot = nullptr;
-    for (QueryObject& o : st->objects) {
-      if (!o.inUse) {
-        slot = &o;
-        break;
-      }
-    }
-    if (slot == nullptr) {
-      const size_t n = st->objects.size();
-      st->objects.resize(n + 10);
-      slot = &st->objects[n];
-    }
-    *slot = QueryObject{};
-    slot->inUse = true;
-    slot->id = ++st->idsGiven;
-    return slot;
-  } catch (...) {
-    TSL_PushStatus(22050010, -1, 0, "Error increasing Object Array size");
-    return nullptr;
-  }
-}
-
-void DestroyObject(QueryObject* o) { *o = QueryObject{}; }
-
-int Execute(VZKQRYSTRUCT* st, QueryObject* o) {
+// 0; -1 after a push; -2 when a CLOSE or a stop ended a SELECT (nothing to answer).
+int Execute(VZKQRYSTRUCT* st, QueryObject* o, const Request& r) {
   if (st->busy) {
     TSL_PushStatus(22020005, -1, 0, "Query agent is currently busy, so cannot EXECUTE object %ld.", long(o->id));
     return -1;
@@ -156,9 +153,12 @@ int Execute(VZKQRYSTRUCT* st, QueryObject* o) {
       rows += static_cast<long>(data.size() / tquery::kColumnRowLength);
     }
   } else {
-    TSL_PushStatus(22130092, -1, 0, "Object %ld cannot be executed: SELECT is not available yet.", long(o->id));
-    o->result->Close();
-    return -1;
+    tquery::RequestContext ctx{r.session, r.message, From(r, o->id)};
+    rows = tquery::TQRY_ExecuteSelect(st, o, ctx);
+    if (rows < 0) {
+      if (o->result) o->result->Close();
+      return rows == -2 ? -2 : -1;
+    }
   }
   if (!o->result->Rewind()) {
     const int err = errno;
@@ -227,35 +227,51 @@ int Fetch(VZKQRYSTRUCT* st, QueryObject* o, long n, std::vector<unsigned char>& 
 
 bool SameUser(const TMSG_TRIPLE& a, const TMSG_TRIPLE& b) { return a.w[0] == b.w[0] && a.w[1] == b.w[1]; }
 
-// LIST: the object with its dictionary, answered, and run to its end unless prepared.
+// LIST and SELECT: the object with its dictionary, answered, and run to its end unless
+// prepared.
 int ListStatement(VZKQRYSTRUCT* st, const Request& r, tquery::StatementPtr statement) {
-  const bool tables = statement->listKind == TQRY_LIST_TABLES;
-  QueryObject* o = NewObject(st);
-  if (o != nullptr) {
-    o->dictionary = tables ? tquery::ListTablesDictionary() : tquery::ListColumnsDictionary();
-    if (o->dictionary.empty()) {
-      DestroyObject(o);
-      o = nullptr;
+  const bool select = statement->commandCode == TQRY_CMD_SELECT;
+  QueryObject* o = nullptr;
+  if (select) {
+    const int32_t id = tquery::TQRY_PrepareSelect(st, std::move(statement));
+    o = id > 0 ? FindObject(st, id) : nullptr;
+    if (o == nullptr) {
+      AnswerLastStatus(r);
+      return 1;
     }
+  } else {
+    const bool tables = statement->listKind == TQRY_LIST_TABLES;
+    o = NewObject(st);
+    if (o != nullptr) {
+      o->dictionary = tables ? tquery::ListTablesDictionary() : tquery::ListColumnsDictionary();
+      if (o->dictionary.empty()) {
+        DestroyObject(o);
+        o = nullptr;
+      }
+    }
+    if (o == nullptr) {
+      TSL_PushStatus(tables ? 22090010 : 22070010, -1, 0, "Cannot allocate memory for result message");
+      AnswerLastStatus(r);
+      return 1;
+    }
+    o->rowLength = tables ? tquery::kTableRowLength : tquery::kColumnRowLength;
+    o->statement = std::move(statement);
   }
-  if (o == nullptr) {
-    TSL_PushStatus(tables ? 22090010 : 22070010, -1, 0, "Cannot allocate memory for result message");
-    AnswerLastStatus(r);
-    return 1;
-  }
-  o->rowLength = tables ? tquery::kTableRowLength : tquery::kColumnRowLength;
-  o->statement = std::move(statement);
   const int32_t id = o->id;
   const bool prepare = o->statement->prepareFlag != 0;
-  Answer(r, 22130080, id, Format("OK! ObjID=%ld", id), id);
+  Answer(r, select ? 22130090 : 22130080, id, Format("OK! ObjID=%ld", id), id);
   if (SendData(r, TMSG_TYPE_DICT, o->dictionary, id) != 0) {
-    TSL_PushStatus(22130081, -1, 0, "Error sending return message to user");
+    TSL_PushStatus(select ? 22130091 : 22130081, -1, 0, "Error sending return message to user");
     if (!prepare) DestroyObject(o);
     return -1;
   }
   if (prepare) return 1;
-  if (Execute(st, o) != 0) {
-    AnswerLastStatus(r, id);
+  if (const int rc = Execute(st, o, r); rc != 0) {
+    if (rc == -2 || o->closeRequested) {
+      TSL_ResetStatus(0);
+    } else {
+      AnswerLastStatus(r, id);
+    }
     DestroyObject(o);
     return 1;
   }
@@ -325,9 +341,9 @@ int Dispatch(VZKQRYSTRUCT* st, const Request& r, tquery::StatementPtr s) {
         Answer(r, 22130060, -1, Format("Execute Command Failed!  Object %ld does not exist", id));
         return 1;
       }
-      if (Execute(st, o) == 0) {
+      if (const int rc = Execute(st, o, r); rc == 0) {
         Answer(r, 22130061, o->rowCount, Format("OK! Rows=%ld", o->rowCount), id);
-      } else if (o->closeRequested) {
+      } else if (rc == -2 || o->closeRequested) {
         DestroyObject(o);
         TSL_ResetStatus(0);
       } else {
@@ -351,11 +367,8 @@ int Dispatch(VZKQRYSTRUCT* st, const Request& r, tquery::StatementPtr s) {
       return 1;
     }
     case TQRY_CMD_LIST:
-      return ListStatement(st, r, std::move(s));
     case TQRY_CMD_SELECT:
-      TSL_PushStatus(22130090, -1, 0, "SELECT is not available in this version of the query agent.");
-      AnswerLastStatus(r);
-      return 1;
+      return ListStatement(st, r, std::move(s));
     default:
       return 0;
   }
@@ -385,6 +398,7 @@ VZKQRYSTRUCT* TQRY_Init(const char* agentName, HCFG config, const TQRY_PLACES& p
     char qor[33] = {};
     if (TSL_CfgRead(config, "QOR_INFO", "QorName", T_STRING, 32, nullptr, qor, nullptr) > 0) st->qorName = qor;
     st->dataFolder = places.dataFolder;
+    st->places = places;
     // Result files live in a folder of this agent alone; what a killed run left there goes.
     st->privateFolder = places.tempFolder + "/" + (agentName != nullptr ? agentName : "query");
     std::error_code ec;
@@ -407,6 +421,8 @@ VZKQRYSTRUCT* TQRY_Init(const char* agentName, HCFG config, const TQRY_PLACES& p
 void TQRY_Free(VZKQRYSTRUCT* state) { delete state; }
 
 int32_t TQRY_GetReportInterval(const VZKQRYSTRUCT* state) { return state != nullptr ? state->reportInterval : 0; }
+
+long TQRY_GetStoreReads(const VZKQRYSTRUCT* state) { return state != nullptr ? state->storeReads : 0; }
 
 int TQRY_HandleMessage(VZKQRYSTRUCT* st, HTSESS session, TIPC_MSG* message) {
   if (st == nullptr) return -1;

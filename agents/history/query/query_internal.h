@@ -2,12 +2,14 @@
 // What the query agent's files share: the query objects, their result files and the store
 // list.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "query/tqry_statement.h"
 #include "query/tquery.h"
+#include "select_internal.h"
 
 namespace tquery {
 
@@ -32,6 +34,7 @@ class ResultFile {
   // Up to n bytes from the current position: the count, or -1 with errno set.
   long Read(void* data, size_t n);
   bool open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -48,6 +51,7 @@ struct QueryObject {
   bool executed = false;
   bool busy = false;
   bool closeRequested = false;
+  std::unique_ptr<Select> select;  // a SELECT's tables, columns and programs
 };
 
 // One store of the data folder: its table name and where its files are.
@@ -67,4 +71,42 @@ inline constexpr int32_t kTableRowLength = 128, kColumnRowLength = 272;
 // false after pushing the failure.
 bool ListColumnRows(const StoreEntry& store, const std::string& pattern, std::vector<unsigned char>& rows);
 
+// Where a running SELECT answers from and to: the request that started it.
+struct RequestContext {
+  HTSESS session = nullptr;
+  TIPC_MSG* message = nullptr;
+  TMSG_TRIPLE from{};  // the agent's address with the object id
+};
+
+// A prepared SELECT: a new object's id, or -1 after a push (no object is left).
+int32_t TQRY_PrepareSelect(VZKQRYSTRUCT* st, StatementPtr statement);
+// Runs the object's SELECT into its result file: the row count, -1 after a push, or -2
+// when a CLOSE of the object or a stop request ended it (nothing pushed).
+long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& request);
+// One waiting message handled from inside a running SELECT: 1 handled, 0 none waiting,
+// -1 the queue failed, -2 the message failed.
+int TQRY_PumpMessages(VZKQRYSTRUCT* st, HTSESS session);
+
+QueryObject* NewObject(VZKQRYSTRUCT* st);
+void DestroyObject(QueryObject* o);
+QueryObject* FindObject(VZKQRYSTRUCT* st, int32_t id);
+void EnsureOutputDictionary(QueryObject* o);
+void AppendOutputRecord(QueryObject* o, const unsigned char* record);
+
 }  // namespace tquery
+
+struct VZKQRYSTRUCT {
+  std::string settingsPath;
+  std::string qorName;
+  int32_t idsGiven = 0;
+  TMSG_TRIPLE attached{};
+  // A deque keeps the running object in place while a message handled inside its
+  // execution adds objects.
+  std::deque<tquery::QueryObject> objects;
+  int32_t reportInterval = 0;
+  bool busy = false;
+  std::string dataFolder;
+  std::string privateFolder;
+  TQRY_PLACES places;
+  long storeReads = 0;  // stored results read by SELECTs, for the tests
+};

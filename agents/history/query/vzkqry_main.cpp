@@ -43,7 +43,9 @@ int BeforeLogin(long*) {
 }
 
 int Start(void** agent) {
-  const TQRY_PLACES places{"../data", "../tmp"};
+  TQRY_PLACES places{"../data", "../tmp"};
+  places.commonAnswer = TAGENT_HandleCommonMessage;
+  places.stopRequested = TAGENT_StopRequested;
   VZKQRYSTRUCT* st = TQRY_Init(TAGENT_GetName(), TAGENT_GetConfig(), places);
   if (st == nullptr) {
     TSL_PushStatus(22000010, -1, 0, "Error initializing query agent");

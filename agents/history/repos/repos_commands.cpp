@@ -143,14 +143,14 @@ class Rows {
   }
   std::vector<unsigned char> Result() const {
     const int32_t now = static_cast<int32_t>(TSL_ClockNow());
-    std::vector<unsigned char> r(8 + tsl::kBlockHeaderSize, 0);
+    std::vector<unsigned char> r(8 + tsl::kBlockHeaderSize + data_.size(), 0);
     tsl::Store32(r.data(), 0, 1);
     tsl::Store32(r.data(), 4, now);
     tsl::Store32(r.data(), 8, 0);
     tsl::Store32(r.data(), 12, static_cast<int32_t>(count()));
     tsl::Store32(r.data(), 16, length_);
     tsl::Store32(r.data(), 20, now);
-    r.insert(r.end(), data_.begin(), data_.end());
+    if (!data_.empty()) std::memcpy(r.data() + 8 + tsl::kBlockHeaderSize, data_.data(), data_.size());
     return r;
   }
 
@@ -411,9 +411,12 @@ int Maintain(TREPOS_STATE* st, const Request& rq, long command, const std::strin
   TREPOS_COLLECTION* c = nullptr;
   std::string entity, name;
   if (rq.to.w[2] == 0) {
-    const size_t semi = options.find(';');
-    const std::string full = Trim(options.substr(0, semi));
-    options = semi == std::string::npos ? std::string() : options.substr(semi + 1);
+    // The name ends at ";" or a blank ("ALTER STORE ORA1.SESSIONS REFRESH=5 minutes"), as
+    // START, STOP and RESOLVE take it.
+    const size_t end = options.find_first_of("; \t");
+    const std::string full = options.substr(0, end);
+    options = end == std::string::npos ? std::string() : Trim(options.substr(end));
+    if (!options.empty() && options[0] == ';') options = options.substr(1);
     const size_t dot = full.rfind('.');
     if (dot == std::string::npos) {
       TSL_PushStatus(13040005, -1, 0, "Invalid object id %s", full);
@@ -546,9 +549,12 @@ int Query(TREPOS_STATE* st, const Request& rq, const std::string& args) {
     TSL_ParmGetVal(parms.get(), "STORE", 0, store, sizeof store);
   }
   const TREPOS_COLLECTION* c = TREPOS_FindByName(st, Field(entity, sizeof entity), Field(store, sizeof store));
-  const std::vector<unsigned char> result = c != nullptr && c->store != nullptr ? std::vector<unsigned char>(32, 0)
-                                                                                 : std::vector<unsigned char>();
-  return SendList(st, rq, {}, result);
+  // The server drops a session that sends a dictionary shorter than its header or a result
+  // without its block count and time: "no data" goes out as the smallest well-formed ones.
+  const std::vector<unsigned char> dict(tsl::kDictHeaderSize, 0);
+  std::vector<unsigned char> result(c != nullptr && c->store != nullptr ? 32 : 8, 0);
+  if (result.size() == 8) tsl::Store32(result.data(), 4, static_cast<int32_t>(TSL_ClockNow()));
+  return SendList(st, rq, dict, result);
 }
 
 }  // namespace

@@ -67,6 +67,17 @@ bool SameLayout(const TDICT* a, const std::vector<unsigned char>& b) {
   return true;
 }
 
+// The frame's acknowledgement of a stop ends the route through the server: the collectors
+// hear of the release only if it leaves before. Only the own server's stop counts here; the
+// frame answers every other sender.
+void ReleaseOnServerStop(TREPOS_STATE* st, TIPC_MSG* m) {
+  TMSG_HEADER h{};
+  TMSG_TRIPLE own{};
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) != 0) return;
+  TSESS_CopyOwnAddress(st->session, &own);
+  if (h.sender.w[0] == own.w[0] && h.sender.w[1] == 0 && h.sender.w[2] == 0) TREPOS_ReleaseAll(st);
+}
+
 struct DelayInfo {
   TSL_LOG* log = nullptr;
   std::string path;
@@ -138,9 +149,14 @@ int DelayCallback(TSTORE_DELAYCALLBACK* record, long n) {
       TSL_PrintStatusToLog(log, 1, 1);
     }
     TSESS_FreeMessage(m);
-  } else if (TAGENT_HandleCommonMessage(m) < 0) {
-    TSL_PushStatus(13100840, -1, 0, "Error processing message");
-    TSL_PrintStatusToLog(log, 1, 1);
+  } else {
+    // A stop in the middle of the operation: the collectors hear of it before the frame's
+    // acknowledgement ends the route, as they do outside one.
+    if (type == TMSG_TYPE_SHUTDOWN || type == TMSG_TYPE_DISCONNECT) ReleaseOnServerStop(st, m);
+    if (TAGENT_HandleCommonMessage(m) < 0) {
+      TSL_PushStatus(13100840, -1, 0, "Error processing message");
+      TSL_PrintStatusToLog(log, 1, 1);
+    }
   }
   return TAGENT_StopRequested() ? -2 : 0;
 }
@@ -276,10 +292,7 @@ int HandleOne(TREPOS_STATE* st, TIPC_MSG* msg) {
       return 1;
     case TMSG_TYPE_SHUTDOWN:
     case TMSG_TYPE_DISCONNECT:
-      // The frame's acknowledgement ends the route through the server: the collectors hear
-      // of the release only if it leaves before. Only the own server's stop counts here;
-      // the frame answers every other sender.
-      if (h.sender.w[0] == own.w[0] && h.sender.w[1] == 0 && h.sender.w[2] == 0) TREPOS_ReleaseAll(st);
+      ReleaseOnServerStop(st, msg);
       return 0;
     default:
       return 0;

@@ -12,3 +12,6 @@ void TestAgentCollectionTick(TSESS_HANDLE* s);
 // Where the collection keeps its records (<prefix>.attach, <prefix>.rounds): the agent's
 // folder and name; empty (the default) keeps none.
 void TestAgentCollectionSetRecords(const std::string& prefix);
+// How long the agent's loop may wait for a message: 0 while a scripted attachment with
+// "pace 0" has rounds left (it is served as fast as the loop turns), else idleMs.
+long TestAgentCollectionWaitMs(long idleMs);

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "select_fixture.h"
 #include "store/tstore.h"
 #include "store_fixture.h"
 #include "testkit/install_tree.h"
@@ -355,10 +359,243 @@ TEST_F(QueryAgent, SetReleaseParseErrorsAndResultFiles) {
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(One(admin_, "close 1").data, Status(22130040, 0, "OK!, ObjID 1 Closed"));
 
-  EXPECT_EQ(One(admin_, "select a from t").data,
-            Status(22130090, -1, "SELECT is not available in this version of the query agent."));
+  EXPECT_EQ(One(admin_, "select a from t").data, Status(22150010, -1, "Cannot open t or table does not exist"));
   EXPECT_EQ(server_.Stop(), 0);
   EXPECT_TRUE(tree_.WaitForLog("QUERY", "QUERY shut down")) << tree_.Log("QUERY");
+}
+
+// ---- SELECT ----
+
+// A store of rows {a LONG, s STRING(8)}: results of `rows` rows each, a counting up.
+void SelectStore(const std::string& data, const std::string& folder, const std::string& name, int results, int rows,
+                 int32_t time0 = 1774746000) {
+  selecttest::TestStore t(data + "/" + folder + "/" + name,
+                          {{"a", TSL_TYPE_LONG, 4}, {"s", TSL_TYPE_STRING, 8}});
+  ASSERT_TRUE(t.ok());
+  int64_t a = 0;
+  for (int r = 0; r < results; ++r) {
+    std::vector<selecttest::Row> rs;
+    for (int i = 0; i < rows; ++i, ++a) rs.push_back({a, std::string(a % 2 ? "odd" : "EVEN")});
+    ASSERT_TRUE(t.Add(time0 + r * 60, rs));
+  }
+}
+
+std::string SelectRow(int32_t a, const std::string& s) {
+  std::string r(12, '\0');
+  Put32(r, 0, a);
+  PutText(r, 4, s);
+  return r;
+}
+
+class QuerySelect : public QueryAgent {
+ protected:
+  void SetUp() override {
+    clock_ = tree_.root() + "/clock.offset";
+    MoveClock(0);
+    setenv("VZK_CLOCK_OFFSET_FILE", clock_.c_str(), 1);
+    QueryAgent::SetUp();
+  }
+  void TearDown() override {
+    unsetenv("VZK_CLOCK_OFFSET_FILE");
+    QueryAgent::TearDown();
+  }
+  // The agent's clock: a new offset file renamed over the old one.
+  void MoveClock(long seconds) {
+    const std::string next = clock_ + ".new";
+    std::ofstream(next) << seconds << "\n";
+    fs::rename(next, clock_);
+  }
+  std::string clock_;
+};
+
+TEST_F(QuerySelect, SelectAnswersItsObjectDictionaryRowsAndEnd) {
+  SelectStore(tree_.root() + "/data", "QOR1.HOST1", "T", 3, 2);
+  StartAll();
+  const std::string dict = [] {
+    std::string d = Dictionary({{"s", 11, 0, 8, 10, 0}, {"a", 3, 5, 4, 10, 8}, {"a*2", 6, 10, 8, 12, 12}});
+    Put32(d, 36 + 2 * 128 + 8, 2);     // a computed column's scale
+    Put32(d, 36 + 2 * 128 + 20, 1);    // and its sixth value
+    std::memset(&d[36 + 2 * 128 + 96], 0, 32);  // no heading without an alias
+    return d;
+  }();
+  const auto row = [](const std::string& s, int32_t a) {
+    std::string r(20, '\0');
+    PutText(r, 0, s);
+    Put32(r, 8, a);
+    const double d = a * 2.0;
+    std::memcpy(&r[12], &d, 8);
+    return r;
+  };
+  const std::vector<Reply> r = Run(admin_, "SELECT s, a, a*2 FROM qor1.host1.t WHERE a > 1 ORDER BY a DESC", 3);
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].data, Status(22130090, 1, "OK! ObjID=1"));
+  EXPECT_EQ(r[0].from.w[2], 1);
+  EXPECT_EQ(r[1].type, TMSG_TYPE_DICT);
+  EXPECT_EQ(r[1].data, dict);
+  EXPECT_EQ(r[2].data, Status(22130061, 4, "OK! Rows=4"));
+  EXPECT_EQ(r[3].type, TMSG_TYPE_RESULT);
+  EXPECT_EQ(r[3].data, Block({row("odd", 5), row("EVEN", 4), row("odd", 3), row("EVEN", 2)}, 20, r[3].data));
+  EXPECT_EQ(r[4].data, Status(22040030, -7, "End of file on result set for Fetch Command"));
+  EXPECT_EQ(One(admin_, "CLOSE 1").data, Status(22130040, -1, "Close Object Failed!  Object 1 does not exist"));
+
+  // Prepared: EXECUTE and FETCH as often as asked; a failure to prepare leaves no object.
+  const std::vector<Reply> p = Run(admin_, "PREPARE SELECT a, s FROM QOR1.HOST1.T WHERE s = 'even'");
+  EXPECT_EQ(p[0].data, Status(22130090, 2, "OK! ObjID=2"));
+  EXPECT_EQ(admin_.Next(30000).type, TMSG_TYPE_DICT);
+  EXPECT_EQ(One(admin_, "EXECUTE 2").data, Status(22130061, 3, "OK! Rows=3"));
+  const Reply b = admin_.Wait(admin_.SendCommand("FETCH 2 FOR 2 ROWS", &agent_));
+  EXPECT_EQ(b.data, Block({SelectRow(0, "EVEN"), SelectRow(2, "EVEN")}, 12, b.data));
+  EXPECT_EQ(One(admin_, "EXECUTE 2").data, Status(22130061, 3, "OK! Rows=3"));
+  const Reply all = admin_.Wait(admin_.SendCommand("FETCH 2", &agent_));
+  EXPECT_EQ(all.data, Block({SelectRow(0, "EVEN"), SelectRow(2, "EVEN"), SelectRow(4, "EVEN")}, 12, all.data));
+  EXPECT_EQ(One(admin_, "select a, SUM(a) from QOR1.HOST1.T GROUP BY s").data,
+            Status(22150020, -1, "a is not a GROUP BY expression"));
+  EXPECT_EQ(One(admin_, "select a from QOR1.HOST1.T, '../data/QOR1.HOST1/T'").data,
+            Status(22150010, -1, "Cannot open ../data/QOR1.HOST1/T or table does not exist"));
+  EXPECT_EQ(One(admin_, "prepare select a from QOR1.HOST1.T").data, Status(22130090, 5, "OK! ObjID=5"));
+  EXPECT_EQ(admin_.Next(30000).type, TMSG_TYPE_DICT);
+}
+
+// A SELECT over eight copies of one store of 20 rows runs on until it is ended.
+constexpr const char* kEndless =
+    "SELECT t1.a FROM QOR1.HOST1.T t1, QOR1.HOST1.T t2, QOR1.HOST1.T t3, QOR1.HOST1.T t4, QOR1.HOST1.T t5, "
+    "QOR1.HOST1.T t6, QOR1.HOST1.T t7, QOR1.HOST1.T t8 WHERE t1.a < 0";
+
+TEST_F(QuerySelect, ALongSelectAnswersMeanwhileAndEndsOnCloseOrStop) {
+  SelectStore(tree_.root() + "/data", "QOR1.HOST1", "T", 2, 10);
+  StartAll();
+  EXPECT_EQ(One(admin_, "SET STATUSREPORT_INTERVAL = 1").data,
+            Status(22130100, 0, "OK. Option STATUSREPORT_INTERVAL set to 1."));
+  const std::vector<Reply> p = Run(admin_, std::string("PREPARE ") + kEndless);
+  ASSERT_EQ(p[0].data, Status(22130090, 1, "OK! ObjID=1"));
+  ASSERT_EQ(admin_.Next(30000).type, TMSG_TYPE_DICT);
+  const TMSG_CMDID exec = admin_.SendCommand("EXECUTE 1", &agent_);
+
+  // Progress: a report to the EXECUTE, from the object, once a second of the agent's clock.
+  Reply report = admin_.Wait(exec, 30000);
+  ASSERT_EQ(report.type, TMSG_TYPE_STATUSREPORT);
+  ASSERT_EQ(report.data.size(), 152u);
+  EXPECT_EQ(Get32(report.data, 0), -1);
+  EXPECT_EQ(Get32(report.data, 4), 0);
+  EXPECT_EQ(std::string(report.data.data() + 24, strnlen(report.data.data() + 24, 128)),
+            "Still executing object 1.  row count=0");
+  EXPECT_EQ(report.from.w[2], 1);
+
+  // Messages wait for the check every 15 seconds of the agent's clock: a ping is answered
+  // then; EXECUTE and FETCH of any object are refused as busy; the agent's clock moves on.
+  const TMSG_CMDID ping = admin_.Send(TMSG_TYPE_PING, agent_);
+  const TMSG_CMDID again = admin_.SendCommand("EXECUTE 1", &agent_);
+  const TMSG_CMDID fetch = admin_.SendCommand("FETCH 1", &agent_);
+  long offset = 0;
+  std::map<std::string, Reply> got;
+  ASSERT_TRUE(testkit::Eventually(
+      [&] {
+        MoveClock(offset += 20);
+        for (Reply r = admin_.Next(200); r.type != -1; r = admin_.Next(0)) {
+          if (r.type == TMSG_TYPE_STATUSREPORT) continue;
+          if (testkit::SameId(r.cmdId, ping)) got["ping"] = r;
+          if (testkit::SameId(r.cmdId, again)) got["execute"] = r;
+          if (testkit::SameId(r.cmdId, fetch)) got["fetch"] = r;
+        }
+        return got.size() == 3;
+      },
+      60000, 300))
+      << tree_.Log("QUERY");
+  EXPECT_EQ(got["ping"].type, TMSG_TYPE_PING_RTN);
+  EXPECT_EQ(got["execute"].data,
+            Status(22020005, -1, "Query agent is currently busy, so cannot EXECUTE object 1."));
+  EXPECT_EQ(got["fetch"].data,
+            Status(22040005, -1, "Query agent is currently busy, so cannot do a FETCH on object 1."));
+
+  // A CLOSE of the running object is answered and ends the SELECT without a reply to it.
+  const TMSG_CMDID close = admin_.SendCommand("CLOSE 1", &agent_);
+  Reply closed;
+  ASSERT_TRUE(testkit::Eventually(
+      [&] {
+        MoveClock(offset += 20);
+        for (Reply r = admin_.Next(200); r.type != -1; r = admin_.Next(0)) {
+          if (testkit::SameId(r.cmdId, close)) closed = r;
+        }
+        return closed.type != -1;
+      },
+      60000, 300))
+      << tree_.Log("QUERY");
+  EXPECT_EQ(closed.data, Status(22130040, 0, "OK!, ObjID 1 Closed"));
+  const TMSG_CMDID after = admin_.SendCommand("FETCH 1", &agent_);
+  Reply next = admin_.Next(30000);
+  while (next.type == TMSG_TYPE_STATUSREPORT) next = admin_.Next(30000);
+  EXPECT_TRUE(testkit::SameId(next.cmdId, after)) << "a reply to the ended EXECUTE: " << next.text;
+  EXPECT_EQ(next.data, Status(22130070, -1, "Fetch Command Failed!  Object 1 does not exist"));
+
+  // A stop of the server during a SELECT ends the SELECT and the agent.
+  admin_.SendCommand(kEndless, &agent_);
+  ASSERT_TRUE(testkit::Eventually([&] { return admin_.Next(200).type == TMSG_TYPE_STATUSREPORT; }, 30000));
+  std::atomic<bool> stopping{true};
+  std::thread mover([&] {
+    while (stopping) {
+      MoveClock(offset += 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  const pid_t pid = server_.AgentPid("QUERY");
+  EXPECT_EQ(server_.Stop(), 0);
+  stopping = false;
+  mover.join();
+  EXPECT_TRUE(tree_.WaitForLog("QUERY", "QUERY shut down")) << tree_.Log("QUERY");
+  EXPECT_TRUE(testkit::Eventually([&] { return kill(pid, 0) != 0; }, 30000));
+}
+
+TEST_F(QuerySelect, ProgressReportsOfAllThreePasses) {
+  // 5 copies of 12 rows: 248,832 rows, sorted and written while the clock runs fast.
+  SelectStore(tree_.root() + "/data", "QOR1.HOST1", "T", 1, 12);
+  StartAll();
+  EXPECT_EQ(One(admin_, "SET STATUSREPORT_INTERVAL = 1").data,
+            Status(22130100, 0, "OK. Option STATUSREPORT_INTERVAL set to 1."));
+  std::atomic<bool> running{true};
+  long offset = 0;
+  std::thread mover([&] {
+    while (running) {
+      MoveClock(offset += 2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const TMSG_CMDID id = admin_.SendCommand(
+      "SELECT t1.a, t5.s FROM QOR1.HOST1.T t1, QOR1.HOST1.T t2, QOR1.HOST1.T t3, QOR1.HOST1.T t4, QOR1.HOST1.T t5 "
+      "ORDER BY t5.a DESC, t4.a",
+      &agent_);
+  std::vector<Reply> reports;
+  Reply r;
+  for (r = admin_.Wait(id, 120000); r.type == TMSG_TYPE_STATUSREPORT; r = admin_.Wait(id, 120000))
+    reports.push_back(r);
+  running = false;
+  mover.join();
+  EXPECT_EQ(r.data, Status(22130090, 1, "OK! ObjID=1"));
+  for (r = admin_.Wait(id, 120000); r.type == TMSG_TYPE_STATUSREPORT || r.type == TMSG_TYPE_DICT;
+       r = admin_.Wait(id, 120000)) {
+    if (r.type == TMSG_TYPE_STATUSREPORT) reports.push_back(r);
+  }
+  EXPECT_EQ(r.data, Status(22130061, 248832, "OK! Rows=248832"));
+  ASSERT_FALSE(reports.empty());
+  // Every report has a text and a percentage of its pass, in order.
+  int32_t last = -1;
+  for (const Reply& rep : reports) {
+    const int32_t pct = Get32(rep.data, 0), count = Get32(rep.data, 4);
+    const std::string text(rep.data.data() + 24, strnlen(rep.data.data() + 24, 128));
+    char want[160];
+    if (pct == -1) {
+      std::snprintf(want, sizeof want, "Still executing object 1.  row count=%d", count);
+      EXPECT_EQ(last, -1) << text;
+    } else if (pct < 67) {
+      std::snprintf(want, sizeof want, "Still executing object 1.  Second pass.  count=%d (%d%% done)", count, pct);
+      EXPECT_GE(pct, 34);
+    } else {
+      std::snprintf(want, sizeof want, "Still executing object 1.  Third pass.  count=%d (%d%% done)", count, pct);
+      EXPECT_LE(pct, 100);
+    }
+    EXPECT_EQ(text, want);
+    EXPECT_GE(pct, last);
+    last = pct;
+  }
 }
 
 TEST(QueryAgentStart, MissingAgentDatabaseEndsTheStart) {

@@ -1,156 +1,9 @@
-// vzkrepos under the real server, with the test agent as the collecting agent NUV (its
-// "reply status" scripts answer as a collection agent answers a plain attach).
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <vector>
-#include <thread>
-#include <chrono>
-
-#include "history/tstore_iter.h"
-#include "store/tstore.h"
-#include "testkit/analyzer_tree.h"
-#include "tsl/cfg.h"
-#include "tsl/result.h"
+// vzkrepos under the real server: start-up, lists, the config commands, restarts.
+#include "repos_fixture.h"
 
 namespace {
 
-using testkit::AnalyzerTree;
-
-int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
-std::string Text(const std::string& d, size_t at, size_t size) {
-  if (at >= d.size()) return {};
-  return std::string(d.data() + at, strnlen(d.data() + at, std::min(size, d.size() - at)));
-}
-
-
-// The texts of a reply: a status's, or every one of a status stack's.
-std::vector<std::string> Texts(const testkit::Reply& r) {
-  if (r.type == TMSG_TYPE_STATUS) return {r.text};
-  std::vector<std::string> out;
-  if (r.type != TMSG_TYPE_STATUSARRAY || r.data.size() < 8) return out;
-  const int32_t count = Word(r.data, 0);
-  for (int32_t i = 0; i < count && 8 + TMSG_STATUS_BYTES * (i + 1) <= static_cast<long>(r.data.size()); ++i)
-    out.push_back(Text(r.data, 8 + TMSG_STATUS_BYTES * i + 12, 128));
-  return out;
-}
-
-// A collection's key as the agent left it in its database ("" when absent).
-std::string Key(const testkit::InstallTree& tree, const std::string& collection, const std::string& name) {
-  HCFG h = TSL_CfgOpen(tree.cfgPath().c_str(), 0);
-  if (TSL_CfgBadHandle(h)) return "?";
-  const std::string parent = "HISTORY/COLLECTIONS/" + collection;
-  char buf[256] = {};
-  long type = 0;
-  std::string out;
-  if (TSL_CfgRead(h, parent.c_str(), name.c_str(), T_ANY, sizeof buf - 1, nullptr, buf, &type) >= 0) {
-    if (type == T_LONG) out = std::to_string(Word(std::string(buf, 4), 0));
-    else if (type == T_STRING) out = buf;
-  }
-  TSL_CfgClose(h);
-  return out;
-}
-
-// A row written out by hand: words and zero-padded texts at their offsets.
-struct Row {
-  std::string b;
-  explicit Row(size_t n) : b(n, '\0') {}
-  Row& L(size_t at, int32_t v) {
-    std::memcpy(b.data() + at, &v, 4);
-    return *this;
-  }
-  Row& S(size_t at, const std::string& v) {
-    std::memcpy(b.data() + at, v.data(), v.size());
-    return *this;
-  }
-};
-
-struct Repos {
-  AnalyzerTree t;
-  TMSG_TRIPLE agent{};
-  Repos() {
-    t.tree.DefineAgent("REPOS", testkit::RootProgram("vzkrepos"), 0, "REPOSITORY");
-    t.tree.Long("Agents/REPOS", "SleepIntervalMS", 50);
-    t.tree.Long("Agents/REPOS", "ReplyTimeoutMS", 5000);
-    t.tree.Long("ENTITIES/QORT.E1", "TYPE", 6);
-    t.tree.String("ENTITIES/QORT.E1", "ConnectString", "local");
-  }
-  void Collection(const std::string& name, const std::string& collection, int32_t enabled,
-                  const std::string& refresh = "60 seconds", const std::string& overdue = "60 seconds") {
-    const std::string key = "HISTORY/COLLECTIONS/E1/" + name;
-    t.tree.String(key, "COLLECTION", collection);
-    t.tree.Long(key, "STORETYPE", 4);
-    t.tree.String(key, "REFRESHINT", refresh);
-    t.tree.String(key, "OVERDUETIMEOUT", overdue);
-    t.tree.Long(key, "ENABLED", enabled);
-  }
-  bool Start() {
-    if (!t.Start(false)) return false;
-    if (t.admin.Command("start agent REPOS").rc != 0) return false;
-    if (!testkit::Eventually([&] { return t.Resolved("QORT.REPOS"); }, 60000)) return false;
-    agent = t.admin.Resolve("QORT.REPOS");
-    return true;
-  }
-  // What reached the agent before has been taken.
-  bool Settle() {
-    for (int i = 0; i < 2; ++i)
-      if (t.admin.Wait(t.admin.Send(TMSG_TYPE_PING, agent)).type != TMSG_TYPE_PING_RTN) return false;
-    return true;
-  }
-  std::string StorePath(const std::string& name) const { return t.tree.root() + "/data/E1/" + name; }
-  // The time stamps of the first and the last stored record.
-  std::pair<int32_t, int32_t> Times(const std::string& name) const {
-    std::vector<int32_t> t;
-    TSTORE* s = TSTORE_Open(StorePath(name).c_str(), 0, nullptr);
-    if (s == nullptr) return {-1, -1};
-    TSTORE_ITERATOR* it = TSTORE_getBeginIterator(s, 0);
-    TSTORE_ITERATOR* end = TSTORE_getEndIterator(s, 0);
-    for (; !it->equals(it, end); it->next(it)) t.push_back(static_cast<int32_t>(TRESULT_getTimeStamp(it->current(it))));
-    it->free(it);
-    end->free(end);
-    TSTORE_Close(s);
-    if (t.empty()) return {0, 0};
-    return {t.front(), t.back()};
-  }
-  // The dictionary and the rows of a LIST.
-  std::pair<testkit::Reply, testkit::Reply> List(const std::string& command) {
-    const TMSG_CMDID id = t.admin.SendCommand(command, &agent);
-    testkit::Reply d = t.admin.Wait(id);
-    return {d, t.admin.Wait(id)};
-  }
-  // The values of column VALUE (at offset 16) of every stored record, in time order.
-  std::vector<int32_t> Stored(const std::string& name) const {
-    std::vector<int32_t> out;
-    TSTORE* s = TSTORE_Open(StorePath(name).c_str(), 0, nullptr);
-    if (s == nullptr) return out;
-    TSTORE_ITERATOR* it = TSTORE_getBeginIterator(s, 0);
-    TSTORE_ITERATOR* end = TSTORE_getEndIterator(s, 0);
-    for (; !it->equals(it, end); it->next(it)) {
-      TRESULT* r = it->current(it);
-      const TDATABLOCK* b = CONST_TRESULT_getBlockBySlot(r, 0);
-      for (int32_t i = 0; b != nullptr && i < tsl::BlockRowCount(b); ++i)
-        out.push_back(tsl::Load32(tsl::BlockRows(b), static_cast<size_t>(i * tsl::BlockRowLength(b)) + 16));
-    }
-    it->free(it);
-    end->free(end);
-    TSTORE_Close(s);
-    return out;
-  }
-};
-
-std::string Rounds(int n, int paceMs, bool suspendable = true) {
-  std::string s = "reply status\ncolumns NAME:STRING:16 VALUE:LONG\npace " + std::to_string(paceMs) + "\n";
-  (void)suspendable;
-  for (int i = 1; i <= n; ++i) s += "round\nA " + std::to_string(i) + "\n";
-  return s;
-}
+using namespace repostest;
 
 TEST(ReposAgent, StartsSuspendedResumesStoresResultsAndReleasesAtShutdown) {
   Repos r;
@@ -258,7 +111,8 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
     const char* command;
     long rc;             // 0: "OK"; -1: the text is among the replies' texts
     std::string text;
-    std::vector<std::pair<std::string, std::string>> keys;  // collection key, value afterwards
+    // key ("NAME" of E1.H1, "E1/H9:NAME" of another collection, "@PARENT:NAME" of any), value afterwards
+    std::vector<std::pair<std::string, std::string>> keys;
   };
   const std::vector<Case> cases = {
       {false, "CREATE STORE E1.H9", -1, refused, {{"PATH", ""}}},
@@ -280,6 +134,17 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
        {{"E1/H8:COLLECTION", "C8"}, {"E1/H8:REFRESHINT", "2 minutes"}, {"E1/H8:PARTITIONSTORETAIN", "3"},
         {"E1/H8:ENABLED", "1"}}},
       {true, "ALTER STORE E1.H8;REFRESH=3 minutes", 0, "OK", {{"E1/H8:REFRESHINT", "3 minutes"}, {"E1/H8:ENABLED", "0"}}},
+      {true, "ALTER STORE E1.H8 REFRESH=4 minutes ; RETAIN=2", 0, "OK",
+       {{"E1/H8:REFRESHINT", "4 minutes"}, {"E1/H8:PARTITIONSTORETAIN", "2"}}},
+      {true, "CREATE STORE E1.H7;TEMPORARY", -1, "Unable to resolve object E1.H7 after its creation",
+       {{"E1/H7:PATH", ""}}},
+      {false, "CREATE ENTITY E5 TYPE=NUV", -1, refused, {{"@ENTITIES/QORT.E5:TYPE", ""}}},
+      {true, "CREATE ENTITY E5 TYPE=NUV;CONNECTSTRING=host5", 0, "OK",
+       {{"@ENTITIES/QORT.E5:TYPE", "6"}, {"@ENTITIES/QORT.E5:CONNECTSTRING", "host5"}}},
+      {true, "CREATE ENTITY E5 TYPE=NUV", -1, "Entity E5 already exists", {}},
+      {true, "ALTER ENTITY E5 CONNECTSTRING=host6", 0, "OK", {{"@ENTITIES/QORT.E5:CONNECTSTRING", "host6"}}},
+      {true, "ALTER ENTITY E6 CONNECTSTRING=host6", -1, "Entity E6 does not exist", {{"@ENTITIES/QORT.E6:TYPE", ""}}},
+      {true, "DELETE ENTITY E5", 0, "OK", {{"@ENTITIES/QORT.E5:TYPE", ""}}},
       {true, "DELETE STORE E1.H8", 0, "OK", {{"E1/H8:COLLECTION", ""}}},
       {true, "DELETE STORE E1.H8", -1, "Object E1.H8 not found", {}},
       {true, "STOP E1.H1 PE", 0, "OK", {{"ENABLED", "1"}}},
@@ -301,8 +166,9 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
     }
     for (const auto& [k, v] : c.keys) {
       const size_t colon = k.find(':');
-      const std::string collection = colon == std::string::npos ? "E1/H1" : k.substr(0, colon);
-      EXPECT_EQ(Key(r.t.tree, collection, colon == std::string::npos ? k : k.substr(colon + 1)), v) << k;
+      const std::string name = colon == std::string::npos ? k : k.substr(colon + 1);
+      if (k[0] == '@') EXPECT_EQ(CfgKey(r.t.tree, k.substr(1, colon - 1), name), v) << k;
+      else EXPECT_EQ(Key(r.t.tree, colon == std::string::npos ? "E1/H1" : k.substr(0, colon), name), v) << k;
     }
   }
   // The open commands answer every session.

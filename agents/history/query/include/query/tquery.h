@@ -21,6 +21,11 @@ struct VZKQRYSTRUCT;
 struct TQRY_PLACES {
   std::string dataFolder;  // where the stores are ("../data" by default)
   std::string tempFolder;  // under which the agent's private folder is made ("../tmp")
+  // What a long SELECT needs of the agent frame while it answers messages meanwhile: the
+  // common answer to what the agent leaves (it frees the message), and whether the agent
+  // has been asked to stop. NULL: messages left are freed unanswered; no stop.
+  int (*commonAnswer)(TIPC_MSG* message) = nullptr;
+  int (*stopRequested)() = nullptr;
 };
 
 VZKQRYSTRUCT* TQRY_Init(const char* agentName, HCFG config, const TQRY_PLACES& places);
@@ -29,3 +34,5 @@ void TQRY_Free(VZKQRYSTRUCT* state);
 
 // Read by tests: the progress-report interval in seconds and the attached user's triple.
 int32_t TQRY_GetReportInterval(const VZKQRYSTRUCT* state);
+// The stored results that SELECTs of this state have read so far.
+long TQRY_GetStoreReads(const VZKQRYSTRUCT* state);
