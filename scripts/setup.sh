@@ -9,6 +9,7 @@ PACKAGES=(
   python3 python3-aiosmtpd procps passwd rsyslog iproute2 strace stress-ng util-linux openssl
   sqlite3 miller tzdata locales logrotate
   qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils
+  unixodbc unixodbc-dev odbcinst python3-pyodbc
   fonts-dejavu-core fonts-liberation2
 )
 
