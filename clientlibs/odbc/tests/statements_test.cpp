@@ -139,8 +139,20 @@ TEST_F(Statements, DescribesAndFetchesBoundColumnsAcrossBlocks) {
   EXPECT_EQ(SQLBindCol(st_, 4, SQL_C_CHAR, str, 0, nullptr), SQL_ERROR);
   EXPECT_EQ(StmtErrors(), std::vector<std::string>{"S1090|" + kPrefix + "cbValueMax <= 0"});
 
-  // The owner qualifier reached the agent as blanks.
+  // The owner qualifier reached the agent as blanks; in a quoted text or inside a name it
+  // stays.
   EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "PREPARE SELECT L, D, S, STR FROM       QOR1.TEST.T"))
+      << q_->tree->Log("VZKQRY");
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(Exec("SELECT STR FROM Admin.QOR1.TEST.T WHERE STR = sysadmin.x"), SQL_ERROR);
+  const std::vector<std::string> e = StmtErrors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_NE(e[0].find("sysadmin.x"), std::string::npos) << e[0];
+  ASSERT_EQ(Exec("SELECT STR FROM ADMIN.QOR1.TEST.T WHERE STR = 'admin.x'"), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLLEN none = -1;
+  EXPECT_EQ(SQLRowCount(st_, &none), SQL_SUCCESS);
+  EXPECT_EQ(none, 0);
+  EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "PREPARE SELECT STR FROM       QOR1.TEST.T WHERE STR = 'admin.x'"))
       << q_->tree->Log("VZKQRY");
 }
 
@@ -188,6 +200,10 @@ TEST_F(Statements, StatementStatesAndTheirErrors) {
             std::vector<std::string>{"S1001|" + kPrefix + "Max HSTMTs already allocated for this DBC!"});
   // An executed statement is closed on the agent when its connection goes.
   ASSERT_EQ(SQLExecDirect(more[0], Text(select.c_str()), SQL_NTS), SQL_SUCCESS);
+  const size_t before = q_->tree->Log("VZKQRY").size();
+  ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+  EXPECT_TRUE(testkit::Eventually([&] { return q_->tree->Log("VZKQRY").find("CLOSE ", before) != std::string::npos; }))
+      << q_->tree->Log("VZKQRY").substr(before);
 }
 
 TEST_F(Statements, GetDataReadsEachFetchedRow) {
