@@ -174,20 +174,35 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
         if (db.Get(kParent, n, buf, sizeof buf) == 0) Fail("sqlite read");
       });
     }));
-    // Writes: each its own durable change.
-    write.rates[0].push_back(bench::Rate([&] {
-      return step(nextOurs, [&](const std::string& n) {
-        if (TSL_CfgWrite(h, kParent, n.c_str(), T_STRING, sizeof other, other) <= 0) Fail("write");
-      });
-    }));
-    write.rates[1].push_back(bench::Rate([&] {
-      return step(nextTheirs, [&](const std::string& n) { db.Put(kParent, n, 11, other, sizeof other); });
-    }));
+    // Writes: each its own durable change. The side that goes first changes from round to
+    // round (a sync's cost follows what the disk did just before).
+    const auto oursWrites = [&] {
+      write.rates[0].push_back(bench::Rate([&] {
+        return step(nextOurs, [&](const std::string& n) {
+          if (TSL_CfgWrite(h, kParent, n.c_str(), T_STRING, sizeof other, other) <= 0) Fail("write");
+        });
+      }));
+    };
+    const auto theirWrites = [&] {
+      write.rates[1].push_back(bench::Rate([&] {
+        return step(nextTheirs, [&](const std::string& n) { db.Put(kParent, n, 11, other, sizeof other); });
+      }));
+    };
+    if (r % 2 == 0) {
+      oursWrites();
+      theirWrites();
+    } else {
+      theirWrites();
+      oursWrites();
+    }
     db.Exec("PRAGMA synchronous=OFF");
     writeNoSync.rates[0].push_back(bench::Rate([&] {
       return step(nextTheirs, [&](const std::string& n) { db.Put(kParent, n, 11, value, sizeof value); });
     }));
     db.Exec("PRAGMA synchronous=FULL");
+    // One synced change, not timed, takes what the unsynced block left to the disk, so that
+    // its write-back does not fall into the next round's blocks.
+    db.Put(kParent, names[0], 11, value, sizeof value);
   }
   TSL_CfgClose(h);
   if (entries != siblings) std::printf("figure: cfg_file_entries_%s %ld entries\n", size.c_str(), entries);

@@ -333,6 +333,19 @@ long long TaskCpuNs(const std::string& schedstat) {
   return ns;
 }
 
+// The times a process's threads were put on a CPU (the third field of schedstat): about
+// how often the process woke.
+long long ProcessRuns(pid_t pid) {
+  long long total = 0;
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(t.path().string() + "/schedstat");
+    long long cpu = 0, waited = 0, runs = 0;
+    if (in >> cpu >> waited >> runs) total += runs;
+  }
+  return total;
+}
+
 // Of every thread of a process.
 long long ProcessCpuNs(pid_t pid) {
   long long total = 0;
@@ -676,11 +689,13 @@ int main(int argc, char** argv) {
   };
   double epollShare = 0, pollShare = 0;
   const long long s0 = ProcessCpuNs(idle.pid());
+  const long long runs0 = ProcessRuns(idle.pid());
   const auto w0 = Clock::now();
   std::thread te = floorThread([ep] { epoll_event events[64]; epoll_wait(ep, events, 64, 5); }, &epollShare);
   std::thread tp = floorThread([&watched] { poll(watched.data(), watched.size(), 5); }, &pollShare);
   std::this_thread::sleep_for(std::chrono::duration<double>(window));
   const double cpu = static_cast<double>(ProcessCpuNs(idle.pid()) - s0) / (bench::Since(w0) * 1e9) * 100.0;
+  const double wakeups = static_cast<double>(ProcessRuns(idle.pid()) - runs0) / bench::Since(w0);
   done = true;
   te.join();
   tp.join();
@@ -692,6 +707,7 @@ int main(int argc, char** argv) {
   std::printf("figure: bare_epoll_idle_cpu_percent %.3f %%\n", epollShare);
   std::printf("figure: qor_idle_cpu_percent %.3f %%\n", cpu);
   std::printf("figure: qor_idle_cpu_over_floor_points %.3f\n", cpu - epollShare);
+  std::printf("figure: qor_idle_wakeups_per_s %.1f (all threads)\n", wakeups);
 
   for (int fd : extra) close(fd);
   extra.clear();

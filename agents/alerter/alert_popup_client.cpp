@@ -246,15 +246,10 @@ int TALERTDG_StartThread() {
   return 0;
 }
 
-int TALERTDG_AddAlert(TIPC_MSG* alert) {
+namespace {
+
+int AddWithin(TIPC_MSG* alert, Clock::time_point deadline, bool mayRestart) {
   PopupChild& p = Popup();
-  p.lastShown = false;
-  if (!Running()) return 0;  // no window: nothing is shown
-  if (TIPC_IsBadPointer(alert)) {
-    TSL_PushStatus(Loc(391, 30), -1, 0, "Add Alert failed!\r\nInvalid alert.");
-    return -1;
-  }
-  const auto deadline = Clock::now() + kWait;
   if (!p.ready) {
     uint8_t b = 0;
     const Io r = ReadByte(deadline, &b);
@@ -293,6 +288,10 @@ int TALERTDG_AddAlert(TIPC_MSG* alert) {
     // Closed by the operator, or gone: it is on its way out, within what is left of the wait.
     const long pid = p.process.pid();
     LogEnd(pid, EndChild(MsLeft(deadline)));
+    // It went before it took this alert (a kill is not seen until the pipe breaks): a new
+    // window shows it, as it would the next alert, in what is left of the same wait.
+    if (mayRestart && MsLeft(deadline) > 0 && TALERTDG_StartThread() == 0 && Running())
+      return AddWithin(alert, deadline, false);
     TSL_PushStatus(Loc(391, 60), -1, 0, "Add Alert failed!\r\nThe alert popup has ended.");
     return -1;
   }
@@ -309,6 +308,18 @@ int TALERTDG_AddAlert(TIPC_MSG* alert) {
   }
   TSL_PushStatus(Loc(391, 80), -1, 0, "Add Alert failed!.");
   return -1;
+}
+
+}  // namespace
+
+int TALERTDG_AddAlert(TIPC_MSG* alert) {
+  Popup().lastShown = false;
+  if (!Running()) return 0;  // no window: nothing is shown
+  if (TIPC_IsBadPointer(alert)) {
+    TSL_PushStatus(Loc(391, 30), -1, 0, "Add Alert failed!\r\nInvalid alert.");
+    return -1;
+  }
+  return AddWithin(alert, Clock::now() + kWait, true);
 }
 
 int TALERTDG_LastAddShown() { return Popup().lastShown ? 1 : 0; }

@@ -7,7 +7,12 @@
 
 namespace {
 HCFG g_agentConfig = reinterpret_cast<HCFG>(-1);
-}
+HCFG g_systemConfig = reinterpret_cast<HCFG>(-1);
+const char* g_agentType = "NUV";
+}  // namespace
+
+HCFG TNUV_GetSystemConfig() { return g_systemConfig; }
+const char* TNUV_GetAgentType() { return g_agentType; }
 
 HCFG TNUV_GetAgentConfig() { return g_agentConfig; }
 
@@ -19,6 +24,8 @@ void TNUV_CloseAgentConfig() {
 int TNUV_OpenAgentConfig(HCFG system, const char* agentName, HCFG* agentConfig, long* loginTimeoutSec) {
   if (TSL_CfgBadHandle(system) || agentName == nullptr || agentConfig == nullptr || loginTimeoutSec == nullptr)
     return -1;
+  g_systemConfig = system;
+  g_agentType = TNUV_AgentTypeWord(agentName);
   const std::string path = std::string("AGENTS/") + agentName;
   char file[128] = {};
   if (TSL_CfgRead(system, path.c_str(), "CFGFILE", T_STRING, sizeof file, nullptr, file, nullptr) <= 0) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "nuv/collector.h"
+#include "nuv/colldefs.h"
+#include "nuv/entities.h"
 #include "nuv/os_driver.h"
 #include "nuv/os_probes.h"
 #include "nuv/tdbc.h"
@@ -118,6 +120,7 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
     const char* text;
   };
   int32_t maxRead = 4000000;
+  int32_t maxBindBuffer = TNUV_DEFAULT_MAXBINDBUFFER;
   int32_t scriptTimeoutSec = 10, scriptOutputMax = 1048576, sysmonTimeoutSec = 5;
   const Setting settings[] = {
       {"EntityArraySize", 5, &sizes[0], 10010010, "Error retreiving EntityArraySize"},
@@ -130,6 +133,8 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
       {"ExecScriptTimeoutSec", 10, &scriptTimeoutSec, 10010055, "Error retreiving ExecScriptTimeoutSec"},
       {"ExecScriptOutputMax", 1048576, &scriptOutputMax, 10010056, "Error retreiving ExecScriptOutputMax"},
       {"SysmonTimeoutSec", 5, &sysmonTimeoutSec, 10010057, "Error retreiving SysmonTimeoutSec"},
+      {"MaxBindBufferBytes", TNUV_DEFAULT_MAXBINDBUFFER, &maxBindBuffer, 10010058,
+       "Error retreiving MaxBindBufferBytes"},
   };
   for (const Setting& s : settings) {
     if (!ReadLong(system, p, s.name, s.def, *s.out)) {
@@ -138,6 +143,7 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
     }
   }
   g_maxLogfileReadSize = maxRead;
+  TNUV_SetMaxBindBufferBytes(maxBindBuffer);
   TSL_LogWrite(log, 2, "MaxLogfileReadSize=%ld", static_cast<long>(maxRead));
   TDBCNUV_SETTINGS driver = TDBCNUV_Settings();
   driver.agentName = TNUV_AgentTypeWord(agentName);
@@ -179,10 +185,18 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
   qor[sizeof qor - 1] = '\0';
   std::memcpy(data->qorName, qor, sizeof qor);
   data->log = log;
+  data->systemConfig = system;
   return data.release();
 }
 
 void TNUV_FreeCollData(COLLDATA* data) {
+  if (data != nullptr) {
+    // Handles unbound from a lost connection are on no connection's list.
+    for (TNUV_OBJECT& o : data->objects)
+      if (o.commandHandle != nullptr) TDBC_FreeCmdHandle(o.commandHandle);
+    data->objects.clear();
+    TNUV_ReleaseConnections(data, nullptr, nullptr);
+  }
   delete data;
   if (g_osContext != nullptr) {
     TDBCNUV_Close();

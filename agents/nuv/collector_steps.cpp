@@ -3,6 +3,7 @@
 #include <string>
 
 #include "nuv/collector.h"
+#include "nuv/entities.h"
 #include "nuv/os_driver.h"
 #include "tsl/status.h"
 
@@ -62,13 +63,17 @@ int TNUV_CollectorStart(HCFG system, TSL_LOG* log, HTSESS session, const char* a
   TDBCNUV_SETTINGS driver = TDBCNUV_Settings();
   driver.session = session;
   TDBCNUV_Configure(driver);
+  if (TNUV_StartEntityMonitors(data) != 0) {
+    TSL_PushStatus(10000015, -1, 0, "Error starting entity monitors");
+    TSL_PrintStatusToLog(log, 1, 1);
+  } else if (TSL_GetStatusCount() > 0) {
+    TSL_PrintStatusToLog(log, 2, 1);  // notices such as a changed entity version
+  }
   *out = data;
   return 0;
 }
 
-// Entity connections bring the keep-alive work, dispatch passes the dispatch work; until
-// then both have nothing to do.
-int TNUV_KeepAliveStep(COLLDATA*, HTSESS, long) { return 0; }
+// Dispatch passes bring the dispatch work; until then it has nothing to do.
 int TNUV_DispatchStep(COLLDATA*, HTSESS, long) { return 0; }
 
 int TNUV_CollectorIdle(COLLDATA* data) {

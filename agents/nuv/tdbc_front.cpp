@@ -178,6 +178,10 @@ long TDBC_RebindCmdHandle(HCONN conn, HCMD cmd) {
   static const char* fn = "TDBC_RebindCmdHandle";
   Trace("In TDBC_RebindCmdHandle(), HCONN=%ld,HCMD=%ld", Num(conn), Num(cmd));
   if (cmd == nullptr) return Fail(fn, 9195010, "Null Command handle passed in");
+  // A connection frees the commands on its list: a handle unbound from a lost connection
+  // must leave that list, or freeing the connection would free it under its object.
+  if (cmd->conn != nullptr && cmd->conn != conn) TDBC_RemoveCmdHandle(cmd->conn, cmd);
+  if (conn != nullptr && cmd->conn != conn) TDBC_AddCmdHandle(conn, cmd);
   cmd->conn = conn;
   Driver().RebindCmdHandleEx(conn, cmd);
   return Done(fn, 0);

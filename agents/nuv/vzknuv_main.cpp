@@ -5,6 +5,9 @@
 #include "nuv/collector.h"
 #include "tagent/frame.h"
 #include "tsl/status.h"
+#ifdef VZKNUV_TEST_DRIVER
+#include "testkit/failing_tdbc.h"
+#endif
 
 namespace {
 
@@ -25,6 +28,9 @@ int BeforeLogin(long* loginTimeoutMs) {
 }
 
 int Start(void** agent) {
+#ifdef VZKNUV_TEST_DRIVER
+  testkit::FailingTdbc::Get().Install();
+#endif
   COLLDATA* data = nullptr;
   if (TNUV_CollectorStart(TAGENT_GetConfig(), TAGENT_GetLog(), TAGENT_GetSession(), TAGENT_GetName(), &data) != 0)
     return -1;

@@ -150,6 +150,8 @@ TRELIABLEUDP_RECEIVER* TRELIABLEUDP_receiverCreate(HTIPC handle, long perSender,
 
 void TRELIABLEUDP_receiverDestroy(TRELIABLEUDP_RECEIVER* r) { delete r; }
 
+bool TRELIABLEUDP_receiverEmpty(const TRELIABLEUDP_RECEIVER* r) { return r == nullptr || r->transfers.empty(); }
+
 long TRELIABLEUDP_receiverOpen(const TRELIABLEUDP_RECEIVER* r) {
   if (r == nullptr) return 0;
   long n = 0;

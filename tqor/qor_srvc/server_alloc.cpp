@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "server_sessions_internal.h"
 #include "tqor/server_state.h"
 #include "tsl/status.h"
 
@@ -99,6 +100,7 @@ HTQOR TQOR_Alloc() {
 int TQOR_RequestStop(HTQOR q) {
   if (BadHandle(q)) return -1;
   q->stop = 1;
+  tqor::WakeLoop(q);
   return 0;
 }
 

@@ -330,6 +330,15 @@ TRELIABLEUDP_RECEIVER* TQOR_DatagramReceiver(HTQOR q, long slot) {
   return r.receiver[slot];
 }
 
+bool TQOR_GuardQuiet(HTQOR q) {
+  if (q == nullptr) return false;
+  if (!q->guard.held.empty() || !q->guard.drops.empty()) return false;
+  if (!q->guard.rudp) return true;
+  for (long i = 0; i < TQOR_MAX_LISTENERS; ++i)
+    if (!TRELIABLEUDP_receiverEmpty(q->guard.rudp->receiver[i])) return false;
+  return true;
+}
+
 void TQOR_TickDatagramReceivers(HTQOR q) {
   if (q == nullptr || !q->guard.rudp) return;
   for (long i = 0; i < TQOR_MAX_LISTENERS; ++i) {

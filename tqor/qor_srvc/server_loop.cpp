@@ -1,21 +1,29 @@
 // The service loop: one pass per call. A pass serves the sessions, the listeners, the
 // keep-alives and the heartbeats, and then waits for activity on any connection or
-// listener, for at most IdleMS milliseconds.
+// listener, for at most IdleMS milliseconds; or, when nothing that the passes look at can
+// fall due sooner (no heartbeat partner, no held session, no reliable-UDP transfer, every
+// listener in the set), until the clock turns to the next second, where the once-a-second
+// work (session visits, keep-alives, expiries, the stop timer) is due. A stop request
+// from another thread ends the wait through an eventfd in the set.
 //
 // The wait is one epoll set kept in step with the session table: a session's connection
 // is added when the session is and taken out before it closes, so a quiet pass costs one
 // epoll_wait whatever the number of sessions, and only the sessions that have input (or
 // work queued) are served between the once-a-second visits of every session.
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "server_sessions_internal.h"
+#include "tqor/server_guard.h"
+#include "tqor/server_hb.h"
 #include "tqor/server_state.h"
 #include "tsl/status.h"
 
@@ -28,6 +36,8 @@ constexpr rlim_t kWantedDescriptors = TQOR_MAX_SESSIONS + TQOR_MAX_LISTENERS + 2
 constexpr int kMaxEvents = 256;
 // The high word of a listener's key (a session's is its slot, below TQOR_MAX_SESSIONS).
 constexpr uint64_t kListenerKey = 0xFFFFFFFFull << 32;
+// The wake eventfd's key (above every listener slot).
+constexpr uint64_t kWakeKey = kListenerKey | 0xFFFFFFFFull;
 
 void RaiseDescriptorLimit() {
   static bool done = false;
@@ -43,18 +53,52 @@ uint64_t SessionKey(long slot, const TQOR_SESSION* s) {
   return (static_cast<uint64_t>(slot) << 32) | static_cast<uint32_t>(s->sessionId);
 }
 
-bool EnsureWaitSet(HTQOR q) {
-  if (q->wait.fd >= 0) return true;
-  q->wait.fd = ::epoll_create1(EPOLL_CLOEXEC);
-  return q->wait.fd >= 0;
-}
-
 bool Add(HTQOR q, int fd, uint64_t key) {
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = key;
   if (::epoll_ctl(q->wait.fd, EPOLL_CTL_ADD, fd, &ev) == 0) return true;
   return errno == EEXIST && ::epoll_ctl(q->wait.fd, EPOLL_CTL_MOD, fd, &ev) == 0;
+}
+
+bool EnsureWaitSet(HTQOR q) {
+  if (q->wait.fd < 0) q->wait.fd = ::epoll_create1(EPOLL_CLOEXEC);
+  if (q->wait.fd < 0) return false;
+  if (q->wait.wakeFd.load() < 0) {
+    // Without it the waits stay at IdleMS, as a stop is then only seen between them.
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd >= 0 && !Add(q, fd, kWakeKey)) ::close(fd);
+    else if (fd >= 0) q->wait.wakeFd.store(fd);
+  }
+  return true;
+}
+
+// Whether nothing that a pass looks at can fall due before the next second but what a
+// descriptor in the set reports: heartbeat partners are served one a pass, and held
+// sessions, drop lines and reliable-UDP transfers have their own times.
+bool Quiet(HTQOR q) {
+  if (q->whirlygig != 0 || q->wait.wakeFd.load() < 0) return false;
+  if (q->heartbeat != 0 &&
+      (TQOR_HBCountPartners(q, TQOR_HB_MONITORLIST) > 0 || TQOR_HBCountPartners(q, TQOR_HB_BEATLIST) > 0))
+    return false;
+  if (!TQOR_GuardQuiet(q)) return false;
+  for (long i = 0; i < TQOR_MAX_LISTENERS && static_cast<size_t>(i) < q->listeners.size(); ++i) {
+    const auto& l = q->listeners[static_cast<size_t>(i)];
+    if (l.inUse && l.ipc != nullptr && q->wait.listenerFd[i] < 0) return false;
+  }
+  return true;
+}
+
+int WaitTimeout(HTQOR q) {
+  if (!q->wait.ready.empty() || q->idleMs <= 0) return 0;
+  const int idle = static_cast<int>(q->idleMs);
+  if (!Quiet(q)) return idle;
+  // time() reads the coarse clock: the wait ends when that one shows the next second (a
+  // millisecond late rather than early, or the pass would not see the second change).
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return idle;
+  const int toNextSecond = 1000 - static_cast<int>(now.tv_nsec / 1000000) + 1;
+  return std::max(idle, toNextSecond);
 }
 
 // The listeners' descriptors in the set (they only change when a listener is opened).
@@ -107,12 +151,18 @@ int WaitForActivity(HTQOR q) {
   }
   SyncListeners(q);
   if (q->wait.rescan) Rescan(q);
-  const int timeout = !q->wait.ready.empty() ? 0 : (q->idleMs > 0 ? q->idleMs : 0);
+  // A stop asked after the loop's last look is seen here, or its wake ends the wait.
+  const int timeout = q->stop.load() != 0 ? 0 : WaitTimeout(q);
   epoll_event events[kMaxEvents];
   const int n = ::epoll_wait(q->wait.fd, events, kMaxEvents, timeout);
   if (n < 0) return errno == EINTR ? 0 : -1;
   for (int i = 0; i < n; ++i) {
     const uint64_t key = events[i].data.u64;
+    if (key == kWakeKey) {
+      uint64_t count = 0;
+      if (::read(q->wait.wakeFd.load(), &count, sizeof count) < 0) count = 0;
+      continue;
+    }
     if ((key & kListenerKey) == kListenerKey) {
       const uint64_t slot = key & 0xFFFFFFFFull;
       if (slot < static_cast<uint64_t>(TQOR_MAX_LISTENERS)) q->listenerReady[slot] = 1;
@@ -130,9 +180,17 @@ int WaitForActivity(HTQOR q) {
 
 TQOR_WAITSET::~TQOR_WAITSET() {
   if (fd >= 0) ::close(fd);
+  if (wakeFd.load() >= 0) ::close(wakeFd.load());
 }
 
 namespace tqor {
+
+void WakeLoop(HTQOR q) {
+  const int fd = q->wait.wakeFd.load();
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  if (::write(fd, &one, sizeof one) < 0) return;  // full (EAGAIN): a wake is pending anyway
+}
 
 void WatchSession(HTQOR q, long slot, TQOR_SESSION* s) {
   s->watchedFd = -1;

@@ -50,6 +50,8 @@ TMSG* BuildStatusMessage(long type, const TMSG_CMDID* cmdId, const TMSG_TRIPLE& 
 void WatchSession(HTQOR q, long slot, TQOR_SESSION* s);
 void UnwatchSession(HTQOR q, TQOR_SESSION* s);
 void MarkReady(HTQOR q, TQOR_SESSION* s);
+// Ends the loop's wait now; safe from any thread.
+void WakeLoop(HTQOR q);
 
 // Whether a session has something to be served for: input, queued messages, a bad mark.
 inline bool HasWork(const TQOR_SESSION* s) {

@@ -155,4 +155,22 @@ TEST_F(AlertPopupClient, AProgramThatDiesOrHangsIsEndedAndStartedAgain) {
   Shown(4);
 }
 
+TEST_F(AlertPopupClient, AnAlertThatFindsTheProgramJustGoneStartsANewOne) {
+  Offscreen();
+  ASSERT_EQ(TALERTDG_StartThread(), 0);
+  Shown(1);
+  const pid_t first = OnlyChild();
+  // Dead but not yet reaped by the alerter: only the broken pipe tells the next alert.
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  ASSERT_TRUE(testkit::Eventually([] { return PopupChildren(getpid()).empty(); }, 30000));
+  TIPC_MSG* m = Message(TMSG_TYPE_ALERT, AlertData(2, "after the kill"));
+  EXPECT_EQ(TALERTDG_AddAlert(m), 0);
+  // A new window shows it, or (still starting) it stays ours for the logs.
+  if (TALERTDG_LastAddShown() == 0) TSESS_FreeMessage(m);
+  EXPECT_EQ(TALERTDG_Exists(), 1);
+  const pid_t second = OnlyChild();
+  EXPECT_NE(second, first);
+  Shown(3);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "testkit/alerter_session.h"
 #include "testkit/install_tree.h"
 #include "testkit/scripted_qor.h"
 #include "tsl/cfg.h"
@@ -40,51 +41,7 @@ void DefineNuv(InstallTree& tree) {
   tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
 }
 
-// A session logged in as ALERTER that keeps the texts of the events it is sent.
-class AlerterSession {
- public:
-  bool Start(const QorServer& server, Session& admin) {
-    if (!testkit::CreateUser(admin, "alerter", "Alert-Pw1", "user") ||
-        !session_.Login(server, "ALERTER", "Alert-Pw1"))
-      return false;
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        TIPC_MSG* m = TSESS_GetMessage(session_.get(), TMSGQ_OLDEST, nullptr, 1, 1, 100);
-        if (TIPC_IsBadPointer(m)) continue;
-        if (TSESS_GetMessageType(m) == TMSG_TYPE_EVENT) {
-          TMSG_HEADER h{};
-          TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
-          const unsigned char* d = TSESS_GetMessageData(m);
-          std::string text;
-          for (long i = 0; d != nullptr && i < h.dataLength; ++i)
-            text.push_back(d[i] == 0 ? '\n' : (d[i] >= 32 && d[i] < 127 ? static_cast<char>(d[i]) : ' '));
-          std::lock_guard<std::mutex> g(mu_);
-          events_ += text + "\n----\n";
-        }
-        TSESS_FreeMessage(m);
-      }
-    });
-    return true;
-  }
-  ~AlerterSession() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string events() {
-    std::lock_guard<std::mutex> g(mu_);
-    return events_;
-  }
-  bool WaitFor(const std::string& text, long timeoutMs = 60000) {
-    return testkit::Eventually([&] { return events().find(text) != std::string::npos; }, timeoutMs);
-  }
-
- private:
-  Session session_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex mu_;
-  std::string events_;
-};
+using testkit::AlerterSession;
 
 class NuvWithServer : public ::testing::Test {
  protected:

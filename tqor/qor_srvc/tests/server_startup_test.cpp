@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 #include "server_tree.h"
 
@@ -126,6 +130,39 @@ TEST(ServerStartup, TheAnnouncedListenerAcceptsBeforeTheLoopRuns) {
   EXPECT_EQ(rc, 0) << std::strerror(err);
   ASSERT_EQ(p.Signal(SIGTERM), 0);
   EXPECT_EQ(ServerTree::Finish(p, 20000), 0) << tree.output();
+}
+
+// With nothing due before the next second (no heartbeat partner, no held session), the
+// loop's wait lasts until then instead of IdleMS, and a stop still ends the server. Seen
+// in the wait calls themselves, under strace.
+TEST(ServerStartup, AQuietLoopWaitsUntilItsNextSecondAndStillStops) {
+  ServerTree tree;
+  tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+  const std::string trace = tree.root() + "/waits.txt";
+  // The leak checker cannot run under a tracer.
+  auto p = tree.Start({"-f", "-qq", "-e", "trace=epoll_wait", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
+                       ServerProgram(), "-debug"},
+                      "/usr/bin/strace");
+  ASSERT_TRUE(tree.WaitForLog("Zelko Varnosk Qor Service started successfully!", 60000)) << tree.log() << tree.output();
+  // The time-out is the call's last argument, in its line or its resumed line.
+  long longest = 0;
+  for (int i = 0; i < 600 && longest <= 5; ++i) {
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+      const size_t at = line.find(", 256, ");
+      if (at == std::string::npos || line.find("= ", at) == std::string::npos) continue;
+      longest = std::max(longest, std::strtol(line.c_str() + at + 7, nullptr, 10));
+    }
+    if (longest <= 5) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GT(longest, 5) << ReadAll(trace).substr(0, 2000);
+  EXPECT_LE(longest, 1001);
+  // The server is strace's child.
+  const std::string children = ReadAll("/proc/" + std::to_string(p.pid()) + "/task/" + std::to_string(p.pid()) + "/children");
+  ASSERT_FALSE(children.empty());
+  ASSERT_EQ(kill(static_cast<pid_t>(std::stol(children)), SIGTERM), 0);
+  EXPECT_EQ(ServerTree::Finish(p, 30000), 0) << tree.output();
+  EXPECT_NE(tree.log().find("Zelko Varnosk Qor Service stopped."), std::string::npos) << tree.log();
 }
 
 TEST(ServerStartup, NineListenersOpenEightAndTheNinthIsReported) {

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
+#include "nuv/tdbc.h"
+#include "nuvlang/colldef.h"
 #include "tmsg/session.h"
 #include "tsl/cfg.h"
 #include "tsl/log.h"
@@ -17,17 +21,55 @@ inline constexpr const char* TNUV_BANNER = "\nThe version of NUV Agent is %s%s\n
 
 // Table entries. An all-zero entry is free; the pieces that fill the tables add their
 // fields here.
+
+// One connection to an entity, public (owner all zero) or private to one session.
 struct TNUV_ENTITYCONN {
-  int32_t entityType = 0;  // 0: free
+  char entityName[64] = {};  // QOR.ENTITY
+  int32_t entityType = 0;    // 6 NUV, 7 VUV; 0: free
+  char connectString[128] = {};
+  char userId[32] = {};
+  char password[32] = {};
+  char version[32] = {};     // as the connection reports it
+  int32_t owner[3] = {};     // the session of a private connection
+  HCONN connection = nullptr;
+  int32_t objectCount = 0;
+  int32_t keepAlive = 0;     // seconds; 0: no keep-alive
+  int32_t lastContact = 0;   // seconds since 1970
+  int32_t lastAttempt = 0;   // the keep-alive interval counts from it
+  int32_t state = 0;         // 1 connected, 2 not connected
+  int32_t downReported = 0;  // 1 after ENTITY_DOWN, until the entity is back
+  char attributes[512] = {};
 };
+inline constexpr int32_t TNUV_ENTITY_CONNECTED = 1, TNUV_ENTITY_NOTCONNECTED = 2;
+
 struct TNUV_USER {
   int32_t address[3] = {};  // all zero: free
+  int32_t attachmentCount = 0;
 };
+
+// A collection object: one prepared command on one entity connection.
 struct TNUV_OBJECT {
   int32_t objectId = 0;  // 0: free
+  int32_t owner[3] = {};
+  char entityName[64] = {};
+  char collectionName[32] = {};
+  char instance[32] = {};
+  int32_t commandType = 0;
+  std::string command;  // before substitution
+  int32_t entityIndex = -1;
+  HCMD commandHandle = nullptr;
+  int32_t referenceCount = 0;
+  std::vector<TNUV_BINDVAR> bindVars;
+  std::vector<TNUV_COLUMNOVERRIDE> overrides;
+  int32_t persistent = 0;  // 1 after an attach with PERSIST
 };
+
 struct TNUV_ATTACHMENT {
   int32_t address[3] = {};  // first two words zero: free
+  TMSG_CMDID commandId = {};
+  int32_t objectIndex = -1;
+  int32_t userIndex = -1;
+  int32_t active = 0;
 };
 
 struct COLLDATA {
@@ -46,6 +88,7 @@ struct COLLDATA {
   int32_t sleepIntervalMs = 0;         // the idle sleep of the loop
   HTSESS session = nullptr;
   TSL_LOG* log = nullptr;
+  HCFG systemConfig = nullptr;  // the server's database: entity records
 };
 
 // The index of a free entry of a table, enlarging a full table by 10 zeroed entries; -1
@@ -65,6 +108,11 @@ long TNUV_FreeEntry(std::vector<Entry>& table, IsFree isFree) noexcept {
 
 // "VUV" when the agent name is VUV in any case, else "NUV".
 const char* TNUV_AgentTypeWord(const char* agentName);
+
+// The system database and the agent's type word ("NUV" or "VUV") that
+// TNUV_OpenAgentConfig was given (a bad handle and "NUV" before).
+HCFG TNUV_GetSystemConfig();
+const char* TNUV_GetAgentType();
 
 // Reads CFGFILE (its double quotes stripped) and DefaultLoginTimeout under
 // "AGENTS/<name>" of the system database and opens the agent database. 0 with the

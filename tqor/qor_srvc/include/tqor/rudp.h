@@ -96,3 +96,6 @@ int TRELIABLEUDP_receiverTake(TRELIABLEUDP_RECEIVER* r, TIPC_MSG* m, const std::
 // (their senders into *expired, when given). The handle's peer is changed.
 void TRELIABLEUDP_receiverTick(TRELIABLEUDP_RECEIVER* r, std::vector<std::string>* expired = nullptr);
 long TRELIABLEUDP_receiverOpen(const TRELIABLEUDP_RECEIVER* r);
+// Whether the receiver keeps any transfer (open, or done and kept until its deadline): one
+// that keeps none has nothing for a tick to do.
+bool TRELIABLEUDP_receiverEmpty(const TRELIABLEUDP_RECEIVER* r);

@@ -132,6 +132,9 @@ void TQOR_FlushDropLog(HTQOR q, bool all);
 // slot without a listener), and the timers of all of them, run once a pass.
 TRELIABLEUDP_RECEIVER* TQOR_DatagramReceiver(HTQOR q, long slot);
 void TQOR_TickDatagramReceivers(HTQOR q);
+// No held session, no drop lines waiting for their window and no reliable-UDP transfer
+// kept: nothing of the guard falls due within a second.
+bool TQOR_GuardQuiet(HTQOR q);
 
 // The dotted address of a connect-string address text ("" when it has none).
 std::string TQOR_AddressOf(HTIPC h, int selector);

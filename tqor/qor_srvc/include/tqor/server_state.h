@@ -54,6 +54,8 @@ struct TQOR_WAITSET {
   TQOR_WAITSET& operator=(const TQOR_WAITSET&) = delete;
   ~TQOR_WAITSET();
   int fd = -1;
+  // An eventfd in the set that another thread writes to end a wait at once (a stop).
+  std::atomic<int> wakeFd{-1};
   // The descriptor registered for each listener slot (-1: none).
   int listenerFd[TQOR_MAX_LISTENERS] = {-1, -1, -1, -1, -1, -1, -1, -1};
   // Sessions with input or queued work, each once (its inReady flag); served next pass.
