@@ -156,6 +156,38 @@ TEST_F(Statements, DescribesAndFetchesBoundColumnsAcrossBlocks) {
       << q_->tree->Log("VZKQRY");
 }
 
+// Every descriptor of SQLColAttributes for the four column types, as a table.
+TEST_F(Statements, ColumnAttributes) {
+  ASSERT_EQ(Exec("SELECT L, D, S, STR FROM QOR1.TEST.EDGE"), SQL_SUCCESS) << Joined(StmtErrors());
+  struct Case {
+    SQLUSMALLINT desc;
+    std::vector<std::string> want;  // per column: a number or a text
+  } cases[] = {
+      {SQL_COLUMN_COUNT, {"4", "4", "4", "4"}},
+      {SQL_COLUMN_NAME, {"L", "D", "S", "STR"}},
+      {SQL_COLUMN_TYPE, {"4", "8", "5", "12"}},
+      {SQL_COLUMN_LENGTH, {"4", "8", "2", "16"}},
+      {SQL_COLUMN_DISPLAY_SIZE, {"10", "10", "10", "10"}},
+      {SQL_COLUMN_NULLABLE, {"0", "0", "0", "0"}},
+      {SQL_COLUMN_UNSIGNED, {"0", "0", "0", "1"}},
+      {SQL_COLUMN_SEARCHABLE, {"2", "2", "2", "3"}},
+      {SQL_COLUMN_TYPE_NAME, {"INTEGER", "DOUBLE", "SMALLINT", "CHAR"}},
+      {SQL_COLUMN_TABLE_NAME, {"", "", "", ""}},
+      {SQL_COLUMN_LABEL, {"L", "D", "S", "STR"}},
+  };
+  for (const Case& c : cases) {
+    for (SQLUSMALLINT col = 1; col <= 4; ++col) {
+      char text[64] = {};
+      SQLSMALLINT textLength = -1;
+      SQLLEN number = -99;
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttributes(st_, col, c.desc, text, sizeof text, &textLength, &number)))
+          << c.desc << Joined(StmtErrors());
+      const std::string got = textLength >= 0 ? std::string(text) : std::to_string(number);
+      EXPECT_EQ(got, c.want[col - 1]) << "descriptor " << c.desc << " column " << col;
+    }
+  }
+}
+
 TEST_F(Statements, StatementStatesAndTheirErrors) {
   const std::string select = "SELECT L, STR FROM QOR1.TEST.T WHERE L < 3";
   // The driver manager keeps its own states too: an unprepared SQLExecute and a second
@@ -259,6 +291,25 @@ TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
   ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &last, 0, nullptr), SQL_SUCCESS);
   EXPECT_EQ(last, 13);
   EXPECT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_NO_DATA_FOUND);
+}
+
+// A rowset of 240 takes one whole block of the agent; it never reaches into the next one.
+TEST_F(Statements, RowsetsStopAtTheBlockEnd) {
+  ASSERT_EQ(SQLSetStmtOption(st_, SQL_ROWSET_SIZE, 240), SQL_SUCCESS);
+  ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
+  std::vector<SQLINTEGER> l(240);
+  std::vector<SQLLEN> li(240);
+  std::vector<SQLUSMALLINT> status(240);
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, l.data(), 0, li.data()), SQL_SUCCESS);
+  std::vector<SQLULEN> sizes;
+  std::vector<SQLINTEGER> all;
+  for (SQLULEN got = 0; SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status.data()) == SQL_SUCCESS;) {
+    sizes.push_back(got);
+    all.insert(all.end(), l.begin(), l.begin() + long(got));
+  }
+  EXPECT_EQ(sizes, (std::vector<SQLULEN>{240, 60}));
+  ASSERT_EQ(all.size(), size_t(kRows));
+  for (int i = 0; i < kRows; ++i) ASSERT_EQ(all[size_t(i)], i);
 }
 
 // Every value of the EDGE store into the application types, as one table of cases.
