@@ -9,6 +9,7 @@
 #include "alerter/action_data.h"
 #include "alerter/alert_popup.h"
 #include "alerter/events.h"
+#include "alerter/external_actions.h"
 #include "alerter/system_log.h"
 #include "alerter_internal.h"
 #include "config_internal.h"
@@ -241,9 +242,12 @@ int TALERTER_ExecuteAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry) {
     return -1;
   }
   if (type.interface != TALERTER_INTERFACE_INTERNAL) {
-    // External processes and pipes are not run by this alerter yet.
-    TSL_PushStatus(Loc(320, 999), -1, 0, "Invalid interface type for actiontype %s", std::string(entry->actionType));
-    return -1;
+    if (TALERTER_RunExternalAction(alert, entry) < 0) {
+      TSL_PushStatus(Loc(320, 400), -1, 0, "Could not run external action for actiontype %s",
+                     std::string(entry->actionType));
+      return -1;
+    }
+    return 0;
   }
   auto is = [entry](const char* n) { return TSL_strcmpi(entry->actionType, n) == 0; };
   if (is("STANDARD")) {

@@ -1,5 +1,6 @@
 // The work of each pass of the loop over the action queue and the incidents.
 #include "alerter/events.h"
+#include "alerter/external_actions.h"
 #include "alerter/main_loop.h"
 #include "alerter_internal.h"
 #include "tsl/clock.h"
@@ -32,6 +33,10 @@ int TALERTER_DispatchActions(ALERTSTRUCT* alert, long) {
       }
       TSL_UpdateLLEntry(alert->actionQueue, node, &e);
     }
+  }
+  if (TALERTER_PollExternalActions(alert) < 0) {
+    TSL_PushStatus(Loc(40, 20), -1, 0, "Error dispatching ActionQ entry");
+    TSL_PrintStatusToLog(alert->log, 2, 1);
   }
   int result = 0;
   for (TALERTER_INCIDENT& i : alert->incidents) {

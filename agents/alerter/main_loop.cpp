@@ -5,6 +5,7 @@
 
 #include "alerter/alert_popup.h"
 #include "alerter/cleanup_file.h"
+#include "alerter/external_actions.h"
 #include "alerter/system_log.h"
 #include "alerter/tmapi.h"
 #include "alerter_internal.h"
@@ -85,6 +86,9 @@ void TALERTER_Stop(void* agent) {
   run->systemLog.reset();
   if (run->mailStarted) TMAPI_shutDown();
   run->mailStarted = false;
+  // Programs still running for actions end with the alerter, and so do their files.
+  TALERTER_KillExternalProcesses(run->alert);
+  TALERTER_FreeExternalProcesses(run->alert);
   if (run->cleanupDone) TALERTER_PurgeCleanupList();
   if (TSL_GetStatusCount() > 0) TSL_PrintStatusToLog(TAGENT_GetLog(), 1, 1);
   TALERTER_Free(run->alert);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tmsg/message.h"
 #include "tmsg/session.h"
@@ -30,10 +31,46 @@ struct ErrorSlot {
 
 struct Dbc;
 
-// A statement: the error slot and its connection; the statement calls add the rest.
+// One bound column: its application type, buffer and length address.
+struct Binding {
+  bool bound = false;
+  SQLSMALLINT cType = 0;
+  SQLLEN max = 0;
+  SQLPOINTER value = nullptr;
+  SQLLEN* length = nullptr;
+};
+
+// Where one data block of the held result lies, checked against the data's length.
+struct BlockRef {
+  int32_t id = 0;
+  size_t offset = 0;  // of its first row
+  int32_t rows = 0;
+  int32_t rowLength = 0;
+};
+
+// A statement: a query object on the agent, or a result the driver builds itself.
 struct Stmt {
   ErrorSlot error;
   Dbc* dbc = nullptr;
+  SQLULEN rowsetSize = 1;
+  SQLULEN bindType = 0;
+  int kind = 0;   // 0 query, 101 tables, 102 columns, 103 types, 104 special columns, 105 statistics
+  int state = 1;  // 1 allocated, 3 prepared, 5 executed, 11 still executing
+  TMSG_TRIPLE own{};
+  TMSG_CMDID lastCmd{};
+  long objectId = 0;
+  long rowCount = 0;
+  long currentRow = -1;
+  long rowsetStart = 0;  // the first row of the last rowset
+  std::vector<unsigned char> dict;         // the result's dictionary (the agent's, or our own)
+  std::vector<unsigned char> catalogDict;  // the columns a catalog result shows
+  TIPC_MSG* result = nullptr;              // the held RESULT message
+  const unsigned char* data = nullptr;     // its data, or ownData
+  size_t dataLength = 0;
+  std::vector<BlockRef> blocks;
+  std::vector<unsigned char> ownData;
+  std::vector<Binding> bindings;
+  bool async = false;
 };
 
 struct Env {

@@ -1,19 +1,11 @@
-// The statement, catalog and result calls, exported so that the driver manager finds the
-// whole interface; until they are built each refuses with S1C00 on its handle.
-#include <memory>
+// The calls the driver does not offer, exported so that the driver manager finds the whole
+// interface; each refuses with S1C00 on its handle.
+#include <cstring>
+#include <string>
 
 #include "driver_handles.h"
 
 namespace tarnodbc {
-
-SQLRETURN DropStatement(Stmt* stmt) {
-  if (stmt == nullptr) return SQL_INVALID_HANDLE;
-  std::unique_ptr<Stmt> owned(stmt);
-  if (stmt->dbc != nullptr)
-    for (Stmt*& s : stmt->dbc->stmts)
-      if (s == stmt) s = nullptr;
-  return SQL_SUCCESS;
-}
 
 namespace {
 template <class H>
@@ -25,14 +17,6 @@ SQLRETURN NotCapable(void* handle) {
 }  // namespace
 }  // namespace tarnodbc
 
-extern "C" SQLRETURN SQL_API SQLAllocStmt(SQLHDBC ConnectionHandle, SQLHSTMT * /*StatementHandle*/) {
-  return tarnodbc::NotCapable<tarnodbc::Dbc>(ConnectionHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT /*ColumnNumber*/, SQLSMALLINT /*TargetType*/, SQLPOINTER /*TargetValue*/, SQLLEN /*BufferLength*/, SQLLEN * /*StrLen_or_Ind*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
 extern "C" SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT /*ipar*/, SQLSMALLINT /*fParamType*/, SQLSMALLINT /*fCType*/, SQLSMALLINT /*fSqlType*/, SQLULEN /*cbColDef*/, SQLSMALLINT /*ibScale*/, SQLPOINTER /*rgbValue*/, SQLLEN /*cbValueMax*/, SQLLEN * /*pcbValue*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
 }
@@ -41,86 +25,16 @@ extern "C" SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR * /*szConnSt
   return tarnodbc::NotCapable<tarnodbc::Dbc>(hdbc);
 }
 
-extern "C" SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT /*icol*/, SQLUSMALLINT /*fDescType*/, SQLPOINTER /*rgbDesc*/, SQLSMALLINT /*cbDescMax*/, SQLSMALLINT * /*pcbDesc*/, SQLLEN * /*pfDesc*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
 extern "C" SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR * /*szCatalogName*/, SQLSMALLINT /*cbCatalogName*/, SQLCHAR * /*szSchemaName*/, SQLSMALLINT /*cbSchemaName*/, SQLCHAR * /*szTableName*/, SQLSMALLINT /*cbTableName*/, SQLCHAR * /*szColumnName*/, SQLSMALLINT /*cbColumnName*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
-extern "C" SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR * /*CatalogName*/, SQLSMALLINT /*NameLength1*/, SQLCHAR * /*SchemaName*/, SQLSMALLINT /*NameLength2*/, SQLCHAR * /*TableName*/, SQLSMALLINT /*NameLength3*/, SQLCHAR * /*ColumnName*/, SQLSMALLINT /*NameLength4*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT /*ColumnNumber*/, SQLCHAR * /*ColumnName*/, SQLSMALLINT /*BufferLength*/, SQLSMALLINT * /*NameLength*/, SQLSMALLINT * /*DataType*/, SQLULEN * /*ColumnSize*/, SQLSMALLINT * /*DecimalDigits*/, SQLSMALLINT * /*Nullable*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
 }
 
 extern "C" SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT /*ipar*/, SQLSMALLINT * /*pfSqlType*/, SQLULEN * /*pcbParamDef*/, SQLSMALLINT * /*pibScale*/, SQLSMALLINT * /*pfNullable*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
 }
 
-extern "C" SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR * /*StatementText*/, SQLINTEGER /*TextLength*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT /*fFetchType*/, SQLLEN /*irow*/, SQLULEN * /*pcrow*/, SQLUSMALLINT * /*rgfRowStatus*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
-extern "C" SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
 extern "C" SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR * /*szPkCatalogName*/, SQLSMALLINT /*cbPkCatalogName*/, SQLCHAR * /*szPkSchemaName*/, SQLSMALLINT /*cbPkSchemaName*/, SQLCHAR * /*szPkTableName*/, SQLSMALLINT /*cbPkTableName*/, SQLCHAR * /*szFkCatalogName*/, SQLSMALLINT /*cbFkCatalogName*/, SQLCHAR * /*szFkSchemaName*/, SQLSMALLINT /*cbFkSchemaName*/, SQLCHAR * /*szFkTableName*/, SQLSMALLINT /*cbFkTableName*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
-extern "C" SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
-  if (StatementHandle == nullptr) return SQL_INVALID_HANDLE;
-  if (Option == SQL_DROP) return tarnodbc::DropStatement(static_cast<tarnodbc::Stmt*>(StatementHandle));
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR * /*CursorName*/, SQLSMALLINT /*BufferLength*/, SQLSMALLINT * /*NameLength*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT /*ColumnNumber*/, SQLSMALLINT /*TargetType*/, SQLPOINTER /*TargetValue*/, SQLLEN /*BufferLength*/, SQLLEN * /*StrLen_or_Ind*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT /*Option*/, SQLPOINTER /*Value*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT /*DataType*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLMoreResults(SQLHSTMT hstmt) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
-extern "C" SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR * /*szSqlStrIn*/, SQLINTEGER /*cbSqlStrIn*/, SQLCHAR * /*szSqlStr*/, SQLINTEGER /*cbSqlStrMax*/, SQLINTEGER * /*pcbSqlStr*/) {
-  return tarnodbc::NotCapable<tarnodbc::Dbc>(hdbc);
-}
-
-extern "C" SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT * /*pcpar*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
-extern "C" SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT * /*ColumnCount*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
 }
 
 extern "C" SQLRETURN SQL_API SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER * /*Value*/) {
@@ -129,10 +43,6 @@ extern "C" SQLRETURN SQL_API SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER *
 
 extern "C" SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN /*crow*/, SQLULEN * /*pirow*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
-extern "C" SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR * /*StatementText*/, SQLINTEGER /*TextLength*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
 }
 
 extern "C" SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR * /*szCatalogName*/, SQLSMALLINT /*cbCatalogName*/, SQLCHAR * /*szSchemaName*/, SQLSMALLINT /*cbSchemaName*/, SQLCHAR * /*szTableName*/, SQLSMALLINT /*cbTableName*/) {
@@ -151,43 +61,57 @@ extern "C" SQLRETURN SQL_API SQLPutData(SQLHSTMT StatementHandle, SQLPOINTER /*D
   return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
 }
 
-extern "C" SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN * /*RowCount*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
 extern "C" SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR * /*CursorName*/, SQLSMALLINT /*NameLength*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLSetPos(SQLHSTMT hstmt, SQLSETPOSIROW /*irow*/, SQLUSMALLINT /*fOption*/, SQLUSMALLINT /*fLock*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
 }
 
 extern "C" SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT /*fConcurrency*/, SQLLEN /*crowKeyset*/, SQLUSMALLINT /*crowRowset*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
 }
 
-extern "C" SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT /*Option*/, SQLULEN /*Value*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT /*IdentifierType*/, SQLCHAR * /*CatalogName*/, SQLSMALLINT /*NameLength1*/, SQLCHAR * /*SchemaName*/, SQLSMALLINT /*NameLength2*/, SQLCHAR * /*TableName*/, SQLSMALLINT /*NameLength3*/, SQLUSMALLINT /*Scope*/, SQLUSMALLINT /*Nullable*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR * /*CatalogName*/, SQLSMALLINT /*NameLength1*/, SQLCHAR * /*SchemaName*/, SQLSMALLINT /*NameLength2*/, SQLCHAR * /*TableName*/, SQLSMALLINT /*NameLength3*/, SQLUSMALLINT /*Unique*/, SQLUSMALLINT /*Reserved*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
 extern "C" SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR * /*szCatalogName*/, SQLSMALLINT /*cbCatalogName*/, SQLCHAR * /*szSchemaName*/, SQLSMALLINT /*cbSchemaName*/, SQLCHAR * /*szTableName*/, SQLSMALLINT /*cbTableName*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
 }
 
-extern "C" SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR * /*CatalogName*/, SQLSMALLINT /*NameLength1*/, SQLCHAR * /*SchemaName*/, SQLSMALLINT /*NameLength2*/, SQLCHAR * /*TableName*/, SQLSMALLINT /*NameLength3*/, SQLCHAR * /*TableType*/, SQLSMALLINT /*NameLength4*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
+// Calls with outputs write them; those with nothing to do succeed.
+extern "C" SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
+  if (hstmt == nullptr) return SQL_INVALID_HANDLE;
+  if (pcpar != nullptr) *pcpar = 0;
+  return SQL_SUCCESS;
 }
 
+extern "C" SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName, SQLSMALLINT BufferLength,
+                                              SQLSMALLINT* NameLength) {
+  if (StatementHandle == nullptr) return SQL_INVALID_HANDLE;
+  if (CursorName != nullptr && BufferLength > 0) CursorName[0] = '\0';
+  if (NameLength != nullptr) *NameLength = 0;
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR* szSqlStr,
+                                          SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
+  if (hdbc == nullptr) return SQL_INVALID_HANDLE;
+  std::string in;
+  if (szSqlStrIn != nullptr)
+    in = cbSqlStrIn < 0 ? std::string(reinterpret_cast<const char*>(szSqlStrIn))
+                        : std::string(reinterpret_cast<const char*>(szSqlStrIn), static_cast<size_t>(cbSqlStrIn));
+  if (pcbSqlStr != nullptr) *pcbSqlStr = static_cast<SQLINTEGER>(in.size());
+  if (szSqlStr == nullptr || cbSqlStrMax < 1) return SQL_SUCCESS;
+  const size_t n = std::min(in.size(), static_cast<size_t>(cbSqlStrMax - 1));
+  std::memcpy(szSqlStr, in.data(), n);
+  szSqlStr[n] = '\0';
+  if (n < in.size()) {
+    tarnodbc::PostDriverError(static_cast<tarnodbc::Dbc*>(hdbc), "01004", "Result truncated");
+    return SQL_SUCCESS_WITH_INFO;
+  }
+  return SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {
+  return StatementHandle == nullptr ? SQL_INVALID_HANDLE : SQL_SUCCESS;
+}
+
+// Nothing the driver does is transactional.
 extern "C" SQLRETURN SQL_API SQLTransact(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandle, SQLUSMALLINT /*CompletionType*/) {
-  if (ConnectionHandle != nullptr) return tarnodbc::NotCapable<tarnodbc::Dbc>(ConnectionHandle);
-  return tarnodbc::NotCapable<tarnodbc::Env>(EnvironmentHandle);
+  return EnvironmentHandle == nullptr && ConnectionHandle == nullptr ? SQL_INVALID_HANDLE : SQL_SUCCESS;
 }

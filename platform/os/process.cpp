@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -54,6 +56,58 @@ struct SpawnAttrs {
 
 void SetStage(SpawnStage* where, SpawnStage stage) {
   if (where != nullptr) *where = stage;
+}
+
+// fork and exec for a child that takes another account: the child reports a failed step
+// through a close-on-exec pipe (the errno), which closes without a word when exec succeeds.
+int ForkAs(const SpawnSpec& spec, int in, int out, char* const* argv, char* const* envp, pid_t* pid) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t child = fork();
+  if (child < 0) {
+    const int err = errno;
+    close(report[0]);
+    close(report[1]);
+    return err;
+  }
+  if (child == 0) {
+    // Only async-signal-safe calls from here on, except initgroups (the account's groups are
+    // read by the C library; the parent holds no locks of it while it forks).
+    sigset_t none;
+    sigemptyset(&none);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int err = 0;
+    if (spec.detach && setsid() < 0) err = errno;
+    if (err == 0 && in >= 0 && dup2(in, 0) < 0) err = errno;
+    if (err == 0 && out >= 0 && dup2(out, 1) < 0) err = errno;
+    if (err == 0 && spec.stderrFd >= 0 && dup2(spec.stderrFd, 2) < 0) err = errno;
+    if (err == 0 && initgroups(spec.runAsUser.c_str(), spec.runAsGid) != 0) err = errno;
+    if (err == 0 && setgid(spec.runAsGid) != 0) err = errno;
+    if (err == 0 && setuid(spec.runAsUid) != 0) err = errno;
+    if (err == 0) {
+      execvpe(argv[0], argv, envp);
+      err = errno;
+    }
+    ssize_t ignored = write(report[1], &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  int err = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &err, sizeof err);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof err) && err != 0) {
+    int st = 0;
+    while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    }
+    return err;
+  }
+  *pid = child;
+  return 0;
 }
 
 }  // namespace
@@ -180,6 +234,7 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   const int childOut = spec.stdoutFd >= 0 ? spec.stdoutFd : fds.out;
   if (rc == 0 && childIn >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childIn, 0);
   if (rc == 0 && childOut >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childOut, 1);
+  if (rc == 0 && spec.stderrFd >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, spec.stderrFd, 2);
   if (rc != 0) {
     SetStage(failedStage, SpawnStage::Start);
     return rc;
@@ -208,7 +263,11 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   }
 
   pid_t pid = -1;
-  rc = posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), extra.empty() ? environ : envp.data());
+  if (!spec.runAsUser.empty()) {
+    rc = ForkAs(spec, childIn, childOut, argv.data(), extra.empty() ? environ : envp.data(), &pid);
+  } else {
+    rc = posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), extra.empty() ? environ : envp.data());
+  }
   if (rc != 0) {
     SetStage(failedStage, SpawnStage::Start);
     return rc;

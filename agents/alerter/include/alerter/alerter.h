@@ -74,8 +74,10 @@ struct TALERTER_INCIDENT {
   int32_t queuedActions = 0;  // queued and not yet ended
   int32_t respondedTime = 0;
 };
+struct TALERTER_EXTPROC_WORK;  // the running part of an entry (external_actions.cpp)
 struct TALERTER_EXTPROC {
   char typeName[32] = {};  // empty: free
+  std::shared_ptr<TALERTER_EXTPROC_WORK> work;
 };
 
 // One queued action; the queue (a TSL_LLIST of these records) is kept in ascending order of

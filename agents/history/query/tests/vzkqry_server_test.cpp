@@ -617,10 +617,11 @@ TEST(QueryAgentDefaultInstallation, GeneratedConfigurationStartsTheQueryAgentWit
   tree.Install(testkit::RootProgram("vzkqry"));
   QorServer server(tree);
   ASSERT_TRUE(server.Start()) << tree.Log("QOR");
-  EXPECT_GT(server.AgentPid("QUERY"), 0) << tree.Log("QOR");
-  EXPECT_TRUE(tree.WaitForLog("QUERY", "QUERY (Version 02.00.08:21) started")) << tree.Log("QOR");
+  // Under the object name the ODBC driver resolves.
+  EXPECT_GT(server.AgentPid("VZKQRY"), 0) << tree.Log("QOR");
+  EXPECT_TRUE(tree.WaitForLog("VZKQRY", "VZKQRY (Version 02.00.08:21) started")) << tree.Log("QOR");
   EXPECT_EQ(server.Stop(), 0);
-  EXPECT_TRUE(tree.WaitForLog("QUERY", "QUERY shut down"));
+  EXPECT_TRUE(tree.WaitForLog("VZKQRY", "VZKQRY shut down"));
 }
 
 }  // namespace

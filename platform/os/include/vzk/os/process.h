@@ -22,6 +22,13 @@ struct SpawnSpec {
   // the paths; the caller keeps its own copies and closes them.
   int stdinFd = -1;
   int stdoutFd = -1;
+  int stderrFd = -1;  // >= 0: the child's standard error
+  // Set: the child takes this account's supplementary groups, group id and user id before
+  // its program starts (only a privileged caller may). posix_spawn cannot change the user,
+  // so such a child is started with fork and exec.
+  std::string runAsUser{};
+  uid_t runAsUid = 0;
+  gid_t runAsGid = 0;
 };
 
 // Which step of a spawn failed.

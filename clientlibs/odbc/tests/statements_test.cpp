@@ -1,0 +1,479 @@
+// Statements, results and conversions through unixODBC's driver manager against the real
+// server and query agent, over stores written through the store layer before the server
+// starts; isql and pyodbc read the same rows.
+#include <sql.h>
+#include <sqlext.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "select_fixture.h"
+
+namespace {
+
+using odbctest::kPassword;
+using odbctest::kUser;
+using selecttest::Col;
+using selecttest::Row;
+
+constexpr int kRows = 300;  // more than one FETCH block of the agent
+
+std::string Label(int i) { return std::string(i % 2 ? "Row-" : "ROW-") + std::to_string(i); }
+
+void WriteStores(testkit::InstallTree& t) {
+  const std::vector<Col> cols = {{"L", TSL_TYPE_LONG, 4}, {"D", TSL_TYPE_DOUBLE, 8}, {"S", TSL_TYPE_SHORT, 2},
+                                 {"STR", TSL_TYPE_STRING, 16}};
+  {
+    selecttest::TestStore store(t.root() + "/data/QOR1.TEST/T", cols);
+    ASSERT_TRUE(store.ok());
+    // Three results of 100 rows, the last two at the same time stamp.
+    for (int r = 0; r < 3; ++r) {
+      std::vector<Row> rows;
+      for (int i = r * 100; i < r * 100 + 100; ++i)
+        rows.push_back({int64_t(i), double(i) * 1.5, int64_t(i % 7 - 3), Label(i)});
+      ASSERT_TRUE(store.Add(1700000000 + (r == 0 ? 0 : 60), rows));
+    }
+  }
+  selecttest::TestStore edge(t.root() + "/data/QOR1.TEST/EDGE", cols);
+  ASSERT_TRUE(edge.ok());
+  ASSERT_TRUE(edge.Add(1700000000, {{int64_t(40000), 40000.0, int64_t(1), std::string("abcdefghij")},
+                                    {int64_t(-70000), 12.5, int64_t(-2), std::string("x")},
+                                    {int64_t(70000), 123456789.0, int64_t(3), std::string("12 apples")}}));
+}
+
+class Statements : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    q_ = std::make_unique<odbctest::QueryInstallation>();
+    q_->Start(WriteStores, "QORS");
+  }
+  static void TearDownTestSuite() { q_.reset(); }
+
+  void SetUp() override {
+    ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc_, Text("QV"), SQL_NTS, Text(kUser), SQL_NTS, Text(kPassword), SQL_NTS)))
+        << Joined(odbctest::Errors(env_, dbc_));
+    ASSERT_EQ(SQLAllocStmt(dbc_, &st_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    SQLDisconnect(dbc_);
+    SQLFreeConnect(dbc_);
+    SQLFreeEnv(env_);
+  }
+
+  static SQLCHAR* Text(const char* s) { return const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>(s)); }
+  static std::string Joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += s + "\n";
+    return out;
+  }
+  std::vector<std::string> StmtErrors() { return odbctest::Errors(env_, dbc_, st_); }
+  // The state alone, where the driver manager's own check may answer first.
+  std::string StmtState() {
+    const std::vector<std::string> e = StmtErrors();
+    return e.size() == 1 ? e[0].substr(0, 5) : Joined(e);
+  }
+  SQLRETURN Exec(const std::string& sql) { return SQLExecDirect(st_, Text(sql.c_str()), SQL_NTS); }
+
+  static std::unique_ptr<odbctest::QueryInstallation> q_;
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  SQLHSTMT st_ = SQL_NULL_HSTMT;
+};
+std::unique_ptr<odbctest::QueryInstallation> Statements::q_;
+
+const std::string kPrefix = "[TARN SYSTEMS][QV ODBC DRIVER]";
+
+TEST_F(Statements, DescribesAndFetchesBoundColumnsAcrossBlocks) {
+  ASSERT_EQ(Exec("SELECT L, D, S, STR FROM admin.QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLSMALLINT cols = 0;
+  ASSERT_EQ(SQLNumResultCols(st_, &cols), SQL_SUCCESS);
+  ASSERT_EQ(cols, 4);
+  const struct {
+    const char* name;
+    SQLSMALLINT type;
+  } described[] = {{"L", SQL_INTEGER}, {"D", SQL_DOUBLE}, {"S", SQL_SMALLINT}, {"STR", SQL_VARCHAR}};
+  for (SQLUSMALLINT c = 1; c <= 4; ++c) {
+    SQLCHAR name[64] = {};
+    SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
+    SQLULEN size = 0;
+    ASSERT_EQ(SQLDescribeCol(st_, c, name, sizeof name, &nameLength, &type, &size, &scale, &nullable), SQL_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char*>(name), described[c - 1].name);
+    EXPECT_EQ(type, described[c - 1].type) << c;
+    EXPECT_EQ(nullable, SQL_NULLABLE_UNKNOWN);
+  }
+  SQLLEN count = 0;
+  ASSERT_EQ(SQLRowCount(st_, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, kRows);
+
+  SQLINTEGER l = 0;
+  double d = 0;
+  SQLSMALLINT s = 0;
+  char str[17] = {};
+  SQLLEN li = 0, di = 0, si = 0, stri = 0;
+  // Fixed-size types take any length, 0 included.
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, &l, 0, &li), SQL_SUCCESS) << Joined(StmtErrors());
+  ASSERT_EQ(SQLBindCol(st_, 2, SQL_C_DOUBLE, &d, 0, &di), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(st_, 3, SQL_C_SHORT, &s, 0, &si), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(st_, 4, SQL_C_CHAR, str, sizeof str, &stri), SQL_SUCCESS);
+  for (int i = 0; i < kRows; ++i) {
+    ASSERT_EQ(SQLFetch(st_), SQL_SUCCESS) << i << Joined(StmtErrors());
+    ASSERT_EQ(l, i);
+    ASSERT_EQ(d, i * 1.5);
+    ASSERT_EQ(s, i % 7 - 3);
+    ASSERT_EQ(std::string(str), Label(i));
+    ASSERT_EQ(stri, SQLLEN(Label(i).size()));
+  }
+  EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
+  EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
+  // An unbind with a null buffer takes any length.
+  EXPECT_EQ(SQLBindCol(st_, 4, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(SQLBindCol(st_, 0, SQL_C_CHAR, str, 4, nullptr), SQL_ERROR);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"S1C00|" + kPrefix + "Bookmark not yet supported"});
+  EXPECT_EQ(SQLBindCol(st_, 5, SQL_C_CHAR, str, 4, nullptr), SQL_ERROR);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"S1002|" + kPrefix + "Column out of valid range"});
+  EXPECT_EQ(SQLBindCol(st_, 4, SQL_C_CHAR, str, 0, nullptr), SQL_ERROR);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"S1090|" + kPrefix + "cbValueMax <= 0"});
+
+  // The owner qualifier reached the agent as blanks; in a quoted text or inside a name it
+  // stays.
+  EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "PREPARE SELECT L, D, S, STR FROM       QOR1.TEST.T"))
+      << q_->tree->Log("VZKQRY");
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(Exec("SELECT STR FROM Admin.QOR1.TEST.T WHERE STR = sysadmin.x"), SQL_ERROR);
+  const std::vector<std::string> e = StmtErrors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_NE(e[0].find("sysadmin.x"), std::string::npos) << e[0];
+  ASSERT_EQ(Exec("SELECT STR FROM ADMIN.QOR1.TEST.T WHERE STR = 'admin.x'"), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLLEN none = -1;
+  EXPECT_EQ(SQLRowCount(st_, &none), SQL_SUCCESS);
+  EXPECT_EQ(none, 0);
+  EXPECT_TRUE(q_->tree->WaitForLog("VZKQRY", "PREPARE SELECT STR FROM       QOR1.TEST.T WHERE STR = 'admin.x'"))
+      << q_->tree->Log("VZKQRY");
+}
+
+// Every descriptor of SQLColAttributes for the four column types, as a table.
+TEST_F(Statements, ColumnAttributes) {
+  ASSERT_EQ(Exec("SELECT L, D, S, STR FROM QOR1.TEST.EDGE"), SQL_SUCCESS) << Joined(StmtErrors());
+  struct Case {
+    SQLUSMALLINT desc;
+    std::vector<std::string> want;  // per column: a number or a text
+  } cases[] = {
+      {SQL_COLUMN_COUNT, {"4", "4", "4", "4"}},
+      {SQL_COLUMN_NAME, {"L", "D", "S", "STR"}},
+      {SQL_COLUMN_TYPE, {"4", "8", "5", "12"}},
+      {SQL_COLUMN_LENGTH, {"4", "8", "2", "16"}},
+      {SQL_COLUMN_DISPLAY_SIZE, {"10", "10", "10", "10"}},
+      {SQL_COLUMN_NULLABLE, {"0", "0", "0", "0"}},
+      {SQL_COLUMN_UNSIGNED, {"0", "0", "0", "1"}},
+      {SQL_COLUMN_SEARCHABLE, {"2", "2", "2", "3"}},
+      {SQL_COLUMN_TYPE_NAME, {"INTEGER", "DOUBLE", "SMALLINT", "CHAR"}},
+      {SQL_COLUMN_TABLE_NAME, {"", "", "", ""}},
+      {SQL_COLUMN_LABEL, {"L", "D", "S", "STR"}},
+  };
+  for (const Case& c : cases) {
+    for (SQLUSMALLINT col = 1; col <= 4; ++col) {
+      char text[64] = {};
+      SQLSMALLINT textLength = -1;
+      SQLLEN number = -99;
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttributes(st_, col, c.desc, text, sizeof text, &textLength, &number)))
+          << c.desc << Joined(StmtErrors());
+      const std::string got = textLength >= 0 ? std::string(text) : std::to_string(number);
+      EXPECT_EQ(got, c.want[col - 1]) << "descriptor " << c.desc << " column " << col;
+    }
+  }
+}
+
+TEST_F(Statements, StatementStatesAndTheirErrors) {
+  const std::string select = "SELECT L, STR FROM QOR1.TEST.T WHERE L < 3";
+  // The driver manager keeps its own states too: an unprepared SQLExecute and a second
+  // SQLExecute are refused before the driver sees them.
+  EXPECT_EQ(SQLExecute(st_), SQL_ERROR);
+  ASSERT_EQ(SQLPrepare(st_, Text(select.c_str()), SQL_NTS), SQL_SUCCESS) << Joined(StmtErrors());
+  EXPECT_EQ(SQLPrepare(st_, Text(select.c_str()), SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"24000|" + kPrefix + "HSTMT already in use"});
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(st_, Text(select.c_str()), SQL_NTS), SQL_SUCCESS) << Joined(StmtErrors());
+  ASSERT_EQ(SQLExecute(st_), SQL_SUCCESS) << Joined(StmtErrors());
+  char text[8] = {};
+  SQLLEN ind = 0;
+  EXPECT_EQ(SQLGetData(st_, 2, SQL_C_CHAR, text, sizeof text, &ind), SQL_ERROR);
+  EXPECT_EQ(StmtState(), "24000");
+  EXPECT_EQ(SQLGetData(st_, 3, SQL_C_CHAR, text, sizeof text, &ind), SQL_ERROR);
+  EXPECT_EQ(StmtState(), "24000");
+  EXPECT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(SQLRowCount(st_, &ind), SQL_ERROR);
+  EXPECT_EQ(StmtState(), "S1010");
+
+  // After the close the statement runs again; a statement the agent refuses says why.
+  ASSERT_EQ(Exec(select), SQL_SUCCESS) << Joined(StmtErrors());
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(Exec("SELECT nope FROM QOR1.TEST.T"), SQL_ERROR);
+  const std::vector<std::string> e = StmtErrors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].rfind("08001|" + kPrefix + "Prepare Error(", 0), 0u) << e[0];
+  EXPECT_EQ(SQLFreeStmt(st_, 99), SQL_ERROR);
+  EXPECT_EQ(StmtState(), "S1092");
+
+  // 32 statements per connection; the 33rd is refused on the connection.
+  std::vector<SQLHSTMT> more;
+  for (int i = 1; i < 32; ++i) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocStmt(dbc_, &h), SQL_SUCCESS) << i;
+    more.push_back(h);
+  }
+  SQLHSTMT extra = SQL_NULL_HSTMT;
+  EXPECT_EQ(SQLAllocStmt(dbc_, &extra), SQL_ERROR);
+  EXPECT_EQ(odbctest::Errors(env_, dbc_),
+            std::vector<std::string>{"S1001|" + kPrefix + "Max HSTMTs already allocated for this DBC!"});
+  // An executed statement is closed on the agent when its connection goes.
+  ASSERT_EQ(SQLExecDirect(more[0], Text(select.c_str()), SQL_NTS), SQL_SUCCESS);
+  const size_t before = q_->tree->Log("VZKQRY").size();
+  ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+  EXPECT_TRUE(testkit::Eventually([&] { return q_->tree->Log("VZKQRY").find("CLOSE ", before) != std::string::npos; }))
+      << q_->tree->Log("VZKQRY").substr(before);
+}
+
+TEST_F(Statements, GetDataReadsEachFetchedRow) {
+  // The driver manager turns SQLFetch into SQLExtendedFetch without bound columns.
+  ASSERT_EQ(Exec("SELECT L, D, STR FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
+  int rows = 0;
+  for (SQLRETURN r; (r = SQLFetch(st_)) != SQL_NO_DATA_FOUND; ++rows) {
+    ASSERT_EQ(r, SQL_SUCCESS) << rows << Joined(StmtErrors());
+    SQLINTEGER l = -1;
+    double d = -1;
+    char str[32] = {};
+    SQLLEN ind = 0;
+    ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &l, 0, &ind), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetData(st_, 2, SQL_C_DOUBLE, &d, sizeof d, &ind), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetData(st_, 3, SQL_C_CHAR, str, sizeof str, &ind), SQL_SUCCESS);
+    ASSERT_EQ(l, rows);
+    ASSERT_EQ(d, rows * 1.5);
+    ASSERT_EQ(std::string(str), Label(rows));
+    // A column can be read again.
+    ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &l, 0, &ind), SQL_SUCCESS);
+    ASSERT_EQ(l, rows);
+  }
+  EXPECT_EQ(rows, kRows);
+  EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
+}
+
+TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
+  ASSERT_EQ(SQLSetStmtOption(st_, SQL_ROWSET_SIZE, 10), SQL_SUCCESS);
+  ASSERT_EQ(Exec("SELECT L, STR FROM QOR1.TEST.T WHERE L < 14"), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLINTEGER l[10] = {};
+  char str[10][8] = {};
+  SQLLEN li[10] = {}, stri[10] = {};
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, l, sizeof l[0], li), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(st_, 2, SQL_C_CHAR, str, sizeof str[0], stri), SQL_SUCCESS);
+  SQLULEN got = 0;
+  SQLUSMALLINT status[10] = {};
+  ASSERT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_SUCCESS) << Joined(StmtErrors());
+  EXPECT_EQ(got, 10u);
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(l[k], k);
+    EXPECT_EQ(std::string(str[k]), Label(k));
+    EXPECT_EQ(status[k], SQL_ROW_SUCCESS);
+  }
+  ASSERT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_SUCCESS) << Joined(StmtErrors());
+  EXPECT_EQ(got, 4u);
+  const std::vector<SQLUSMALLINT> statuses(status, status + 10);
+  EXPECT_EQ(statuses, (std::vector<SQLUSMALLINT>{0, 0, 0, 0, 3, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(l[3], 13);
+  // Without bound columns SQLGetData reads the rowset's last row.
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, nullptr, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(st_, 2, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
+  SQLINTEGER last = 0;
+  ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &last, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(last, 13);
+  EXPECT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_NO_DATA_FOUND);
+}
+
+// A rowset of 240 takes one whole block of the agent; it never reaches into the next one.
+TEST_F(Statements, RowsetsStopAtTheBlockEnd) {
+  ASSERT_EQ(SQLSetStmtOption(st_, SQL_ROWSET_SIZE, 240), SQL_SUCCESS);
+  ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
+  std::vector<SQLINTEGER> l(240);
+  std::vector<SQLLEN> li(240);
+  std::vector<SQLUSMALLINT> status(240);
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, l.data(), 0, li.data()), SQL_SUCCESS);
+  std::vector<SQLULEN> sizes;
+  std::vector<SQLINTEGER> all;
+  for (SQLULEN got = 0; SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status.data()) == SQL_SUCCESS;) {
+    sizes.push_back(got);
+    all.insert(all.end(), l.begin(), l.begin() + long(got));
+  }
+  EXPECT_EQ(sizes, (std::vector<SQLULEN>{240, 60}));
+  ASSERT_EQ(all.size(), size_t(kRows));
+  for (int i = 0; i < kRows; ++i) ASSERT_EQ(all[size_t(i)], i);
+}
+
+// Every value of the EDGE store into the application types, as one table of cases.
+TEST_F(Statements, ConversionsWithTheirTruncationAndRangeErrors) {
+  struct Case {
+    int row;       // 0: 40000 / 40000.0 / "abcdefghij"; 1: -70000 / 12.5 / "x"; 2: 70000 / 123456789.0 / "12 apples"
+    int col;       // 1 L (LONG), 2 D (DOUBLE), 3 S (SHORT), 4 STR (STRING)
+    SQLSMALLINT type;
+    SQLLEN max;
+    SQLRETURN rc;
+    std::string value;  // the text, or the number written
+    std::string error;  // "STATE|text" without the prefix
+    SQLLEN length = -99;
+  } cases[] = {
+      {0, 1, SQL_C_SHORT, 2, SQL_ERROR, "", "22003|Result would be truncated"},
+      {0, 2, SQL_C_SHORT, 2, SQL_ERROR, "", "22003|Result out of type range"},
+      {0, 1, SQL_C_USHORT, 2, SQL_SUCCESS, "40000", ""},
+      {0, 1, SQL_C_LONG, 4, SQL_SUCCESS, "40000", ""},
+      {1, 1, SQL_C_ULONG, 4, SQL_SUCCESS, std::to_string(uint32_t(-70000)), ""},
+      {1, 1, SQL_C_USHORT, 2, SQL_ERROR, "", "22003|Result would be truncated"},
+      {0, 1, SQL_C_CHAR, 6, SQL_SUCCESS, "40000", "", 5},
+      {0, 1, SQL_C_CHAR, 5, SQL_ERROR, "", "22003|Result would be truncated"},
+      {0, 1, SQL_C_DOUBLE, 8, SQL_SUCCESS, "40000.000000", ""},
+      {0, 1, SQL_C_FLOAT, 4, SQL_SUCCESS, "40000.000000", ""},
+      {2, 1, SQL_C_FLOAT, 4, SQL_SUCCESS, "70000.000000", ""},
+      {1, 2, SQL_C_CHAR, 8, SQL_SUCCESS_WITH_INFO, "12.5000", "01004|Result truncated", 9},
+      {1, 2, SQL_C_CHAR, 10, SQL_SUCCESS, "12.500000", "", 9},
+      {2, 2, SQL_C_CHAR, 8, SQL_ERROR, "", "22003|Result would be truncated"},
+      {2, 2, SQL_C_LONG, 4, SQL_SUCCESS, "123456789", ""},
+      {2, 2, SQL_C_SHORT, 2, SQL_ERROR, "", "22003|Result out of type range"},
+      {2, 2, SQL_C_FLOAT, 4, SQL_ERROR, "", "22003|Result out of type range"},
+      {1, 2, SQL_C_LONG, 4, SQL_SUCCESS, "12", ""},
+      {1, 2, SQL_C_ULONG, 4, SQL_SUCCESS, "12", ""},
+      {0, 3, SQL_C_LONG, 4, SQL_SUCCESS, "1", ""},
+      {1, 3, SQL_C_CHAR, 3, SQL_SUCCESS, "-2", "", 2},
+      {1, 3, SQL_C_DOUBLE, 8, SQL_SUCCESS, "-2.000000", ""},
+      {0, 4, SQL_C_CHAR, 5, SQL_SUCCESS_WITH_INFO, "abcd", "01004|Result truncated", 10},
+      {0, 4, SQL_C_CHAR, 11, SQL_SUCCESS, "abcdefghij", "", 10},
+      {2, 4, SQL_C_LONG, 4, SQL_SUCCESS, "12", ""},
+      {0, 4, SQL_C_LONG, 4, SQL_SUCCESS, "0", ""},
+      {2, 4, SQL_C_SHORT, 2, SQL_SUCCESS, "12", ""},
+      {0, 4, SQL_C_DOUBLE, 8, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
+      {0, 4, SQL_C_BINARY, 16, SQL_SUCCESS, "abcdefghij", "", 10},
+      {0, 1, SQL_C_TINYINT, 1, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
+      {0, 1, SQL_C_DEFAULT, 4, SQL_SUCCESS, "40000", ""},
+      {1, 2, SQL_C_DEFAULT, 8, SQL_SUCCESS, "12.500000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + " col " + std::to_string(c.col) + " type " + std::to_string(c.type) +
+                 " max " + std::to_string(c.max));
+    ASSERT_EQ(Exec("SELECT L, D, S, STR FROM QOR1.TEST.EDGE"), SQL_SUCCESS) << Joined(StmtErrors());
+    for (int r = 0; r <= c.row; ++r) ASSERT_EQ(SQLFetch(st_), SQL_SUCCESS) << Joined(StmtErrors());
+    unsigned char buf[64];
+    std::memset(buf, 0, sizeof buf);
+    SQLLEN length = -99;
+    EXPECT_EQ(SQLGetData(st_, SQLUSMALLINT(c.col), c.type, buf, c.max, &length), c.rc);
+    const std::vector<std::string> errors = StmtErrors();
+    EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error.substr(0, 6) + kPrefix + c.error.substr(6)});
+    if (c.rc != SQL_ERROR) {
+      std::string v;
+      char num[64];
+      SQLSMALLINT type = c.type;
+      if (type == SQL_C_DEFAULT) type = c.col == 2 ? SQL_C_DOUBLE : SQL_C_SLONG;
+      switch (type) {
+        case SQL_C_CHAR: case SQL_C_BINARY: v = reinterpret_cast<char*>(buf); break;
+        case SQL_C_LONG: case SQL_C_SLONG: { int32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
+        case SQL_C_ULONG: { uint32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
+        case SQL_C_SHORT: { int16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
+        case SQL_C_USHORT: { uint16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
+        case SQL_C_FLOAT: { float x; std::memcpy(&x, buf, 4); std::snprintf(num, sizeof num, "%f", double(x)); v = num; break; }
+        case SQL_C_DOUBLE: { double x; std::memcpy(&x, buf, 8); std::snprintf(num, sizeof num, "%f", x); v = num; break; }
+      }
+      EXPECT_EQ(v, c.value);
+      if (c.length != -99) {
+        EXPECT_EQ(length, c.length);
+      }
+    }
+    ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  }
+}
+
+TEST_F(Statements, CatalogAndTypeInformation) {
+  ASSERT_EQ(SQLTables(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.%"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
+      << Joined(StmtErrors());
+  std::vector<std::string> tables;
+  while (SQLFetch(st_) == SQL_SUCCESS) {
+    char owner[32] = {}, name[130] = {}, type[32] = {};
+    SQLGetData(st_, 2, SQL_C_CHAR, owner, sizeof owner, nullptr);
+    SQLGetData(st_, 3, SQL_C_CHAR, name, sizeof name, nullptr);
+    SQLGetData(st_, 4, SQL_C_CHAR, type, sizeof type, nullptr);
+    tables.push_back(std::string(owner) + "|" + name + "|" + type);
+  }
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables, (std::vector<std::string>{"admin|QOR1.TEST.EDGE|Table", "admin|QOR1.TEST.T|Table"}));
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+
+  ASSERT_EQ(SQLColumns(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.T"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
+      << Joined(StmtErrors());
+  SQLSMALLINT cols = 0;
+  ASSERT_EQ(SQLNumResultCols(st_, &cols), SQL_SUCCESS);
+  EXPECT_EQ(cols, 12);
+  std::vector<std::string> columns;
+  while (SQLFetch(st_) == SQL_SUCCESS) {
+    char name[130] = {}, typeName[130] = {};
+    SQLSMALLINT dataType = 0, radix = 0, nullable = 0;
+    SQLGetData(st_, 4, SQL_C_CHAR, name, sizeof name, nullptr);
+    SQLGetData(st_, 5, SQL_C_SHORT, &dataType, 0, nullptr);
+    SQLGetData(st_, 6, SQL_C_CHAR, typeName, sizeof typeName, nullptr);
+    SQLGetData(st_, 10, SQL_C_SHORT, &radix, 0, nullptr);
+    SQLGetData(st_, 11, SQL_C_SHORT, &nullable, 0, nullptr);
+    columns.push_back(std::string(name) + "|" + std::to_string(dataType) + "|" + typeName + "|" + std::to_string(radix) +
+                      "|" + std::to_string(nullable));
+  }
+  // The pseudo-columns the agent lists come with the store's own.
+  for (const char* want : {"L|4|LONG|10|2", "D|8|DOUBLE|10|2", "STR|12|VARCHAR|10|2"})
+    EXPECT_NE(std::find(columns.begin(), columns.end(), want), columns.end()) << want << "\n" << Joined(columns);
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+
+  ASSERT_EQ(SQLGetTypeInfo(st_, SQL_ALL_TYPES), SQL_SUCCESS);
+  std::vector<std::string> types;
+  while (SQLFetch(st_) == SQL_SUCCESS) {
+    char name[32] = {};
+    SQLGetData(st_, 1, SQL_C_CHAR, name, sizeof name, nullptr);
+    types.push_back(name);
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"VARCHAR", "DATE", "DOUBLE", "INTEGER", "SMALLINT"}));
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(SQLGetTypeInfo(st_, 12), SQL_SUCCESS);
+  EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(SQLStatistics(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.T"), SQL_NTS, SQL_INDEX_ALL, 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLNumResultCols(st_, &cols), SQL_SUCCESS);
+  EXPECT_EQ(cols, 13);
+  EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
+}
+
+TEST_F(Statements, IsqlAndPyodbcReadTheRows) {
+  // The agent serves one client at a time.
+  ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+  const testkit::ProgramResult isql = odbctest::RunOutside({"isql", "-b", "-d,", "-c", "QV", kUser, kPassword},
+                                                           "SELECT L, STR FROM QOR1.TEST.T WHERE L < 3\n");
+  EXPECT_EQ(isql.status, 0) << isql.err;
+  EXPECT_NE(isql.out.find("L,STR\n0,ROW-0\n1,Row-1\n2,ROW-2\n"), std::string::npos) << isql.out << isql.err;
+
+  const std::string script =
+      "import sys, pyodbc\n"
+      "pyodbc.pooling = False\n"
+      "c = pyodbc.connect('DSN=QV;UID=%s;PWD=%s' % (sys.argv[1], sys.argv[2]), autocommit=True)\n"
+      "cur = c.cursor()\n"
+      "cur.execute('SELECT L, D, S, STR FROM QOR1.TEST.T')\n"
+      "print([(d[0], d[1].__name__) for d in cur.description])\n"
+      "rows = cur.fetchall()\n"
+      "print(len(rows), tuple(rows[0]), tuple(rows[-1]))\n"
+      "print(sorted(t.table_name for t in cur.tables(table='QOR1.TEST.%')))\n"
+      "print([(r.column_name, r.type_name) for r in cur.columns(table='QOR1.TEST.EDGE') if r.column_name in ('L','D','S','STR')])\n"
+      "c.close()\n";
+  const testkit::ProgramResult py = odbctest::RunOutside({"/usr/bin/python3", "-c", script, kUser, kPassword});
+  EXPECT_EQ(py.status, 0) << py.out << py.err;
+  EXPECT_EQ(py.out,
+            "[('L', 'int'), ('D', 'float'), ('S', 'int'), ('STR', 'str')]\n"
+            "300 (0, 0.0, -3, 'ROW-0') (299, 448.5, 2, 'Row-299')\n"
+            "['QOR1.TEST.EDGE', 'QOR1.TEST.T']\n"
+            "[('L', 'LONG'), ('D', 'DOUBLE'), ('S', 'SHORT'), ('STR', 'VARCHAR')]\n")
+      << py.err;
+}
+
+}  // namespace
