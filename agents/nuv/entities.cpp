@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "nuv/attachments.h"
+#include "nuv/bindvars.h"
 #include "nuv/cfg_names.h"
 #include "tsl/clock.h"
 #include "tsl/status.h"
@@ -222,8 +224,13 @@ int TNUV_PrepareObject(COLLDATA*, TNUV_OBJECT* object) {
   if (object == nullptr || object->commandHandle == nullptr) return -1;
   const std::string name = Field(object->entityName) + "." + Field(object->collectionName);
   const long type = object->commandType;
+  std::string text;
+  if (TNUV_SubstituteBindVars(object->command, object->bindVars, text) != 0) {
+    TSL_PushStatus(10230010, -1, 0, "Error Binding Variables to SQL statement for %s", name);
+    return -1;
+  }
   if (TDBC_SetCmdOption(object->commandHandle, TDBC_OPT_CMDTYPE, &type) != 0 ||
-      TDBC_Prepare(object->commandHandle, object->command.c_str(), static_cast<long>(object->command.size())) != 0) {
+      TDBC_Prepare(object->commandHandle, text.c_str(), static_cast<long>(text.size())) != 0) {
     TSL_PushStatus(10230020, -1, 0, "Error Preparing SQL statement for %s", name);
     return -1;
   }
@@ -274,13 +281,10 @@ int TNUV_KeepAliveStep(COLLDATA* data, HTSESS session, long) {
         TMSG_TRIPLE from = self;
         from.w[2] = o.objectId;
         TMSG_CMDID id = at.commandId;
-        if (at.active != 0) {
-          at.active = 0;
-          if (at.userIndex >= 0 && static_cast<size_t>(at.userIndex) < data->users.size() &&
-              data->users[static_cast<size_t>(at.userIndex)].attachmentCount > 0)
-            --data->users[static_cast<size_t>(at.userIndex)].attachmentCount;
-        }
-        TNUV_ReleaseAttachment(data, static_cast<long>(a));
+        // Detach, not only release: the attachment's join attachments go with it.
+        const int32_t user[3] = {at.address[0], at.address[1], at.address[2]};
+        const int32_t object[3] = {self.w[0], self.w[1], o.objectId};
+        TNUV_Detach(data, user, object, 1);
         kept.Keep();
         static const char kRelease[8] = "RELEASE";
         if (TSESS_SendMessage(session, TMSG_TYPE_COMMAND, &id, &from, 1, &to, sizeof kRelease, kRelease, 5000) <= 0) {

@@ -5,6 +5,8 @@
 // Status locations: module 10 (the collector), function 0 for the start-up and the loop,
 // 1 for TNUV_Init.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <string>
@@ -14,6 +16,8 @@
 #include "tmsg/session.h"
 #include "tsl/cfg.h"
 #include "tsl/log.h"
+
+struct TSORTMERGE;
 
 inline constexpr const char* TNUV_VERSION = "02.00.08";
 inline constexpr const char* TNUV_BUILD = ":24";
@@ -44,6 +48,12 @@ inline constexpr int32_t TNUV_ENTITY_CONNECTED = 1, TNUV_ENTITY_NOTCONNECTED = 2
 
 struct TNUV_USER {
   int32_t address[3] = {};  // all zero: free
+  int32_t synchInterval = 60;  // seconds between synchronised batches
+  int32_t lastSynch = 0;
+  int32_t synchNow = 0;
+  int32_t stopped = 0;         // 1: its synchronised collections are suspended
+  int32_t outputMode = 0;      // 0 binary
+  int32_t defaultRefresh = -1;
   int32_t attachmentCount = 0;
 };
 
@@ -62,6 +72,13 @@ struct TNUV_OBJECT {
   std::vector<TNUV_BINDVAR> bindVars;
   std::vector<TNUV_COLUMNOVERRIDE> overrides;
   int32_t persistent = 0;  // 1 after an attach with PERSIST
+  int32_t inverted = 0;    // 1: scalars inverted to rows
+  std::vector<unsigned char> dictionary;          // a TDICT
+  std::vector<unsigned char> invertedDictionary;  // a TDICT, for an inverted object
+  std::string rowId;
+  int32_t lastExecution = 0;
+  std::optional<TNUV_MERGEDEF> merge;
+  std::vector<TNUV_JOINDEF> joins;
 };
 
 struct TNUV_ATTACHMENT {
@@ -70,6 +87,13 @@ struct TNUV_ATTACHMENT {
   int32_t objectIndex = -1;
   int32_t userIndex = -1;
   int32_t active = 0;
+  int32_t lastDelivery = 0;      // pass time; 0 never
+  int32_t refreshInterval = -1;  // seconds; -1 follows the user's synch
+  int32_t deliveryFlags = 0;
+  int32_t collectNow = 0;
+  int32_t suspended = 0;
+  std::shared_ptr<TSORTMERGE> sortMerge;  // with a merge definition, while active
+  std::vector<int32_t> joinAttachments;
 };
 
 struct COLLDATA {
