@@ -93,8 +93,8 @@ TEST_F(AlertServers, DueActionsRunUnderAContinuousStreamOfEvents) {
   bool alerted = false;
   while (!alerted && std::chrono::steady_clock::now() < end) {
     for (int i = 0; i < 20; ++i, ++sent) q.SendEvent("Q1.DB1", "FLOOD", "again");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    alerted = q.Alerts().rfind("350|", 0) == 0;
+    // The next burst goes when 20 ms pass without the alert: the queue stays ahead of the alerter.
+    alerted = testkit::Eventually([&] { return q.Alerts().rfind("350|", 0) == 0; }, 20, 5);
   }
   EXPECT_TRUE(alerted) << sent << " events sent\n" << q.Log();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "alerter/ext_process.h"
+#include "testkit/install_tree.h"
 #include "tsl/status.h"
 
 namespace fs = std::filesystem;
@@ -36,12 +38,10 @@ std::string ReadAll(TPIPE* pipe, int seconds = 30) {
   std::vector<char> buf(1025);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   TPIPE_READ* r = TPIPE_startReader(pipe, buf.data(), static_cast<long>(buf.size()));
-  while (r != nullptr && std::chrono::steady_clock::now() < deadline) {
-    const long s = TPIPE_readStatus(r);
-    if (s == 1) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
+  while (r != nullptr) {
+    const long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    long s = 1;
+    if (left <= 0 || !testkit::Eventually([&] { return (s = TPIPE_readStatus(r)) != 1; }, left, 10)) break;
     if (s == 2) out.append(buf.data(), static_cast<size_t>(TPIPE_readCount(r)));
     TPIPE_stopReader(&r);
     if (s != 2) break;
@@ -52,9 +52,7 @@ std::string ReadAll(TPIPE* pipe, int seconds = 30) {
 }
 
 int WaitEnd(TPROC* p, int seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (TPROC_checkExitCode(p) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testkit::Eventually([&] { return TPROC_checkExitCode(p) != 0; }, seconds * 1000L, 10);
   return TPROC_getExitCode(p);
 }
 
@@ -210,10 +208,7 @@ TEST_F(ExtProcess, ExitCodesKillsAndReads) {
   r = TPIPE_startReader(pipe, buf, sizeof buf);
   ASSERT_NE(r, nullptr);
   // The data is in the pipe before the stop; the stop takes it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(marker));
+  ASSERT_TRUE(testkit::Eventually([&] { return fs::exists(marker); }, 30000, 10));
   const long stopped = TPIPE_stopReader(&r);
   EXPECT_EQ(stopped, 2);
   EXPECT_STREQ(buf, "hello");
@@ -285,8 +280,16 @@ TEST_F(ExtProcess, NamedPipeClientWaitsWhileTheListenersQueueIsFull) {
   // Once the server takes the waiting connections in, the client gets through.
   const size_t queued = fillers.size();
   std::vector<int> accepted;
+  // The server takes its connections in only once the client has been refused and waits
+  // to try again (its thread is then in the kernel's sleep).
+  const std::string clientSyscall = "/proc/self/task/" + std::to_string(gettid()) + "/syscall";
+  bool sawClientWaiting = false;
   std::thread acceptor([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sawClientWaiting = testkit::Eventually([&] {
+      long nr = -1;
+      std::ifstream(clientSyscall) >> nr;
+      return nr == SYS_clock_nanosleep || nr == SYS_nanosleep;
+    }, 30000, 1);
     for (size_t i = 0; i <= queued; ++i) {
       const int c = accept(server, nullptr, nullptr);
       if (c < 0) break;
@@ -301,17 +304,17 @@ TEST_F(ExtProcess, NamedPipeClientWaitsWhileTheListenersQueueIsFull) {
   start = std::chrono::steady_clock::now();
   TPIPE* pipe = TPIPE_openNamedClient(path.c_str(), 10);
   ASSERT_NE(pipe, nullptr) << StatusTexts();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));  // one wait at least
   EXPECT_EQ(TPIPE_write(pipe, "ping", 4, 0), 0);
   std::string got;
   std::vector<char> buf(64);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   TPIPE_READ* r = TPIPE_startReader(pipe, buf.data(), static_cast<long>(buf.size()));
-  while (r != nullptr && TPIPE_readStatus(r) == 1 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(r, nullptr) << StatusTexts();
+  EXPECT_TRUE(testkit::Eventually([&] { return TPIPE_readStatus(r) != 1; }, 30000, 10));
   EXPECT_EQ(TPIPE_stopReader(&r), 2);
   EXPECT_STREQ(buf.data(), "ping");
   acceptor.join();
+  EXPECT_TRUE(sawClientWaiting) << "the client got through without waiting to try again";
   TPIPE_destroy(&pipe, 1);
   for (int c : fillers) close(c);
   for (int c : accepted) close(c);

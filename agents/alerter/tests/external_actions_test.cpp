@@ -25,6 +25,7 @@
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
 #include "alerter/main_loop.h"
+#include "testkit/install_tree.h"
 #include "tsl/clock.h"
 #include "tsl/log.h"
 #include "tsl/status.h"
@@ -191,13 +192,10 @@ class ExternalActions : public ::testing::Test {
   }
   // Runs passes of the dispatcher until done() holds; false at the deadline.
   bool DispatchUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return testkit::Eventually([&] {
       TALERTER_DispatchActions(alert_, 10);
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+      return done();
+    }, seconds * 1000L, 20);
   }
   // Until every queued action has ended (or the queue is empty).
   bool DispatchUntilEnded(int seconds = 60) {
@@ -213,10 +211,7 @@ class ExternalActions : public ::testing::Test {
     return all;
   }
   bool WaitFile(const std::string& path, int seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(path);
+    return testkit::Eventually([&] { return fs::exists(path); }, seconds * 1000L, 10);
   }
   void Advance(int64_t seconds) { TSL_ClockSetOffset(TSL_ClockOffset() + seconds); }
 
@@ -404,10 +399,8 @@ TEST_F(ExternalActions, TimeOutsKillTheWholeGroupUnlessOutputWaits) {
   EXPECT_EQ(TALERTER_ExternalEntriesInUse(alert_), 0);
   EXPECT_NE(Log().find("Process (./hang.sh) was killed because it timed out (30 seconds.)"), std::string::npos);
   EXPECT_EQ(Queue()[0].status, TALERTER_CANCELLED);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!PidGone(child) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(PidGone(child)) << "the program's own child survived the kill";
+  EXPECT_TRUE(testkit::Eventually([&] { return PidGone(child); }, 30000, 20))
+      << "the program's own child survived the kill";
   EXPECT_FALSE(fs::exists(root_ + "/work/hang.in"));
 
   // On a pipe that never answers, the same.
