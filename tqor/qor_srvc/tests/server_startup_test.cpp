@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "server_tree.h"
+#include "testkit/install_tree.h"
 
 namespace {
 
@@ -146,15 +147,15 @@ TEST(ServerStartup, AQuietLoopWaitsUntilItsNextSecondAndStillStops) {
   ASSERT_TRUE(tree.WaitForLog("Zelko Varnosk Qor Service started successfully!", 60000)) << tree.log() << tree.output();
   // The time-out is the call's last argument, in its line or its resumed line.
   long longest = 0;
-  for (int i = 0; i < 600 && longest <= 5; ++i) {
+  testkit::Eventually([&] {
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
       const size_t at = line.find(", 256, ");
       if (at == std::string::npos || line.find("= ", at) == std::string::npos) continue;
       longest = std::max(longest, std::strtol(line.c_str() + at + 7, nullptr, 10));
     }
-    if (longest <= 5) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return longest > 5;
+  }, 60000, 100);
   EXPECT_GT(longest, 5) << ReadAll(trace).substr(0, 2000);
   EXPECT_LE(longest, 1001);
   // The server is strace's child.
@@ -270,8 +271,7 @@ TEST(ServerStartup, ASecondServerOnTheTreeIsRefusedAndLeavesTheFirstAndItsLogAlo
   // Once it has ended, the tree starts a server again.
   auto third = StartInto(tree, tree.root() + "/third.txt");
   // Its start moves the first server's log aside and begins a new one.
-  for (int i = 0; i < 400 && !fs::exists(tree.root() + "/log/QOR.001"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  testkit::Eventually([&] { return fs::exists(tree.root() + "/log/QOR.001"); }, 20000);
   EXPECT_TRUE(tree.WaitForLog("started successfully!")) << ReadAll(tree.root() + "/third.txt");
   EXPECT_EQ(ReadAll(tree.root() + "/log/QOR.lock"), std::to_string(third.pid()) + "\n");
   third.Signal(SIGTERM);

@@ -79,12 +79,12 @@ struct Converting : Repos {
     return {};
   }
   bool AwaitLog(const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
+    // The agent takes a message once per second of its clock: the clock moves while we wait.
+    return testkit::Eventually([&] {
       if (t.tree.Log("REPOS").find(text) != std::string::npos) return true;
       t.MoveClock(++clock);
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return false;
+      return false;
+    }, 100000, 250);
   }
 };
 
