@@ -12,28 +12,14 @@
 #include <string>
 
 #include "alertpopup/popup_wire.h"
+#include "testkit/alert_data.h"
 #include "tmsg/message.h"
 #include "tmsg/session.h"
 
 namespace popuptest {
 
-inline void Put32(std::string& d, size_t at, int32_t v) { std::memcpy(d.data() + at, &v, 4); }
-
-inline std::string AlertData(int32_t incident, int32_t priority, int32_t time, const std::string& eventObject,
-                             const std::string& alertObject, const std::string& message) {
-  std::string d(24, '\0');
-  Put32(d, 0, incident);
-  Put32(d, 4, priority);
-  Put32(d, 8, time);
-  const std::string* texts[] = {&eventObject, &alertObject, &message};
-  for (int i = 0; i < 3; ++i) {
-    if (texts[i]->empty()) continue;
-    Put32(d, 12 + 4 * static_cast<size_t>(i), static_cast<int32_t>(d.size()));
-    d += *texts[i];
-    d += '\0';
-  }
-  return d;
-}
+using testkit::alerts::AlertData;
+using testkit::alerts::Put32;
 
 // The handle of a message of type with data, from and to 7.3.1 (the caller frees it).
 inline TIPC_MSG* Message(long type, const std::string& data) {
@@ -62,8 +48,7 @@ inline std::string Record(long type, const std::string& data) {
   return Prefixed(static_cast<uint32_t>(bytes.size()), bytes);
 }
 
-// 2023-11-14 22:13:20 UTC.
-inline constexpr int32_t kTime = 1700000000;
+using testkit::alerts::kTime;
 
 // The two pipes of a popup program run in this process: records go in at toProgram, the
 // answers come out at fromProgram; the program's ends are in and answers.

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <string>
 
-#include "alert_data.h"
+#include "testkit/alert_data.h"
+
+namespace alertdg_test = testkit::alerts;
 #include "testkit/screenshot.h"
 #include "tmsg/alertdg.h"
 #include "vzk/tctree/tctree.h"

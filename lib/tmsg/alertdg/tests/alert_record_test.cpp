@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "alert_data.h"
+#include "testkit/alert_data.h"
+
+namespace alertdg_test = testkit::alerts;
 #include "tmsg/alert_record.h"
 #include "tmsg/message.h"
 #include "tmsg/session.h"

@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "alert_data.h"
+#include "testkit/alert_data.h"
+
+namespace alertdg_test = testkit::alerts;
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
 #include "tmsg/alertdg.h"

@@ -7,7 +7,7 @@
 
 #include "tmsg/message.h"
 
-namespace alertdg_test {
+namespace testkit::alerts {
 
 inline void Put32(std::string& d, size_t at, int32_t v) { std::memcpy(d.data() + at, &v, 4); }
 
@@ -37,4 +37,4 @@ inline TIPC_MSG* LocalMessage(long type, const std::string& data) {
 // 2023-11-14 22:13:20 UTC.
 inline constexpr int32_t kTime = 1700000000;
 
-}  // namespace alertdg_test
+}  // namespace testkit::alerts
