@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "testkit/scripted_qor.h"
 #include "tsl/status.h"
@@ -170,6 +174,44 @@ TEST_F(NuvCommands, OnlyAnAdministratorStopsTheAgent) {
   EXPECT_TRUE(tree_.WaitForLog("NUV", "NUV shut down")) << tree_.Log("NUV");
   EXPECT_TRUE(testkit::Eventually([&] { return !testkit::ProcessRunning(pid); }));
   EXPECT_NE(tree_.Log("NUV").find("Shutdown requested by QORT."), std::string::npos) << tree_.Log("NUV");
+}
+
+// An entity whose connection reports another version than its record: the attach is done
+// again at once with the version written back, and succeeds.
+TEST(NuvAttachRetry, AnAttachAfterAVersionChangeIsRetriedByTheAgent) {
+  testkit::TempDir dir;
+  const std::string control = dir.path() + "/driver.txt";
+  std::ofstream(control) << "version 9.9.9\n";
+  setenv("VZK_TDBC_FAIL_FILE", control.c_str(), 1);
+  InstallTree tree;
+  tree.DefineAgent("NUV", testkit::TestProgram("vzknuv_testdriver"), 1, "OS");
+  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg",
+                fs::copy_options::overwrite_existing);
+  tree.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
+  tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+  tree.Long("ENTITIES/QORT.VER", "Type", 6);
+  tree.Long("ENTITIES/QORT.VER", "Remote", 0);
+  tree.String("ENTITIES/QORT.VER", "ConnectString", "host");
+  tree.String("ENTITIES/QORT.VER", "Version", "0.1");
+  QorServer server(tree);
+  ASSERT_TRUE(server.Start()) << tree.Log("QOR");
+  unsetenv("VZK_TDBC_FAIL_FILE");
+  ASSERT_TRUE(tree.WaitForLog("NUV", "MaxLogfileReadSize=")) << tree.Log("NUV");
+  Session user;
+  ASSERT_TRUE(user.Login(server, "ADMIN", testkit::kAdminPassword));
+  TMSG_TRIPLE from = user.own();
+  from.w[2] = 9;
+  const std::string text = "attach QORT.NUV.QORT.VER.PROCESSES";
+  TMSG_CMDID id{};
+  const TMSG_TRIPLE qor = server.triple();
+  TSESS_SendMessage(user.get(), TMSG_TYPE_COMMAND, &id, &from, 1, &qor, static_cast<long>(text.size() + 1), text.c_str(),
+                    5000);
+  const Reply r = user.Wait(id);
+  ASSERT_EQ(r.type, TMSG_TYPE_STATUS) << r.data << tree.Log("NUV");
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(Location(r, "OK"), 10020017);
+  EXPECT_NE(r.from.w[2], 0);
+  EXPECT_TRUE(tree.WaitForLog("NUV", "Version changed on entity")) << tree.Log("NUV");
 }
 
 TEST(NuvDelivery, MessagesForAnotherQorOrAgentAreDroppedWithoutAReply) {
