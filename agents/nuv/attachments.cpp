@@ -12,6 +12,7 @@
 #include "nuv/bindvars.h"
 #include "nuv/colldefs.h"
 #include "nuv/entities.h"
+#include "nuv/kept_status.h"
 #include "nuv/sortmerge.h"
 #include "tsl/entity.h"
 #include "tsl/status.h"
@@ -100,7 +101,8 @@ void DropNewObject(COLLDATA* data, size_t object) {
       DetachOne(data, a, 1);
   }
   TNUV_OBJECT& o = data->objects[object];
-  if (o.commandHandle != nullptr) TDBC_FreeCmdHandle(o.commandHandle);
+  // The reasons of the failure stay on the stack for the sender.
+  if (o.commandHandle != nullptr) nuv::KeepingStatus([&] { TDBC_FreeCmdHandle(o.commandHandle); });
   o = TNUV_OBJECT{};
 }
 
@@ -115,7 +117,7 @@ void CountReferences(COLLDATA* data, size_t object) {
 
 void PingEntity(COLLDATA* data, long entity) {
   if (entity >= 0 && static_cast<size_t>(entity) < data->entities.size())
-    TNUV_EntityState(&data->entities[static_cast<size_t>(entity)], 1);
+    nuv::KeepingStatus([&] { TNUV_EntityState(&data->entities[static_cast<size_t>(entity)], 1); });
 }
 
 // The prepared command's dictionary: its columns, the definition's orientation and

@@ -99,6 +99,7 @@ void FreeDefinitions(TDBCNUV_OSCOMMAND& a) {
   TNUV_FreeScriptDef(&a.scriptDef);
   TNUV_FreeProcMonDef(&a.procDef);
   a.logStates.clear();
+  a.scriptArgs.clear();
 }
 
 std::string Trimmed(const char* text, long length) {
@@ -293,6 +294,14 @@ long RebindCmdHandleEx(HCONN, HCMD) { return 0; }
 
 long SetCmdOptionEx(HCMD cmd, long option, const void* value) {
   ClearError();
+  if (option == TDBC_OPT_BINDVALUES) {
+    TDBCNUV_OSCOMMAND* a = Area(cmd);
+    if (a == nullptr) return -1;
+    return tsl::NoThrow<long>(35614010, "TDBC_SetCmdOptionEx", -1, [&]() -> long {
+      a->binds = value != nullptr ? *static_cast<const TDBC_BINDVALUES*>(value) : TDBC_BINDVALUES{};
+      return 0;
+    });
+  }
   if (option != TDBC_OPT_CMDTYPE || value == nullptr) return -1;
   long type = 0;
   std::memcpy(&type, value, sizeof type);
@@ -355,6 +364,7 @@ long PrepareEx(HCMD cmd, const char* text, long length) {
       }
       case TDBCNUV_LOGFILE:
         rc = TNUV_ParseLogFileStatement(t, &a->logDef);
+        if (rc == 0) rc = TDBCNUV_PlaceBindValues(*a);
         if (rc == 0) {
           SetColumns(cmd, kLogFileCols, std::size(kLogFileCols));
           StartLogFiles(*a);
@@ -366,11 +376,13 @@ long PrepareEx(HCMD cmd, const char* text, long length) {
         break;
       case TDBCNUV_EXECSCRIPT:
         rc = TNUV_ParseScriptStatement(t, &a->scriptDef);
+        if (rc == 0) rc = TDBCNUV_PlaceBindValues(*a);
         if (rc == 0) SetColumns(cmd, kScriptCols, std::size(kScriptCols));
         break;
       default:
         break;
     }
+    if (rc != 0) FreeDefinitions(*a);  // a refused statement runs nothing
     DumpStatus(rc == 0);
     return rc == 0 ? 0 : -1;
   });
