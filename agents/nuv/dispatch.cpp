@@ -4,12 +4,10 @@
 
 #include <cstring>
 
+#include "nuv/execution.h"
 #include "tsl/clock.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
-
-// Built with the collection execution.
-int TNUV_RunAttachment(COLLDATA* data, HTSESS session, long attachment);
 
 namespace {
 
