@@ -2,13 +2,16 @@
 // server: the raw batches (502, 300, 320, 503) with the attach's command id and the pass time,
 // the rows of the data-object layer against ps and free -b, two sessions sharing one object,
 // SET, NOW, SUSPEND, RESUME and release from the data-object layer, and the release notice of
-// a session that went.
+// a session that went, and an agent that stays responsive while a script of a collection hangs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -45,6 +48,8 @@ long Count(HTDATA h, long event) {
 
 class NuvCollections : public ::testing::Test {
  protected:
+  // Steps before the server starts.
+  virtual void Prepare() {}
   void SetUp() override {
     g_events.clear();
     TSL_ResetStatus(1);
@@ -53,6 +58,7 @@ class NuvCollections : public ::testing::Test {
                   fs::copy_options::overwrite_existing);
     tree_.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
     tree_.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+    Prepare();
     ASSERT_TRUE(server_.Start()) << tree_.Log("QOR");
     ASSERT_GT(server_.AgentPid("NUV"), 0) << tree_.Log("QOR");
     ASSERT_TRUE(tree_.WaitForLog("NUV", "MaxLogfileReadSize=")) << tree_.Log("NUV");
@@ -295,6 +301,44 @@ TEST_F(NuvCollections, ASessionThatGoesHasItsAttachmentsReleased) {
   }  // logs off
   const std::string line = "Attachments of " + std::to_string(own.w[0]) + "." + std::to_string(own.w[1]) + ".0 released";
   EXPECT_TRUE(tree_.WaitForLog("NUV", line)) << tree_.Log("NUV");
+}
+
+// A collection whose script hangs: the agent answers pings within the script time-out plus
+// a second, and the script's process is ended.
+class NuvHangingScript : public NuvCollections {
+ protected:
+  void Prepare() override {
+    tree_.Long("Agents/NUV", "ExecScriptTimeoutSec", 3);
+    const std::string script = tree_.root() + "/hang.sh";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > " << tree_.root() << "/hang.pid\nexec sleep 307.4\n";
+    chmod(script.c_str(), 0755);
+    fs::create_directories(tree_.root() + "/cfg/Collections/NUV");
+    std::ofstream(tree_.root() + "/cfg/Collections/NUV/HANG.col")
+        << "COLLECTION Hang TYPE = EXECSCRIPT AS EXEC " << script
+        << "; APPNAME app; WHERE LINENO = 1 { SET RESULTSTR1 = LINE; }\n";
+  }
+};
+
+TEST_F(NuvHangingScript, TheAgentStaysResponsiveAndTheScriptIsEnded) {
+  Session raw;
+  ASSERT_TRUE(raw.Login(server_, "ADMIN", testkit::kAdminPassword));
+  TMSG_CMDID id{};
+  TMSG_TRIPLE object{};
+  ASSERT_NO_FATAL_FAILURE(RawAttach(raw, 60, "HANG", 6, &id, &object));
+  const std::string pidFile = tree_.root() + "/hang.pid";
+  ASSERT_TRUE(testkit::Eventually([&] { return fs::exists(pidFile) && fs::file_size(pidFile) > 0; }))
+      << tree_.Log("NUV");
+  const pid_t script = std::atoi(testkit::ReadWholeFile(pidFile).c_str());
+  ASSERT_GT(script, 0);
+  const auto sent = std::chrono::steady_clock::now();
+  const TMSG_CMDID ping = client_.Send(TMSG_TYPE_PING, agent_);
+  const Reply pong = client_.Wait(ping, 30000);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  EXPECT_EQ(pong.type, TMSG_TYPE_PING_RTN) << tree_.Log("NUV");
+  EXPECT_LE(waited.count(), 4000) << "the ping waited for the hung script";
+  EXPECT_TRUE(testkit::Eventually([&] { return kill(script, 0) != 0; })) << "the script is still there";
+  const Reply version = client_.Command("GETVERSION", &agent_);
+  EXPECT_EQ(version.type, TMSG_TYPE_VERSION);
 }
 
 }  // namespace
