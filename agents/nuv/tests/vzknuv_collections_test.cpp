@@ -341,4 +341,44 @@ TEST_F(NuvHangingScript, TheAgentStaysResponsiveAndTheScriptIsEnded) {
   EXPECT_EQ(version.type, TMSG_TYPE_VERSION);
 }
 
+// The operator's console opens the processes and memory collections and prints their rows.
+TEST_F(NuvCollections, TheConsolePrintsTheHostsProcessesAndMemory) {
+  testkit::Child sleeper({"sleep", "306.6"});
+  ASSERT_TRUE(testkit::Eventually([&] {
+    return testkit::ReadWholeFile("/proc/" + std::to_string(sleeper.pid()) + "/cmdline") ==
+           std::string("sleep\0" "306.6\0", 12);
+  }));
+  const std::string commands = tree_.root() + "/console.txt";
+  // Each OPEN asks for sort keys: the empty line gives none.
+  std::ofstream(commands) << "OPEN QORT.NUV.QORT.LINUX.PROCESSES\n\nOPEN QORT.NUV.QORT.LINUX.GLOBALSTATS\n\n"
+                          << "WAIT 4\nEXIT\n";
+  const std::string login = std::string("ADMIN/") + testkit::kAdminPassword;
+  auto p = tree_.Start({testkit::RootProgram("console"), "-f", commands, "127.0.0.1," + std::to_string(server_.port()),
+                        login},
+                       {}, "console.out", tree_.root());
+  EXPECT_EQ(InstallTree::Finish(p), 0);
+  const std::string out = tree_.Output("console.out");
+  const auto free = testkit::RunTool({"free", "-b"});
+  double memTotal = 0;
+  for (const std::string& line : testkit::SplitLines(free.out)) {
+    const auto w = testkit::SplitWords(line);
+    if (w.size() >= 2 && w[0] == "Mem:") memTotal = std::stod(w[1]);
+  }
+  bool process = false, memory = false;
+  for (const std::string& line : testkit::SplitLines(out)) {
+    const auto w = testkit::SplitWords(line);
+    if (w.size() > 2 && w[0] == std::to_string(sleeper.pid())) {
+      process = true;
+      EXPECT_EQ(w[1], std::to_string(getpid())) << line;
+      EXPECT_NE(line.find("sleep 306.6"), std::string::npos) << line;
+    }
+    if (w.size() > 3 && w[0] == "MemoryCapacity") {
+      memory = true;
+      EXPECT_NEAR(std::stod(w[3]), memTotal, 4096) << line;
+    }
+  }
+  EXPECT_TRUE(process) << out;
+  EXPECT_TRUE(memory) << out;
+}
+
 }  // namespace
