@@ -214,6 +214,61 @@ TEST(NuvAttachRetry, AnAttachAfterAVersionChangeIsRetriedByTheAgent) {
   EXPECT_TRUE(tree.WaitForLog("NUV", "Version changed on entity")) << tree.Log("NUV");
 }
 
+// A persistent object of an entity that went down goes on delivering, with empty blocks;
+// its rows come back with the entity.
+TEST(NuvPersistent, ADownEntitysPersistentObjectDeliversEmptyBlocks) {
+  testkit::TempDir dir;
+  const std::string control = dir.path() + "/driver.txt";
+  const auto Control = [&](const std::string& text) {
+    std::ofstream(control + ".new") << text;
+    fs::rename(control + ".new", control);
+  };
+  Control("");
+  setenv("VZK_TDBC_FAIL_FILE", control.c_str(), 1);
+  InstallTree tree;
+  tree.DefineAgent("NUV", testkit::TestProgram("vzknuv_testdriver"), 1, "OS");
+  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg",
+                fs::copy_options::overwrite_existing);
+  tree.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
+  tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+  tree.Long("ENTITIES/QORT.BOX", "Type", 6);
+  tree.Long("ENTITIES/QORT.BOX", "Remote", 0);
+  tree.Long("ENTITIES/QORT.BOX", "KEEPALIVE", 1);
+  tree.String("ENTITIES/QORT.BOX", "ConnectString", "host");
+  tree.String("ENTITIES/QORT.BOX", "Version", "9.9.9");
+  QorServer server(tree);
+  ASSERT_TRUE(server.Start()) << tree.Log("QOR");
+  unsetenv("VZK_TDBC_FAIL_FILE");
+  ASSERT_TRUE(tree.WaitForLog("NUV", "MaxLogfileReadSize=")) << tree.Log("NUV");
+  Session user;
+  ASSERT_TRUE(user.Login(server, "ADMIN", testkit::kAdminPassword));
+  TMSG_TRIPLE from = user.own();
+  from.w[2] = 3;
+  const TMSG_TRIPLE qor = server.triple();
+  const auto command = [&](const std::string& text) {
+    TMSG_CMDID id{};
+    TSESS_SendMessage(user.get(), TMSG_TYPE_COMMAND, &id, &from, 1, &qor, static_cast<long>(text.size() + 1),
+                      text.c_str(), 5000);
+    return user.Wait(id);
+  };
+  Reply r = command("attach QORT.NUV.QORT.BOX.GLOBALSTATS ; PERSIST; REFRESH = 1");
+  ASSERT_EQ(r.type, TMSG_TYPE_STATUS) << r.data << tree.Log("NUV");
+  ASSERT_EQ(r.rc, 0) << r.text;
+  // The rows of the first block of the next result (-1 when none comes).
+  const auto rows = [&] {
+    for (;;) {
+      const Reply m = user.Next(30000);
+      if (m.type < 0) return -1;
+      if (m.type == TMSG_TYPE_RESULT) return Word(m.data, 12);
+    }
+  };
+  EXPECT_EQ(rows(), 20) << tree.Log("NUV");
+  Control("ping\nconnect\nexecute\n");
+  EXPECT_TRUE(testkit::Eventually([&] { return rows() == 0; }, 60000)) << tree.Log("NUV");
+  Control("");
+  EXPECT_TRUE(testkit::Eventually([&] { return rows() == 20; }, 60000)) << tree.Log("NUV");
+}
+
 TEST(NuvDelivery, MessagesForAnotherQorOrAgentAreDroppedWithoutAReply) {
   InstallTree tree;
   DefineNuv(tree);
