@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "nuv/bindvars.h"
 #include "nuv/colldefs.h"
 #include "nuv/entities.h"
+#include "nuv/joins.h"
 #include "nuv/kept_status.h"
 #include "nuv/sortmerge.h"
 #include "tsl/entity.h"
@@ -454,6 +456,19 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
   }
   if (activate == 0 || data->attachments[ai].active != 0) return index;
 
+  // A join that leads back to an object being activated would activate it again and again.
+  static std::vector<long> activating;
+  if (std::find(activating.begin(), activating.end(), object) != activating.end()) {
+    const TNUV_OBJECT& o = data->objects[static_cast<size_t>(object)];
+    TSL_PushStatus(10130050, -1, 0, "Collection %s.%s is joined to itself", Field(o.entityName),
+                   Field(o.collectionName));
+    return -1;
+  }
+  activating.push_back(object);
+  struct Done {
+    ~Done() { activating.pop_back(); }
+  } done;
+
   TNUV_OBJECT& o = data->objects[static_cast<size_t>(object)];
   TDICT* dict = ObjectDict(o);
   std::shared_ptr<TSORTMERGE> merge;
@@ -482,6 +497,10 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
       return -1;
     }
     joinAttachments.push_back(static_cast<int32_t>(ja));
+  }
+  if (TNUV_CheckJoins(data, object, joinAttachments, merge != nullptr) != 0) {
+    for (int32_t k : joinAttachments) DetachOne(data, static_cast<size_t>(k), 0);
+    return -1;
   }
   TNUV_ATTACHMENT& at = data->attachments[ai];
   at.sortMerge = std::move(merge);

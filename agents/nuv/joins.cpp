@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "nuv/sortmerge.h"
 #include "tsl/parms.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
@@ -370,6 +371,53 @@ int TNUV_BuildJoin(COLLDATA* data, long attachment, size_t j, const TDICT* runDi
                    "Error allocating datablock for join collection %s, datablock %ld for master collection %s.%s",
                    n.join, static_cast<long>(L.blockNumbers[0]), n.entity, n.collection);
     return -1;
+  }
+  return 0;
+}
+
+int TNUV_CheckJoins(COLLDATA* data, long object, const std::vector<int32_t>& joinAttachments, bool merged) {
+  const TNUV_OBJECT& o = data->objects[static_cast<size_t>(object)];
+  const std::string entity = Field(o.entityName), collection = Field(o.collectionName);
+  // The send dictionary counts the blocks once it exists; before, the merge tells.
+  int32_t blocks = !o.sendDictionary.empty() ? tsl::DictBlockCount(AsDict(o.sendDictionary)) : (merged ? 2 : 1);
+  for (size_t j = 0; j < o.joins.size() && j < joinAttachments.size(); ++j) {
+    const TNUV_JOINDEF& def = o.joins[j];
+    const std::string join = Field(def.collection);
+    if (j < o.joinLayouts.size() && o.joinLayouts[j].kind != TNUV_JOIN_NOTBUILT) continue;  // counted above
+    if (!IsRowNumber(def) && ParmCount(def.joinBy) > TNUV_JOIN_MAXKEYS) {
+      TSL_PushStatus(10036010, -1, 0, "Join collection %s for collection %s.%s has more than %ld keys", join, entity,
+                     collection, static_cast<long>(TNUV_JOIN_MAXKEYS));
+      return -1;
+    }
+    const TNUV_ATTACHMENT& ja = data->attachments[static_cast<size_t>(joinAttachments[j])];
+    const TNUV_OBJECT& jo = data->objects[static_cast<size_t>(ja.objectIndex)];
+    // The join's columns and blocks as far as they are known before it runs.
+    long columns = 0;
+    int32_t joinBlocks = 1;
+    if (!jo.sendDictionary.empty()) {
+      columns = tsl::DictColumnCount(AsDict(jo.sendDictionary));
+      joinBlocks = tsl::DictBlockCount(AsDict(jo.sendDictionary));
+    } else if (ja.sortMerge != nullptr) {
+      TDICT* d = nullptr;
+      TSORTMERGE_GetDict(ja.sortMerge.get(), &d);
+      columns = d != nullptr ? tsl::DictColumnCount(d) : 0;
+      joinBlocks = 2;
+    } else {
+      const Bytes& d = jo.inverted != 0 ? jo.invertedDictionary : jo.dictionary;
+      columns = d.empty() ? 0 : tsl::DictColumnCount(AsDict(d));
+    }
+    const long outputs = IsAll(def) ? columns : ParmCount(def.output);
+    if (outputs > TNUV_JOIN_MAXOUTPUTS) {
+      TSL_PushStatus(10036020, -1, 0, "Join collection %s for collection %s.%s has more than %ld output columns",
+                     join, entity, collection, static_cast<long>(TNUV_JOIN_MAXOUTPUTS));
+      return -1;
+    }
+    blocks += IsRowNumber(def) && IsAll(def) ? joinBlocks : 1;
+    if (blocks > TNUV_MAXRESULTBLOCKS) {
+      TSL_PushStatus(10036030, -1, 0, "Join collection %s for collection %s.%s would make more than %ld blocks", join,
+                     entity, collection, static_cast<long>(TNUV_MAXRESULTBLOCKS));
+      return -1;
+    }
   }
   return 0;
 }

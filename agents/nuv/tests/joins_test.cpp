@@ -73,7 +73,12 @@ class Joins : public nuvtest::RunFixture {
          Join("KEYS5", "PARENTS", "Pid=Pid;PPid=PPid;User=User;Command=Command;MemSizeK=MemSizeK", "Command");
     s += Collection("BADJOINKEY", "@PROCESSES") + Join("BADJOINKEY", "PARENTS", "Nope=PPid", "Command");
     s += Collection("BADMASTERKEY", "@PROCESSES") + Join("BADMASTERKEY", "PARENTS", "Pid=Nope", "Command");
-    s += Collection("BADOUTPUT", "@PROCESSES") + Join("BADOUTPUT", "PARENTS", "Pid=PPid", "X=Nope");
+    // The first join is built; the second fails at its second output column.
+    s += Collection("BADOUTPUT", "@PROCESSES") + Join("BADOUTPUT", "PARENTS", "Pid=PPid", "Command") +
+         Join("BADOUTPUT", "PARENTS2", "Pid=PPid", "Command;X=Nope");
+    s += Collection("SELFJOIN", "@PROCESSES") + Join("SELFJOIN", "SELFJOIN", "Pid=PPid", "Command");
+    s += Collection("LOOPA", "@PROCESSES") + Join("LOOPA", "LOOPB", "ROWNUMBER", "ALL");
+    s += Collection("LOOPB", "@PROCESSES") + Join("LOOPB", "LOOPA", "ROWNUMBER", "ALL");
     std::string wide = kC + "WIDE/Versions/0.0/MERGE,KEYS,STRING,Pid\n";
     for (int i = 0; i < 25; ++i)
       wide += kC + "WIDE/Versions/0.0/MERGE/DERIVE,D" + std::to_string(i) + ",STRING,D" + std::to_string(i) +
@@ -212,39 +217,56 @@ TEST_F(Joins, RefreshOptions) {
   }
 }
 
-TEST_F(Joins, RefusedLayoutsAreNotKeptAndTriedAgain) {
+TEST_F(Joins, JoinsBeyondTheLimitsOrBackToThemselvesAreRefusedAtAttach) {
   struct Case {
     const char* collection;
     const char* text;
   } cases[] = {
       {"KEYS5", "Join collection PARENTS for collection QORT.HOST.KEYS5 has more than 4 keys"},
-      {"BADJOINKEY", "Invalid join key Nope in join collection PARENTS for collection QORT.HOST.BADJOINKEY"},
-      {"BADMASTERKEY", "Invalid join key Nope in master collection for collection QORT.HOST.BADMASTERKEY"},
-      {"BADOUTPUT", "Invalid output column Nope in join collection PARENTS for collection QORT.HOST.BADOUTPUT"},
       {"ALLWIDE", "Join collection WIDE for collection QORT.HOST.ALLWIDE has more than 32 output columns"},
       {"MANY", "Join collection G14 for collection QORT.HOST.MANY would make more than 16 blocks"},
+      {"SELFJOIN", "Collection QORT.HOST.SELFJOIN is joined to itself"},
+      {"LOOPA", "Collection QORT.HOST.LOOPA is joined to itself"},
+  };
+  const long u = TNUV_AttachUser(data_, alice_, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.collection);
+    TSL_ResetStatus(0);
+    const long o = TNUV_AttachCollection(data_, ("QORT.HOST." + std::string(c.collection)).c_str(), u, alice_, "",
+                                         nullptr, nullptr);
+    ASSERT_GE(o, 0) << Texts();
+    EXPECT_EQ(TNUV_AddAttachment(data_, o, u, alice_, nullptr, "", 1), -1);
+    EXPECT_NE(Texts().find(c.text), std::string::npos) << Texts();
+    TNUV_Detach(data_, nullptr, nullptr, 1);
+    EXPECT_EQ(ObjectsInUse(), 0);
+  }
+}
+
+TEST_F(Joins, RefusedLayoutsAreNotKeptAndTriedAgain) {
+  struct Case {
+    const char* collection;
+    const char* text;
+    long builtJoins;  // before the refused one
+  } cases[] = {
+      {"BADJOINKEY", "Invalid join key Nope in join collection PARENTS for collection QORT.HOST.BADJOINKEY", 0},
+      {"BADMASTERKEY", "Invalid join key Nope in master collection for collection QORT.HOST.BADMASTERKEY", 0},
+      {"BADOUTPUT", "Invalid output column Nope in join collection PARENTS2 for collection QORT.HOST.BADOUTPUT", 1},
   };
   int32_t pass = 3000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.collection);
     const long a = Attach(alice_, ("QORT.HOST." + std::string(c.collection)).c_str());
     ASSERT_GE(a, 0);
-    std::vector<unsigned char> sent;
     for (int round = 0; round < 2; ++round) {
       TSL_ResetStatus(0);
       EXPECT_EQ(Pass(a, pass += 30), -1);
       EXPECT_NE(Texts().find(c.text), std::string::npos) << Texts();
-      // Nothing of the refused layout is kept, and the next run builds it again.
+      // Nothing of the refused layout is kept, and the next run builds it again; the joins
+      // before it stay built.
       EXPECT_EQ(Obj(a).joinLayouts.back().kind, TNUV_JOIN_NOTBUILT);
-      if (round == 0) sent = Obj(a).sendDictionary;
-      EXPECT_EQ(Obj(a).sendDictionary, sent);
+      EXPECT_EQ(tsl::DictColumnCount(Send(a)), 7 + c.builtJoins);
+      EXPECT_EQ(tsl::DictBlockCount(Send(a)), 1 + c.builtJoins);
       EXPECT_EQ(At(a).lastDelivery, 0);
-    }
-    if (std::string(c.collection) == "MANY") {
-      // The joins before the refused one stay built: 2 + 14 blocks.
-      EXPECT_EQ(tsl::DictBlockCount(Send(a)), 16);
-      EXPECT_EQ(Obj(a).joinLayouts.at(13).kind, TNUV_JOIN_BYROWNUMBER);
-      EXPECT_GE(TSL_GetDictColOffset(Send(a), "X_12"), 0);
     }
     TNUV_Detach(data_, nullptr, nullptr, 1);
   }

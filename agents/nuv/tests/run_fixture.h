@@ -120,7 +120,8 @@ class RunFixture : public CollDataFixture {
             if (!ParseDelivered(l, m) || (m.type != TMSG_TYPE_DICT && m.type != TMSG_TYPE_RESULT) ||
                 std::memcmp(m.to, to, sizeof m.to) != 0)
               continue;
-            if (untilMark && m.data == std::vector<unsigned char>{'M', 'A', 'R', 'K'}) return true;
+            if (untilMark && m.type == TMSG_TYPE_RESULT && m.data.size() == 8 && tsl::Load32(m.data.data(), 4) == kMark)
+              return true;
             out.push_back(std::move(m));
           }
           return !untilMark && out.size() >= count;
@@ -134,8 +135,7 @@ class RunFixture : public CollDataFixture {
   std::vector<Delivered> AllDeliveredTo(const int32_t to[3]) {
     const TMSG_TRIPLE t = {{to[0], to[1], to[2]}};
     TMSG_CMDID id{};
-    const unsigned char mark[4] = {'M', 'A', 'R', 'K'};
-    EXPECT_GT(TSESS_SendMessage(session_, TMSG_TYPE_DICT, &id, nullptr, 1, &t, 4, mark, -1), 0);
+    EXPECT_GT(TSESS_SendResult(session_, &id, nullptr, 1, &t, 0, nullptr, 0, kMark, -1), 0);
     std::vector<Delivered> got = DeliveredTo(to, 0, true);
     return got;
   }
@@ -147,6 +147,7 @@ class RunFixture : public CollDataFixture {
     return out;
   }
 
+  static constexpr int32_t kMark = 0x4B52414D;
   testkit::FakeQorProcess qor_;
   HTSESS session_ = nullptr;
   TMSG_TRIPLE self_{};

@@ -8,8 +8,10 @@
 // is built whole or not at all: after a failure nothing of it is kept and the next run
 // tries again.
 //
-// Status locations: module 10, function 35 (with the execution).
+// Status locations: module 10, function 35 (with the execution) and 36 (at attach).
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "nuv/collector.h"
 #include "tsl/result.h"
@@ -18,3 +20,9 @@
 // dictionary), then the join's blocks, appended to the attachment's result blocks. runDict
 // is the master's run dictionary (the merge dictionary with a merge). 0 or -1.
 int TNUV_BuildJoin(COLLDATA* data, long attachment, size_t join, const TDICT* runDict);
+
+// At attach, the limits that the definitions show before the joins run: the keys and
+// output columns named, the columns of an ALL output and the blocks the joins would make
+// (as far as the join objects' dictionaries tell). joinAttachments: one per join; merged:
+// the master attachment merges (two blocks of its own). 0 or -1.
+int TNUV_CheckJoins(COLLDATA* data, long object, const std::vector<int32_t>& joinAttachments, bool merged);
