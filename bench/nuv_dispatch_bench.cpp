@@ -7,6 +7,7 @@
 // refresh of 60 s, over a window of idleness.
 //   nuv_dispatch_bench [--quick]
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 
 // Logs in n sessions, writes their triples to fd and drains them until killed.
 [[noreturn]] void Receive(const testkit::QorServer& server, int n, int fd) {
+  prctl(PR_SET_NAME, "receivers");  // told apart from the collector in a profile
   std::vector<testkit::Session> sessions(static_cast<size_t>(n));
   for (testkit::Session& s : sessions) {
     TMSG_TRIPLE t{};
