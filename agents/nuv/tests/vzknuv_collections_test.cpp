@@ -153,14 +153,15 @@ TEST_F(NuvCollections, ABatchBringsTheDictionaryThenResultsBetweenTheSynchMessag
   EXPECT_TRUE(testkit::SameId(seen[dict].cmdId, id));
   EXPECT_EQ(seen[dict].from.w[2], object.w[2]);
   size_t begin = seen.size();
-  int inBatch = 0;
+  int inBatch = 0, batches = 0;
   for (size_t i = 0; i < seen.size(); ++i) {
     const Reply& r = seen[i];
     if (r.type == TMSG_TYPE_BEGINSYNCH) {
       EXPECT_EQ(begin, seen.size()) << "a batch begun inside another";
       begin = i;
       inBatch = 0;
-      EXPECT_EQ(Word(r.data, 0) % 2, 0) << "pass times are whole multiples of the interval";
+      // The first synch of a new user is due at once; the later ones at whole multiples.
+      if (batches++ > 0) EXPECT_EQ(Word(r.data, 0) % 2, 0) << "pass times are whole multiples of the interval";
     } else if (r.type == TMSG_TYPE_ENDSYNCH) {
       ASSERT_LT(begin, seen.size());
       EXPECT_EQ(Word(r.data, 0), Word(seen[begin].data, 0));
