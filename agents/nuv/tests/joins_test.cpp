@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "nuv/joins.h"
@@ -143,10 +144,36 @@ TEST_F(Joins, ProcessesJoinedToThemselvesGiveEachItsParentsCommand) {
     if (pid == child.pid()) childsParent = got;
   }
   EXPECT_GE(orphans, 1);  // the first process has no parent among them: zeros
-  const testkit::ToolRun ps = testkit::RunTool({"ps", "-o", "args=", "-p", std::to_string(getpid())});
+
+  // Against ps: the child's parent is this test; and every process that ps shows with the
+  // same parent gets the parent's command line as ps shows it (kernel threads, without a
+  // command line, aside). Processes of other work on the machine may exec or end in the
+  // meantime: a few may differ.
+  const testkit::ToolRun ps = testkit::RunTool({"ps", "-e", "-ww", "-o", "pid=,ppid=,args="});
   ASSERT_EQ(ps.exitCode, 0);
-  std::string line = ps.out.substr(0, ps.out.find('\n'));
-  EXPECT_EQ(childsParent, line.substr(0, 63));
+  std::map<int32_t, std::pair<int32_t, std::string>> shown;
+  for (const std::string& l : testkit::SplitLines(ps.out)) {
+    std::istringstream in(l);
+    int32_t pid = 0, ppid = 0;
+    if (!(in >> pid >> ppid)) continue;
+    std::string args;
+    std::getline(in >> std::ws, args);
+    shown[pid] = {ppid, args.substr(0, 63)};
+  }
+  ASSERT_TRUE(shown.count(getpid()));
+  EXPECT_EQ(childsParent, shown[getpid()].second);
+  long compared = 0, differ = 0;
+  for (long i = 0; i < rows; ++i) {
+    const int32_t pid = RowLong(blocks[0], i, 0), ppid = RowLong(blocks[0], i, 4);
+    const auto p = shown.find(pid), parent = shown.find(ppid);
+    if (p == shown.end() || p->second.first != ppid || parent == shown.end() || parent->second.second.empty() ||
+        parent->second.second[0] == '[')
+      continue;
+    ++compared;
+    differ += RowText(blocks[1], i, 0, 64) != parent->second.second;
+  }
+  EXPECT_GE(compared, 3);
+  EXPECT_LE(differ * 20, compared) << differ << " of " << compared;
 }
 
 TEST_F(Joins, FreeNamesForClashingColumns) {
