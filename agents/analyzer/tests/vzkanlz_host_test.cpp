@@ -173,4 +173,52 @@ TEST(AnalyzerHost, AProcessOfTheTestRaisesARuleAndItsEndResetsIt) {
   EXPECT_EQ(t.Events("QORT.LINUX").size(), 2u);
 }
 
+// The figures and the processors reach rules too: the memory figure of @GLOBALSTATS as free
+// shows it, and one event per processor of @PROCESSORS, named by its number.
+TEST(AnalyzerHost, GlobalFiguresAndProcessorsReachTheirRules) {
+  HostTree h;
+  AnalyzerTree& t = h.t;
+  t.Rule("MEM", {{"COLLECTION", "GLOBALSTATS"},
+                 {"WHERE", "'200'.Value > 0"},
+                 {"CONDITION", "SET TRUE 1 OF 1"},
+                 {"MESSAGE", "@200.Value@"}});
+  t.Rule("CPUS", {{"COLLECTION", "PROCESSORS"},
+                  {"WHERE", "ProcNum >= 0 AND USAGEPERCENT >= 0 AND USAGEPERCENT <= 100.5"},
+                  {"CONDITION", "SET TRUE 2 OF 2"},
+                  {"MESSAGE", "processor @ProcNum@"}});
+  t.Apply("LINUX", "MEM");
+  t.Apply("LINUX", "CPUS");
+  ASSERT_TRUE(t.Start()) << t.tree.Log("QOR") << t.tree.Log("NUV");
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  auto of = [&](const std::string& id) {
+    std::vector<testkit::ReceivedEvent> out;
+    for (const auto& e : t.Events("QORT.LINUX"))
+      if (e.eventId == id) out.push_back(e);
+    return out;
+  };
+  ASSERT_TRUE(testkit::Eventually([&] { return of("MEM").size() == 1 && static_cast<long>(of("CPUS").size()) == cpus; },
+                                  120000))
+      << t.tree.Log("ANALYZER") << t.tree.Log("NUV");
+  const auto free = testkit::RunTool({"free", "-b"});
+  double memTotal = -2;
+  for (const std::string& line : testkit::SplitLines(free.out)) {
+    const auto w = testkit::SplitWords(line);
+    if (w.size() >= 2 && w[0] == "Mem:") memTotal = std::stod(w[1]);
+  }
+  const auto mem = of("MEM");
+  EXPECT_EQ(mem[0].type, 2);
+  EXPECT_EQ(mem[0].object, "QORT.LINUX");
+  EXPECT_NEAR(std::stod(mem[0].text), memTotal, 4096) << mem[0].text;
+  std::set<std::string> lines, expected;
+  for (const auto& e : of("CPUS")) lines.insert(e.Line());
+  for (long i = 0; i < cpus; ++i)
+    expected.insert("2|QORT.LINUX." + std::to_string(i) + "|CPUS||processor " + std::to_string(i));
+  EXPECT_EQ(lines, expected);
+  // Set events stand: nothing more while the figures hold.
+  ASSERT_TRUE(t.Settle());
+  ASSERT_TRUE(t.Settle());
+  EXPECT_EQ(of("MEM").size(), 1u);
+  EXPECT_EQ(static_cast<long>(of("CPUS").size()), cpus);
+}
+
 }  // namespace
