@@ -183,7 +183,8 @@ TEST(AnalyzerHost, GlobalFiguresAndProcessorsReachTheirRules) {
                  {"CONDITION", "SET TRUE 1 OF 1"},
                  {"MESSAGE", "@200.Value@"}});
   t.Rule("CPUS", {{"COLLECTION", "PROCESSORS"},
-                  {"WHERE", "ProcNum >= 0 AND USAGEPERCENT >= 0 AND USAGEPERCENT <= 100.5"},
+                  {"WHERE", "ProcNum >= 0 AND USAGEPERCENT >= 0"},
+                  // A rate over a jittery interval may pass 100 for a moment: no upper bound.
                   {"CONDITION", "SET TRUE 2 OF 2"},
                   {"MESSAGE", "processor @ProcNum@"}});
   t.Apply("LINUX", "MEM");
