@@ -315,9 +315,13 @@ int TALERTER_QueueAction(ALERTSTRUCT* alert, int32_t incidentId, const TALERTER_
   std::vector<char> clear(std::strlen(def.data) + 1, '\0');
   TSL_DecryptDataString(def.data, clear.data());
   const bool bindOk = BindData(src, clear.data(), &data);
+  const bool hidden = std::strcmp(clear.data(), def.data) != 0;
   std::fill(clear.begin(), clear.end(), '\0');
   if (!bindOk) return -1;
   Copy(entry.actionData, data);
+  std::string shown = data;
+  if (hidden && !BindData(src, def.data, &shown)) return -1;
+  Copy(entry.listData, shown);
 
   std::string format = def.format;
   format.push_back('\0');

@@ -124,7 +124,8 @@ int TALERTER_MakeActionListRows(ALERTSTRUCT* alert, int32_t listTime, unsigned c
     tsl::Store32(row, 4, e.priority);
     tsl::Store32(row, 8, e.incidentId);
     PutText(row, 12, 32, e.actionType);
-    PutText(row, 44, 1024, e.actionData);
+    // Hidden values stay scrambled: every attached console reads these rows.
+    PutText(row, 44, 1024, e.listData);
     PutText(row, 1068, 256, e.messageText);
     tsl::Store32(row, 1324, e.repeatInterval);
     tsl::Store32(row, 1328, e.repeatCount);

@@ -103,6 +103,7 @@ struct TALERTER_ACTIONQ_ENTRY {
   int32_t incidentId;
   char actionType[32];
   char actionData[1024];   // bound
+  char listData[1024];     // bound, its hidden values (~NAME={...}) still scrambled: what lists show
   char messageText[256];   // bound
   int32_t repeatInterval;  // seconds
   int32_t repeatCount;

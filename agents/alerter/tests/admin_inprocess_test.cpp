@@ -1,0 +1,119 @@
+// Administration inside the alerter's library on a real database: hidden values of action
+// data stay scrambled in the store and in the lists and are revealed only in the bound data
+// an action runs with; users whose name did not resolve, and the end of a whole server's users.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "alerter/admin.h"
+#include "alerter/alerter.h"
+#include "alerter/events.h"
+#include "tsl/log.h"
+#include "tsl/status.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string StatusTexts() {
+  std::string out;
+  for (const TSL_STATUS& s : tsl::StatusEntries()) out += std::string(s.text) + "\n";
+  TSL_ResetStatus(0);
+  return out;
+}
+
+class AdminInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/vzk_admin_XXXXXX";
+    root_ = mkdtemp(templ);
+    for (const char* d : {"bin", "cfg", "log"}) fs::create_directories(root_ + "/" + d);
+    cwd_ = fs::current_path();
+    fs::current_path(root_ + "/bin");
+    setenv("VZK_REGISTRY_SYSTEM", (root_ + "/system.cfg").c_str(), 1);
+    const std::string cfg = root_ + "/cfg/vzkscom.cfg";
+    cfg_ = TSL_CfgOpen(cfg.c_str(), TSL_CFG_READWRITE);
+    TSL_CfgWrite(cfg_, "QOR_INFO", "QorName", T_STRING, 5, "QORT");
+    alert_ = TALERTER_Init("ALERTER", cfg_, cfg.c_str(), nullptr, nullptr);
+    ASSERT_NE(alert_, nullptr) << StatusTexts();
+    TSL_ResetStatus(0);
+  }
+  void TearDown() override {
+    TALERTER_Free(alert_);
+    TSL_CfgClose(cfg_);
+    TSL_ResetStatus(0);
+    unsetenv("VZK_REGISTRY_SYSTEM");
+    fs::current_path(cwd_);
+    fs::remove_all(root_);
+  }
+  std::string Read(const char* parent, const char* name) {
+    char buf[1024] = {};
+    TSL_CfgRead(cfg_, parent, name, T_STRING, sizeof buf - 1, "", buf, nullptr);
+    return buf;
+  }
+
+  std::string root_;
+  fs::path cwd_;
+  HCFG cfg_ = nullptr;
+  ALERTSTRUCT* alert_ = nullptr;
+};
+
+TEST_F(AdminInProcess, HiddenValuesAreRevealedOnlyInTheDataAnActionRunsWith) {
+  for (const char* c : {"eventhandler S1.DB1.CPU", "eventaction S1.DB1.CPU.1 type=STANDARD;timedelay=1 hour;"
+                                                   "data={OBJECTNAME=QORT.X.Y;!PAGERPW={4321};NOTE={@EVENT_TEXT@}}"})
+    ASSERT_EQ(TALERTER_ConfigCommand(alert_, TALERTER_CMD_CREATE, c, "QORT.admin"), 0) << c << StatusTexts();
+  const std::string stored = Read("ALERTER/EVENTACTIONS/S1.DB1.CPU/ACTIONS/1", "DATA");
+  EXPECT_NE(stored.find("~PAGERPW={"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("4321"), std::string::npos) << stored;
+
+  TALERTER_EVENT e{};
+  std::snprintf(e.objectName, sizeof e.objectName, "S1.DB1");
+  std::snprintf(e.eventId, sizeof e.eventId, "CPU");
+  std::snprintf(e.eventText, sizeof e.eventText, "hot");
+  e.notifyType = 2;
+  ASSERT_EQ(TALERTER_ProcessEvent(alert_, &e), 0) << StatusTexts();
+  const auto queued = TALERTER_QueuedActions(alert_);
+  ASSERT_EQ(queued.size(), 1u);
+  const std::string run = queued[0].actionData, shown = queued[0].listData;
+  EXPECT_NE(run.find("PAGERPW={4321}"), std::string::npos) << run;
+  EXPECT_NE(run.find("NOTE={hot}"), std::string::npos) << run;
+  EXPECT_EQ(shown.find("4321"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("~PAGERPW={"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("NOTE={hot}"), std::string::npos) << shown;
+
+  // What the ACTIONS rows carry.
+  unsigned char* rows = nullptr;
+  long length = 0;
+  ASSERT_EQ(TALERTER_MakeActionListRows(alert_, 100, &rows, &length), 0);
+  ASSERT_EQ(length, 32 + 1380);
+  const std::string data(reinterpret_cast<const char*>(rows) + 28 + 44);
+  EXPECT_EQ(data, shown);
+  std::free(rows);
+}
+
+TEST_F(AdminInProcess, UsersWithoutANameAndTheEndOfAWholeServersUsers) {
+  // No session: the sender's server cannot be asked, so the name stays empty.
+  const TMSG_TRIPLE a{{7, 5, 0}}, b{{7, 6, 3}}, c{{8, 5, 0}}, server7{{7, 0, 0}};
+  for (const TMSG_TRIPLE* s : {&a, &b, &c}) {
+    const int user = TALERTER_RegisterUser(alert_, s, "synch interval = 30 sec");
+    ASSERT_GE(user, 0) << StatusTexts();
+    EXPECT_STREQ(alert_->users[static_cast<size_t>(user)].name, "");
+    EXPECT_EQ(alert_->users[static_cast<size_t>(user)].synchInterval, 30);
+    EXPECT_GT(TALERTER_CreateAttachment(alert_, "ACTIVE", user, s, ""), 0) << StatusTexts();
+  }
+  EXPECT_EQ(TALERTER_CreateAttachment(alert_, "FOO", 0, &a, ""), -1);
+  EXPECT_NE(StatusTexts().find("Invalid object to attach to FOO"), std::string::npos);
+  ASSERT_EQ(TALERTER_RemoveUser(alert_, &server7), 0);
+  EXPECT_EQ(TALERTER_FindUser(alert_, &a), nullptr);
+  EXPECT_EQ(TALERTER_FindUser(alert_, &b), nullptr);
+  EXPECT_NE(TALERTER_FindUser(alert_, &c), nullptr);
+  int left = 0;
+  for (const TALERTER_ATTACHMENT& x : alert_->attachments) left += x.handle != 0 ? 1 : 0;
+  EXPECT_EQ(left, 1);
+}
+
+}  // namespace
