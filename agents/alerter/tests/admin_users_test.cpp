@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +265,37 @@ TEST_F(AlerterUsers, AttachedConsolesGetEventsAndTheSynchronisedListsAndSteerThe
   EXPECT_EQ(ops_.Command("DETACH", alerter_).text, "OK");
   EXPECT_NE(Joined(ops_.Command("SET SYNCH 3 sec", alerter_)).find("User object is not connected"), std::string::npos);
   EXPECT_NE(Joined(Attach(events.w[2])).find("not found to attach to"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The command console driven from a command file, as an operator would: target the alerter,
+// change its configuration, list it, and attach to its incidents.
+TEST_F(AlerterUsers, TheCommandConsoleAdministersAndWatchesTheAlerter) {
+  ASSERT_TRUE(testkit::CreateUser(srv_.admin, "cfg2", "Cfg-Pw2", "config"));
+  std::ofstream(srv_.tree.root() + "/cmds.txt") << "TARGET .ALERTER\n"
+                                                   "create eventhandler S3.DB.CPU;priority=4\n"
+                                                   "WAIT 2\n"
+                                                   "create actiontype T3;interface=2;cmdline=/bin/true\n"
+                                                   "WAIT 2\n"
+                                                   "list eventhandlers S3.DB.CPU\n"
+                                                   "WAIT 2\n"
+                                                   "attach active\n"
+                                                   "WAIT 4\n"
+                                                   "TARGETOFF\n"
+                                                   "EXIT\n";
+  auto p = srv_.tree.Start({testkit::RootProgram("console"), "-c", "-e", "-f", "cmds.txt",
+                            "127.0.0.1," + std::to_string(srv_.port), "cfg2", "Cfg-Pw2"},
+                           {"PrintDictionary=Y"}, "console.out", srv_.tree.root());
+  ASSERT_EQ(testkit::InstallTree::Finish(p, 120000), 0) << srv_.tree.Output("console.out");
+  const std::string out = srv_.tree.Output("console.out");
+  EXPECT_NE(out.find("Result(0):OK"), std::string::npos) << out;
+  EXPECT_NE(out.find("Result(-1):Command refused: user QORT.cfg2 lacks the admin capability"), std::string::npos) << out;
+  // The listed handler's row as the console prints it, and the ACTIVE list inside a synch.
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\nS3\\.DB +CPU +4 +1 +1 +0 +1 5 minutes +0"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("Begin Synch\\n[^]*IncidentID[^]*End Synch"))) << out;
 }
 
 }  // namespace
