@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alert_servers.h"
+#include "tsl/cfg.h"
 
 namespace {
 
@@ -132,6 +133,27 @@ class AlerterList : public ::testing::Test {
     srv_.tree.String("ENTITIES/QORX.DB9", "VERSION", "7.3");
     srv_.tree.Long("ENTITIES/QORX.DB9", "STDRULE", 1);
     srv_.tree.Long("ENTITIES/LOCALDB", "REMOTE", 1);
+    // Analyzer rules in the databases of two entity types' agents (never started).
+    const struct {
+      const char* agent;
+      std::vector<std::vector<std::string>> rules;  // name, event id, entity type
+    } agents[] = {{"NUV", {{"R2", "CPU_HIGH", "NUV"}, {"R1", "cpu_high", "NUV"}, {"R3", "DISK_FULL", "NUV"}}},
+                  {"ORACLE", {{"O1", "CPU_HIGH", "ORACLE"}}}};
+    for (const auto& a : agents) {
+      const std::string file = srv_.tree.root() + "/cfg/" + a.agent + ".cfg";
+      HCFG h = TSL_CfgOpen(file.c_str(), TSL_CFG_READWRITE);
+      ASSERT_FALSE(TSL_CfgBadHandle(h));
+      for (const auto& r : a.rules) {
+        const std::string key = "ANALYZER/RULES/" + r[0];
+        TSL_CfgWrite(h, key.c_str(), "EVENTID", T_STRING, static_cast<long>(r[1].size() + 1), r[1].c_str());
+        TSL_CfgWrite(h, key.c_str(), "ENTTYPE", T_STRING, static_cast<long>(r[2].size() + 1), r[2].c_str());
+        const int32_t editable = 1;
+        TSL_CfgWrite(h, key.c_str(), "EDITABLE", T_LONG, 4, &editable);
+      }
+      TSL_CfgClose(h);
+      srv_.tree.Long(std::string("AGENTS/") + a.agent, "AutoStart", 0);
+      srv_.tree.String(std::string("AGENTS/") + a.agent, "CFGFILE", file);
+    }
     ASSERT_TRUE(srv_.Start()) << srv_.tree.Log("QOR") << srv_.Log();
     alerter_ = srv_.alerter();
     for (const char* c :
@@ -185,6 +207,9 @@ TEST_F(AlerterList, EveryObjectWordGivesItsDictionaryAndRows) {
   const std::vector<std::string> entities = {entity("QORX", "DB9", 2, 0, "7.3", 1),
                                              entity("QORT", "LOCALDB", 0, 1, "None Specified", 0)};
   auto eventId = [](const char* id) { return RowBytes(104).Str(0, id).Str(32, id).Str(64, "NUV").Long(100, 1).b; };
+  auto rule = [](const char* id, const char* name, const char* type) {
+    return RowBytes(104).Str(0, id).Str(32, name).Str(64, type).Long(96, 1).b;
+  };
   const std::string user = RowBytes(100).Str(0, me + ".0").Str(20, "QORT.ops1").Long(84, 15).Str(92, "No").b;
   const std::string attachment = RowBytes(220).Long(0, active.w[2]).Str(4, me + ".0").Str(40, "ACTIVE")
                                      .Long(204, -1).Str(208, "No").Str(212, "Yes").Str(216, "No").b;
@@ -216,7 +241,10 @@ TEST_F(AlerterList, EveryObjectWordGivesItsDictionaryAndRows) {
       {"LIST E", &kEntities, entities, false},
       {"LIST EN", &kEntities, entities, false},
       {"LIST", &kEntities, entities, false},
-      {"LIST EVENTI", &kEventIds, {eventId("SERVER_DOWN"), eventId("ZELKO_DOWN")}},
+      // By event id, then rule type, then rule name, each ignoring case.
+      {"LIST EVENTI", &kEventIds,
+       {rule("cpu_high", "R1", "NUV"), rule("CPU_HIGH", "R2", "NUV"), rule("CPU_HIGH", "O1", "ORACLE"),
+        rule("DISK_FULL", "R3", "NUV"), eventId("SERVER_DOWN"), eventId("ZELKO_DOWN")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -244,6 +272,16 @@ TEST_F(AlerterList, EveryObjectWordGivesItsDictionaryAndRows) {
       EXPECT_EQ(got[i], want[i]) << "row " << i;
     }
   }
+  // With mail enabled the stored EMAIL type is listed too.
+  HCFG cfg = TSL_CfgOpen(srv_.tree.cfgPath().c_str(), TSL_CFG_READWRITE);
+  const int32_t one = 1;
+  TSL_CfgWrite(cfg, "Alerter/ActionInfo/Email", "PLATFORM", T_LONG, 4, &one);
+  TSL_CfgWrite(cfg, "Alerter/ActionInfo/Email", "ENABLED", T_LONG, 4, &one);
+  TSL_CfgClose(cfg);
+  const Listed withMail = List("LIST ACTIONTYPES EMAIL");
+  ASSERT_EQ(withMail.rows.size(), 6u);
+  EXPECT_EQ(withMail.rows[5], RowBytes(2357).Str(0, "EMAIL").Long(32, 2).b);
+
   // The row sizes the layouts give.
   const std::vector<int32_t> sizes = {RowSize(kUsers),      RowSize(kAttachments), RowSize(kActionDefs),
                                       RowSize(kEventActions), RowSize(kActionTypes), RowSize(kParameters),
