@@ -116,4 +116,35 @@ TEST_F(AdminInProcess, UsersWithoutANameAndTheEndOfAWholeServersUsers) {
   EXPECT_EQ(left, 1);
 }
 
+TEST_F(AdminInProcess, AUserWhoseNameDidNotResolveHasNoRightsOverIncidents) {
+  ASSERT_EQ(TALERTER_ConfigCommand(alert_, TALERTER_CMD_CREATE, "eventhandler S1.DB1.CPU;close=false", nullptr), 0) << StatusTexts();
+  TALERTER_EVENT e{};
+  std::snprintf(e.objectName, sizeof e.objectName, "S1.DB1");
+  std::snprintf(e.eventId, sizeof e.eventId, "CPU");
+  e.notifyType = 2;
+  ASSERT_EQ(TALERTER_ProcessEvent(alert_, &e), 0) << StatusTexts();
+  TALERTER_INCIDENT* incident = TALERTER_FindIncident(alert_, 1);
+  ASSERT_NE(incident, nullptr);
+  ASSERT_EQ(incident->status, TALERTER_OPEN);
+  const TMSG_TRIPLE from{{7, 5, 0}}, to{{7, 1, 0}};
+  const int user = TALERTER_RegisterUser(alert_, &from, "");
+  ASSERT_GE(user, 0);
+  auto close = [&] {
+    const char text[] = "CLOSE INCIDENT 1";
+    const TMSG_CMDID id{5, 1};
+    TIPC_MSG* m = TMSG_WrapMessage(TMSG_BuildMessage(TMSG_TYPE_COMMAND, &id, nullptr, &from, 1, &to, sizeof text, text));
+    const int r = TALERTER_IncidentCommand(alert_, m, 160, " INCIDENT 1");
+    TSESS_FreeMessage(m);
+    TSL_ResetStatus(0);
+    return r;
+  };
+  EXPECT_EQ(close(), -1);
+  EXPECT_EQ(incident->status, TALERTER_OPEN);
+  // Once a later registration resolved the name, the same command closes it in that name.
+  std::snprintf(alert_->users[static_cast<size_t>(user)].name, sizeof alert_->users[0].name, "QORT.ops1");
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(incident->status, TALERTER_CLOSED);
+  EXPECT_STREQ(incident->closedBy, "QORT.ops1");
+}
+
 }  // namespace
