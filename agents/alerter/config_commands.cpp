@@ -176,7 +176,6 @@ std::string ValueOf(const TPARMLIST* list, long i) {
 struct Context {
   int object;
   const Messages* m;
-  std::string name;  // for messages
   bool scrambleData;
   // Sites of the run-when, include and exclude messages (ACTIONDEF 134/136/138, EVENTACTION 314/316/318).
   long runWhenSite, includeSite, excludeSite;
@@ -471,7 +470,7 @@ int EventActionCommand(ALERTSTRUCT* alert, long command, const char* p) {
       CopyField(r->action.def.name, templ);
     } else {
       r->action.useTemplate = 0;
-      const Context c{kEventAction, &m, key, true, 314, 316, 318};
+      const Context c{kEventAction, &m, true, 314, 316, 318};
       if (!ApplyOptions(c, list.get(), r.get())) return -1;
     }
   }
@@ -561,7 +560,7 @@ int TALERTER_ConfigCommand(ALERTSTRUCT* alert, long command, const char* text, c
         TSL_PushStatus(Loc(70, m.invalid + 6), -1, 0, "Out of memory reading the options of %s", name);
         return -1;
       }
-      const Context c{object, &m, name, object == kActionDef, 134, 136, 138};
+      const Context c{object, &m, object == kActionDef, 134, 136, 138};
       if (!ApplyOptions(c, list.get(), r.get())) return -1;
       if (Write(alert, object, name, r.get()) != 0) {
         TSL_PushStatus(Loc(70, m.update), -1, 0, m.updateText, name);

@@ -56,7 +56,7 @@ struct Rows {
 }  // namespace
 
 int TALERTER_Synchronize(ALERTSTRUCT* alert, int32_t now) {
-  if (alert == nullptr || alert->session == nullptr || now == alert->lastSynchSecond) return 0;
+  if (alert == nullptr || now == alert->lastSynchSecond) return 0;
   bool any = false;
   for (TALERTER_USER& u : alert->users) {
     if (!UserUsed(u) || u.attachCount < 1) continue;

@@ -147,4 +147,61 @@ TEST_F(AdminInProcess, AUserWhoseNameDidNotResolveHasNoRightsOverIncidents) {
   EXPECT_STREQ(incident->closedBy, "QORT.ops1");
 }
 
+// Without a session every send fails; what is due, and when, still shows in the tables.
+TEST_F(AdminInProcess, SynchsAndRefreshesComeAtTheNextMultipleOfTheirInterval) {
+  const TMSG_TRIPLE a{{7, 5, 0}};
+  const int user = TALERTER_RegisterUser(alert_, &a, "");
+  ASSERT_GE(user, 0);
+  const int follows = TALERTER_CreateAttachment(alert_, "ACTIVE", user, &a, "");
+  const int own = TALERTER_CreateAttachment(alert_, "ACTIONS", user, &a, "refresh = 10 sec");
+  const TMSG_CMDID id{5, 9};
+  for (const int h : {follows, own}) {
+    const TMSG_TRIPLE at{{7, 1, h}};
+    ASSERT_EQ(TALERTER_Attach(alert_, &a, &at, &id, user, ""), 0) << StatusTexts();
+  }
+  TALERTER_USER& u = alert_->users[static_cast<size_t>(user)];
+  TALERTER_ATTACHMENT* f = nullptr;
+  TALERTER_ATTACHMENT* o = nullptr;
+  for (TALERTER_ATTACHMENT& x : alert_->attachments) {
+    if (x.handle == follows) f = &x;
+    if (x.handle == own) o = &x;
+  }
+  ASSERT_TRUE(f != nullptr && o != nullptr);
+  u.synchInterval = 15;
+  u.lastSynch = 100;
+  f->now = o->now = 0;
+  f->lastRefresh = o->lastRefresh = 100;
+  const struct {
+    int32_t now;
+    int32_t lastSynch, followsRefresh, ownRefresh;
+  } steps[] = {
+      {104, 100, 100, 100},
+      {105, 105, 105, 100},  // 15 s after 100 is due at 105, the next multiple
+      {109, 105, 105, 100},
+      {110, 105, 105, 110},  // the attachment's own 10 s
+      {119, 105, 105, 110},
+      {120, 120, 120, 120},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.now);
+    TALERTER_Synchronize(alert_, s.now);
+    alert_->lastSynchSecond = s.now;
+    TSL_ResetStatus(0);
+    EXPECT_EQ(u.lastSynch, s.lastSynch);
+    EXPECT_EQ(f->lastRefresh, s.followsRefresh);
+    EXPECT_EQ(o->lastRefresh, s.ownRefresh);
+  }
+  // Suspended: no synch by interval, but one for NOW.
+  u.suspended = 1;
+  TALERTER_Synchronize(alert_, 135);
+  alert_->lastSynchSecond = 135;
+  EXPECT_EQ(u.lastSynch, 120);
+  u.now = 1;
+  TALERTER_Synchronize(alert_, 136);
+  TSL_ResetStatus(0);
+  EXPECT_EQ(u.lastSynch, 136);
+  EXPECT_EQ(u.now, 0);
+  EXPECT_EQ(f->lastRefresh, 136);
+}
+
 }  // namespace
