@@ -7,7 +7,7 @@
 #include <fstream>
 #include <cstring>
 #include <functional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,8 +294,14 @@ TEST_F(AlerterUsers, TheCommandConsoleAdministersAndWatchesTheAlerter) {
   EXPECT_NE(out.find("Result(0):OK"), std::string::npos) << out;
   EXPECT_NE(out.find("Result(-1):Command refused: user QORT.cfg2 lacks the admin capability"), std::string::npos) << out;
   // The listed handler's row as the console prints it, and the ACTIVE list inside a synch.
-  EXPECT_TRUE(std::regex_search(out, std::regex("\\nS3\\.DB +CPU +4 +1 +1 +0 +1 5 minutes +0"))) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("Begin Synch\\n[^]*IncidentID[^]*End Synch"))) << out;
+  std::vector<std::string> row;
+  const size_t line = out.find("\nS3.DB ");
+  ASSERT_NE(line, std::string::npos) << out;
+  std::istringstream words(out.substr(line + 1, out.find('\n', line + 1) - line - 1));
+  for (std::string w; words >> w;) row.push_back(w);
+  EXPECT_EQ(row, (std::vector<std::string>{"S3.DB", "CPU", "4", "1", "1", "0", "1", "5", "minutes", "0"}));
+  const size_t begin = out.find("Begin Synch"), dict = out.find("IncidentID", begin), end = out.find("End Synch", dict);
+  EXPECT_TRUE(begin != std::string::npos && dict != std::string::npos && end != std::string::npos) << out;
 }
 
 }  // namespace
