@@ -5,7 +5,10 @@
 #include <sqlext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,44 @@ constexpr int kRows = 300;  // more than one FETCH block of the agent
 
 std::string Label(int i) { return std::string(i % 2 ? "Row-" : "ROW-") + std::to_string(i); }
 
+const char* const kMixStrings[] = {"alpha", "Alpha", "ALPHA", "beta-1", "Beta", "gamma", "zeta", "mid", "Mid9", "a-b"};
+
+// The store QOR1.TEST.MIX and the same rows in the SQLite file mix.db (table MIX): several
+// partitions, results of equal time stamps, mixed-case strings; ID numbers the rows in the
+// store's order.
+void WriteMixedStore(testkit::InstallTree& t) {
+  selecttest::TestStore store(t.root() + "/data/QOR1.TEST/MIX", {{"ID", TSL_TYPE_LONG, 4},
+                                                                {"N", TSL_TYPE_LONG, 4},
+                                                                {"X", TSL_TYPE_DOUBLE, 8},
+                                                                {"K", TSL_TYPE_SHORT, 2},
+                                                                {"S", TSL_TYPE_STRING, 12}});
+  ASSERT_TRUE(store.ok());
+  std::string sql = "CREATE TABLE MIX (ID INTEGER, N INTEGER, X DOUBLE, K SMALLINT, S VARCHAR(12));\nBEGIN;\n";
+  std::mt19937 rng(5407);
+  int32_t time = 1700000000;
+  int id = 0;
+  for (int r = 0; r < 60; ++r) {
+    if (r > 0 && r % 15 == 0) selecttest::TestStore::RollOver();
+    // Every third result shares the time stamp of the one before.
+    if (r % 3 != 1) time += 30 + int32_t(rng() % 300);
+    std::vector<Row> rows;
+    const int n = int(rng() % 6);
+    for (int i = 0; i < n; ++i, ++id) {
+      const int64_t num = int64_t(rng() % 21) - 10;
+      const double x = double(int(rng() % 41) - 20) * 0.25;
+      const int64_t k = int64_t(rng() % 9) - 4;
+      const std::string str = kMixStrings[rng() % std::size(kMixStrings)];
+      rows.push_back({int64_t(id), num, x, k, str});
+      sql += "INSERT INTO MIX VALUES (" + std::to_string(id) + ", " + std::to_string(num) + ", " + std::to_string(x) +
+             ", " + std::to_string(k) + ", '" + str + "');\n";
+    }
+    ASSERT_TRUE(store.Add(time, rows));
+  }
+  TSL_ClockSetOffset(0);
+  const testkit::ProgramResult lite = testkit::RunProgram({"sqlite3", t.root() + "/mix.db"}, 60000, sql + "COMMIT;\n");
+  ASSERT_EQ(lite.status, 0) << lite.err;
+}
+
 void WriteStores(testkit::InstallTree& t) {
   const std::vector<Col> cols = {{"L", TSL_TYPE_LONG, 4}, {"D", TSL_TYPE_DOUBLE, 8}, {"S", TSL_TYPE_SHORT, 2},
                                  {"STR", TSL_TYPE_STRING, 16}};
@@ -37,6 +78,7 @@ void WriteStores(testkit::InstallTree& t) {
       ASSERT_TRUE(store.Add(1700000000 + (r == 0 ? 0 : 60), rows));
     }
   }
+  WriteMixedStore(t);
   selecttest::TestStore edge(t.root() + "/data/QOR1.TEST/EDGE", cols);
   ASSERT_TRUE(edge.ok());
   ASSERT_TRUE(edge.Add(1700000000, {{int64_t(40000), 40000.0, int64_t(1), std::string("abcdefghij")},
@@ -279,6 +321,26 @@ TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
     EXPECT_EQ(std::string(str[k]), Label(k));
     EXPECT_EQ(status[k], SQL_ROW_SUCCESS);
   }
+  // SQLSetPos moves within the rowset (counting from 1); SQLGetData reads the row there.
+  ASSERT_EQ(SQLSetPos(st_, 3, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLINTEGER at = -1;
+  ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &at, 0, nullptr), SQL_SUCCESS) << Joined(StmtErrors());
+  EXPECT_EQ(at, 2);
+  ASSERT_EQ(SQLSetPos(st_, 10, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_SUCCESS) << Joined(StmtErrors());
+  ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &at, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(at, 9);
+  const struct {
+    SQLSETPOSIROW row;
+    SQLUSMALLINT option, lock;
+    const char* error;
+  } refused[] = {{1, SQL_REFRESH, SQL_LOCK_NO_CHANGE, "IM001|Unsupported option!"},
+                 {1, SQL_POSITION, SQL_LOCK_EXCLUSIVE, "IM001|Unsupported lock request!"},
+                 {200, SQL_POSITION, SQL_LOCK_NO_CHANGE, "S1107|No results for this hstmt!"}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(SQLSetPos(st_, r.row, r.option, r.lock), SQL_ERROR) << r.error;
+    const std::string e = r.error;
+    EXPECT_EQ(StmtErrors(), std::vector<std::string>{e.substr(0, 6) + kPrefix + e.substr(6)});
+  }
   ASSERT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_SUCCESS) << Joined(StmtErrors());
   EXPECT_EQ(got, 4u);
   const std::vector<SQLUSMALLINT> statuses(status, status + 10);
@@ -403,7 +465,8 @@ TEST_F(Statements, CatalogAndTypeInformation) {
     tables.push_back(std::string(owner) + "|" + name + "|" + type);
   }
   std::sort(tables.begin(), tables.end());
-  EXPECT_EQ(tables, (std::vector<std::string>{"admin|QOR1.TEST.EDGE|Table", "admin|QOR1.TEST.T|Table"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"admin|QOR1.TEST.EDGE|Table", "admin|QOR1.TEST.MIX|Table",
+                                              "admin|QOR1.TEST.T|Table"}));
   ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
 
   ASSERT_EQ(SQLColumns(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.T"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
@@ -471,9 +534,60 @@ TEST_F(Statements, IsqlAndPyodbcReadTheRows) {
   EXPECT_EQ(py.out,
             "[('L', 'int'), ('D', 'float'), ('S', 'int'), ('STR', 'str')]\n"
             "300 (0, 0.0, -3, 'ROW-0') (299, 448.5, 2, 'Row-299')\n"
-            "['QOR1.TEST.EDGE', 'QOR1.TEST.T']\n"
+            "['QOR1.TEST.EDGE', 'QOR1.TEST.MIX', 'QOR1.TEST.T']\n"
             "[('L', 'LONG'), ('D', 'DOUBLE'), ('S', 'SHORT'), ('STR', 'VARCHAR')]\n")
       << py.err;
+}
+
+// Two hundred generated SELECTs through pyodbc, and a sample of them through isql, on our
+// data source and on the same rows in SQLite through its own driver.
+TEST_F(Statements, GeneratedSelectsMatchSqliteThroughItsDriver) {
+  ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+  const testkit::ProgramResult reg = q_->odbc->RegisterSqlite();
+  ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
+  q_->odbc->AddDataSource("LITE", {});
+  // The data source's driver is ours; LITE names SQLite's instead.
+  {
+    std::string ini = testkit::ReadFile(q_->odbc->dir + "/odbc.ini");
+    const size_t at = ini.find("[LITE]\nDriver=TARNODBC");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, std::string("[LITE]\nDriver=TARNODBC").size(),
+                "[LITE]\nDriver=SQLITE3\nDatabase=" + q_->tree->root() + "/mix.db");
+    std::ofstream(q_->odbc->dir + "/odbc.ini") << ini;
+  }
+  // The driver manager's trace of every call would take most of the time here.
+  {
+    std::string inst = testkit::ReadFile(q_->odbc->dir + "/odbcinst.ini");
+    const size_t at = inst.find("Trace=Yes");
+    ASSERT_NE(at, std::string::npos);
+    inst.replace(at, 9, "Trace=No");
+    std::ofstream(q_->odbc->dir + "/odbcinst.ini") << inst;
+  }
+  const std::string prefix = q_->tree->root() + "/sample-";
+  const testkit::ProgramResult py = odbctest::RunOutside(
+      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/clientlibs/odbc/tests/sqlite_differential.py",
+       std::string("DSN=QV;UID=") + kUser + ";PWD=" + kPassword, "DSN=LITE", "200", "54", prefix},
+      "", 240000);
+  ASSERT_EQ(py.status, 0) << py.out << py.err;
+  ASSERT_EQ(py.out.rfind("compared 200 with-rows ", 0), 0u) << py.out;
+  // Most queries find rows: the comparison is not one of empty results.
+  EXPECT_GT(std::stoi(py.out.substr(std::string("compared 200 with-rows ").size())), 150) << py.out;
+
+  const auto isql = [](const std::vector<std::string>& login, const std::string& input) {
+    std::vector<std::string> args = {"isql", "-b", "-d,", "-c"};
+    args.insert(args.end(), login.begin(), login.end());
+    return odbctest::RunOutside(args, input);
+  };
+  const std::string oursIn = testkit::ReadFile(prefix + "ours.sql");
+  const std::string liteIn = testkit::ReadFile(prefix + "sqlite.sql");
+  ASSERT_EQ(std::count(oursIn.begin(), oursIn.end(), '\n'), 20) << oursIn;
+  const testkit::ProgramResult ours = isql({"QV", kUser, kPassword}, oursIn);
+  const testkit::ProgramResult lite = isql({"LITE"}, liteIn);
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  ASSERT_EQ(lite.status, 0) << lite.err;
+  EXPECT_EQ(ours.err, "");
+  EXPECT_GT(std::count(ours.out.begin(), ours.out.end(), '\n'), 40) << ours.out;
+  EXPECT_EQ(ours.out, lite.out) << oursIn;
 }
 
 }  // namespace
