@@ -60,6 +60,10 @@ void WriteMixedStore(testkit::InstallTree& t) {
     ASSERT_TRUE(store.Add(time, rows));
   }
   TSL_ClockSetOffset(0);
+  // storedump finds the store through its collection entry, from a copy in the tree's bin
+  // folder (a relative store path is taken from there).
+  t.String("HISTORY/COLLECTIONS/QOR1.TEST/MIX", "COLLECTION", "MIX");
+  std::filesystem::copy_file(testkit::RootProgram("storedump"), t.bin() + "/storedump");
   const testkit::ProgramResult lite = testkit::RunProgram({"sqlite3", t.root() + "/mix.db"}, 60000, sql + "COMMIT;\n");
   ASSERT_EQ(lite.status, 0) << lite.err;
 }
@@ -588,6 +592,22 @@ TEST_F(Statements, GeneratedSelectsMatchSqliteThroughItsDriver) {
   EXPECT_EQ(ours.err, "");
   EXPECT_GT(std::count(ours.out.begin(), ours.out.end(), '\n'), 40) << ours.out;
   EXPECT_EQ(ours.out, lite.out) << oursIn;
+}
+
+// What the driver fetches equals storedump's export of the same store and range.
+TEST_F(Statements, RowsEqualTheExportOfTheSameStore) {
+  ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+  const testkit::ProgramResult py = odbctest::RunOutside(
+      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/clientlibs/odbc/tests/storedump_crosscheck.py",
+       std::string("DSN=QV;UID=") + kUser + ";PWD=" + kPassword, q_->tree->root(), "QOR1.TEST", "MIX",
+       "QOR1.TEST.MIX", "ID", "N", "X:d", "K", "S"},
+      "", 240000);
+  ASSERT_EQ(py.status, 0) << py.out << py.err;
+  int all = 0, range = 0;
+  ASSERT_EQ(std::sscanf(py.out.c_str(), "all %d range %d", &all, &range), 2) << py.out;
+  EXPECT_GT(all, 100);
+  EXPECT_GT(range, 20);
+  EXPECT_LT(range, all);
 }
 
 }  // namespace
