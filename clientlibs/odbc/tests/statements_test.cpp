@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -608,6 +610,93 @@ TEST_F(Statements, RowsEqualTheExportOfTheSameStore) {
   EXPECT_GT(all, 100);
   EXPECT_GT(range, 20);
   EXPECT_LT(range, all);
+}
+
+std::string AllErrors(SQLHENV env, SQLHDBC dbc, SQLHSTMT st) {
+  std::string out;
+  for (const std::string& e : odbctest::Errors(env, dbc, st)) out += e + "\n";
+  return out;
+}
+
+// Asynchronous execution over the agent's progress reports: the agent's clock (and so its
+// report interval of 15 s) moves through the offset file, never by waiting.
+class AsyncStatements : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    q_ = std::make_unique<odbctest::QueryInstallation>();
+    q_->Start(
+        [](testkit::InstallTree& t) {
+          WriteStores(t);
+          clock_ = t.root() + "/clock.offset";
+          MoveClock(0);
+          setenv("VZK_CLOCK_OFFSET_FILE", clock_.c_str(), 1);
+        },
+        "QORA");
+  }
+  static void TearDownTestSuite() {
+    q_.reset();
+    unsetenv("VZK_CLOCK_OFFSET_FILE");
+  }
+  static void MoveClock(long seconds) {
+    const std::string next = clock_ + ".new";
+    std::ofstream(next) << seconds << "\n";
+    std::filesystem::rename(next, clock_);
+  }
+  static SQLCHAR* Text(const char* s) { return const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>(s)); }
+
+  static std::unique_ptr<odbctest::QueryInstallation> q_;
+  static std::string clock_;
+};
+std::unique_ptr<odbctest::QueryInstallation> AsyncStatements::q_;
+std::string AsyncStatements::clock_;
+
+TEST_F(AsyncStatements, ExecuteReportsStillExecutingThenTheRowCount) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
+  ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc, Text("QV"), SQL_NTS, Text(kUser), SQL_NTS, Text(kPassword), SQL_NTS)));
+  ASSERT_EQ(SQLAllocStmt(dbc, &st), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtOption(st, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
+  // Long enough for the clock to move while the agent runs it (3 x 3 x 3 x 300 x 300
+  // combinations, the small tables outermost: a second or two), short enough for a quick test.
+  const char* select =
+      "SELECT t1.L FROM QOR1.TEST.EDGE e1, QOR1.TEST.EDGE e2, QOR1.TEST.EDGE e3, QOR1.TEST.T t1, QOR1.TEST.T t2 "
+      "WHERE t1.L < 2 AND t2.L < 2";
+  ASSERT_EQ(SQLPrepare(st, Text(select), SQL_NTS), SQL_SUCCESS) << AllErrors(env, dbc, st);
+  const size_t before = q_->tree->Log("VZKQRY").size();
+  std::atomic<bool> moved{false};
+  std::thread mover([&] {
+    // Once the agent has taken the EXECUTE, its clock passes the interval.
+    moved = testkit::Eventually([&] { return q_->tree->Log("VZKQRY").find("EXECUTE ", before) != std::string::npos; },
+                                60000, 5);
+    MoveClock(20);
+  });
+  const SQLRETURN first = SQLExecute(st);
+  mover.join();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(first, SQL_STILL_EXECUTING) << AllErrors(env, dbc, st);
+  SQLRETURN r = first;
+  for (int i = 0; i < 100 && r == SQL_STILL_EXECUTING; ++i) r = SQLExecute(st);
+  ASSERT_EQ(r, SQL_SUCCESS) << AllErrors(env, dbc, st);
+  SQLLEN count = 0;
+  ASSERT_EQ(SQLRowCount(st, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 108);
+  // One EXECUTE, after the interval command: the calls after the first sent nothing.
+  const std::string log = q_->tree->Log("VZKQRY").substr(before);
+  const size_t set = log.find("SET STATUSREPORT_INTERVAL=15");
+  const size_t exec = log.find("EXECUTE ");
+  ASSERT_NE(set, std::string::npos) << log;
+  EXPECT_LT(set, exec);
+  EXPECT_EQ(log.find("EXECUTE ", exec + 1), std::string::npos) << log;
+  SQLINTEGER l = -1;
+  ASSERT_EQ(SQLFetch(st), SQL_SUCCESS);
+  ASSERT_EQ(SQLGetData(st, 1, SQL_C_LONG, &l, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(l, 0);
+  SQLDisconnect(dbc);
+  SQLFreeConnect(dbc);
+  SQLFreeEnv(env);
 }
 
 }  // namespace
