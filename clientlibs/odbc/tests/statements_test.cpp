@@ -85,6 +85,12 @@ void WriteStores(testkit::InstallTree& t) {
     }
   }
   WriteMixedStore(t);
+  // UCHAR and TIME_T columns: 4 bytes of text (the second NUL-padded), a time beyond 2^31.
+  selecttest::TestStore types(t.root() + "/data/QOR1.TEST/TYPES",
+                              {{"U", TSL_TYPE_UCHAR, 4}, {"TM", TSL_TYPE_TIME_T, 4}, {"W", TSL_TYPE_STRING, 12}});
+  ASSERT_TRUE(types.ok());
+  ASSERT_TRUE(types.Add(1700000000, {{std::string("abcd"), int64_t(1700000000), std::string("Wide-1")},
+                                     {std::string("7x"), int64_t(3000000000LL), std::string("w")}}));
   selecttest::TestStore edge(t.root() + "/data/QOR1.TEST/EDGE", cols);
   ASSERT_TRUE(edge.ok());
   ASSERT_TRUE(edge.Add(1700000000, {{int64_t(40000), 40000.0, int64_t(1), std::string("abcdefghij")},
@@ -459,6 +465,96 @@ TEST_F(Statements, ConversionsWithTheirTruncationAndRangeErrors) {
   }
 }
 
+// UCHAR and TIME_T columns, and text as unixODBC's wide characters, as one table of cases.
+TEST_F(Statements, UcharTimeAndWideConversions) {
+  ASSERT_EQ(Exec("SELECT U, TM, W FROM QOR1.TEST.TYPES"), SQL_SUCCESS) << Joined(StmtErrors());
+  const struct {
+    SQLUSMALLINT col;
+    SQLSMALLINT sqlType;
+    const char* typeName;
+  } described[] = {{1, SQL_CHAR, ""}, {2, SQL_INTEGER, "INTEGER"}, {3, SQL_VARCHAR, "CHAR"}};
+  for (const auto& d : described) {
+    SQLSMALLINT type = 0;
+    ASSERT_EQ(SQLDescribeCol(st_, d.col, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(type, d.sqlType) << d.col;
+    char name[32] = "unset";
+    SQLSMALLINT nameLength = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttributes(st_, d.col, SQL_COLUMN_TYPE_NAME, name, sizeof name, &nameLength, nullptr)));
+    EXPECT_EQ(std::string(name, size_t(std::max<SQLSMALLINT>(nameLength, 0))), d.typeName) << d.col;
+  }
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+
+  struct Case {
+    int row;  // 0: "abcd" / 1700000000 / "Wide-1"; 1: "7x" / 3000000000 / "w"
+    int col;  // 1 U (UCHAR), 2 TM (TIME_T), 3 W (STRING)
+    SQLSMALLINT type;
+    SQLLEN max;
+    SQLRETURN rc;
+    std::string value;  // text (wide text as its characters) or the number written
+    std::string error;
+    SQLLEN length = -99;
+  } cases[] = {
+      {0, 1, SQL_C_CHAR, 8, SQL_SUCCESS, "abcd", "", 4},
+      {0, 1, SQL_C_CHAR, 3, SQL_SUCCESS_WITH_INFO, "ab", "01004|Result truncated", 4},
+      {1, 1, SQL_C_CHAR, 8, SQL_SUCCESS, "7x", "", 2},
+      {1, 1, SQL_C_LONG, 4, SQL_SUCCESS, "7", ""},
+      {0, 1, SQL_C_DEFAULT, 8, SQL_SUCCESS, "abcd", "", 4},
+      {0, 1, SQL_C_BINARY, 8, SQL_SUCCESS, "abcd", "", 4},
+      {0, 1, SQL_C_DOUBLE, 8, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
+      {0, 2, SQL_C_ULONG, 4, SQL_SUCCESS, "1700000000", ""},
+      {1, 2, SQL_C_ULONG, 4, SQL_SUCCESS, "3000000000", ""},
+      {1, 2, SQL_C_DEFAULT, 4, SQL_SUCCESS, "3000000000", ""},
+      {0, 2, SQL_C_LONG, 4, SQL_SUCCESS, "1700000000", ""},
+      {1, 2, SQL_C_LONG, 4, SQL_ERROR, "", "22003|Result out of type range"},
+      {0, 2, SQL_C_SHORT, 2, SQL_ERROR, "", "22003|Result would be truncated"},
+      {1, 2, SQL_C_CHAR, 11, SQL_SUCCESS, "3000000000", "", 10},
+      {1, 2, SQL_C_CHAR, 10, SQL_ERROR, "", "22003|Result would be truncated"},
+      {0, 2, SQL_C_DOUBLE, 8, SQL_SUCCESS, "1700000000.000000", ""},
+      {0, 3, SQL_C_WCHAR, 64, SQL_SUCCESS, "Wide-1", "", 12},
+      {0, 3, SQL_C_WCHAR, 8, SQL_SUCCESS_WITH_INFO, "Wid", "01004|Result truncated", 12},
+      {1, 3, SQL_C_WCHAR, 4, SQL_SUCCESS, "w", "", 2},
+      {0, 2, SQL_C_WCHAR, 64, SQL_SUCCESS, "1700000000", "", 20},
+      {0, 1, SQL_C_WCHAR, 64, SQL_SUCCESS, "abcd", "", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + " col " + std::to_string(c.col) + " type " + std::to_string(c.type) +
+                 " max " + std::to_string(c.max));
+    ASSERT_EQ(Exec("SELECT U, TM, W FROM QOR1.TEST.TYPES"), SQL_SUCCESS) << Joined(StmtErrors());
+    for (int r = 0; r <= c.row; ++r) ASSERT_EQ(SQLFetch(st_), SQL_SUCCESS) << Joined(StmtErrors());
+    unsigned char buf[64];
+    std::memset(buf, 0, sizeof buf);
+    SQLLEN length = -99;
+    EXPECT_EQ(SQLGetData(st_, SQLUSMALLINT(c.col), c.type, buf, c.max, &length), c.rc);
+    const std::vector<std::string> errors = StmtErrors();
+    EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{c.error.substr(0, 6) + kPrefix + c.error.substr(6)});
+    if (c.rc != SQL_ERROR) {
+      std::string v;
+      SQLSMALLINT type = c.type;
+      if (type == SQL_C_DEFAULT) type = c.col == 2 ? SQL_C_ULONG : SQL_C_CHAR;
+      switch (type) {
+        case SQL_C_CHAR: case SQL_C_BINARY: v = reinterpret_cast<char*>(buf); break;
+        case SQL_C_WCHAR:
+          for (size_t i = 0; i + 1 < sizeof buf; i += sizeof(SQLWCHAR)) {
+            SQLWCHAR w;
+            std::memcpy(&w, buf + i, sizeof w);
+            if (w == 0) break;
+            v += char(w);
+          }
+          break;
+        case SQL_C_LONG: { int32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
+        case SQL_C_ULONG: { uint32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
+        case SQL_C_DOUBLE: { double x; std::memcpy(&x, buf, 8); char num[64]; std::snprintf(num, sizeof num, "%f", x); v = num; break; }
+      }
+      EXPECT_EQ(v, c.value);
+      if (c.length != -99) {
+        EXPECT_EQ(length, c.length);
+      }
+    }
+    ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  }
+}
+
 TEST_F(Statements, CatalogAndTypeInformation) {
   ASSERT_EQ(SQLTables(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.%"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
       << Joined(StmtErrors());
@@ -472,7 +568,7 @@ TEST_F(Statements, CatalogAndTypeInformation) {
   }
   std::sort(tables.begin(), tables.end());
   EXPECT_EQ(tables, (std::vector<std::string>{"admin|QOR1.TEST.EDGE|Table", "admin|QOR1.TEST.MIX|Table",
-                                              "admin|QOR1.TEST.T|Table"}));
+                                              "admin|QOR1.TEST.T|Table", "admin|QOR1.TEST.TYPES|Table"}));
   ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
 
   ASSERT_EQ(SQLColumns(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.T"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
@@ -540,7 +636,7 @@ TEST_F(Statements, IsqlAndPyodbcReadTheRows) {
   EXPECT_EQ(py.out,
             "[('L', 'int'), ('D', 'float'), ('S', 'int'), ('STR', 'str')]\n"
             "300 (0, 0.0, -3, 'ROW-0') (299, 448.5, 2, 'Row-299')\n"
-            "['QOR1.TEST.EDGE', 'QOR1.TEST.MIX', 'QOR1.TEST.T']\n"
+            "['QOR1.TEST.EDGE', 'QOR1.TEST.MIX', 'QOR1.TEST.T', 'QOR1.TEST.TYPES']\n"
             "[('L', 'LONG'), ('D', 'DOUBLE'), ('S', 'SHORT'), ('STR', 'VARCHAR')]\n")
       << py.err;
 }
