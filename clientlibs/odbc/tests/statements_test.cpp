@@ -292,6 +292,28 @@ TEST_F(Statements, StatementStatesAndTheirErrors) {
       << q_->tree->Log("VZKQRY").substr(before);
 }
 
+// A CLOSE that the agent cannot answer still resets the statement, with a warning.
+TEST_F(Statements, FailedCloseStillResetsTheStatement) {
+  ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T WHERE L < 3"), SQL_SUCCESS) << Joined(StmtErrors());
+  const size_t mark = q_->tree->Log("VZKQRY").size();
+  ASSERT_EQ(q_->admin->Command("stop agent VZKQRY").rc, 0);
+  ASSERT_TRUE(q_->tree->WaitForLog("VZKQRY", "VZKQRY shut down", 60000, mark)) << q_->tree->Log("VZKQRY");
+  EXPECT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS_WITH_INFO);
+  const std::vector<std::string> e = StmtErrors();
+  ASSERT_EQ(e.size(), 1u) << Joined(e);
+  // Nobody answers: the wait for the answer to the close runs out.
+  EXPECT_EQ(e[0], "S1T00|" + kPrefix + "Timeout on GetMessage for Close: Unknown Cause");
+  // Closed: no result any more, and a new statement text is taken (and refused by the
+  // missing agent on the way, not by the statement's state).
+  SQLSMALLINT cols = -1;
+  EXPECT_EQ(SQLNumResultCols(st_, &cols), SQL_ERROR);
+  EXPECT_EQ(StmtState(), "S1010");
+  EXPECT_EQ(SQLPrepare(st_, Text("SELECT L FROM QOR1.TEST.T"), SQL_NTS), SQL_ERROR);
+  const std::vector<std::string> again = StmtErrors();
+  ASSERT_EQ(again.size(), 1u) << Joined(again);
+  EXPECT_EQ(again[0].find("HSTMT already in use"), std::string::npos) << again[0];
+}
+
 TEST_F(Statements, GetDataReadsEachFetchedRow) {
   // The driver manager turns SQLFetch into SQLExtendedFetch without bound columns.
   ASSERT_EQ(Exec("SELECT L, D, STR FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
