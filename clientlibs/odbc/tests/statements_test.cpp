@@ -590,7 +590,7 @@ TEST_F(Statements, CatalogAndTypeInformation) {
   }
   std::sort(tables.begin(), tables.end());
   EXPECT_EQ(tables, (std::vector<std::string>{"admin|QOR1.TEST.EDGE|Table", "admin|QOR1.TEST.MIX|Table",
-                                              "admin|QOR1.TEST.T|Table", "admin|QOR1.TEST.TYPES|Table"}));
+                                              "admin|QOR1.TEST.TYPES|Table", "admin|QOR1.TEST.T|Table"}));
   ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
 
   ASSERT_EQ(SQLColumns(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.T"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
