@@ -640,6 +640,14 @@ TEST_F(Statements, IsqlAndPyodbcReadTheRows) {
                                                            "SELECT L, STR FROM QOR1.TEST.T WHERE L < 3\n");
   EXPECT_EQ(isql.status, 0) << isql.err;
   EXPECT_NE(isql.out.find("L,STR\n0,ROW-0\n1,Row-1\n2,ROW-2\n"), std::string::npos) << isql.out << isql.err;
+  // isql's help lists the tables (SQLTables) and a table's columns (SQLColumns).
+  const testkit::ProgramResult help =
+      odbctest::RunOutside({"isql", "-b", "-d,", "-c", "QV", kUser, kPassword}, "help\nhelp QOR1.TEST.EDGE\n");
+  EXPECT_EQ(help.status, 0) << help.err;
+  for (const char* line : {"TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,TABLE_TYPE,REMARKS\n,admin,QOR1.TEST.EDGE,Table,\n",
+                           "\n,admin,QOR1.TEST.T,Table,\n",
+                           "\n,admin,QOR1.TEST.EDGE,D,8,DOUBLE,5,8,0,10,2,\n,admin,QOR1.TEST.EDGE,S,5,SHORT,5,2,0,10,2,\n"})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << help.out;
 
   const std::string script =
       "import sys, pyodbc\n"
