@@ -68,9 +68,10 @@ def compare(label, exported, fetched):
 
 everything = export(("1970/01/01", "00:00:00"), ("2033/12/31", "23:59:59"))
 ok = compare("whole store", everything, fetch(""))
-# A range from the time stamp of the tenth distinct record time to that of the thirtieth.
+# A range inside the store: from the distinct record time a quarter of the way in to the
+# one three quarters of the way in, both ends included.
 stamps = sorted({r[0] for r in everything})
-lo, hi = stamps[10], stamps[30]
+lo, hi = stamps[len(stamps) // 4], stamps[(3 * len(stamps)) // 4]
 
 
 def split(stamp):
