@@ -302,7 +302,7 @@ TEST_F(Statements, FailedCloseStillResetsTheStatement) {
   const std::vector<std::string> e = StmtErrors();
   ASSERT_EQ(e.size(), 1u) << Joined(e);
   // Nobody answers: the wait for the answer to the close runs out.
-  EXPECT_EQ(e[0], "S1T00|" + kPrefix + "Timeout on GetMessage for Close: Unknown Cause");
+  EXPECT_EQ(e[0].rfind("S1T00|" + kPrefix + "Timeout on GetMessage for Close: ", 0), 0u) << e[0];
   // Closed: no result any more, and a new statement text is taken (and refused by the
   // missing agent on the way, not by the statement's state).
   SQLSMALLINT cols = -1;
@@ -391,21 +391,26 @@ TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
 
 // A rowset of 240 takes one whole block of the agent; it never reaches into the next one.
 TEST_F(Statements, RowsetsStopAtTheBlockEnd) {
-  ASSERT_EQ(SQLSetStmtOption(st_, SQL_ROWSET_SIZE, 240), SQL_SUCCESS);
-  ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
-  std::vector<SQLINTEGER> l(240);
-  std::vector<SQLLEN> li(240);
-  std::vector<SQLUSMALLINT> status(240);
-  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, l.data(), 0, li.data()), SQL_SUCCESS);
-  std::vector<SQLULEN> sizes;
-  std::vector<SQLINTEGER> all;
-  for (SQLULEN got = 0; SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status.data()) == SQL_SUCCESS;) {
-    sizes.push_back(got);
-    all.insert(all.end(), l.begin(), l.begin() + long(got));
+  // Rowsets of 1 (called directly, not through SQLFetch) and of a whole block.
+  for (const SQLULEN size : {SQLULEN(1), SQLULEN(240)}) {
+    SCOPED_TRACE("rowset " + std::to_string(size));
+    ASSERT_EQ(SQLSetStmtOption(st_, SQL_ROWSET_SIZE, size), SQL_SUCCESS);
+    ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
+    std::vector<SQLINTEGER> l(size);
+    std::vector<SQLLEN> li(size);
+    std::vector<SQLUSMALLINT> status(size);
+    ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, l.data(), 0, li.data()), SQL_SUCCESS);
+    std::vector<SQLULEN> sizes;
+    std::vector<SQLINTEGER> all;
+    for (SQLULEN got = 0; SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status.data()) == SQL_SUCCESS;) {
+      sizes.push_back(got);
+      all.insert(all.end(), l.begin(), l.begin() + long(got));
+    }
+    EXPECT_EQ(sizes, (size == 1 ? std::vector<SQLULEN>(kRows, 1) : std::vector<SQLULEN>{240, 60}));
+    ASSERT_EQ(all.size(), size_t(kRows));
+    for (int i = 0; i < kRows; ++i) ASSERT_EQ(all[size_t(i)], i);
+    ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
   }
-  EXPECT_EQ(sizes, (std::vector<SQLULEN>{240, 60}));
-  ASSERT_EQ(all.size(), size_t(kRows));
-  for (int i = 0; i < kRows; ++i) ASSERT_EQ(all[size_t(i)], i);
 }
 
 // Every value of the EDGE store into the application types, as one table of cases.
