@@ -9,7 +9,7 @@ PACKAGES=(
   python3 python3-aiosmtpd procps passwd rsyslog iproute2 strace stress-ng util-linux openssl socat
   sqlite3 miller tzdata locales logrotate
   qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils
-  unixodbc unixodbc-dev odbcinst python3-pyodbc
+  unixodbc unixodbc-dev odbcinst python3-pyodbc libsqliteodbc
   fonts-dejavu-core fonts-liberation2
 )
 
