@@ -8,6 +8,7 @@
 
 #include "alerter/notify_actions.h"
 #include "notify_fixture.h"
+#include "testkit/opensmtpd.h"
 #include "testkit/run_program.h"
 #include "testkit/scripted_smtp.h"
 #include "testkit/smtp_sink.h"
@@ -66,6 +67,30 @@ TEST_F(SmtpActions, TheActionMailsTheSinkWithEnvelopeHeadersAndBody) {
   EXPECT_NE(m.find("X-Mailer: Zelko Varnosk SMTP\n"), std::string::npos) << m;
   EXPECT_NE(m.find("Date-parsed: True\n"), std::string::npos) << m;
   EXPECT_NE(m.find("Body: 'Disk C is 95% full.\\n'"), std::string::npos) << m;
+}
+
+// OpenSMTPD refuses "MAIL FROM: address" without angle brackets; the client's form passes.
+TEST_F(SmtpActions, OpenSmtpdDeliversTheActionsMail) {
+  testkit::OpenSmtpd smtpd;
+  ASSERT_TRUE(smtpd.Start()) << smtpd.error();
+  Action("1", "EMAIL_USING_SMTP",
+         "{FROM={Varnosk Alerts <alerts@example.org>};TO={ops@example.org};SUBJECT={@EVENT_ID@};MESSAGE={@EVENT_TEXT@};"
+         "SERVER={127.0.0.1};PORT=" + std::to_string(smtpd.port()) + "}");
+  ASSERT_EQ(Event("K=1", "Disk C is 95% full."), 0) << StatusTexts();
+  ASSERT_TRUE(DispatchUntilStatus(TALERTER_COMPLETE)) << StatusTexts() << Log() << smtpd.Output();
+  ASSERT_TRUE(smtpd.WaitForMessages(1)) << smtpd.Output();
+  const std::string raw = testkit::ReadFile(smtpd.Messages()[0]);
+  EXPECT_EQ(raw.rfind("Return-Path: <alerts@example.org>\nDelivered-To: ops@example.org\n", 0), 0u) << raw;
+  const std::string m = Parsed(smtpd.Messages()[0]);
+  EXPECT_NE(m.find("From: Varnosk Alerts <alerts@example.org>\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("To: ops@example.org\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("Subject: NOTIFY\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("X-Mailer: Zelko Varnosk SMTP\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("Body: 'Disk C is 95% full.\\n'"), std::string::npos) << m;
+  // The message's own Date, not one the server had to add.
+  size_t dates = 0;
+  for (size_t at = raw.find("\nDate: "); at != std::string::npos; at = raw.find("\nDate: ", at + 1)) ++dates;
+  EXPECT_EQ(dates, 1u) << raw;
 }
 
 TEST_F(SmtpActions, HeaderFieldsStayOneLineAndADotLineStaysInTheBody) {
