@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -283,6 +285,27 @@ TEST(SnmpTrapSend, EmptyTextsTakeTheirDefaults) {
   EXPECT_NE(out.find("enterprise=1.3.6.1.4.1.1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("stamp=0\n"), std::string::npos) << out;  // time base 0
   EXPECT_NE(out.find("var=1.3.6.1.4.1 Null"), std::string::npos) << out;
+}
+
+// A host whose name does not resolve still sends its traps, with the address the datagram
+// leaves from as the agent address. The child renames its host in a namespace of its own.
+TEST(SnmpTrapSend, AHostNameThatDoesNotResolveGivesTheSocketsAddress) {
+  Capture cap;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const char name[] = "vzk-no-such-host.invalid";
+    if (unshare(CLONE_NEWUTS) != 0 || sethostname(name, sizeof name - 1) != 0) _exit(2);
+    List list(TSNMP_newVarBindList());
+    TSNMP_addVarBind(list.get(), nullptr, 2, "1");
+    _exit(TSNMP_sendTrap(cap.out, nullptr, nullptr, 6, 1, 1, list.get()) == 0 ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  ASSERT_TRUE(WIFEXITED(st));
+  ASSERT_EQ(WEXITSTATUS(st), 0) << "2: no UTS namespace for the test; 1: the trap was not sent";
+  const std::string out = Decode(cap.Receive());
+  EXPECT_NE(out.find("agent=127.0.0.1\n"), std::string::npos) << out;
 }
 
 }  // namespace
