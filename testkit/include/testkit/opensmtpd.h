@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "testkit/free_ports.h"
+#include "testkit/install_tree.h"
+#include "testkit/smtp_sink.h"
 
 extern char** environ;
 
@@ -80,7 +82,7 @@ class OpenSmtpd {
       }
       const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
       while (std::chrono::steady_clock::now() < end) {
-        if (Greets()) return true;
+        if (SmtpGreets(port_)) return true;
         int st = 0;
         if (waitpid(pid_, &st, WNOHANG) == pid_) {
           pid_ = -1;
@@ -90,7 +92,7 @@ class OpenSmtpd {
       }
       Stop();
     }
-    return Fail("smtpd did not start listening: " + ReadAll(dir_ + "/out.txt"));
+    return Fail("smtpd did not start listening: " + ReadFile(dir_ + "/out.txt"));
   }
 
   void Stop() {
@@ -103,7 +105,7 @@ class OpenSmtpd {
 
   int port() const { return port_; }
   const std::string& error() const { return error_; }
-  std::string Output() const { return ReadAll(dir_ + "/out.txt"); }
+  std::string Output() const { return ReadFile(dir_ + "/out.txt"); }
 
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
@@ -113,12 +115,7 @@ class OpenSmtpd {
     return out;
   }
   bool WaitForMessages(size_t count, long timeoutMs = 30000) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (Messages().size() >= count) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return Eventually([&] { return Messages().size() >= count; }, timeoutMs, 20);
   }
 
  private:
@@ -126,33 +123,6 @@ class OpenSmtpd {
     error_ = why;
     return false;
   }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  bool Greets() const {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port_));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      pollfd p{fd, POLLIN, 0};
-      char buf[512];
-      if (poll(&p, 1, 5000) == 1) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        ok = n >= 3 && std::string(buf, 3) == "220";
-      }
-      (void)!write(fd, "QUIT\r\n", 6);
-    }
-    close(fd);
-    return ok;
-  }
-
   std::string dir_;
   int port_ = 0;
   pid_t pid_ = -1;

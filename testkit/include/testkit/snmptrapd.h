@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "testkit/free_ports.h"
+#include "testkit/install_tree.h"
 
 extern char** environ;
 
@@ -71,7 +72,7 @@ class Snmptrapd {
       }
       const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
       while (std::chrono::steady_clock::now() < end) {
-        const std::string log = ReadAll(Log());
+        const std::string log = ReadFile(Log());
         if (log.find("NET-SNMP version") != std::string::npos) return true;
         if (log.find("couldn't open") != std::string::npos) break;  // the port was taken meanwhile
         int st = 0;
@@ -83,7 +84,7 @@ class Snmptrapd {
       }
       Stop();
     }
-    return Fail("snmptrapd did not start listening: " + ReadAll(Log()));
+    return Fail("snmptrapd did not start listening: " + ReadFile(Log()));
   }
 
   void Stop() {
@@ -102,7 +103,7 @@ class Snmptrapd {
   // into lines of 16 bytes; those lines are joined to their trap).
   std::vector<std::string> Traps() const {
     std::vector<std::string> out;
-    std::istringstream in(ReadAll(Log()));
+    std::istringstream in(ReadFile(Log()));
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("TRAP ", 0) == 0) {
@@ -115,24 +116,13 @@ class Snmptrapd {
     return out;
   }
   bool WaitForTraps(size_t count, long timeoutMs = 30000) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (Traps().size() >= count) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return Eventually([&] { return Traps().size() >= count; }, timeoutMs, 20);
   }
 
  private:
   bool Fail(const std::string& why) {
     error_ = why;
     return false;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
 
   std::string dir_;
