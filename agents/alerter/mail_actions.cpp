@@ -117,7 +117,15 @@ int TALERTER_SendMail(const TALERTER_SMTPDATA* record, int32_t timeoutSeconds) {
   m.from = Display(record->from, from);
   m.to.push_back(Display(record->to, to));
   m.subject = vzk::mapi::OneLine(record->subject);
-  m.body = record->message;
+  // CRLF and a lone CR end a line as LF does: every line end goes out as CRLF.
+  for (const char* c = record->message; *c != '\0'; ++c) {
+    if (*c == '\r') {
+      m.body += '\n';
+      if (c[1] == '\n') ++c;
+    } else {
+      m.body += *c;
+    }
+  }
   m.date = TSL_ClockNow();
   std::string data = vzk::mapi::ComposeMessage(m);
   // The alerter's own marks, among the headers.

@@ -121,6 +121,24 @@ TEST_F(SmtpActions, HeaderFieldsStayOneLineAndADotLineStaysInTheBody) {
   EXPECT_NE(message.find("\n\nfirst\n..\nlast\n"), std::string::npos) << message;
 }
 
+TEST_F(SmtpActions, EventTextBoundIntoSubjectAndMessageStaysData) {
+  testkit::SmtpSink sink;
+  ASSERT_TRUE(sink.Start()) << sink.error();
+  Action("1", "EMAIL_USING_SMTP",
+         "{FROM={alerts@example.org};TO={ops@example.org};SUBJECT={@EVENT_TEXT@};MESSAGE={@EVENT_TEXT@};"
+         "SERVER={127.0.0.1};PORT=" + std::to_string(sink.port()) + "}");
+  ASSERT_EQ(Event("K=1", "Disk full\r\nBcc: thief@example.net\r\n.\r\nend"), 0) << StatusTexts();
+  ASSERT_TRUE(DispatchUntilStatus(TALERTER_COMPLETE)) << StatusTexts() << Log();
+  ASSERT_TRUE(sink.WaitForMessages(1));
+  const std::string m = Parsed(sink.Messages()[0]);
+  EXPECT_NE(m.find("Subject: Disk fullBcc: thief@example.net.end\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("X-RcptTo: ops@example.org\n"), std::string::npos) << m;
+  EXPECT_EQ(m.find("thief@example.net\nX-RcptTo"), std::string::npos) << m;
+  EXPECT_EQ(m.find("X-RcptTo: thief"), std::string::npos) << m;
+  EXPECT_EQ(m.find("\nBcc: "), std::string::npos) << m;
+  EXPECT_NE(m.find("Body: 'Disk full\\nBcc: thief@example.net\\n.\\nend\\n'"), std::string::npos) << m;
+}
+
 TEST_F(SmtpActions, MultiLineRepliesAndRepliesSplitAcrossReads) {
   testkit::ScriptedSmtp smtp(
       [](const std::string& c) -> std::optional<std::string> {
