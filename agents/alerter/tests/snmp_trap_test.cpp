@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -227,6 +228,20 @@ for oid, val in t.getVarBinds(pdu):
     print("var=%s %s %s" % (oid.prettyPrint(), v.__class__.__name__, shown))
 )PY";
 
+// The first IPv4 address of this host's name, as a dotted text.
+std::string HostAddress() {
+  char host[65] = {};
+  gethostname(host, 64);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return "unresolved";
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr, text, sizeof text);
+  freeaddrinfo(list);
+  return text;
+}
+
 std::string Decode(const Bytes& datagram) {
   std::string hex;
   char buf[3];
@@ -271,7 +286,7 @@ TEST(SnmpTrapSend, PysnmpDecodesTheDatagramStrictly) {
     const uint64_t stamp = std::stoull(out.substr(at + 6));
     const uint32_t low = static_cast<uint32_t>(before * 100 - 1), high = static_cast<uint32_t>(after * 100 - 1);
     EXPECT_TRUE(stamp >= low && stamp <= high) << stamp << " not in " << low << ".." << high;
-    EXPECT_EQ(out.find("agent=0.0.0.0"), std::string::npos) << out;
+    EXPECT_NE(out.find("agent=" + HostAddress() + "\n"), std::string::npos) << out;
   }
 }
 
