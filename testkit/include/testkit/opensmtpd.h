@@ -4,7 +4,8 @@
 // any recipient, into a maildir of its own as the account nobody. It takes the envelope
 // addresses only in angle brackets, as RFC 5321 wants. The delivered file begins with
 // "Return-Path: <from>" and "Delivered-To: <to>". smtpd runs as root (it drops to its own
-// accounts) and keeps its queue in /var/spool/smtpd; one runs at a time on a host.
+// accounts) and keeps its queue in /var/spool/smtpd; one runs at a time on a host, so a
+// start waits while another one holds its control socket.
 //
 //   testkit::OpenSmtpd smtpd;
 //   ASSERT_TRUE(smtpd.Start()) << smtpd.error();
@@ -58,7 +59,10 @@ class OpenSmtpd {
     chmod(dir_.c_str(), 0755);
     std::filesystem::create_directories(dir_ + "/mail");
     chmod((dir_ + "/mail").c_str(), 0777);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // Another test's smtpd (of another build on the host) holds the one control socket for
+    // a moment: wait for it within the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * timeoutMs);
+    for (int attempt = 0; attempt < 5;) {
       port_ = UnusedPort(SOCK_STREAM);
       std::ofstream(dir_ + "/smtpd.conf", std::ios::trunc)
           << "table vusers { \"@\" = \"nobody\" }\n"
@@ -91,6 +95,12 @@ class OpenSmtpd {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       Stop();
+      if (ReadFile(dir_ + "/out.txt").find("control socket already listening") != std::string::npos &&
+          std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        continue;
+      }
+      ++attempt;
     }
     return Fail("smtpd did not start listening: " + ReadFile(dir_ + "/out.txt"));
   }
