@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ gcc clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
-  python3 python3-aiosmtpd procps passwd rsyslog iproute2 strace stress-ng util-linux openssl socat
+  python3 python3-aiosmtpd python3-pysnmp4 procps passwd rsyslog snmptrapd iproute2 strace stress-ng util-linux openssl opensmtpd socat
   sqlite3 miller tzdata locales logrotate
   qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils
   unixodbc unixodbc-dev odbcinst python3-pyodbc libsqliteodbc
