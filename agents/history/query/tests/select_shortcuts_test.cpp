@@ -11,16 +11,11 @@ using namespace selecttest;
 
 constexpr int32_t kBase = 1774746000;  // 2026-03-29 01:00:00 UTC
 
-class SelectShortcuts : public ::testing::Test {
+class SelectShortcuts : public AgentTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
   void SetUp() override {
-    root_ = TempRoot("shortcuts");
-    agent_ = std::make_unique<Agent>(root_);
-    ASSERT_NE(agent_->state(), nullptr) << LastStatus();
+    StartAgent("shortcuts");
+    if (HasFatalFailure()) return;
     t_ = std::make_unique<TestStore>(agent_->data() + "/QOR1.HOST1/T",
                                      std::vector<Col>{{"a", TSL_TYPE_LONG, 4}, {"s", TSL_TYPE_STRING, 8}});
     ASSERT_TRUE(t_->ok()) << LastStatus();
@@ -40,10 +35,7 @@ class SelectShortcuts : public ::testing::Test {
   void TearDown() override {
     t_.reset();
     u_.reset();
-    agent_.reset();
-    TSL_ClockSetOffset(0);
-    fs::remove_all(root_);
-    TSL_ResetStatus(0);
+    AgentTest::TearDown();
   }
 
   struct Run {
@@ -61,8 +53,6 @@ class SelectShortcuts : public ::testing::Test {
     return r;
   }
 
-  std::string root_;
-  std::unique_ptr<Agent> agent_;
   std::unique_ptr<TestStore> t_, u_;
 };
 
