@@ -224,7 +224,9 @@ TEST(StoreIterLongWalks, RunsOfAnyLengthAndTurnsAgreeWithTheModel) {
         ASSERT_EQ(ReadAt(copy.get(), times, &error), at + 1);
         copy->previous(copy.get());
         copy->previous(copy.get());
-        if (at > 0) ASSERT_EQ(ReadAt(copy.get(), times, &error), at - 1);
+        if (at > 0) {
+          ASSERT_EQ(ReadAt(copy.get(), times, &error), at - 1);
+        }
       }
     }
   }
