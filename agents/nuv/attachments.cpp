@@ -4,14 +4,18 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "nuv/bindvars.h"
 #include "nuv/colldefs.h"
 #include "nuv/entities.h"
+#include "nuv/joins.h"
+#include "nuv/kept_status.h"
 #include "nuv/sortmerge.h"
 #include "tsl/entity.h"
 #include "tsl/status.h"
@@ -100,7 +104,8 @@ void DropNewObject(COLLDATA* data, size_t object) {
       DetachOne(data, a, 1);
   }
   TNUV_OBJECT& o = data->objects[object];
-  if (o.commandHandle != nullptr) TDBC_FreeCmdHandle(o.commandHandle);
+  // The reasons of the failure stay on the stack for the sender.
+  if (o.commandHandle != nullptr) nuv::KeepingStatus([&] { TDBC_FreeCmdHandle(o.commandHandle); });
   o = TNUV_OBJECT{};
 }
 
@@ -115,7 +120,7 @@ void CountReferences(COLLDATA* data, size_t object) {
 
 void PingEntity(COLLDATA* data, long entity) {
   if (entity >= 0 && static_cast<size_t>(entity) < data->entities.size())
-    TNUV_EntityState(&data->entities[static_cast<size_t>(entity)], 1);
+    nuv::KeepingStatus([&] { TNUV_EntityState(&data->entities[static_cast<size_t>(entity)], 1); });
 }
 
 // The prepared command's dictionary: its columns, the definition's orientation and
@@ -452,6 +457,24 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
   }
   if (activate == 0 || data->attachments[ai].active != 0) return index;
 
+  // A join that leads back to an object being activated would activate it again and again.
+  static std::vector<long> activating;
+  if (std::find(activating.begin(), activating.end(), object) != activating.end()) {
+    const TNUV_OBJECT& o = data->objects[static_cast<size_t>(object)];
+    TSL_PushStatus(10130050, -1, 0, "Collection %s.%s is joined to itself", Field(o.entityName),
+                   Field(o.collectionName));
+    return -1;
+  }
+  try {
+    activating.push_back(object);
+  } catch (const std::bad_alloc&) {
+    TSL_PushStatus(10130060, -1, 0, "Out of memory in %s", std::string("TNUV_AddAttachment"));
+    return -1;
+  }
+  struct Done {
+    ~Done() { activating.pop_back(); }
+  } done;
+
   TNUV_OBJECT& o = data->objects[static_cast<size_t>(object)];
   TDICT* dict = ObjectDict(o);
   std::shared_ptr<TSORTMERGE> merge;
@@ -480,6 +503,10 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
       return -1;
     }
     joinAttachments.push_back(static_cast<int32_t>(ja));
+  }
+  if (TNUV_CheckJoins(data, object, joinAttachments, merge != nullptr) != 0) {
+    for (int32_t k : joinAttachments) DetachOne(data, static_cast<size_t>(k), 0);
+    return -1;
   }
   TNUV_ATTACHMENT& at = data->attachments[ai];
   at.sortMerge = std::move(merge);

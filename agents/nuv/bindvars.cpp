@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "tsl/result.h"
@@ -131,48 +132,69 @@ int TNUV_ParseBindValues(const char* text, std::vector<TNUV_BINDVAR>& vars) {
   return 0;
 }
 
-int TNUV_SubstituteBindVars(const std::string& command, const std::vector<TNUV_BINDVAR>& vars, std::string& out) {
+std::vector<std::string> TNUV_BindValueTexts(const TNUV_BINDVAR& var) {
+  std::vector<std::string> out;
+  const size_t size = static_cast<size_t>(var.size > 0 ? var.size : 0);
+  for (int32_t k = 0; k < var.valueCount && size * static_cast<size_t>(k + 1) <= var.values.size(); ++k) {
+    const unsigned char* at = var.values.data() + size * static_cast<size_t>(k);
+    if (var.dataType == TSL_TYPE_LONG) {
+      out.push_back(std::to_string(tsl::Load32(at, 0)));
+    } else if (var.dataType == TSL_TYPE_DOUBLE) {
+      double d;
+      std::memcpy(&d, at, 8);
+      out.push_back(std::to_string(d));
+    } else {
+      out.emplace_back(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), size));
+    }
+  }
+  return out;
+}
+
+int TNUV_PlaceBindRefs(const std::string& text, const std::vector<std::string>& names,
+                       const std::function<bool(size_t, std::string&)>& place, std::string& out) {
   try {
     out.clear();
-    out.reserve(command.size() + 1024);
+    out.reserve(text.size() + 64);
     size_t i = 0;
-    while (i < command.size()) {
-      if (command[i] != '@') {
-        out += command[i++];
+    while (i < text.size()) {
+      if (text[i] != '@') {
+        out += text[i++];
         continue;
       }
-      const size_t close = command.find('@', i + 1);
-      const TNUV_BINDVAR* var = nullptr;
-      if (close != std::string::npos && close - i - 1 <= 31) {
-        const std::string name = command.substr(i + 1, close - i - 1);
-        for (const auto& v : vars) {
-          if (!name.empty() && TSL_strcmpi(VarName(v).c_str(), name.c_str()) == 0) var = &v;
-        }
+      const size_t close = text.find('@', i + 1);
+      size_t found = names.size();
+      if (close != std::string::npos && close - i - 1 <= 31 && close > i + 1) {
+        const std::string name = text.substr(i + 1, close - i - 1);
+        for (size_t n = 0; n < names.size(); ++n)
+          if (TSL_strcmpi(names[n].c_str(), name.c_str()) == 0) found = n;
       }
-      if (var == nullptr) {
+      if (found == names.size()) {
         out += '@';
         ++i;
         continue;
       }
-      const size_t size = static_cast<size_t>(var->size > 0 ? var->size : 0);
-      for (int32_t k = 0; k < var->valueCount && size * static_cast<size_t>(k + 1) <= var->values.size(); ++k) {
-        if (k > 0) out += ',';
-        const unsigned char* at = var->values.data() + size * static_cast<size_t>(k);
-        char buf[64];
-        if (var->dataType == TSL_TYPE_LONG) {
-          std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(tsl::Load32(at, 0)));
-          out += buf;
-        } else if (var->dataType == TSL_TYPE_DOUBLE) {
-          double d;
-          std::memcpy(&d, at, 8);
-          out += std::to_string(d);
-        } else {
-          out.append(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), size));
-        }
-      }
+      if (!place(found, out)) return -1;
       i = close + 1;
     }
     return 0;
+  } catch (const std::bad_alloc&) {
+    TSL_PushStatus(10220010, -1, 0, "Cannot allocate memory to bind variables");
+    return -1;
+  }
+}
+
+int TNUV_SubstituteBindVars(const std::string& command, const std::vector<TNUV_BINDVAR>& vars, std::string& out) {
+  try {
+    std::vector<std::string> names;
+    for (const auto& v : vars) names.push_back(VarName(v));
+    return TNUV_PlaceBindRefs(command, names, [&](size_t n, std::string& to) {
+      const std::vector<std::string> texts = TNUV_BindValueTexts(vars[n]);
+      for (size_t k = 0; k < texts.size(); ++k) {
+        if (k > 0) to += ',';
+        to += texts[k];
+      }
+      return true;
+    }, out);
   } catch (const std::bad_alloc&) {
     TSL_PushStatus(10220010, -1, 0, "Cannot allocate memory to bind variables");
     return -1;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "nuv/os_driver.h"
 #include "nuv/tdbc.h"
@@ -40,6 +41,19 @@ bool RunsDirectly(const std::vector<std::string>& words) {
   for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return first.find(".CMD") != std::string::npos || first.find(".BAT") != std::string::npos ||
          first.find(".EXE") != std::string::npos;
+}
+
+// N of a word "$N" or "\"$N\"", else 0.
+size_t PositionalIndex(const std::string& w) {
+  std::string_view v(w);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  if (v.size() < 2 || v[0] != '$' || v.size() > 8) return 0;
+  size_t n = 0;
+  for (char c : v.substr(1)) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  return n;
 }
 
 void SplitLines(const std::string& out, std::vector<std::string>& lines) {
@@ -96,7 +110,17 @@ int TNUV_RunCommand(const std::string& command, const std::vector<std::string>& 
   result = TNUV_RUNRESULT{};
   std::vector<std::string> argv = Words(command);
   if (RunsDirectly(argv)) {
-    argv.insert(argv.end(), args.begin(), args.end());
+    // No shell expands "$N" here: the word takes its argument whole.
+    std::vector<bool> named(args.size(), false);
+    for (std::string& w : argv) {
+      const size_t n = PositionalIndex(w);
+      if (n >= 1 && n <= args.size()) {
+        w = args[n - 1];
+        named[n - 1] = true;
+      }
+    }
+    for (size_t i = 0; i < args.size(); ++i)
+      if (!named[i]) argv.push_back(args[i]);
   } else {
     argv = {"/bin/sh", "-c", command, "sh"};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -4,12 +4,14 @@
 #include <strings.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "nuv/attachments.h"
 #include "nuv/bindvars.h"
 #include "nuv/cfg_names.h"
+#include "nuv/kept_status.h"
 #include "tsl/clock.h"
 #include "tsl/status.h"
 
@@ -30,24 +32,7 @@ std::string Field(const char (&text)[N]) {
 
 int32_t Now() { return static_cast<int32_t>(TSL_ClockNow()); }
 
-// Every driver entry point empties the status stack: the entries of a step that makes
-// several driver calls are set aside after each piece of work and put back at its end.
-class KeptStatus {
- public:
-  void Keep() {
-    std::vector<TSL_STATUS> now = tsl::StatusEntries();  // newest first
-    kept_.insert(kept_.end(), now.rbegin(), now.rend());
-    TSL_ResetStatus(0);
-  }
-  void Restore() {
-    Keep();
-    for (const TSL_STATUS& s : kept_) tsl::PushStatusEntry(s);
-    kept_.clear();
-  }
-
- private:
-  std::vector<TSL_STATUS> kept_;
-};
+using nuv::KeptStatus;
 
 bool SameOwner(const int32_t a[3], const int32_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -225,18 +210,43 @@ int TNUV_PrepareObject(COLLDATA*, TNUV_OBJECT* object) {
   const std::string name = Field(object->entityName) + "." + Field(object->collectionName);
   const long type = object->commandType;
   std::string text;
-  if (TNUV_SubstituteBindVars(object->command, object->bindVars, text) != 0) {
+  // Script and log-file statements get their values placed by the driver after it parsed
+  // them: a value spliced into their text could add statements, run commands or read files.
+  const bool placedByDriver = type == TNUV_CMDTYPE_EXECSCRIPT || type == TNUV_CMDTYPE_LOGFILE;
+  if (placedByDriver) {
+    text = object->command;
+  } else if (TNUV_SubstituteBindVars(object->command, object->bindVars, text) != 0) {
     TSL_PushStatus(10230010, -1, 0, "Error Binding Variables to SQL statement for %s", name);
     return -1;
   }
-  if (TDBC_SetCmdOption(object->commandHandle, TDBC_OPT_CMDTYPE, &type) != 0 ||
-      TDBC_Prepare(object->commandHandle, text.c_str(), static_cast<long>(text.size())) != 0) {
+  if (TDBC_SetCmdOption(object->commandHandle, TDBC_OPT_CMDTYPE, &type) != 0) {
+    TSL_PushStatus(10230020, -1, 0, "Error Preparing SQL statement for %s", name);
+    return -1;
+  }
+  if (placedByDriver) {
+    TDBC_BINDVALUES binds;
+    try {
+      for (const TNUV_BINDVAR& v : object->bindVars) {
+        binds.names.emplace_back(v.name, strnlen(v.name, sizeof v.name));
+        binds.values.push_back(TNUV_BindValueTexts(v));
+      }
+    } catch (const std::bad_alloc&) {
+      TSL_PushStatus(10230040, -1, 0, "Error Binding Variables to SQL statement for %s", name);
+      return -1;
+    }
+    if (TDBC_SetCmdOption(object->commandHandle, TDBC_OPT_BINDVALUES, &binds) != 0) {
+      TSL_PushStatus(10230010, -1, 0, "Error Binding Variables to SQL statement for %s", name);
+      return -1;
+    }
+  }
+  if (TDBC_Prepare(object->commandHandle, text.c_str(), static_cast<long>(text.size())) != 0) {
     TSL_PushStatus(10230020, -1, 0, "Error Preparing SQL statement for %s", name);
     return -1;
   }
   for (const TNUV_COLUMNOVERRIDE& c : object->overrides) {
+    // A length of 0 (none given) keeps the column's size: no column has 0 bytes.
     if (TDBC_SetColumnType(object->commandHandle, Field(c.name).c_str(), nullptr, c.columnType, c.precision,
-                           c.decimalDigits, c.length) != 0) {
+                           c.decimalDigits, c.length > 0 ? c.length : -1) != 0) {
       TSL_PushStatus(10230030, -1, 0, "Error Preparing SQL statement for %s", name);
       return -1;
     }

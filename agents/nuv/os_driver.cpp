@@ -99,6 +99,7 @@ void FreeDefinitions(TDBCNUV_OSCOMMAND& a) {
   TNUV_FreeScriptDef(&a.scriptDef);
   TNUV_FreeProcMonDef(&a.procDef);
   a.logStates.clear();
+  a.scriptArgs.clear();
 }
 
 std::string Trimmed(const char* text, long length) {
@@ -293,6 +294,14 @@ long RebindCmdHandleEx(HCONN, HCMD) { return 0; }
 
 long SetCmdOptionEx(HCMD cmd, long option, const void* value) {
   ClearError();
+  if (option == TDBC_OPT_BINDVALUES) {
+    TDBCNUV_OSCOMMAND* a = Area(cmd);
+    if (a == nullptr) return -1;
+    return tsl::NoThrow<long>(35614010, "TDBC_SetCmdOptionEx", -1, [&]() -> long {
+      a->binds = value != nullptr ? *static_cast<const TDBC_BINDVALUES*>(value) : TDBC_BINDVALUES{};
+      return 0;
+    });
+  }
   if (option != TDBC_OPT_CMDTYPE || value == nullptr) return -1;
   long type = 0;
   std::memcpy(&type, value, sizeof type);
@@ -355,6 +364,7 @@ long PrepareEx(HCMD cmd, const char* text, long length) {
       }
       case TDBCNUV_LOGFILE:
         rc = TNUV_ParseLogFileStatement(t, &a->logDef);
+        if (rc == 0) rc = TDBCNUV_PlaceBindValues(*a);
         if (rc == 0) {
           SetColumns(cmd, kLogFileCols, std::size(kLogFileCols));
           StartLogFiles(*a);
@@ -366,11 +376,13 @@ long PrepareEx(HCMD cmd, const char* text, long length) {
         break;
       case TDBCNUV_EXECSCRIPT:
         rc = TNUV_ParseScriptStatement(t, &a->scriptDef);
+        if (rc == 0) rc = TDBCNUV_PlaceBindValues(*a);
         if (rc == 0) SetColumns(cmd, kScriptCols, std::size(kScriptCols));
         break;
       default:
         break;
     }
+    if (rc != 0) FreeDefinitions(*a);  // a refused statement runs nothing
     DumpStatus(rc == 0);
     return rc == 0 ? 0 : -1;
   });
@@ -438,9 +450,20 @@ long GetResultRowsEx(HCMD cmd, void* buffer, long startRow, long maxRows) {
     return -1;
   }
   const long n = std::max(0L, std::min(cmd->rowCount - startRow + 1, maxRows));
-  const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(a->rowLength);
-  std::memcpy(buffer, a->rows.data() + static_cast<size_t>(startRow - 1) * static_cast<size_t>(a->rowLength), bytes);
-  return static_cast<long>(bytes);
+  // Callers size the buffer by the columns' sizes (TDBC_GetResultRowLen), which an
+  // override may have made smaller than the rows' own layout: never more per row than that.
+  long callerLength = 0;
+  for (long i = 0; i < cmd->columnCount; ++i) callerLength += std::max<int32_t>(0, tsl::ColSize(Column(cmd, i)));
+  const size_t len = static_cast<size_t>(a->rowLength), step = static_cast<size_t>(callerLength);
+  auto* out = static_cast<unsigned char*>(buffer);
+  const unsigned char* in = a->rows.data() + static_cast<size_t>(startRow - 1) * len;
+  if (step == len) {
+    std::memcpy(out, in, static_cast<size_t>(n) * len);
+  } else {
+    std::memset(out, 0, static_cast<size_t>(n) * step);
+    for (long r = 0; r < n; ++r) std::memcpy(out + r * step, in + r * len, std::min(len, step));
+  }
+  return static_cast<long>(static_cast<size_t>(n) * step);
 }
 
 long SetColumnTypeEx(HCMD cmd, const char* name, const char* label, long type, long precision, long decimals,

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "nuv/os_driver.h"
+
+#include "nuv/bindvars.h"
 #include "nuv/os_tables.h"
 #include "nuvlang/col_expr.h"
 #include "nuvlang/line_expr.h"
@@ -61,7 +63,93 @@ bool SameBytesBefore(int fd, int64_t position, const std::string& tail) {
   return BytesBefore(fd, position) == tail;
 }
 
+// The values of the variable joined by ",", as a field's text.
+bool PlainText(const TDBC_BINDVALUES& b, size_t n, std::string& out) {
+  for (size_t k = 0; k < b.values[n].size(); ++k) {
+    if (k > 0) out += ',';
+    out += b.values[n][k];
+  }
+  return true;
+}
+
+int PlaceText(const TDBC_BINDVALUES& b, std::string& field) {
+  std::string out;
+  if (TNUV_PlaceBindRefs(field, b.names, [&](size_t n, std::string& to) { return PlainText(b, n, to); }, out) != 0)
+    return -1;
+  field = std::move(out);
+  return 0;
+}
+
+int PlaceBlocks(const TDBC_BINDVALUES& b, std::vector<TNUV_CONDBLOCK>& blocks) {
+  for (TNUV_CONDBLOCK& block : blocks) {
+    if (PlaceText(b, block.condition) != 0) return -1;
+    for (std::string& set : block.assignments)
+      if (PlaceText(b, set) != 0) return -1;
+  }
+  return 0;
+}
+
+// A value that would lead the path out of its folder, or name the folder itself, is refused.
+bool PlainFileWord(const std::string& v) {
+  return !v.empty() && v.find('/') == std::string::npos && v.find("..") == std::string::npos;
+}
+
 }  // namespace
+
+int TDBCNUV_PlaceBindValues(TDBCNUV_OSCOMMAND& area) {
+  const TDBC_BINDVALUES& b = area.binds;
+  if (b.values.size() < b.names.size()) return -1;
+  if (area.scriptDef != nullptr) {
+    area.scriptArgs.assign(area.scriptDef->entries.size(), {});
+    for (size_t i = 0; i < area.scriptDef->entries.size(); ++i) {
+      TNUV_SCRIPTENTRY& e = area.scriptDef->entries[i];
+      std::vector<std::string>& args = area.scriptArgs[i];
+      std::string line;
+      const auto asArgs = [&](size_t n, std::string& to) {
+        for (size_t k = 0; k < b.values[n].size(); ++k) {
+          args.push_back(b.values[n][k]);
+          if (k > 0) to += ' ';
+          to += "\"$" + std::to_string(args.size()) + "\"";
+        }
+        return true;
+      };
+      if (TNUV_PlaceBindRefs(e.commandLine, b.names, asArgs, line) != 0) return -1;
+      e.commandLine = std::move(line);
+      if (PlaceText(b, e.appName) != 0 || PlaceText(b, e.scriptName) != 0 || PlaceBlocks(b, e.blocks) != 0) return -1;
+    }
+  }
+  if (area.logDef != nullptr) {
+    for (TNUV_LOGFILEENTRY& e : area.logDef->entries) {
+      std::string path;
+      const auto fileWords = [&](size_t n, std::string& to) {
+        for (size_t k = 0; k < b.values[n].size(); ++k) {
+          if (!PlainFileWord(b.values[n][k])) {
+            TSL_PushStatus(35615050, -1, 0,
+                           "Value '%s' of bind variable %s is no plain file name and cannot be part of the path %s",
+                           b.values[n][k], b.names[n], e.path);
+            return false;
+          }
+          if (k > 0) to += ',';
+          to += b.values[n][k];
+        }
+        if (b.values[n].empty()) {
+          TSL_PushStatus(35615060, -1, 0, "Bind variable %s has no value for the path %s", b.names[n], e.path);
+          return false;
+        }
+        return true;
+      };
+      if (TNUV_PlaceBindRefs(e.path, b.names, fileWords, path) != 0) return -1;
+      if (path.size() > TNUV_LOGPATH_MAX) {
+        TSL_PushStatus(35615070, -1, 0, "The path %s is longer than %ld characters", path,
+                       static_cast<long>(TNUV_LOGPATH_MAX));
+        return -1;
+      }
+      e.path = std::move(path);
+      if (PlaceText(b, e.appName) != 0 || PlaceBlocks(b, e.blocks) != 0) return -1;
+    }
+  }
+  return 0;
+}
 
 long TDBCNUV_RunLogFiles(TDBCNUV_OSCOMMAND& area) {
   Rows rows(area.rows, 612);
@@ -124,9 +212,12 @@ long TDBCNUV_RunScripts(TDBCNUV_OSCOMMAND& area) {
   const TDBCNUV_SETTINGS& cfg = TDBCNUV_Settings();
   // One time-out for all scripts of the execution.
   const int64_t deadline = TNUV_MonotonicMs() + std::max(0L, cfg.scriptTimeoutMs);
-  for (const TNUV_SCRIPTENTRY& e : area.scriptDef->entries) {
+  for (size_t i = 0; i < area.scriptDef->entries.size(); ++i) {
+    const TNUV_SCRIPTENTRY& e = area.scriptDef->entries[i];
+    static const std::vector<std::string> kNoArgs;
+    const std::vector<std::string>& args = i < area.scriptArgs.size() ? area.scriptArgs[i] : kNoArgs;
     TNUV_RUNRESULT run;
-    if (TNUV_RunCommand(e.commandLine, {}, deadline, static_cast<size_t>(std::max(0L, cfg.scriptOutputMax)), run) != 0)
+    if (TNUV_RunCommand(e.commandLine, args, deadline, static_cast<size_t>(std::max(0L, cfg.scriptOutputMax)), run) != 0)
       continue;
     std::vector<const char*> lines;
     lines.reserve(run.lines.size());

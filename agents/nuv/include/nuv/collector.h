@@ -57,6 +57,23 @@ struct TNUV_USER {
   int32_t attachmentCount = 0;
 };
 
+// The layout of one join, built at its first run: where its columns go in the master's send
+// dictionary and blocks. Built whole or not at all (kind stays 0 after a failure).
+inline constexpr int32_t TNUV_JOIN_MAXKEYS = 4, TNUV_JOIN_MAXOUTPUTS = 32, TNUV_MAXRESULTBLOCKS = 16;
+inline constexpr int32_t TNUV_JOIN_NOTBUILT = 0, TNUV_JOIN_BYROWNUMBER = 1, TNUV_JOIN_BYKEYS = 2;
+struct TNUV_JOINLAYOUT {
+  int32_t kind = TNUV_JOIN_NOTBUILT;
+  int32_t all = 0;  // 1: output ALL
+  int32_t keyCount = 0;
+  int32_t masterKeys[TNUV_JOIN_MAXKEYS] = {};  // column indices in the master's run dictionary
+  int32_t joinKeys[TNUV_JOIN_MAXKEYS] = {};    // and in the join object's send dictionary
+  int32_t outputCount = 0;
+  int32_t outputs[TNUV_JOIN_MAXOUTPUTS] = {};  // in the join object's send dictionary
+  int32_t outputRowLength = 0;
+  int32_t blockNumbers[TNUV_MAXRESULTBLOCKS] = {};
+  int32_t blockCount = 0;
+};
+
 // A collection object: one prepared command on one entity connection.
 struct TNUV_OBJECT {
   int32_t objectId = 0;  // 0: free
@@ -79,6 +96,10 @@ struct TNUV_OBJECT {
   int32_t lastExecution = 0;
   std::optional<TNUV_MERGEDEF> merge;
   std::vector<TNUV_JOINDEF> joins;
+  std::vector<unsigned char> dataBlock;      // a TDATABLOCK: the rows of the last execution
+  std::vector<unsigned char> invertedBlock;  // a TDATABLOCK, for an inverted object
+  std::vector<unsigned char> sendDictionary;  // a TDICT: what users receive, joins included
+  std::vector<TNUV_JOINLAYOUT> joinLayouts;   // one per join, in join order
 };
 
 struct TNUV_ATTACHMENT {
@@ -94,6 +115,7 @@ struct TNUV_ATTACHMENT {
   int32_t suspended = 0;
   std::shared_ptr<TSORTMERGE> sortMerge;  // with a merge definition, while active
   std::vector<int32_t> joinAttachments;
+  std::vector<std::vector<unsigned char>> resultBlocks;  // TDATABLOCKs of the last run, in order
 };
 
 struct COLLDATA {

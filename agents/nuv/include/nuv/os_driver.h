@@ -61,6 +61,8 @@ struct TDBCNUV_OSCOMMAND {
   std::vector<TDBCNUV_LOGSTATE> logStates;  // one per log-file entry
   TNUV_SCRIPTDEF* scriptDef = nullptr;
   TNUV_PROCMONDEF* procDef = nullptr;
+  TDBC_BINDVALUES binds;                        // placed into the parsed statements
+  std::vector<std::vector<std::string>> scriptArgs;  // per script entry: its "$1", "$2" …
 };
 
 // ----- log-file lines -----
@@ -89,13 +91,21 @@ struct TNUV_RUNRESULT {
 };
 // Runs command: through /bin/sh -c unless its first word contains ".CMD", ".BAT" or
 // ".EXE" (case ignored), then from its blank-separated words. args follow as $1, $2 … of
-// the shell or as further arguments. Standard input is /dev/null, standard output is read
+// the shell; run from its words, a word "$N" (quoted or not) is replaced by args[N-1] and
+// the args no word names follow as further arguments. Standard input is /dev/null, standard output is read
 // up to outputMax bytes; at deadlineMs (the monotonic clock in ms, TNUV_MonotonicMs) or at
 // the cap the process group is ended and reaped. A command that cannot start gets its
 // errno as exit status and one empty line. Returns 0, or -1 when no pipe could be made.
 int TNUV_RunCommand(const std::string& command, const std::vector<std::string>& args, int64_t deadlineMs,
                     size_t outputMax, TNUV_RUNRESULT& result);
 int64_t TNUV_MonotonicMs();
+
+// Places the bound values into the parsed statements: in a script's command line each value
+// becomes an argument of its own ("$N" in the line, the value in area.scriptArgs), never
+// text that the shell reads; in a log-file path a value must be a plain file-name word (not
+// empty, no "/", no ".."); elsewhere values are the fields' text. 0, or -1 with the refusal
+// pushed.
+int TDBCNUV_PlaceBindValues(TDBCNUV_OSCOMMAND& area);
 
 // The statement executions (rows appended to area.rows; the row count returned).
 long TDBCNUV_RunLogFiles(TDBCNUV_OSCOMMAND& area);

@@ -45,6 +45,13 @@ struct TDBC_CMD {
 using HCMD = TDBC_CMD*;
 
 inline constexpr long TDBC_OPT_CMDTYPE = 200;
+// The bound values of the command's variables, for a driver that places them into the
+// parsed statement itself rather than into its text (value: a TDBC_BINDVALUES; NULL clears).
+inline constexpr long TDBC_OPT_BINDVALUES = 250;
+struct TDBC_BINDVALUES {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> values;  // per name, in its order
+};
 inline const char* const TDBC_NOLABEL = reinterpret_cast<const char*>(intptr_t{-1});
 
 // The driver's entry points. Each returns 0 (ExecuteEx 1, GetResultRowsEx a byte count,
