@@ -142,7 +142,7 @@ struct Run {
     const int i = nextRef++;
     Sqlite db(t.tree.root() + "/ref" + std::to_string(i) + ".db");
     const auto t0 = bench::Clock::now();
-    const TMSG_CMDID id = sink.SendCommand("attach QORT.NUV.E1.S" + std::to_string(i) + ";refresh = 60 seconds");
+    const TMSG_CMDID id = sink.SendCommand("attach QORT.NUV.QORT.E1.S" + std::to_string(i) + ";refresh = 60 seconds");
     const testkit::Reply ok = sink.Wait(id, 60000);
     if (ok.type != TMSG_TYPE_STATUS || ok.rc != 0) Fail("attach: " + ok.text);
     long count = 0;

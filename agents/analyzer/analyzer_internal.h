@@ -95,6 +95,9 @@ struct PassRows {
   bool stampRead = false;
   int32_t stamp = 0;
 };
+// A uni-row rule whose named row the result lacks: a raised rule takes it as a miss toward
+// its reset, as a raised row that vanished counts for a multi-row rule; else nothing.
+int EvaluateMissingRow(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, const std::string& entity);
 // TANALYZE_EvaluateRules with the pass's row keys.
 int EvaluateSlot(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, const int32_t* results, long count,
                  const std::string& entity);

@@ -13,6 +13,7 @@
 #include "tanalyze/colexpr.h"
 #include "tanalyze/evaluation.h"
 #include "tsl/clock.h"
+#include "tsl/status.h"
 
 namespace tanalyze {
 
@@ -99,6 +100,17 @@ int TANALYZE_StartCollection(TANALYZE* a, TANALYZE_COLLENTRY* e) {
   return 0;
 }
 
+namespace {
+// Whether the evaluation that just failed could not find the row of a key.column: its
+// report is among the newest entries of the status stack.
+bool RowWasMissing() {
+  const std::vector<TSL_STATUS> st = tsl::StatusEntries();
+  for (size_t i = 0; i < st.size() && i < 3; ++i)
+    if (st[i].location == 8075020 && std::strncmp(st[i].text, "Could not find Row.Column", 25) == 0) return true;
+  return false;
+}
+}  // namespace
+
 int TANALYZE_EvaluateEntry(TANALYZE* a, TANALYZE_COLLENTRY* e) {
   if (a == nullptr || e == nullptr || e->data == nullptr) return 0;
   const std::string entity = EntityName(e->entityPath);
@@ -110,7 +122,10 @@ int TANALYZE_EvaluateEntry(TANALYZE* a, TANALYZE_COLLENTRY* e) {
     if (slot.inUse == 0 || slot.condition.skipCount >= e->resultCount) continue;
     const bool multi = slot.rowMode == TRULESPEC_MULTIROW;
     const long n = TCOLEXPR_evaluateEx(e->data, 0, slot.where.c_str(), values, multi ? 1 : 0);
-    if (n <= 0) continue;
+    if (n <= 0) {
+      if (!multi && RowWasMissing()) EvaluateMissingRow(a, rows, slot, entity);
+      continue;
+    }
     // A slot that fails leaves the others to be evaluated.
     if (EvaluateSlot(a, rows, slot, values.data(), multi ? n : 1, entity) < 0) rc = -1;
   }

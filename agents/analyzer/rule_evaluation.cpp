@@ -194,6 +194,15 @@ int MultiRow(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, const int32_t
 
 }  // namespace
 
+int EvaluateMissingRow(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, const std::string& entity) {
+  if (a == nullptr || slot.inUse == 0 || slot.rowMode == TRULESPEC_MULTIROW || slot.keys.entries.empty()) return 0;
+  TANALYZE_KEYENTRY& e = slot.keys.entries[0];
+  if (e.inUse == 0 || e.raised == 0) return 0;
+  AddSample(e, Stamp(rows), slot.condition.resetValue);
+  if (ResetHolds(slot.condition, e)) Reset(a, rows, slot, e, entity);
+  return 0;
+}
+
 int EvaluateSlot(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, const int32_t* results, long count,
                  const std::string& entity) {
   if (a == nullptr || results == nullptr || count <= 0 || slot.inUse == 0) return 0;

@@ -93,6 +93,14 @@ std::vector<RuleCase> Cases() {
        kColumns,
        {{"A 21"}, {"A 22"}, {"A 23"}, {"A 24"}},
        {"1|QORT.E7|E7||22", "1|QORT.E7|E7||23", "1|QORT.E7|E7||24"}},
+      // A uni-row rule whose named row is gone: no event while it is not raised; once
+      // raised, each result without the row is a miss toward the reset.
+      {"E9",
+       {{"WHERE", "'A'.VALUE > 10"}, {"CONDITION", "SET TRUE 1 OF 1 RESET FALSE 2 OF 2"}, {"EVENTID", "E9"},
+        {"MESSAGE", "A is @A.VALUE@"}},
+       kColumns,
+       {{"B 5"}, {"A 20"}, {"B 5"}, {"B 5"}, {"B 5"}},
+       {"2|QORT.E9|E9||A is 20", "3|QORT.E9|E9||E9:  Condition Reset"}},
       // Placeholders: the row's cells, "NULL" for a column the result does not have, a
       // placeholder with its own key; DATA values that cannot change the parameter list.
       {"E8",

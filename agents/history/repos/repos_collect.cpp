@@ -125,8 +125,11 @@ int TREPOS_StartCollection(TREPOS_STATE* st, TREPOS_COLLECTION* c, bool suspende
   }
   char type[32] = {};
   TSL_EntTypeToStr(entity.type, type);
-  std::string text = "attach " + Field(entity.qorName, sizeof entity.qorName) + "." + Field(type, sizeof type) + "." +
-                     en + "." + Field(c->def.collectionName, 32) + ";refresh = " + Field(c->def.refreshInterval, 16);
+  // Collection agents name an entity by its QOR and its name (QOR1.NUV.QOR1.HOST.GLOBALSTATS):
+  // without the QOR they refuse the object name.
+  const std::string qorName = Field(entity.qorName, sizeof entity.qorName);
+  std::string text = "attach " + qorName + "." + Field(type, sizeof type) + "." + qorName + "." + en + "." +
+                     Field(c->def.collectionName, 32) + ";refresh = " + Field(c->def.refreshInterval, 16);
   if (suspended) text += ";SUSPEND";
   const TMSG_TRIPLE qor{{OwnAddress(st, 0).w[0], 0, 0}};
   TMSG_CMDID id{};

@@ -44,8 +44,8 @@ TEST(ReposCollections, ACollectorKilledAndStartedAgainByTheServerIsAttachedAgain
       << r.t.tree.Log("REPOS");
   ASSERT_TRUE(testkit::Eventually([&] { return r.Stored("H1").size() == 4; })) << r.t.tree.Log("REPOS");
   EXPECT_EQ(r.Stored("H1"), (std::vector<int32_t>{1, 2, 11, 12}));
-  EXPECT_EQ(r.t.Lines("NUV.attach"), (std::vector<std::string>{"attach E1.C1;refresh = 60 seconds;SUSPEND",
-                                                                "attach E1.C1;refresh = 60 seconds"}));
+  EXPECT_EQ(r.t.Lines("NUV.attach"), (std::vector<std::string>{"attach QORT.E1.C1;refresh = 60 seconds;SUSPEND",
+                                                                "attach QORT.E1.C1;refresh = 60 seconds"}));
   EXPECT_EQ(ListedStatus(r, "H1"), TREPOS_STORING);
 }
 

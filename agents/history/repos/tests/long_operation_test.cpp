@@ -138,7 +138,7 @@ TEST(ReposLongOperation, CommandsAreAnsweredBusyAndTheServersStopAbortsTheConver
             std::string::npos)
       << log;
   ASSERT_TRUE(testkit::Eventually([&] { return r.t.Lines("NUV.release").size() == 1; })) << log;
-  EXPECT_EQ(r.t.Lines("NUV.release"), std::vector<std::string>{"E1.C1"});
+  EXPECT_EQ(r.t.Lines("NUV.release"), std::vector<std::string>{"QORT.E1.C1"});
 }
 
 // The results that arrive while the store converts are written once it is open, after the

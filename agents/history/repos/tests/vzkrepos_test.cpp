@@ -13,7 +13,7 @@ TEST(ReposAgent, StartsSuspendedResumesStoresResultsAndReleasesAtShutdown) {
   ASSERT_TRUE(r.Start()) << r.t.tree.Log("QOR");
   ASSERT_TRUE(r.t.WaitRounds("C1", 3)) << r.t.tree.Log("REPOS");
   ASSERT_TRUE(r.Settle());
-  EXPECT_EQ(r.t.Lines("NUV.attach"), std::vector<std::string>{"attach E1.C1;refresh = 60 seconds;SUSPEND"});
+  EXPECT_EQ(r.t.Lines("NUV.attach"), std::vector<std::string>{"attach QORT.E1.C1;refresh = 60 seconds;SUSPEND"});
   const std::string log = r.t.tree.Log("REPOS");
   EXPECT_NE(log.find("Collector wants user attention. msg=Please  look"), std::string::npos) << log;
   EXPECT_NE(log.find("E1.H1 started"), std::string::npos) << log;
@@ -93,7 +93,7 @@ TEST(ReposAgent, StartsSuspendedResumesStoresResultsAndReleasesAtShutdown) {
   ASSERT_TRUE(r.t.tree.WaitForLog("REPOS", "Agent QORT.REPOS shut down")) << r.t.tree.Log("REPOS");
   ASSERT_TRUE(testkit::Eventually([&] { return r.t.Lines("NUV.release").size() == 1; }))
       << r.t.tree.Log("REPOS") << r.t.tree.Log("QOR");
-  EXPECT_EQ(r.t.Lines("NUV.release"), std::vector<std::string>{"E1.C1"});
+  EXPECT_EQ(r.t.Lines("NUV.release"), std::vector<std::string>{"QORT.E1.C1"});
 }
 
 TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
