@@ -220,6 +220,19 @@ TEST_F(NuvActions, InstallWritesAChangedVersionBack) {
   char os[32] = {};
   TSL_GetSystemOSVer(os, sizeof os);
   EXPECT_STREQ(e.version, os);
+  // The connection made for the commands went again.
+  const TMSG_CMDID id = admin_.SendCommand("LIST ENTITIES", &agent_);
+  ASSERT_EQ(admin_.Wait(id).type, TMSG_TYPE_DICT);
+  const Reply rows = admin_.Wait(id);
+  bool listed = false;
+  for (int32_t i = 0; i < Word(rows.data, 12); ++i) {
+    const size_t at = 28 + 828 * static_cast<size_t>(i);
+    if (rows.data.compare(at + 36, 3, std::string("V3\0", 3)) != 0) continue;
+    listed = true;
+    EXPECT_EQ(Word(rows.data, at + 300), -1);
+    EXPECT_EQ(Word(rows.data, at + 304), 0);
+  }
+  EXPECT_TRUE(listed);
   const Reply bad = admin_.Command("INSTALL objects ;QORT.NONE", &agent_);
   ASSERT_EQ(bad.type, TMSG_TYPE_STATUSARRAY);
   EXPECT_NE(bad.data.find("Error getting entity info"), std::string::npos) << bad.data;
