@@ -98,6 +98,7 @@ TEST_F(NuvActions, ExecuteActionAnswersWhetherTheCommandRan) {
   fs::permissions(script, fs::perms::owner_all);
   ASSERT_EQ(Status(admin_, "CREATE ACTION three;ENTITY=QORT.V3;TYPE os;VERSION 2 TO 5;AS " + script).rc, 0);
   ASSERT_EQ(Status(admin_, "CREATE ACTION sql;ENTITY=QORT.V3;TYPE SQL;AS select 1").rc, 0);
+  ASSERT_EQ(Status(admin_, "CREATE ACTION missing;ENTITY=QORT.V3;TYPE OS;AS /no/such/tool.exe").rc, 0);
   ASSERT_EQ(Status(admin_, "CREATE ACTION slow;ENTITY=QORT.V3;TYPE OS;AS sleep 61.37").rc, 0);
   std::ofstream(ActionFile("empty")) << "ACTION empty;TYPE OS;AS";
   std::ofstream(ActionFile("broken")) << "ACTION broken TYPE";
@@ -114,6 +115,7 @@ TEST_F(NuvActions, ExecuteActionAnswersWhetherTheCommandRan) {
       {"EXECUTE ACTION nothing;ENTITY=QORT.V3", -1, "Action nothing not found for QORT.V3"},
       {"EXECUTE ACTION ../../bin/x;ENTITY=QORT.V3", -1, "Action ../../bin/x not found for QORT.V3"},
       {"EXECUTE ACTION three;ENTITY=QORT.NONE", -1, "Error getting entity info for QORT.NONE"},
+      {"EXECUTE ACTION missing;ENTITY=QORT.V3", -1, "Execute Action 'missing' on 'QORT.V3' could not start the command."},
       {"EXECUTE ACTION slow;ENTITY=QORT.V3", -1, "Execute Action 'slow' on 'QORT.V3' timed out after 3 seconds."},
   };
   for (const Case& c : cases) {
