@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -359,6 +360,7 @@ TEST_F(NuvLists, TheConsolePrintsTheLists) {
                        {}, "console.out", tree_.root());
   EXPECT_EQ(testkit::InstallTree::Finish(p), 0);
   const std::string out = tree_.Output("console.out");
+  if (getenv("NUV_LISTS_SHOW") != nullptr) std::cout << out;
   for (const char* text : {"Entity ID", "# Private Conn", "NOVER", "None Specified", "Action Name", "nightly", "/bin/true"})
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
