@@ -6,10 +6,10 @@ PACKAGES=(
   cmake ninja-build g++ gcc clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
-  python3 python3-aiosmtpd procps passwd rsyslog iproute2 strace stress-ng util-linux openssl socat
+  python3 python3-aiosmtpd python3-pysnmp4 procps passwd rsyslog snmptrapd iproute2 strace stress-ng util-linux openssl opensmtpd socat
   sqlite3 miller tzdata locales logrotate
   qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils
-  unixodbc unixodbc-dev odbcinst python3-pyodbc
+  unixodbc unixodbc-dev odbcinst python3-pyodbc libsqliteodbc
   fonts-dejavu-core fonts-liberation2
 )
 
@@ -26,7 +26,18 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  # The tests start their own smtpd and snmptrapd; a package's service started by the install
+  # would hold the one smtpd control socket. Deny service starts for this install only.
+  policy=""
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+  fi
+  rc=0
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" || rc=$?
+  if [ -n "$policy" ]; then $SUDO rm -f "$policy"; fi
+  [ "$rc" -eq 0 ] || exit "$rc"
 fi
 
 # The store exporter's tests write numbers under a German locale.

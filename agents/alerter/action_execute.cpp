@@ -1,5 +1,5 @@
-// Running one queued action: the internal kinds (STANDARD, FORWARD, SYSTEMLOG; SNMPTRAP and
-// EMAIL_USING_SMTP up to their senders), the retry rule, and the state changes of actions.
+// Running one queued action: the internal kinds (STANDARD, FORWARD, SYSTEMLOG, SNMPTRAP and
+// EMAIL_USING_SMTP), the retry rule, and the state changes of actions.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,6 +10,8 @@
 #include "alerter/alert_popup.h"
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
+#include "alerter/mail_settings.h"
+#include "alerter/notify_actions.h"
 #include "alerter/system_log.h"
 #include "alerter_internal.h"
 #include "config_internal.h"
@@ -299,10 +301,11 @@ int TALERTER_ExecuteAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry) {
       return -1;
     }
     DataPtr record(raw);
-    // No mail client is linked into the alerter yet: the send fails into the retries.
-    TSL_PushStatus(Loc(320, 275), -1, 0, "Could not send SMTP e-mail.");
-    TSL_PrintStatusToLog(alert->log, 2, 1);
-    return RetryRule(entry);
+    if (TALERTER_SendMail(&record->smtp, TALERTER_SmtpTimeoutSeconds(alert)) != 0) {
+      TSL_PushStatus(Loc(320, 275), -1, 0, "Could not send SMTP e-mail.");
+      TSL_PrintStatusToLog(alert->log, 2, 1);
+      return RetryRule(entry);
+    }
   } else if (is("SNMPTRAP")) {
     TALERTER_ACTIONDATA* raw = nullptr;
     if (TALERTER_ParseActionData("SNMPTRAP", entry->actionData, entry->messageText, nullptr, &raw) != 0) {
@@ -324,10 +327,13 @@ int TALERTER_ExecuteAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry) {
       TSL_PushStatus(Loc(320, 380), -1, 0, "Invalid SNMP trap variable type %ld", static_cast<long>(t.varType));
       return -1;
     }
-    // No trap sender is linked into the alerter yet: the send fails into the retries.
-    TSL_PushStatus(Loc(320, 500), -1, 0, "Could not send SNMP trap");
-    TSL_PrintStatusToLog(alert->log, 2, 1);
-    return RetryRule(entry);
+    const int sent = TALERTER_SendSnmpTrap(alert, &t);
+    if (sent == -1) return -1;
+    if (sent != 0) {
+      TSL_PushStatus(Loc(320, 500), -1, 0, "Could not send SNMP trap");
+      TSL_PrintStatusToLog(alert->log, 2, 1);
+      return RetryRule(entry);
+    }
   } else {
     TSL_PushStatus(Loc(320, 700), -1, 0, "Invalid internal actiontype %s specified", std::string(entry->actionType));
     return -1;

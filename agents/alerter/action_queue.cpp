@@ -1,17 +1,20 @@
 // Queueing an incident's event actions: whether one runs now (RUNWHEN and its condition
 // lists), and the binding of its data and message text to the event, the incident and the
 // user parameters.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "alerter/events.h"
 #include "alerter_internal.h"
 #include "config_internal.h"
 #include "tsl/clock.h"
 #include "tsl/parms.h"
+#include "tsl/scrambler.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"
 #include "tsl/times.h"
@@ -308,8 +311,17 @@ int TALERTER_QueueAction(ALERTSTRUCT* alert, int32_t incidentId, const TALERTER_
   entry.actionId = TALERTER_NextActionId(alert);
   Sources src{alert, incident, &entry, keys.get(), nullptr};
   std::string data;
-  if (!BindData(src, def.data, &data)) return -1;
+  // Stored passwords (~NAME={scrambled}) are revealed only for the run.
+  std::vector<char> clear(std::strlen(def.data) + 1, '\0');
+  TSL_DecryptDataString(def.data, clear.data());
+  const bool bindOk = BindData(src, clear.data(), &data);
+  const bool hidden = std::strcmp(clear.data(), def.data) != 0;
+  std::fill(clear.begin(), clear.end(), '\0');
+  if (!bindOk) return -1;
   Copy(entry.actionData, data);
+  std::string shown = data;
+  if (hidden && !BindData(src, def.data, &shown)) return -1;
+  Copy(entry.listData, shown);
 
   std::string format = def.format;
   format.push_back('\0');

@@ -1,4 +1,5 @@
 // The work of each pass of the loop over the action queue and the incidents.
+#include "alerter/admin.h"
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
 #include "alerter/main_loop.h"
@@ -48,6 +49,10 @@ int TALERTER_DispatchActions(ALERTSTRUCT* alert, long) {
       TSL_PushStatus(Loc(40, 30), -1, 0, "Error deleting Incident %ld", id);
       TSL_PrintStatusToLog(alert->log, 2, 1);
     }
+  }
+  if (TALERTER_Synchronize(alert, now) != 0) {
+    TSL_PushStatus(Loc(40, 40), -1, 0, "Error synchronizing attached users");
+    TSL_PrintStatusToLog(alert->log, 2, 1);
   }
   alert->lastSynchSecond = now;
   return result < 0 ? -1 : 0;

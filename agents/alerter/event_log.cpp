@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "alerter/admin.h"
 #include "alerter/events.h"
 #include "alerter_internal.h"
 #include "tsl/clock.h"
+#include "tsl/log.h"
 #include "tsl/status.h"
 
 using talerter::Loc;
@@ -46,5 +48,7 @@ int TALERTER_WriteEventLog(ALERTSTRUCT* alert, const TALERTER_EVENT* event) {
     TSL_PushStatus(Loc(370, 10), -1, 0, "Error, writing to event log");
     return -1;
   }
+  // A console that cannot be reached does not fail the event: its failure is logged.
+  if (TALERTER_DeliverEventLogRow(alert, now) != 0) TSL_PrintStatusToLog(alert->log, 2, 1);
   return 0;
 }

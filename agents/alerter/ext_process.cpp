@@ -18,6 +18,7 @@
 #include "tsl/strings.h"
 #include "twin/twin.h"
 #include "vzk/os/process.h"
+#include "vzk/registry/registry.h"
 
 struct TPROC {
   vzk::os::Process process;
@@ -156,7 +157,10 @@ TPROC* TPROC_start(const char* title, const char* const* argv, const TPROC_START
     if (block != nullptr) proc->block = *block;
     struct WipeBlock {
       TPROC_STARTINFO* b;
-      ~WipeBlock() { Wipe(b->password, sizeof b->password); }
+      ~WipeBlock() {
+        Wipe(b->password, sizeof b->password);
+        Wipe(b->environment, sizeof b->environment);
+      }
     } wipe{&proc->block};
     vzk::os::SpawnSpec spec;
     for (const char* const* a = argv; a != nullptr && *a != nullptr; ++a) spec.argv.emplace_back(*a);
@@ -209,8 +213,19 @@ TPROC* TPROC_start(const char* title, const char* const* argv, const TPROC_START
       spec.runAsUser = account.name;
       spec.runAsUid = account.uid;
       spec.runAsGid = account.gid;
-      spec.env = {"HOME=" + account.home, "USER=" + account.name, "LOGNAME=" + account.name};
+      // The account's own registry hive, not the one the alerter may have been pointed at.
+      spec.env = {"HOME=" + account.home, "USER=" + account.name, "LOGNAME=" + account.name,
+                  "VZK_REGISTRY_USER=" + VZKREG_UserHivePath(account.home)};
     }
+    if (proc->block.environment[0] != '\0')
+      spec.env.emplace_back(proc->block.environment, strnlen(proc->block.environment, sizeof proc->block.environment));
+    struct WipeEnv {
+      std::vector<std::string>* env;
+      ~WipeEnv() {
+        for (std::string& e : *env)
+          if (!e.empty()) Wipe(e.data(), e.size());
+      }
+    } wipeEnv{&spec.env};
     const int rc = vzk::os::Spawn(spec, proc->process);
     if (made != nullptr) TPIPE_closeChildEnds(made);
     if (rc != 0) {

@@ -3,6 +3,7 @@
 #include "alerter/external_actions.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "alerter/action_data.h"
 #include "alerter/cleanup_file.h"
 #include "alerter/ext_process.h"
+#include "alerter/tmail_run.h"
 #include "alerter_internal.h"
 #include "config_internal.h"
 #include "tscript/script.h"
@@ -131,8 +133,15 @@ struct Binder {
   const TALERTER_ACTIONQ_ENTRY* entry;
   const TALERTER_INCIDENT* incident = nullptr;
   std::vector<ParmPtr> lists;  // in the order they are asked
+  bool commandLine = false;
 
   bool Lookup(const std::string& name, std::string* value) const {
+    // Arguments are readable by every local user: the mail password goes to the mail
+    // sender through its environment instead.
+    if (commandLine && TSL_strcmpi(name.c_str(), "PASSWORD1") == 0) {
+      value->clear();
+      return true;
+    }
     std::vector<char> buf(1025);
     for (const ParmPtr& list : lists) {
       if (list && TSL_ParmGetValue(name.c_str(), buf.data(), list.get(), static_cast<long>(buf.size())) >= 0) {
@@ -605,12 +614,14 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
       TSL_PushStatus(Loc(450, 40), -1, 0, "Unknown interface method for external process (%s)", w.shown);
       return CancelAndFree(alert, slot, -1);
     }
-    const Binder binder = MakeBinder(alert, entry, w);
+    Binder binder = MakeBinder(alert, entry, w);
     // Words first, then each word bound on its own: a value stays one argument.
     std::vector<std::string> argv;
     if (TPROC_splitCommandLine(w.settings.cmdLine, &argv) != 0) return CancelAndFree(alert, slot, -1);
+    binder.commandLine = true;
     if (iface != TALERTER_INTERFACE_NAMEDPIPE)
       for (std::string& word : argv) word = binder.Fill(word);
+    binder.commandLine = false;
 
     // The input.
     if (w.settings.inTempl[0] != '\0') {
@@ -681,7 +692,12 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
       if (w.proc == nullptr) {
         block.inputPipe = 1;
         block.outputPipe = 1;
+        if (TSL_strcmpi(w.kind.c_str(), "EMAIL") == 0 && TALERTER_PrepareMailSender(alert, w.settings.name, &block) != 0) {
+          TSL_PushStatus(Loc(450, 105), -1, 0, "Unable to prepare the mail sender for external process (%s)", w.shown);
+          return CancelAndFree(alert, slot, -1);
+        }
         w.proc = TPROC_start(title.c_str(), args.data(), &block, &w.pipe);
+        explicit_bzero(&block, sizeof block);
         if (w.proc == nullptr) {
           TSL_PushStatus(Loc(450, 110), -1, 0, "Unable to create an external process (%s)", w.shown);
           return CancelAndFree(alert, slot, -1);

@@ -23,14 +23,13 @@ std::string Word(const char** p) {
   return std::string(s, static_cast<size_t>(e - s));
 }
 
-// The user entry of the sender, or NULL.
+// The user entry of the sender, or NULL; a user whose name did not resolve has no rights.
 const TALERTER_USER* SenderUser(const ALERTSTRUCT* alert, TIPC_MSG* msg) {
   const TMSG_TRIPLE* from = TSESS_GetMessageFrom(msg);
   if (alert == nullptr || from == nullptr || from == reinterpret_cast<const TMSG_TRIPLE*>(-1)) return nullptr;
   for (const TALERTER_USER& u : alert->users)
-    if ((u.address[0] != 0 || u.address[1] != 0) && u.address[0] == from->w[0] && u.address[1] == from->w[1] &&
-        u.address[2] == from->w[2])
-      return &u;
+    if ((u.address[0] != 0 || u.address[1] != 0) && u.address[0] == from->w[0] && u.address[1] == from->w[1])
+      return u.name[0] != '\0' ? &u : nullptr;
   return nullptr;
 }
 
@@ -74,8 +73,7 @@ int TALERTER_IncidentCommand(ALERTSTRUCT* alert, TIPC_MSG* msg, long command, co
       TSL_PushStatus(Loc(600, 20), -1, 0, "Unknown user trying to perform a command on incident %ld.", id);
       return Answer(alert, msg, -1, okLocation);
     }
-    // User entries carry no name yet: the incident records the commanding user as "USER".
-    const char* name = "USER";
+    const char* name = user->name;
     int r = 0;
     if (command == kClose) r = CloseIncident(alert, i, name, 0, 1);
     if (command == kSuspend) r = TALERTER_SuspendIncident(alert, i, name);
@@ -92,12 +90,13 @@ int TALERTER_IncidentCommand(ALERTSTRUCT* alert, TIPC_MSG* msg, long command, co
     TSL_PushStatus(Loc(630, 10), -1, 0, "Invalid Action ID (%ld)", id);
     return Answer(alert, msg, -1, okLocation);
   }
-  if (SenderUser(alert, msg) == nullptr) {
+  const TALERTER_USER* user = SenderUser(alert, msg);
+  if (user == nullptr) {
     TSL_PushStatus(Loc(630, 20), -1, 0, "Unknown user trying to perform a command on action %ld.", id);
     return Answer(alert, msg, -1, okLocation);
   }
   int r = 0;
-  if (command == kCancel) r = TALERTER_CloseAction(alert, &e, TALERTER_CANCELLED, "USER");
+  if (command == kCancel) r = TALERTER_CloseAction(alert, &e, TALERTER_CANCELLED, user->name);
   if (command == kSuspend) r = TALERTER_SuspendAction(&e);
   if (command == kResume) r = TALERTER_ResumeAction(&e);
   TSL_UpdateLLEntry(alert->actionQueue, node, &e);

@@ -1,8 +1,10 @@
 // The alerter's message handler: the delivery check, the command words and the replies of
 // GETVERSION and SHUTDOWN.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "alerter/admin.h"
 #include "alerter/alerter.h"
 #include "alerter/events.h"
 #include "alerter_internal.h"
@@ -15,7 +17,13 @@ using talerter::Loc;
 
 namespace {
 
+constexpr long kRelease = 10;
+constexpr long kList = 20;
+constexpr long kSet = 30;
 constexpr long kNow = 40;
+constexpr long kAttach = 140;
+constexpr long kDetach = 150;
+constexpr long kResolve = 200;
 constexpr long kSuspend = 50;
 constexpr long kResume = 60;
 constexpr long kClose = 160;
@@ -100,6 +108,61 @@ int HandleEvent(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
   return 1;
 }
 
+// A configuration change, after the sender's user was found to hold the capability it needs.
+int ConfigCommand(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert, long command, const char* rest) {
+  TAGENT_USER user{};
+  const int capability = TALERTER_ConfigCapability(rest);
+  if (capability >= 0 && alert != nullptr &&
+      TAGENT_CheckSender(session, msg, capability, alert->messageTimeoutMs, alert->replyTimeoutMs, &user) != 1) {
+    TAGENT_RefuseRequest(session, msg);
+    return 1;
+  }
+  if (TALERTER_ConfigCommand(alert, command, rest, user.name) == 0) {
+    TSL_ResetStatus(0);
+    SendOk(session, msg, Loc(30, 131));
+    return 1;
+  }
+  TSESS_SendStatusStack(session, msg, nullptr, 0);
+  TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
+  return 1;
+}
+
+int List(HTSESS session, TIPC_MSG* msg, const TMSG_HEADER& h, ALERTSTRUCT* alert, const char* rest) {
+  const char* p = rest != nullptr ? rest : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  const char* e = p;
+  while (*e != '\0' && *e != ' ' && *e != '\t') ++e;
+  const std::string word(p, static_cast<size_t>(e - p));
+  TDICT* dict = nullptr;
+  TRESULT* result = nullptr;
+  unsigned dictSize = 0, resultSize = 0;
+  int r = TALERTER_List(alert, word.c_str(), e, &dict, &dictSize, &result, &resultSize) < 0 ? -1 : 0;
+  if (r == 0) {
+    TMSG_TRIPLE own{};
+    TSESS_CopyOwnAddress(session, &own);
+    TMSG_CMDID id = h.cmdId;
+    if (TSESS_SendMessage(session, TMSG_TYPE_DICT, &id, &own, 1, &h.sender, static_cast<long>(dictSize), dict,
+                          alert->messageTimeoutMs) <= 0) {
+      TSL_PushStatus(Loc(30, 140), -1, 0, "Error sending return message to user");
+      r = -1;
+    } else {
+      id = h.cmdId;
+      if (TSESS_SendMessage(session, TMSG_TYPE_RESULT, &id, &own, 1, &h.sender, static_cast<long>(resultSize), result,
+                            alert->messageTimeoutMs) <= 0) {
+        TSL_PushStatus(Loc(30, 141), -1, 0, "Error sending return message to user");
+        r = -1;
+      }
+    }
+    if (r != 0) TSL_PrintStatusToLog(alert->log, 7, 1);
+  } else {
+    TSESS_SendStatusStack(session, msg, nullptr, 0);
+    TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
+  }
+  std::free(dict);
+  std::free(result);
+  return 1;
+}
+
 }  // namespace
 
 int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
@@ -119,6 +182,11 @@ int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
   }
   TSESS_ConvertMessage(msg, nullptr, 0);
   if (h.type == TMSG_TYPE_EVENT) return HandleEvent(session, msg, alert);
+  if (h.type == TMSG_TYPE_RESOLVE || h.type == TMSG_TYPE_ATTACH || h.type == TMSG_TYPE_DETACH) {
+    const std::string data = CommandText(msg, h);
+    if (TALERTER_HandleUserMessage(alert, msg, 0, data.c_str()) == 1) return 1;
+    return 0;
+  }
   if (h.type != TMSG_TYPE_COMMAND) return 0;
 
   const std::string text = CommandText(msg, h);
@@ -131,11 +199,27 @@ int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
       return Shutdown(session, msg, h, alert);
     case kClose:
     case kCancel:
+      if (TALERTER_IncidentCommand(alert, msg, command, rest) != 1) return 1;
+      break;
     case kSuspend:
     case kResume:
     case kNow:
       if (TALERTER_IncidentCommand(alert, msg, command, rest) != 1) return 1;
+      if (TALERTER_HandleUserMessage(alert, msg, command, rest) == 1) return 1;
       break;
+    case kResolve:
+    case kAttach:
+    case kDetach:
+    case kRelease:
+    case kSet:
+      if (TALERTER_HandleUserMessage(alert, msg, command, rest) == 1) return 1;
+      break;
+    case TALERTER_CMD_CREATE:
+    case TALERTER_CMD_ALTER:
+    case TALERTER_CMD_DELETE:
+      return ConfigCommand(session, msg, alert, command, rest);
+    case kList:
+      return List(session, msg, h, alert, rest);
     default:
       break;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -464,7 +465,12 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
                    Field(o.collectionName));
     return -1;
   }
-  activating.push_back(object);
+  try {
+    activating.push_back(object);
+  } catch (const std::bad_alloc&) {
+    TSL_PushStatus(10130060, -1, 0, "Out of memory in %s", std::string("TNUV_AddAttachment"));
+    return -1;
+  }
   struct Done {
     ~Done() { activating.pop_back(); }
   } done;

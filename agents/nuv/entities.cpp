@@ -244,8 +244,9 @@ int TNUV_PrepareObject(COLLDATA*, TNUV_OBJECT* object) {
     return -1;
   }
   for (const TNUV_COLUMNOVERRIDE& c : object->overrides) {
+    // A length of 0 (none given) keeps the column's size: no column has 0 bytes.
     if (TDBC_SetColumnType(object->commandHandle, Field(c.name).c_str(), nullptr, c.columnType, c.precision,
-                           c.decimalDigits, c.length) != 0) {
+                           c.decimalDigits, c.length > 0 ? c.length : -1) != 0) {
       TSL_PushStatus(10230030, -1, 0, "Error Preparing SQL statement for %s", name);
       return -1;
     }

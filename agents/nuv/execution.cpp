@@ -164,9 +164,7 @@ int Deliver(COLLDATA* data, HTSESS session, TNUV_ATTACHMENT& at, const TNUV_OBJE
   return 0;
 }
 
-}  // namespace
-
-int TNUV_RunAttachment(COLLDATA* data, HTSESS session, long attachment) {
+int RunAttachment(COLLDATA* data, HTSESS session, long attachment) {
   if (data == nullptr || attachment < 0 || static_cast<size_t>(attachment) >= data->attachments.size()) {
     TSL_PushStatus(10035010, -1, 0, "Collection points to a NULL object or is not attached");
     return -1;
@@ -235,7 +233,7 @@ int TNUV_RunAttachment(COLLDATA* data, HTSESS session, long attachment) {
     const long ja = joinAttachments[j];
     const int32_t option = o.joins[j].refreshOption;
     const bool due = first || option == TNUV_JOIN_ONEACHINTERVAL || (option == TNUV_JOIN_ONMERGECHANGE && changed);
-    if (due && TNUV_RunAttachment(data, nullptr, ja) != 0) {
+    if (due && RunAttachment(data, nullptr, ja) != 0) {
       TSL_PushStatus(10035110, -1, 0, "Error processing join collection %s for collection %s.%s",
                      Field(o.joins[j].collection), run.entityName, run.collectionName);
       return -1;
@@ -248,4 +246,10 @@ int TNUV_RunAttachment(COLLDATA* data, HTSESS session, long attachment) {
   // A join attachment is never delivered; its own joins count its results all the same.
   at.lastDelivery = data->passTime;
   return 0;
+}
+
+}  // namespace
+
+int TNUV_RunAttachment(COLLDATA* data, HTSESS session, long attachment) {
+  return tsl::NoThrow<int>(10035200, "TNUV_RunAttachment", -1, [&] { return RunAttachment(data, session, attachment); });
 }

@@ -329,9 +329,7 @@ int BuildOneBlock(const TNUV_JOINLAYOUT& L, const TDICT* runDict, const std::vec
   return 0;
 }
 
-}  // namespace
-
-int TNUV_BuildJoin(COLLDATA* data, long attachment, size_t j, const TDICT* runDict) {
+int BuildJoin(COLLDATA* data, long attachment, size_t j, const TDICT* runDict) {
   TNUV_ATTACHMENT& at = data->attachments[static_cast<size_t>(attachment)];
   TNUV_OBJECT& o = data->objects[static_cast<size_t>(at.objectIndex)];
   const TNUV_ATTACHMENT& ja = data->attachments[static_cast<size_t>(at.joinAttachments[j])];
@@ -375,7 +373,7 @@ int TNUV_BuildJoin(COLLDATA* data, long attachment, size_t j, const TDICT* runDi
   return 0;
 }
 
-int TNUV_CheckJoins(COLLDATA* data, long object, const std::vector<int32_t>& joinAttachments, bool merged) {
+int CheckJoins(COLLDATA* data, long object, const std::vector<int32_t>& joinAttachments, bool merged) {
   const TNUV_OBJECT& o = data->objects[static_cast<size_t>(object)];
   const std::string entity = Field(o.entityName), collection = Field(o.collectionName);
   // The send dictionary counts the blocks once it exists; before, the merge tells.
@@ -420,4 +418,15 @@ int TNUV_CheckJoins(COLLDATA* data, long object, const std::vector<int32_t>& joi
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int TNUV_BuildJoin(COLLDATA* data, long attachment, size_t j, const TDICT* runDict) {
+  return tsl::NoThrow<int>(10035210, "TNUV_BuildJoin", -1, [&] { return BuildJoin(data, attachment, j, runDict); });
+}
+
+int TNUV_CheckJoins(COLLDATA* data, long object, const std::vector<int32_t>& joinAttachments, bool merged) {
+  return tsl::NoThrow<int>(10036040, "TNUV_CheckJoins", -1,
+                           [&] { return CheckJoins(data, object, joinAttachments, merged); });
 }

@@ -450,9 +450,20 @@ long GetResultRowsEx(HCMD cmd, void* buffer, long startRow, long maxRows) {
     return -1;
   }
   const long n = std::max(0L, std::min(cmd->rowCount - startRow + 1, maxRows));
-  const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(a->rowLength);
-  std::memcpy(buffer, a->rows.data() + static_cast<size_t>(startRow - 1) * static_cast<size_t>(a->rowLength), bytes);
-  return static_cast<long>(bytes);
+  // Callers size the buffer by the columns' sizes (TDBC_GetResultRowLen), which an
+  // override may have made smaller than the rows' own layout: never more per row than that.
+  long callerLength = 0;
+  for (long i = 0; i < cmd->columnCount; ++i) callerLength += std::max<int32_t>(0, tsl::ColSize(Column(cmd, i)));
+  const size_t len = static_cast<size_t>(a->rowLength), step = static_cast<size_t>(callerLength);
+  auto* out = static_cast<unsigned char*>(buffer);
+  const unsigned char* in = a->rows.data() + static_cast<size_t>(startRow - 1) * len;
+  if (step == len) {
+    std::memcpy(out, in, static_cast<size_t>(n) * len);
+  } else {
+    std::memset(out, 0, static_cast<size_t>(n) * step);
+    for (long r = 0; r < n; ++r) std::memcpy(out + r * step, in + r * len, std::min(len, step));
+  }
+  return static_cast<long>(static_cast<size_t>(n) * step);
 }
 
 long SetColumnTypeEx(HCMD cmd, const char* name, const char* label, long type, long precision, long decimals,

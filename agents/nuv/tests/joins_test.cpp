@@ -77,6 +77,17 @@ class Joins : public nuvtest::RunFixture {
     // The first join is built; the second fails at its second output column.
     s += Collection("BADOUTPUT", "@PROCESSES") + Join("BADOUTPUT", "PARENTS", "Pid=PPid", "Command") +
          Join("BADOUTPUT", "PARENTS2", "Pid=PPid", "Command;X=Nope");
+    // Key columns of other types: a master column overridden to SHORT is refused at the
+    // layout, a SHORT join column against a text at the match.
+    s += Collection("TYPEMIX", "@PROCESSES", kC + "TYPEMIX/Versions/0.0/COLUMNOVERRIDES/PPid,COLUMNTYPE,LONG,1\n") +
+         Join("TYPEMIX", "PARENTS", "Pid=PPid", "Command");
+    s += Collection("SHORTPIDS", "@PROCESSES", kC + "SHORTPIDS/Versions/0.0/COLUMNOVERRIDES/Pid,COLUMNTYPE,LONG,1\n");
+    s += Collection("TEXTKEY", "@PROCESSES") + Join("TEXTKEY", "SHORTPIDS", "Pid=Command", "X=PPid");
+    // A text and a number matched as numbers.
+    s += Collection("XKEY", "EXEC " + d + "/one.sh; APPNAME app; WHERE LINENO = 1 { SET RESULTSTR1 = '1'; SET RESULTNUM1 = 1; }",
+                    kC + "XKEY/Versions/0.0,CommandType,LONG,14\n") +
+         Join("XKEY", "PARENTS", "Pid=ResultStr1", "ByText=Command") +
+         Join("XKEY", "PARENTS2", "Pid=ResultNum1", "ByNumber=Command");
     s += Collection("SELFJOIN", "@PROCESSES") + Join("SELFJOIN", "SELFJOIN", "Pid=PPid", "Command");
     s += Collection("LOOPA", "@PROCESSES") + Join("LOOPA", "LOOPB", "ROWNUMBER", "ALL");
     s += Collection("LOOPB", "@PROCESSES") + Join("LOOPB", "LOOPA", "ROWNUMBER", "ALL");
@@ -244,6 +255,29 @@ TEST_F(Joins, RefreshOptions) {
   }
 }
 
+TEST_F(Joins, KeysOfDifferentTypes) {
+  const long a = Attach(alice_, "QORT.HOST.XKEY");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(Pass(a, 1000), 0) << Texts();
+  ASSERT_EQ(At(a).resultBlocks.size(), 3u);
+  const auto& parents = At(At(a).joinAttachments.at(0)).resultBlocks.at(0);
+  std::string init;
+  for (long r = 0; r < tsl::BlockRowCount(AsBlock(parents)); ++r)
+    if (RowLong(parents, r, 0) == 1) init = RowText(parents, r, 84, 64);
+  ASSERT_FALSE(init.empty());
+  EXPECT_EQ(RowText(At(a).resultBlocks[1], 0, 0, 64), init);
+  EXPECT_EQ(RowText(At(a).resultBlocks[2], 0, 0, 64), init);
+
+  // A text against a SHORT can be compared neither as a number nor as a text.
+  const long b = Attach(bob_, "QORT.HOST.TEXTKEY");
+  ASSERT_GE(b, 0);
+  TSL_ResetStatus(0);
+  EXPECT_EQ(Pass(b, 1030), -1);
+  EXPECT_NE(Texts().find("Type mismatch in join definition Pid=Command for collection QORT.HOST.TEXTKEY "),
+            std::string::npos)
+      << Texts();
+}
+
 TEST_F(Joins, JoinsBeyondTheLimitsOrBackToThemselvesAreRefusedAtAttach) {
   struct Case {
     const char* collection;
@@ -278,6 +312,7 @@ TEST_F(Joins, RefusedLayoutsAreNotKeptAndTriedAgain) {
       {"BADJOINKEY", "Invalid join key Nope in join collection PARENTS for collection QORT.HOST.BADJOINKEY", 0},
       {"BADMASTERKEY", "Invalid join key Nope in master collection for collection QORT.HOST.BADMASTERKEY", 0},
       {"BADOUTPUT", "Invalid output column Nope in join collection PARENTS2 for collection QORT.HOST.BADOUTPUT", 1},
+      {"TYPEMIX", "Type mismatch in join definition Pid=PPid for collection QORT.HOST.TYPEMIX ", 0},
   };
   int32_t pass = 3000;
   for (const Case& c : cases) {

@@ -170,6 +170,14 @@ TEST_F(TdbcFront, ColumnOverridesAndTheirRefusalWhileAResultIsHeld) {
   EXPECT_EQ(LastStatus().location, 9190040);
   EXPECT_EQ(TDBC_FreeResults(cmd), 0);
   EXPECT_EQ(TDBC_SetColumnType(cmd, "Value", nullptr, 6, -1, -1, -1), 0);
+  // The rows fit the row length that the smaller column gives (the buffer is exactly that).
+  ASSERT_EQ(TDBC_Execute(cmd), 1);
+  const long rows = TDBC_GetResultNumRows(cmd), len = TDBC_GetResultRowLen(cmd);
+  ASSERT_GT(rows, 0);
+  EXPECT_EQ(len, 40 + 4 + 4 + 8);
+  std::vector<unsigned char> buf(static_cast<size_t>(rows * len));
+  EXPECT_EQ(TDBC_GetResultRows(cmd, buf.data(), 1, rows), rows * len);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data())), "UserCPUTicks");
 }
 
 TEST_F(TdbcFront, HandlesAndTheirLists) {

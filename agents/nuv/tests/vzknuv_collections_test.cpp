@@ -5,10 +5,12 @@
 // a session that went, and an agent that stays responsive while a script of a collection hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -380,6 +382,62 @@ TEST_F(NuvCollections, TheConsolePrintsTheHostsProcessesAndMemory) {
   }
   EXPECT_TRUE(process) << out;
   EXPECT_TRUE(memory) << out;
+}
+
+// The agent's clock moved through its offset file: a user with a synch interval of 60 whose
+// last synch was at :25 of a minute is synchronised at the next whole minute, not 60 s later.
+class NuvMovedClock : public NuvCollections {
+ protected:
+  void Prepare() override {
+    clockFile_ = tree_.root() + "/clock.txt";
+    // A whole minute well ahead of now.
+    minute_ = (static_cast<int64_t>(std::time(nullptr)) / 60 + 10) * 60;
+    MoveTo(minute_ + 25);
+    setenv("VZK_CLOCK_OFFSET_FILE", clockFile_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VZK_CLOCK_OFFSET_FILE");
+    NuvCollections::TearDown();
+  }
+  // The agent's clock to `when` (seconds since 1970), by a new file renamed over the old.
+  void MoveTo(int64_t when) {
+    std::ofstream(clockFile_ + ".new") << (when - static_cast<int64_t>(std::time(nullptr))) << "\n";
+    fs::rename(clockFile_ + ".new", clockFile_);
+  }
+  // The pass time of the next begin-synch at s within ms, or -1.
+  static int32_t NextBatch(Session& s, long ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const long left = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return -1;
+      const Reply r = s.Next(left);
+      if (r.type < 0) return -1;
+      if (r.type == TMSG_TYPE_BEGINSYNCH) return Word(r.data, 0);
+    }
+  }
+  std::string clockFile_;
+  int64_t minute_ = 0;
+};
+
+TEST_F(NuvMovedClock, TheNextBatchComesAtTheWholeMinute) {
+  Session raw;
+  ASSERT_TRUE(raw.Login(server_, "ADMIN", testkit::kAdminPassword));
+  TMSG_CMDID id{};
+  TMSG_TRIPLE object{};
+  ASSERT_NO_FATAL_FAILURE(RawAttach(raw, 60, "GLOBALSTATS", 7, &id, &object));
+  // The first synch of the new user is due at once: at :25 (or a second or two later).
+  const int32_t first = NextBatch(raw, 30000);
+  ASSERT_GE(first, minute_ + 25) << tree_.Log("NUV");
+  ASSERT_LE(first, minute_ + 35);
+  // Up to :57 nothing is due.
+  MoveTo(minute_ + 55);
+  EXPECT_EQ(NextBatch(raw, 2000), -1);
+  // At the whole minute the next batch, not at :25 of the next one.
+  MoveTo(minute_ + 60);
+  const int32_t next = NextBatch(raw, 30000);
+  EXPECT_GE(next, minute_ + 60) << tree_.Log("NUV");
+  EXPECT_LE(next, minute_ + 63);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ namespace odbctest {
 inline constexpr const char* kDriverName = "TARNODBC";
 inline constexpr const char* kUser = "ANALYST";
 inline constexpr const char* kPassword = "An4lyst-Pw";
+inline constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 inline std::string DriverPath() {
   return std::filesystem::canonical(std::string(VZK_TEST_BIN_DIR) + "/../root/bin/libtarnodbc.so").string();
@@ -45,6 +46,12 @@ struct OdbcFolder {
     const std::string tmpl = dir + "/driver.tmpl";
     std::ofstream(tmpl) << "[" << kDriverName << "]\nDescription=Query agent history\nDriver=" << DriverPath()
                         << "\nSetup=" << DriverPath() << "\n";
+    return testkit::RunProgram({"odbcinst", "-i", "-d", "-f", tmpl}, 60000);
+  }
+  // Registers Debian's SQLite driver as SQLITE3, beside ours, for comparisons.
+  testkit::ProgramResult RegisterSqlite() const {
+    const std::string tmpl = dir + "/sqlite.tmpl";
+    std::ofstream(tmpl) << "[SQLITE3]\nDescription=SQLite 3\nDriver=" << kSqliteDriver << "\n";
     return testkit::RunProgram({"odbcinst", "-i", "-d", "-f", tmpl}, 60000);
   }
   void AddDataSource(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) const {

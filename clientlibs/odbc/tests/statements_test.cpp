@@ -5,8 +5,13 @@
 #include <sqlext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -23,6 +28,48 @@ constexpr int kRows = 300;  // more than one FETCH block of the agent
 
 std::string Label(int i) { return std::string(i % 2 ? "Row-" : "ROW-") + std::to_string(i); }
 
+const char* const kMixStrings[] = {"alpha", "Alpha", "ALPHA", "beta-1", "Beta", "gamma", "zeta", "mid", "Mid9", "a-b"};
+
+// The store QOR1.TEST.MIX and the same rows in the SQLite file mix.db (table MIX): several
+// partitions, results of equal time stamps, mixed-case strings; ID numbers the rows in the
+// store's order.
+void WriteMixedStore(testkit::InstallTree& t) {
+  selecttest::TestStore store(t.root() + "/data/QOR1.TEST/MIX", {{"ID", TSL_TYPE_LONG, 4},
+                                                                {"N", TSL_TYPE_LONG, 4},
+                                                                {"X", TSL_TYPE_DOUBLE, 8},
+                                                                {"K", TSL_TYPE_SHORT, 2},
+                                                                {"S", TSL_TYPE_STRING, 12}});
+  ASSERT_TRUE(store.ok());
+  std::string sql = "CREATE TABLE MIX (ID INTEGER, N INTEGER, X DOUBLE, K SMALLINT, S VARCHAR(12));\nBEGIN;\n";
+  std::mt19937 rng(5407);
+  int32_t time = 1700000000;
+  int id = 0;
+  for (int r = 0; r < 60; ++r) {
+    if (r > 0 && r % 15 == 0) selecttest::TestStore::RollOver();
+    // Every third result shares the time stamp of the one before.
+    if (r % 3 != 1) time += 30 + int32_t(rng() % 300);
+    std::vector<Row> rows;
+    const int n = int(rng() % 6);
+    for (int i = 0; i < n; ++i, ++id) {
+      const int64_t num = int64_t(rng() % 21) - 10;
+      const double x = double(int(rng() % 41) - 20) * 0.25;
+      const int64_t k = int64_t(rng() % 9) - 4;
+      const std::string str = kMixStrings[rng() % std::size(kMixStrings)];
+      rows.push_back({int64_t(id), num, x, k, str});
+      sql += "INSERT INTO MIX VALUES (" + std::to_string(id) + ", " + std::to_string(num) + ", " + std::to_string(x) +
+             ", " + std::to_string(k) + ", '" + str + "');\n";
+    }
+    ASSERT_TRUE(store.Add(time, rows));
+  }
+  TSL_ClockSetOffset(0);
+  // storedump finds the store through its collection entry, from a copy in the tree's bin
+  // folder (a relative store path is taken from there).
+  t.String("HISTORY/COLLECTIONS/QOR1.TEST/MIX", "COLLECTION", "MIX");
+  std::filesystem::copy_file(testkit::RootProgram("storedump"), t.bin() + "/storedump");
+  const testkit::ProgramResult lite = testkit::RunProgram({"sqlite3", t.root() + "/mix.db"}, 60000, sql + "COMMIT;\n");
+  ASSERT_EQ(lite.status, 0) << lite.err;
+}
+
 void WriteStores(testkit::InstallTree& t) {
   const std::vector<Col> cols = {{"L", TSL_TYPE_LONG, 4}, {"D", TSL_TYPE_DOUBLE, 8}, {"S", TSL_TYPE_SHORT, 2},
                                  {"STR", TSL_TYPE_STRING, 16}};
@@ -37,6 +84,13 @@ void WriteStores(testkit::InstallTree& t) {
       ASSERT_TRUE(store.Add(1700000000 + (r == 0 ? 0 : 60), rows));
     }
   }
+  WriteMixedStore(t);
+  // UCHAR and TIME_T columns: 4 bytes of text (the second NUL-padded), a time beyond 2^31.
+  selecttest::TestStore types(t.root() + "/data/QOR1.TEST/TYPES",
+                              {{"U", TSL_TYPE_UCHAR, 4}, {"TM", TSL_TYPE_TIME_T, 4}, {"W", TSL_TYPE_STRING, 12}});
+  ASSERT_TRUE(types.ok());
+  ASSERT_TRUE(types.Add(1700000000, {{std::string("abcd"), int64_t(1700000000), std::string("Wide-1")},
+                                     {std::string("7x"), int64_t(3000000000LL), std::string("w")}}));
   selecttest::TestStore edge(t.root() + "/data/QOR1.TEST/EDGE", cols);
   ASSERT_TRUE(edge.ok());
   ASSERT_TRUE(edge.Add(1700000000, {{int64_t(40000), 40000.0, int64_t(1), std::string("abcdefghij")},
@@ -238,6 +292,28 @@ TEST_F(Statements, StatementStatesAndTheirErrors) {
       << q_->tree->Log("VZKQRY").substr(before);
 }
 
+// A CLOSE that the agent cannot answer still resets the statement, with a warning.
+TEST_F(Statements, FailedCloseStillResetsTheStatement) {
+  ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T WHERE L < 3"), SQL_SUCCESS) << Joined(StmtErrors());
+  const size_t mark = q_->tree->Log("VZKQRY").size();
+  ASSERT_EQ(q_->admin->Command("stop agent VZKQRY").rc, 0);
+  ASSERT_TRUE(q_->tree->WaitForLog("VZKQRY", "VZKQRY shut down", 60000, mark)) << q_->tree->Log("VZKQRY");
+  EXPECT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS_WITH_INFO);
+  const std::vector<std::string> e = StmtErrors();
+  ASSERT_EQ(e.size(), 1u) << Joined(e);
+  // Nobody answers: the wait for the answer to the close runs out.
+  EXPECT_EQ(e[0].rfind("S1T00|" + kPrefix + "Timeout on GetMessage for Close: ", 0), 0u) << e[0];
+  // Closed: no result any more, and a new statement text is taken (and refused by the
+  // missing agent on the way, not by the statement's state).
+  SQLSMALLINT cols = -1;
+  EXPECT_EQ(SQLNumResultCols(st_, &cols), SQL_ERROR);
+  EXPECT_EQ(StmtState(), "S1010");
+  EXPECT_EQ(SQLPrepare(st_, Text("SELECT L FROM QOR1.TEST.T"), SQL_NTS), SQL_ERROR);
+  const std::vector<std::string> again = StmtErrors();
+  ASSERT_EQ(again.size(), 1u) << Joined(again);
+  EXPECT_EQ(again[0].find("HSTMT already in use"), std::string::npos) << again[0];
+}
+
 TEST_F(Statements, GetDataReadsEachFetchedRow) {
   // The driver manager turns SQLFetch into SQLExtendedFetch without bound columns.
   ASSERT_EQ(Exec("SELECT L, D, STR FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
@@ -279,6 +355,26 @@ TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
     EXPECT_EQ(std::string(str[k]), Label(k));
     EXPECT_EQ(status[k], SQL_ROW_SUCCESS);
   }
+  // SQLSetPos moves within the rowset (counting from 1); SQLGetData reads the row there.
+  ASSERT_EQ(SQLSetPos(st_, 3, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLINTEGER at = -1;
+  ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &at, 0, nullptr), SQL_SUCCESS) << Joined(StmtErrors());
+  EXPECT_EQ(at, 2);
+  ASSERT_EQ(SQLSetPos(st_, 10, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_SUCCESS) << Joined(StmtErrors());
+  ASSERT_EQ(SQLGetData(st_, 1, SQL_C_LONG, &at, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(at, 9);
+  const struct {
+    SQLSETPOSIROW row;
+    SQLUSMALLINT option, lock;
+    const char* error;
+  } refused[] = {{1, SQL_REFRESH, SQL_LOCK_NO_CHANGE, "IM001|Unsupported option!"},
+                 {1, SQL_POSITION, SQL_LOCK_EXCLUSIVE, "IM001|Unsupported lock request!"},
+                 {200, SQL_POSITION, SQL_LOCK_NO_CHANGE, "S1107|No results for this hstmt!"}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(SQLSetPos(st_, r.row, r.option, r.lock), SQL_ERROR) << r.error;
+    const std::string e = r.error;
+    EXPECT_EQ(StmtErrors(), std::vector<std::string>{e.substr(0, 6) + kPrefix + e.substr(6)});
+  }
   ASSERT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_SUCCESS) << Joined(StmtErrors());
   EXPECT_EQ(got, 4u);
   const std::vector<SQLUSMALLINT> statuses(status, status + 10);
@@ -295,21 +391,26 @@ TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
 
 // A rowset of 240 takes one whole block of the agent; it never reaches into the next one.
 TEST_F(Statements, RowsetsStopAtTheBlockEnd) {
-  ASSERT_EQ(SQLSetStmtOption(st_, SQL_ROWSET_SIZE, 240), SQL_SUCCESS);
-  ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
-  std::vector<SQLINTEGER> l(240);
-  std::vector<SQLLEN> li(240);
-  std::vector<SQLUSMALLINT> status(240);
-  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, l.data(), 0, li.data()), SQL_SUCCESS);
-  std::vector<SQLULEN> sizes;
-  std::vector<SQLINTEGER> all;
-  for (SQLULEN got = 0; SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status.data()) == SQL_SUCCESS;) {
-    sizes.push_back(got);
-    all.insert(all.end(), l.begin(), l.begin() + long(got));
+  // Rowsets of 1 (called directly, not through SQLFetch) and of a whole block.
+  for (const SQLULEN size : {SQLULEN(1), SQLULEN(240)}) {
+    SCOPED_TRACE("rowset " + std::to_string(size));
+    ASSERT_EQ(SQLSetStmtOption(st_, SQL_ROWSET_SIZE, size), SQL_SUCCESS);
+    ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T"), SQL_SUCCESS) << Joined(StmtErrors());
+    std::vector<SQLINTEGER> l(size);
+    std::vector<SQLLEN> li(size);
+    std::vector<SQLUSMALLINT> status(size);
+    ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, l.data(), 0, li.data()), SQL_SUCCESS);
+    std::vector<SQLULEN> sizes;
+    std::vector<SQLINTEGER> all;
+    for (SQLULEN got = 0; SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status.data()) == SQL_SUCCESS;) {
+      sizes.push_back(got);
+      all.insert(all.end(), l.begin(), l.begin() + long(got));
+    }
+    EXPECT_EQ(sizes, (size == 1 ? std::vector<SQLULEN>(kRows, 1) : std::vector<SQLULEN>{240, 60}));
+    ASSERT_EQ(all.size(), size_t(kRows));
+    for (int i = 0; i < kRows; ++i) ASSERT_EQ(all[size_t(i)], i);
+    ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
   }
-  EXPECT_EQ(sizes, (std::vector<SQLULEN>{240, 60}));
-  ASSERT_EQ(all.size(), size_t(kRows));
-  for (int i = 0; i < kRows; ++i) ASSERT_EQ(all[size_t(i)], i);
 }
 
 // Every value of the EDGE store into the application types, as one table of cases.
@@ -391,6 +492,96 @@ TEST_F(Statements, ConversionsWithTheirTruncationAndRangeErrors) {
   }
 }
 
+// UCHAR and TIME_T columns, and text as unixODBC's wide characters, as one table of cases.
+TEST_F(Statements, UcharTimeAndWideConversions) {
+  ASSERT_EQ(Exec("SELECT U, TM, W FROM QOR1.TEST.TYPES"), SQL_SUCCESS) << Joined(StmtErrors());
+  const struct {
+    SQLUSMALLINT col;
+    SQLSMALLINT sqlType;
+    const char* typeName;
+  } described[] = {{1, SQL_CHAR, ""}, {2, SQL_INTEGER, "INTEGER"}, {3, SQL_VARCHAR, "CHAR"}};
+  for (const auto& d : described) {
+    SQLSMALLINT type = 0;
+    ASSERT_EQ(SQLDescribeCol(st_, d.col, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(type, d.sqlType) << d.col;
+    char name[32] = "unset";
+    SQLSMALLINT nameLength = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttributes(st_, d.col, SQL_COLUMN_TYPE_NAME, name, sizeof name, &nameLength, nullptr)));
+    EXPECT_EQ(std::string(name, size_t(std::max<SQLSMALLINT>(nameLength, 0))), d.typeName) << d.col;
+  }
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+
+  struct Case {
+    int row;  // 0: "abcd" / 1700000000 / "Wide-1"; 1: "7x" / 3000000000 / "w"
+    int col;  // 1 U (UCHAR), 2 TM (TIME_T), 3 W (STRING)
+    SQLSMALLINT type;
+    SQLLEN max;
+    SQLRETURN rc;
+    std::string value;  // text (wide text as its characters) or the number written
+    std::string error;
+    SQLLEN length = -99;
+  } cases[] = {
+      {0, 1, SQL_C_CHAR, 8, SQL_SUCCESS, "abcd", "", 4},
+      {0, 1, SQL_C_CHAR, 3, SQL_SUCCESS_WITH_INFO, "ab", "01004|Result truncated", 4},
+      {1, 1, SQL_C_CHAR, 8, SQL_SUCCESS, "7x", "", 2},
+      {1, 1, SQL_C_LONG, 4, SQL_SUCCESS, "7", ""},
+      {0, 1, SQL_C_DEFAULT, 8, SQL_SUCCESS, "abcd", "", 4},
+      {0, 1, SQL_C_BINARY, 8, SQL_SUCCESS, "abcd", "", 4},
+      {0, 1, SQL_C_DOUBLE, 8, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
+      {0, 2, SQL_C_ULONG, 4, SQL_SUCCESS, "1700000000", ""},
+      {1, 2, SQL_C_ULONG, 4, SQL_SUCCESS, "3000000000", ""},
+      {1, 2, SQL_C_DEFAULT, 4, SQL_SUCCESS, "3000000000", ""},
+      {0, 2, SQL_C_LONG, 4, SQL_SUCCESS, "1700000000", ""},
+      {1, 2, SQL_C_LONG, 4, SQL_ERROR, "", "22003|Result out of type range"},
+      {0, 2, SQL_C_SHORT, 2, SQL_ERROR, "", "22003|Result would be truncated"},
+      {1, 2, SQL_C_CHAR, 11, SQL_SUCCESS, "3000000000", "", 10},
+      {1, 2, SQL_C_CHAR, 10, SQL_ERROR, "", "22003|Result would be truncated"},
+      {0, 2, SQL_C_DOUBLE, 8, SQL_SUCCESS, "1700000000.000000", ""},
+      {0, 3, SQL_C_WCHAR, 64, SQL_SUCCESS, "Wide-1", "", 12},
+      {0, 3, SQL_C_WCHAR, 8, SQL_SUCCESS_WITH_INFO, "Wid", "01004|Result truncated", 12},
+      {1, 3, SQL_C_WCHAR, 4, SQL_SUCCESS, "w", "", 2},
+      {0, 2, SQL_C_WCHAR, 64, SQL_SUCCESS, "1700000000", "", 20},
+      {0, 1, SQL_C_WCHAR, 64, SQL_SUCCESS, "abcd", "", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + " col " + std::to_string(c.col) + " type " + std::to_string(c.type) +
+                 " max " + std::to_string(c.max));
+    ASSERT_EQ(Exec("SELECT U, TM, W FROM QOR1.TEST.TYPES"), SQL_SUCCESS) << Joined(StmtErrors());
+    for (int r = 0; r <= c.row; ++r) ASSERT_EQ(SQLFetch(st_), SQL_SUCCESS) << Joined(StmtErrors());
+    unsigned char buf[64];
+    std::memset(buf, 0, sizeof buf);
+    SQLLEN length = -99;
+    EXPECT_EQ(SQLGetData(st_, SQLUSMALLINT(c.col), c.type, buf, c.max, &length), c.rc);
+    const std::vector<std::string> errors = StmtErrors();
+    EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{c.error.substr(0, 6) + kPrefix + c.error.substr(6)});
+    if (c.rc != SQL_ERROR) {
+      std::string v;
+      SQLSMALLINT type = c.type;
+      if (type == SQL_C_DEFAULT) type = c.col == 2 ? SQL_C_ULONG : SQL_C_CHAR;
+      switch (type) {
+        case SQL_C_CHAR: case SQL_C_BINARY: v = reinterpret_cast<char*>(buf); break;
+        case SQL_C_WCHAR:
+          for (size_t i = 0; i + 1 < sizeof buf; i += sizeof(SQLWCHAR)) {
+            SQLWCHAR w;
+            std::memcpy(&w, buf + i, sizeof w);
+            if (w == 0) break;
+            v += char(w);
+          }
+          break;
+        case SQL_C_LONG: { int32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
+        case SQL_C_ULONG: { uint32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
+        case SQL_C_DOUBLE: { double x; std::memcpy(&x, buf, 8); char num[64]; std::snprintf(num, sizeof num, "%f", x); v = num; break; }
+      }
+      EXPECT_EQ(v, c.value);
+      if (c.length != -99) {
+        EXPECT_EQ(length, c.length);
+      }
+    }
+    ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
+  }
+}
+
 TEST_F(Statements, CatalogAndTypeInformation) {
   ASSERT_EQ(SQLTables(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.%"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
       << Joined(StmtErrors());
@@ -403,7 +594,8 @@ TEST_F(Statements, CatalogAndTypeInformation) {
     tables.push_back(std::string(owner) + "|" + name + "|" + type);
   }
   std::sort(tables.begin(), tables.end());
-  EXPECT_EQ(tables, (std::vector<std::string>{"admin|QOR1.TEST.EDGE|Table", "admin|QOR1.TEST.T|Table"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"admin|QOR1.TEST.EDGE|Table", "admin|QOR1.TEST.MIX|Table",
+                                              "admin|QOR1.TEST.TYPES|Table", "admin|QOR1.TEST.T|Table"}));
   ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
 
   ASSERT_EQ(SQLColumns(st_, nullptr, 0, nullptr, 0, Text("QOR1.TEST.T"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
@@ -453,6 +645,14 @@ TEST_F(Statements, IsqlAndPyodbcReadTheRows) {
                                                            "SELECT L, STR FROM QOR1.TEST.T WHERE L < 3\n");
   EXPECT_EQ(isql.status, 0) << isql.err;
   EXPECT_NE(isql.out.find("L,STR\n0,ROW-0\n1,Row-1\n2,ROW-2\n"), std::string::npos) << isql.out << isql.err;
+  // isql's help lists the tables (SQLTables) and a table's columns (SQLColumns).
+  const testkit::ProgramResult help =
+      odbctest::RunOutside({"isql", "-b", "-d,", "-c", "QV", kUser, kPassword}, "help\nhelp QOR1.TEST.EDGE\n");
+  EXPECT_EQ(help.status, 0) << help.err;
+  for (const char* line : {"TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,TABLE_TYPE,REMARKS\n,admin,QOR1.TEST.EDGE,Table,\n",
+                           "\n,admin,QOR1.TEST.T,Table,\n",
+                           "\n,admin,QOR1.TEST.EDGE,D,8,DOUBLE,5,8,0,10,2,\n,admin,QOR1.TEST.EDGE,S,5,SHORT,5,2,0,10,2,\n"})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << help.out;
 
   const std::string script =
       "import sys, pyodbc\n"
@@ -471,9 +671,163 @@ TEST_F(Statements, IsqlAndPyodbcReadTheRows) {
   EXPECT_EQ(py.out,
             "[('L', 'int'), ('D', 'float'), ('S', 'int'), ('STR', 'str')]\n"
             "300 (0, 0.0, -3, 'ROW-0') (299, 448.5, 2, 'Row-299')\n"
-            "['QOR1.TEST.EDGE', 'QOR1.TEST.T']\n"
+            "['QOR1.TEST.EDGE', 'QOR1.TEST.MIX', 'QOR1.TEST.T', 'QOR1.TEST.TYPES']\n"
             "[('L', 'LONG'), ('D', 'DOUBLE'), ('S', 'SHORT'), ('STR', 'VARCHAR')]\n")
       << py.err;
+}
+
+// Two hundred generated SELECTs through pyodbc, and a sample of them through isql, on our
+// data source and on the same rows in SQLite through its own driver.
+TEST_F(Statements, GeneratedSelectsMatchSqliteThroughItsDriver) {
+  ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+  const testkit::ProgramResult reg = q_->odbc->RegisterSqlite();
+  ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
+  q_->odbc->AddDataSource("LITE", {});
+  // The data source's driver is ours; LITE names SQLite's instead.
+  {
+    std::string ini = testkit::ReadFile(q_->odbc->dir + "/odbc.ini");
+    const size_t at = ini.find("[LITE]\nDriver=TARNODBC");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, std::string("[LITE]\nDriver=TARNODBC").size(),
+                "[LITE]\nDriver=SQLITE3\nDatabase=" + q_->tree->root() + "/mix.db");
+    std::ofstream(q_->odbc->dir + "/odbc.ini") << ini;
+  }
+  // The driver manager's trace of every call would take most of the time here.
+  {
+    std::string inst = testkit::ReadFile(q_->odbc->dir + "/odbcinst.ini");
+    const size_t at = inst.find("Trace=Yes");
+    ASSERT_NE(at, std::string::npos);
+    inst.replace(at, 9, "Trace=No");
+    std::ofstream(q_->odbc->dir + "/odbcinst.ini") << inst;
+  }
+  const std::string prefix = q_->tree->root() + "/sample-";
+  const testkit::ProgramResult py = odbctest::RunOutside(
+      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/clientlibs/odbc/tests/sqlite_differential.py",
+       std::string("DSN=QV;UID=") + kUser + ";PWD=" + kPassword, "DSN=LITE", "200", "54", prefix},
+      "", 240000);
+  ASSERT_EQ(py.status, 0) << py.out << py.err;
+  ASSERT_EQ(py.out.rfind("compared 200 with-rows ", 0), 0u) << py.out;
+  // Most queries find rows: the comparison is not one of empty results.
+  EXPECT_GT(std::stoi(py.out.substr(std::string("compared 200 with-rows ").size())), 150) << py.out;
+
+  const auto isql = [](const std::vector<std::string>& login, const std::string& input) {
+    std::vector<std::string> args = {"isql", "-b", "-d,", "-c"};
+    args.insert(args.end(), login.begin(), login.end());
+    return odbctest::RunOutside(args, input);
+  };
+  const std::string oursIn = testkit::ReadFile(prefix + "ours.sql");
+  const std::string liteIn = testkit::ReadFile(prefix + "sqlite.sql");
+  ASSERT_EQ(std::count(oursIn.begin(), oursIn.end(), '\n'), 20) << oursIn;
+  const testkit::ProgramResult ours = isql({"QV", kUser, kPassword}, oursIn);
+  const testkit::ProgramResult lite = isql({"LITE"}, liteIn);
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  ASSERT_EQ(lite.status, 0) << lite.err;
+  EXPECT_EQ(ours.err, "");
+  EXPECT_GT(std::count(ours.out.begin(), ours.out.end(), '\n'), 40) << ours.out;
+  EXPECT_EQ(ours.out, lite.out) << oursIn;
+}
+
+// What the driver fetches equals storedump's export of the same store and range.
+TEST_F(Statements, RowsEqualTheExportOfTheSameStore) {
+  ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+  const testkit::ProgramResult py = odbctest::RunOutside(
+      {"/usr/bin/python3", std::string(VZK_SOURCE_DIR) + "/clientlibs/odbc/tests/storedump_crosscheck.py",
+       std::string("DSN=QV;UID=") + kUser + ";PWD=" + kPassword, q_->tree->root(), "QOR1.TEST", "MIX",
+       "QOR1.TEST.MIX", "ID", "N", "X:d", "K", "S"},
+      "", 240000);
+  ASSERT_EQ(py.status, 0) << py.out << py.err;
+  int all = 0, range = 0;
+  ASSERT_EQ(std::sscanf(py.out.c_str(), "all %d range %d", &all, &range), 2) << py.out;
+  EXPECT_GT(all, 100);
+  EXPECT_GT(range, 20);
+  EXPECT_LT(range, all);
+}
+
+std::string AllErrors(SQLHENV env, SQLHDBC dbc, SQLHSTMT st) {
+  std::string out;
+  for (const std::string& e : odbctest::Errors(env, dbc, st)) out += e + "\n";
+  return out;
+}
+
+// Asynchronous execution over the agent's progress reports: the agent's clock (and so its
+// report interval of 15 s) moves through the offset file, never by waiting.
+class AsyncStatements : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    q_ = std::make_unique<odbctest::QueryInstallation>();
+    q_->Start(
+        [](testkit::InstallTree& t) {
+          WriteStores(t);
+          clock_ = t.root() + "/clock.offset";
+          MoveClock(0);
+          setenv("VZK_CLOCK_OFFSET_FILE", clock_.c_str(), 1);
+        },
+        "QORA");
+  }
+  static void TearDownTestSuite() {
+    q_.reset();
+    unsetenv("VZK_CLOCK_OFFSET_FILE");
+  }
+  static void MoveClock(long seconds) {
+    const std::string next = clock_ + ".new";
+    std::ofstream(next) << seconds << "\n";
+    std::filesystem::rename(next, clock_);
+  }
+  static SQLCHAR* Text(const char* s) { return const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>(s)); }
+
+  static std::unique_ptr<odbctest::QueryInstallation> q_;
+  static std::string clock_;
+};
+std::unique_ptr<odbctest::QueryInstallation> AsyncStatements::q_;
+std::string AsyncStatements::clock_;
+
+TEST_F(AsyncStatements, ExecuteReportsStillExecutingThenTheRowCount) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
+  ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc, Text("QV"), SQL_NTS, Text(kUser), SQL_NTS, Text(kPassword), SQL_NTS)));
+  ASSERT_EQ(SQLAllocStmt(dbc, &st), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtOption(st, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
+  // Long enough for the clock to move while the agent runs it (3 x 3 x 3 x 300 x 300
+  // combinations, the small tables outermost: a second or two), short enough for a quick test.
+  const char* select =
+      "SELECT t1.L FROM QOR1.TEST.EDGE e1, QOR1.TEST.EDGE e2, QOR1.TEST.EDGE e3, QOR1.TEST.T t1, QOR1.TEST.T t2 "
+      "WHERE t1.L < 2 AND t2.L < 2";
+  ASSERT_EQ(SQLPrepare(st, Text(select), SQL_NTS), SQL_SUCCESS) << AllErrors(env, dbc, st);
+  const size_t before = q_->tree->Log("VZKQRY").size();
+  std::atomic<bool> moved{false};
+  std::thread mover([&] {
+    // Once the agent has taken the EXECUTE, its clock passes the interval.
+    moved = testkit::Eventually([&] { return q_->tree->Log("VZKQRY").find("EXECUTE ", before) != std::string::npos; },
+                                60000, 5);
+    MoveClock(20);
+  });
+  const SQLRETURN first = SQLExecute(st);
+  mover.join();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(first, SQL_STILL_EXECUTING) << AllErrors(env, dbc, st);
+  SQLRETURN r = first;
+  for (int i = 0; i < 100 && r == SQL_STILL_EXECUTING; ++i) r = SQLExecute(st);
+  ASSERT_EQ(r, SQL_SUCCESS) << AllErrors(env, dbc, st);
+  SQLLEN count = 0;
+  ASSERT_EQ(SQLRowCount(st, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 108);
+  // One EXECUTE, after the interval command: the calls after the first sent nothing.
+  const std::string log = q_->tree->Log("VZKQRY").substr(before);
+  const size_t set = log.find("SET STATUSREPORT_INTERVAL=15");
+  const size_t exec = log.find("EXECUTE ");
+  ASSERT_NE(set, std::string::npos) << log;
+  EXPECT_LT(set, exec);
+  EXPECT_EQ(log.find("EXECUTE ", exec + 1), std::string::npos) << log;
+  SQLINTEGER l = -1;
+  ASSERT_EQ(SQLFetch(st), SQL_SUCCESS);
+  ASSERT_EQ(SQLGetData(st, 1, SQL_C_LONG, &l, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(l, 0);
+  SQLDisconnect(dbc);
+  SQLFreeConnect(dbc);
+  SQLFreeEnv(env);
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ class ScriptedSmtp {
     std::lock_guard<std::mutex> g(mu_);
     return lines_;
   }
+  // Replies (and the greeting) go out exactly as the script gives them, without a CRLF
+  // added to each line: a reply can then end in the middle of a line.
+  void SetRaw(bool raw) { raw_ = raw; }
   int connections() {
     std::lock_guard<std::mutex> g(mu_);
     return connections_;
@@ -67,7 +70,8 @@ class ScriptedSmtp {
     std::lock_guard<std::mutex> g(mu_);
     lines_.push_back(line);
   }
-  static bool Send(int fd, const std::string& reply) {
+  bool Send(int fd, const std::string& reply) {
+    if (raw_) return ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
     std::string out;
     size_t at = 0;
     for (;;) {
@@ -144,6 +148,7 @@ class ScriptedSmtp {
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> raw_{false};
   std::mutex mu_;
   std::vector<std::string> lines_;
   int connections_ = 0;

@@ -44,6 +44,28 @@ namespace testkit {
 
 inline constexpr const char* kDebianPython = "/usr/bin/python3";
 
+// Whether an SMTP server on the loopback port answers with its 220 greeting.
+inline bool SmtpGreets(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    pollfd p{fd, POLLIN, 0};
+    char buf[512];
+    if (poll(&p, 1, 5000) == 1) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      ok = n >= 3 && std::string(buf, 3) == "220";
+    }
+    (void)!write(fd, "QUIT\r\n", 6);
+  }
+  close(fd);
+  return ok;
+}
+
 class SmtpSink {
  public:
   struct Options {
@@ -157,27 +179,7 @@ class SmtpSink {
     return ss.str();
   }
 
-  // Whether the server answers with its 220 greeting.
-  bool Greets() const {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port_));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      pollfd p{fd, POLLIN, 0};
-      char buf[512];
-      if (poll(&p, 1, 5000) == 1) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        ok = n >= 3 && std::string(buf, 3) == "220";
-      }
-      (void)!write(fd, "QUIT\r\n", 6);
-    }
-    close(fd);
-    return ok;
-  }
+  bool Greets() const { return SmtpGreets(port_); }
 
   // Python literals of the options.
   static std::string Py(const std::string& s) {

@@ -39,10 +39,25 @@ inline constexpr long TALERTER_EVENTLOG_ROW = 540;
 // Table entries. A free entry is all zero in the field named; the pieces that fill a table
 // add their fields to its entry.
 struct TALERTER_USER {
-  int32_t address[3] = {};  // first two words zero: free
+  int32_t address[3] = {};  // first two words zero: free; the third is always 0
+  char name[64] = {};       // "<QOR>.<session name>"; empty while it could not be resolved
+  int32_t synchInterval = 0;  // seconds
+  int32_t lastSynch = 0;      // when the last BEGINSYNCH went
+  int32_t now = 0;            // a synch is asked for at once
+  int32_t suspended = 0;      // no synch by interval
+  int32_t attachCount = 0;
 };
 struct TALERTER_ATTACHMENT {
   int32_t handle = 0;  // 0: free
+  int32_t owner[3] = {};
+  TMSG_CMDID cmdId{};  // of the attach; every data message of the attachment carries it
+  char objectName[32] = {};  // EVENTS, ACTIVE or ACTIONS
+  int32_t lastRefresh = 0;
+  int32_t refreshInterval = -1;  // seconds; -1 (or 0): follows its user's synch
+  int32_t attached = 0;
+  int32_t now = 0;
+  int32_t suspended = 0;
+  int32_t ownerIndex = 0;  // of its user entry
 };
 // One event as received (message 340), its texts cut to their fields.
 struct TALERTER_EVENT {
@@ -88,6 +103,7 @@ struct TALERTER_ACTIONQ_ENTRY {
   int32_t incidentId;
   char actionType[32];
   char actionData[1024];   // bound
+  char listData[1024];     // bound, its hidden values (~NAME={...}) still scrambled: what lists show
   char messageText[256];   // bound
   int32_t repeatInterval;  // seconds
   int32_t repeatCount;

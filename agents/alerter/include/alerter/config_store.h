@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "alerter/alerter.h"
+#include "tsl/scrambler.h"
 #include "tsl/tstring.h"
 
 // Field widths (bytes, terminator included).
@@ -164,9 +165,9 @@ int TALERTER_GetParameter(ALERTSTRUCT* alert, const char* name, TALERTER_PARAMET
 int TALERTER_PutParameter(ALERTSTRUCT* alert, const TALERTER_PARAMETER* parameter);
 int TALERTER_DeleteParameter(ALERTSTRUCT* alert, const char* name);
 
-// The key digits of the scrambler (tsl/scrambler.h) under which PASSWORD1 is written; the
-// mail sender reads it back with the same.
-inline constexpr const char* TALERTER_MAIL_PASSLIST = "32";
+// The key digits of the scrambler under which PASSWORD1 is written: the one constant that
+// the mail sender reads it back with.
+inline constexpr const char* TALERTER_MAIL_PASSLIST = TSL_MAIL_PASSWORD_KEY;
 
 // The static values of an action type, bound into its command line: empty for every type
 // but "EMAIL" while mail is enabled (alerter/tmapi.h), which gets

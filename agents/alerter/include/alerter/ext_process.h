@@ -29,6 +29,9 @@ struct TPROC_STARTINFO {
   int32_t minimized;    // no meaning without console windows
   int32_t loadProfile;  // 1: load the user's registry hive first
   int32_t hidden;
+  // "NAME=value" the child gets on top of the alerter's environment (empty: none), for a
+  // secret that must not stand in the arguments; wiped once the child started.
+  char environment[1024];
 };
 
 struct TPROC;

@@ -34,3 +34,15 @@ int TMAPI_shutDown();
 int TMAPI_getMapiInfo(HCFG cfg, TMAPI_INFO* out);
 // 1 when the settings were made here and ENABLED is set, else 0; pushes nothing.
 int TMAPI_isMapiEnabled(HCFG cfg);
+
+// Whether the mail sender may run, and as whom: 0 with *userName and *password (clear text,
+// wiped by the caller) empty when it runs as the alerter's own user, else -1 with the
+// reason. Each out holds 256 bytes.
+int TMAPI_prepareToRunTmail(HCFG cfg, char* userName, char* password);
+// 1 when the mail profile exists in the hive of the user (NULL or empty: the current user),
+// else 0.
+int TMAPI_doesProfileExistLocally(const char* userName, const char* profile);
+// 1 or 0: the account is known to this host / is an administrator (uid 0 or a member of an
+// administrators' group, twin/twin.h).
+int TMAPI_doesUserExist(const char* userName);
+int TMAPI_isUserAdmin(const char* userName);

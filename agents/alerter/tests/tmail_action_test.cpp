@@ -1,0 +1,252 @@
+// EMAIL actions: the alerter runs the real tmail (through a wrapper that records what it
+// was given) under the mail user of the settings, which delivers to Debian's aiosmtpd; the
+// mail settings' refusals; and PAGE actions running the stand-in paging program of testkit/.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "alerter/mail_settings.h"
+#include "alerter/tmapi.h"
+#include "notify_fixture.h"
+#include "testkit/host_accounts.h"
+#include "testkit/run_program.h"
+#include "testkit/smtp_sink.h"
+#include "tsl/scrambler.h"
+
+namespace {
+
+using notify_test::StatusTexts;
+
+std::vector<std::string> Words(const std::string& nulSeparated) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < nulSeparated.size()) {
+    const size_t end = nulSeparated.find('\0', at);
+    out.push_back(nulSeparated.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string Scrambled(const std::string& clear, const char* key = nullptr) {
+  std::vector<char> text(2 * clear.size() + 1);
+  const long n = key == nullptr ? TSL_CryptStringAsciz(clear.data(), static_cast<long>(clear.size()), text.data())
+                                : TSL_CryptStringAscizEx(clear.data(), static_cast<long>(clear.size()), text.data(), key);
+  EXPECT_GE(n, 0);
+  return text.data();
+}
+
+class MailActions : public notify_test::AlerterFixture {
+ protected:
+  void SetUp() override {
+    AlerterFixture::SetUp();
+    ASSERT_EQ(TMAPI_init(), 0) << StatusTexts();
+    // The mail user reads the programs of the test and writes what it was given.
+    chmod(root_.c_str(), 0755);
+    chmod((root_ + "/bin").c_str(), 0755);
+    chmod((root_ + "/work").c_str(), 0777);
+    ASSERT_TRUE(sink_.Start()) << sink_.error();
+  }
+  void TearDown() override {
+    TMAPI_shutDown();
+    AlerterFixture::TearDown();
+    unsetenv("VZK_ADMIN_GROUPS");
+  }
+  void Settings(int32_t platform, int32_t enabled, const std::string& user, const std::string& profile) {
+    const std::string key = TMAPI_SETTINGS_KEY;
+    Long(key, "PLATFORM", platform);
+    Long(key, "ENABLED", enabled);
+    String(key, "USERNAME", user);
+    String(key, "USERPWD", Scrambled("account-secret"));
+    String(key, "FROM", profile);
+    String(key, "PASSWORD", Scrambled(kProfilePassword));
+  }
+  // A mail user: an administrator by a group of its own that VZK_ADMIN_GROUPS names, with
+  // the profile in its own hive.
+  std::string MailUser(const std::string& profile) {
+    const std::string user = testkit::HostAccounts::UniqueName("vzkm");
+    const std::string group = testkit::HostAccounts::UniqueName("vzka");
+    EXPECT_TRUE(accounts_.AddGroup(group));
+    EXPECT_TRUE(accounts_.AddUser(user));
+    EXPECT_TRUE(accounts_.AddToGroup(user, group));
+    setenv("VZK_ADMIN_GROUPS", group.c_str(), 1);
+    const std::string home = "/home/" + user;
+    Profile(profile, home + "/.vzk/registry-user.cfg");
+    EXPECT_EQ(testkit::RunProgram({"chown", "-R", user + ":" + user, home + "/.vzk"}).status, 0);
+    return user;
+  }
+  void Profile(const std::string& name, const std::string& hive) {
+    const testkit::ProgramResult r =
+        testkit::RunProgram({"env", "VZK_REGISTRY_USER=" + hive, MAILPROF_BIN, "add", name, "-host", "127.0.0.1",
+                             "-port", std::to_string(sink_.port()), "-from", "Varnosk Alerts <alerts@example.org>"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // The EMAIL type: a wrapper that records its account, arguments, environment and input,
+  // then runs tmail with them.
+  void EmailType(const std::string& cmdArgs) {
+    const std::string work = root_ + "/work";
+    std::ofstream(root_ + "/bin/tmailwrap.sh")
+        << "id -un > '" << work << "/user'\n"
+        << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << work << "/argv'\n"
+        << "printf '%s' \"${VZK_TMAIL_P1-unset}\" > '" << work << "/p1'\n"
+        << "tee '" << work << "/input' | exec '" << TMAIL_BIN << "' \"$@\"\n";
+    Type("EMAIL", "./tmailwrap.sh " + cmdArgs, "", 60);
+  }
+  std::string Work(const std::string& name) { return testkit::ReadFile(root_ + "/work/" + name); }
+
+  static constexpr const char* kProfilePassword = "profile-secret";
+  testkit::SmtpSink sink_;
+  testkit::HostAccounts accounts_;
+};
+
+TEST_F(MailActions, EmailRunsTmailUnderTheMailUserAndTheMailArrives) {
+  ASSERT_EQ(geteuid(), 0u) << "the mail user is made with useradd";
+  const std::string user = MailUser("ALERTS");
+  Settings(1, 1, user, "ALERTS");
+  EmailType("-server -id @ACTION_ID@ -f @FROM@ -p1 @PASSWORD1@ -s @SUBJECT@ @TO@");
+  Action("1", "EMAIL", "{TO={ops@example.org};SUBJECT={Disk full on @EVENT_OBJECT@};MESSAGE={}}", "@EVENT_TEXT@");
+  ASSERT_EQ(Event("K=1", "Disk C is 95% full."), 0) << StatusTexts();
+  ASSERT_TRUE(DispatchUntil([&] { return OnlyStatus() == TALERTER_COMPLETE || OnlyStatus() == TALERTER_CANCELLED; }))
+      << StatusTexts() << Log();
+  ASSERT_EQ(OnlyStatus(), TALERTER_COMPLETE) << Log();
+  ASSERT_TRUE(sink_.WaitForMessages(1));
+  const std::string mail = testkit::ReadFile(sink_.Messages()[0]);
+  EXPECT_NE(mail.find("X-RcptTo: ops@example.org"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("Subject: Disk full on S1.DB1.X"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("Disk C is 95% full."), std::string::npos) << mail;
+
+  EXPECT_EQ(Work("user"), user + "\n");
+  const std::vector<std::string> argv = Words(Work("argv"));
+  const auto q = Queue();
+  ASSERT_EQ(q.size(), 1u);
+  const std::vector<std::string> expected = {"-server", "-id", std::to_string(q[0].actionId), "-f", "ALERTS", "-p1",
+                                             "", "-s", "Disk full on S1.DB1.X", "ops@example.org"};
+  EXPECT_EQ(argv, expected);
+  // The password came through the environment, scrambled under the key that tmail reads.
+  EXPECT_EQ(Work("p1"), Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY));
+  EXPECT_EQ(Work("input"), "Disk C is 95% full.\r\n");
+  // No password in the log, in clear or scrambled.
+  const std::string log = Log();
+  EXPECT_EQ(log.find(kProfilePassword), std::string::npos);
+  EXPECT_EQ(log.find(Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY)), std::string::npos);
+  EXPECT_EQ(log.find("account-secret"), std::string::npos);
+}
+
+TEST_F(MailActions, MailSettingsRefuseWithTheirTexts) {
+  const std::string hive = root_ + "/work/own-hive.cfg";
+  setenv("VZK_REGISTRY_USER", hive.c_str(), 1);
+  Profile("ALERTS", hive);
+  EmailType("-f @FROM@ -p1 @PASSWORD1@ @TO@");
+  struct Case {
+    int32_t platform, enabled;
+    std::string user, profile, text;
+  } cases[] = {
+      {1, 0, "", "ALERTS", "Attempting to send e-mail when MAPI support is disabled."},
+      {2, 1, "", "ALERTS", "MAPI EMAIL config not created on this platform.  Run Zelko Varnosk Setup."},
+      {3, 1, "", "ALERTS", "Unrecognized platform created the MAPI EMAIL config.  Run Zelko Varnosk Setup."},
+      {1, 1, "nobody", "ALERTS", "Invalid user nobody in MAPI info in config file."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Settings(c.platform, c.enabled, c.user, c.profile);
+    std::remove((root_ + "/work/argv").c_str());
+    Action("1", "EMAIL", "{TO={ops@example.org};SUBJECT={s};MESSAGE={}}", "m");
+    ASSERT_EQ(Event("K=" + std::to_string(++n)), 0) << StatusTexts();
+    ASSERT_TRUE(DispatchUntil([&] { return Queue().back().status == TALERTER_CANCELLED; })) << StatusTexts() << Log();
+    EXPECT_NE(Log().find(c.text), std::string::npos) << Log();
+    EXPECT_EQ(Work("argv"), "");  // nothing started
+  }
+  // Mail disabled: the type binds no FROM or PASSWORD1.
+  Settings(1, 0, "", "ALERTS");
+  tsl::TStringPtr statics(TString_create());
+  ASSERT_EQ(TALERTER_GetActionTypeStatic(alert_, "EMAIL", statics.get()), 0);
+  EXPECT_TRUE(statics->data == nullptr || statics->data[0] == '\0');
+
+  // The readable settings for lists: no password in them.
+  Settings(1, 1, "", "ALERTS");
+  TALERTER_MAILSETTINGS s{};
+  ASSERT_EQ(TALERTER_ReadMailSettings(alert_, &s), 0);
+  EXPECT_EQ(s.readable, 1);
+  EXPECT_EQ(std::string(s.profile), "ALERTS");
+  EXPECT_EQ(s.profilePasswordSet, 1);
+  EXPECT_EQ(s.snmpTrapPort, 162);
+  EXPECT_EQ(s.smtpTimeoutSeconds, 30);
+  unsetenv("VZK_REGISTRY_USER");
+}
+
+TEST_F(MailActions, AProfileMissingFromTheHiveIsRefused) {
+  // Not running as root: the alerter's own user sends, and the profile must be in its hive.
+  const std::string hive = root_ + "/work/own-hive.cfg";
+  setenv("VZK_REGISTRY_USER", hive.c_str(), 1);
+  Profile("OTHER", hive);
+  char user[256] = {}, password[256] = {};
+  Settings(1, 1, "", "ALERTS");
+  if (geteuid() == 0) {
+    const std::string mailUser = MailUser("OTHER");
+    Settings(1, 1, mailUser, "ALERTS");
+    EXPECT_EQ(TMAPI_prepareToRunTmail(cfg_, user, password), -1);
+    const std::string why = StatusTexts();
+    EXPECT_NE(why.find("Local MAPI profile ALERTS does not exist in user profile " + mailUser + "."), std::string::npos)
+        << why;
+    EXPECT_EQ(std::string(password), "");
+    Settings(1, 1, mailUser, "OTHER");
+    ASSERT_EQ(TMAPI_prepareToRunTmail(cfg_, user, password), 0) << StatusTexts();
+    EXPECT_EQ(std::string(user), mailUser);
+    EXPECT_EQ(std::string(password), "account-secret");
+    // As root with no mail user, the alerter cannot prepare tmail.
+    Settings(1, 1, "", "OTHER");
+    EXPECT_EQ(TMAPI_prepareToRunTmail(cfg_, user, password), -1);
+    EXPECT_NE(StatusTexts().find("Invalid user  in MAPI info in config file."), std::string::npos);
+  } else {
+    EXPECT_EQ(TMAPI_prepareToRunTmail(cfg_, user, password), -1);
+    EXPECT_NE(StatusTexts().find("Local MAPI profile ALERTS does not exist in user profile <current>."),
+              std::string::npos);
+  }
+  EXPECT_EQ(TMAPI_doesProfileExistLocally(nullptr, "OTHER"), 1);
+  EXPECT_EQ(TMAPI_doesProfileExistLocally(nullptr, "ALERTS"), 0);
+  EXPECT_EQ(TMAPI_doesProfileExistLocally(nullptr, "..\\OTHER"), 0);
+  EXPECT_EQ(TMAPI_doesUserExist("nobody"), 1);
+  EXPECT_EQ(TMAPI_isUserAdmin("nobody"), 0);
+  EXPECT_EQ(TMAPI_isUserAdmin("root"), 1);
+  unsetenv("VZK_REGISTRY_USER");
+}
+
+// PAGE: the stand-in paging program takes the bound command line and the input, and
+// answers output records that the output script judges, or an exit code.
+TEST_F(MailActions, PageRunsThePagingProgramWithItsVariables) {
+  const std::string standin = std::string(VZK_SOURCE_DIR) + "/testkit/pager_standin.sh";
+  const std::string work = root_ + "/work";
+  Template("output", "PAGEOUT", 3,
+           "GET ActionID FOR ' '; GET Status FOR ' '; GET ErrorText; IF (Status != 0) ERROR; SUCCESS;", "\\n");
+  Type("PAGE", standin + " " + work + " @ACTION_ID@ 0 @PAGETYPE@ @PHONE@ @PAGERID@ @PAGERPW@ @CONNTIMEOUT@ @COMPTIMEOUT@",
+       "PAGEOUT", 60);
+  Action("1", "PAGE", "{PAGETYPE=ALPHA;PAGERID=77;PAGERPW={pw};PHONE={555-0100};CONNTIMEOUT=30;COMPTIMEOUT=90}",
+         "{@ACTION_ID@,@PAGETYPE@,@PHONE@,@PAGERID@,@PAGERPW@,{@EVENT_TEXT@},@CONNTIMEOUT@,@COMPTIMEOUT@}");
+  ASSERT_EQ(Event("K=1", "db down"), 0) << StatusTexts();
+  ASSERT_TRUE(DispatchUntilStatus(TALERTER_COMPLETE)) << StatusTexts() << Log();
+  const auto q = Queue();
+  const std::string id = std::to_string(q[0].actionId);
+  const std::vector<std::string> expected = {work, id, "0", "ALPHA", "555-0100", "77", "pw", "30", "90"};
+  EXPECT_EQ(Words(testkit::ReadFile(work + "/page.argv")), expected);
+  // The message text, then "\r\n".
+  EXPECT_EQ(testkit::ReadFile(work + "/page.input"), id + ",ALPHA,555-0100,77,pw,{db down},30,90\r\n");
+
+  // A record with a failing status fails the action into its retries; so does an exit code
+  // without an output template.
+  Type("PAGE", standin + " " + work + " @ACTION_ID@ 4 @PAGETYPE@", "", 60);
+  Action("1", "PAGE", "{PAGETYPE=NUMERIC;PHONE={555-0100};CONNTIMEOUT=30;COMPTIMEOUT=90}", "call back", 1);
+  ASSERT_EQ(Event("K=2", "db down"), 0) << StatusTexts();
+  ASSERT_TRUE(DispatchUntil([&] { return Queue().back().status == TALERTER_PENDINGRETRY; })) << StatusTexts() << Log();
+  EXPECT_EQ(Words(testkit::ReadFile(work + "/page.argv")).back(), "NUMERIC");
+  EXPECT_EQ(testkit::ReadFile(work + "/page.input"), "call back\r\n");
+  EXPECT_NE(Log().find("returned 4, indicating an error occurred."), std::string::npos) << Log();
+}
+
+}  // namespace
