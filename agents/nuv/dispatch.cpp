@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "nuv/execution.h"
+#include "nuv/os_driver.h"
 #include "tsl/clock.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
@@ -87,6 +88,8 @@ int TNUV_DispatchPass(COLLDATA* d, HTSESS s, long budgetSec, TNUV_RUN_ATTACHMENT
   size_t index = static_cast<size_t>(d->resumeIndex > 0 ? d->resumeIndex : 0);
   if (d->resumeIndex <= 0) {
     d->passTime = now;
+    // The pseudo tables of one pass read one snapshot of the host.
+    TDBCNUV_BeginPass();
     for (TNUV_USER& u : d->users) {
       if (!Synchronised(u, d->passTime)) continue;
       u.lastSynch = d->passTime;
@@ -150,6 +153,7 @@ int TNUV_DispatchPass(COLLDATA* d, HTSESS s, long budgetSec, TNUV_RUN_ATTACHMENT
     }
   }
   d->resumeIndex = 0;
+  TDBCNUV_EndPass();
   return answer;
 }
 

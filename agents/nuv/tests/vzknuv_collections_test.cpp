@@ -163,7 +163,9 @@ TEST_F(NuvCollections, ABatchBringsTheDictionaryThenResultsBetweenTheSynchMessag
       begin = i;
       inBatch = 0;
       // The first synch of a new user is due at once; the later ones at whole multiples.
-      if (batches++ > 0) EXPECT_EQ(Word(r.data, 0) % 2, 0) << "pass times are whole multiples of the interval";
+      if (batches++ > 0) {
+        EXPECT_EQ(Word(r.data, 0) % 2, 0) << "pass times are whole multiples of the interval";
+      }
     } else if (r.type == TMSG_TYPE_ENDSYNCH) {
       ASSERT_LT(begin, seen.size());
       EXPECT_EQ(Word(r.data, 0), Word(seen[begin].data, 0));
