@@ -139,10 +139,7 @@ int Schedule(Request& r) {
 }
 
 int Maintain(Request& r) {
-  if (Same(FirstWord(r.operand, " \t", 255, nullptr), "ACTION")) {
-    const char* word = r.command == kCreate ? "CREATE ACTION" : r.command == kAlter ? "ALTER ACTION" : "DELETE ACTION";
-    return NotAvailable(r, word);
-  }
+  if (Same(FirstWord(r.operand, " \t", 255, nullptr), "ACTION")) return MaintainActionCommand(r);
   std::string rest;
   const std::string kind = FirstWord(r.operand, " \t=;+-", 255, &rest);
   if (PrefixOf(kind, "ENTITY", 3)) {
@@ -187,7 +184,7 @@ int Execute(Request& r) {
     TSESS_SendStatus(r.session, r.msg, &e, &r.to);
     return -1;
   }
-  return NotAvailable(r, "EXECUTE ACTION");
+  return ExecuteActionCommand(r);
 }
 
 int Version(Request& r) {

@@ -52,6 +52,12 @@ int Execute(Request& r);
 int Version(Request& r);
 int Shutdown(Request& r);
 int NotAvailable(Request& r, const std::string& what);
+// Actions, EXECUTECMD, LIST, INSTALL and UNINSTALL.
+int MaintainActionCommand(Request& r);
+int ExecuteActionCommand(Request& r);
+int ExecuteCmdCommand(Request& r);
+int ListCommand(Request& r);
+int InstallCommand(Request& r, bool install);
 
 // Words of a text: the first one delimited by any of delims (leading delimiters skipped), and
 // the text after it with the delimiters that follow it skipped.

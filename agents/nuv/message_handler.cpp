@@ -158,10 +158,10 @@ int TNUV_HandleMessage(HTSESS session, TIPC_MSG* message, COLLDATA* data) {
     case kExecute: return Execute(r);
     case kGetVersion: return Version(r);
     case kShutdown: return Shutdown(r);
-    case kExecuteCmd: return NotAvailable(r, "EXECUTECMD");
-    case kList: return NotAvailable(r, "LIST");
-    case kInstall: return NotAvailable(r, "INSTALL");
-    case kUninstall: return NotAvailable(r, "UNINSTALL");
+    case kExecuteCmd: return ExecuteCmdCommand(r);
+    case kList: return ListCommand(r);
+    case kInstall: return InstallCommand(r, true);
+    case kUninstall: return InstallCommand(r, false);
     default: break;
   }
   TSL_PushStatus(10020999, -1, 0, "  Invalid Command: %s", Masked(r.text));
