@@ -1,0 +1,104 @@
+// The mail and trap actions over the host's own figures: the real server starts the real
+// vzknuv, vzkanlz and vzkalert; the analyzer's rule over the agent's CPU busy share
+// (@GLOBALSTATS, CPU %) is raised by stress-ng on every processor, its incident mails
+// through Debian's aiosmtpd at once, and when stress-ng ends the reset sends a trap to a
+// real snmptrapd.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "testkit/analyzer_tree.h"
+#include "testkit/host_tools.h"
+#include "testkit/smtp_sink.h"
+#include "testkit/snmptrapd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// stress-ng runs in a process group of its own: the whole group goes whatever the test did.
+struct StressGuard {
+  testkit::Child child;
+  ~StressGuard() {
+    if (child.pid() > 0) kill(-child.pid(), SIGKILL);
+  }
+};
+
+TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
+  testkit::SmtpSink sink;
+  ASSERT_TRUE(sink.Start()) << sink.error();
+  testkit::Snmptrapd trapd;
+  ASSERT_TRUE(trapd.Start()) << trapd.error();
+
+  testkit::AnalyzerTree t{std::map<std::string, std::string>{{"SYNCHINTERVAL", "1 sec"}}};
+  t.tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
+  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), t.NuvDb(), fs::copy_options::overwrite_existing);
+  t.tree.String("AGENTS/NUV", "CFGFILE", t.NuvDb());
+  t.tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+  // The host entity the agent would register at its start, here beforehand with the rule.
+  t.tree.String("ENTITIES/QORT.LINUX", "ConnectString", "local");
+  t.tree.DefineAgent("ALERTER", testkit::RootProgram("vzkalert"), 1, "ALERTER");
+  t.tree.Long("Agents/ALERTER", "SleepIntervalMS", 50);
+  t.tree.Long("Agents/ALERTER", "MaxWaitNoDispatchCheck", 1);
+  t.tree.Long("Agents/ALERTER", "SnmpTrapPort", trapd.port());
+
+  // With every processor running a worker the host is all but fully busy, however loaded the
+  // shared machine is besides; without them two samples at or below 95 % come soon enough.
+  // Two samples each way keep a single jittery interval from deciding.
+  t.Rule("CPU", {{"COLLECTION", "GLOBALSTATS"},
+                 {"WHERE", "'10'.CURRENTVALUE > 95"},
+                 {"CONDITION", "SET TRUE 2 OF 2 RESET FALSE 2 OF 2"},
+                 {"EVENTID", "CPUHIGH"},
+                 {"MESSAGE", "CPU busy @10.CURRENTVALUE@%"}});
+  t.Apply("LINUX", "CPU");
+  const std::string h = "ALERTER/EVENTACTIONS/QORT.*.CPUHIGH";
+  t.tree.Long(h, "PRIORITY", 3);
+  t.tree.String(h, "REMOVETIME", "5 minutes");
+  t.tree.String(h + "/ACTIONS/1", "TYPE", "EMAIL_USING_SMTP");
+  t.tree.String(h + "/ACTIONS/1", "DATA",
+                "{FROM={Varnosk Alerts <alerts@example.org>};TO={ops@example.org};SUBJECT={@EVENT_ID@ on "
+                "@EVENT_OBJECT@};MESSAGE={@EVENT_TEXT@};SERVER={127.0.0.1};PORT=" +
+                    std::to_string(sink.port()) + "}");
+  t.tree.Long(h + "/ACTIONS/1", "RUNWHEN", 2);
+  t.tree.String(h + "/ACTIONS/1", "INCLUDE", "[state]{string}=[\"set\"]");
+  t.tree.String(h + "/ACTIONS/2", "TYPE", "SNMPTRAP");
+  t.tree.String(h + "/ACTIONS/2", "DATA",
+                "{VARCOUNT=1;DEST_IPADDR={127.0.0.1};COMMUNITY={ops};OBJECTID={1.3.6.1.4.1.4242};TRAPTYPE=6;"
+                "TRAPSPECIFIC=2;VAROBJECTID={1.3.6.1.4.1.4242.1};VARTYPE=4;VARVALUE={@EVENT_ID@}}");
+  t.tree.Long(h + "/ACTIONS/2", "RUNWHEN", 2);
+  t.tree.String(h + "/ACTIONS/2", "INCLUDE", "[state]{string}=[\"reset\"]");
+  ASSERT_TRUE(t.Start()) << t.tree.Log("QOR") << t.tree.Log("NUV") << t.tree.Log("ALERTER");
+  ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "Starting collection for QORT.NUV.QORT.LINUX.GLOBALSTATS"))
+      << t.tree.Log("ANALYZER");
+
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  ASSERT_GT(cpus, 0);
+  StressGuard stress;
+  ASSERT_TRUE(stress.child.Start({"stress-ng", "--cpu", std::to_string(cpus), "--timeout", "120", "--quiet"}));
+  ASSERT_TRUE(sink.WaitForMessages(1, 60000)) << t.tree.Log("ALERTER") << t.tree.Log("ANALYZER");
+  const std::string mail = testkit::ReadFile(sink.Messages()[0]);
+  EXPECT_NE(mail.find("X-RcptTo: ops@example.org"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("Subject: CPUHIGH on QORT.LINUX"), std::string::npos) << mail;
+  // The figure the rule saw, as the agent computed it.
+  const size_t at = mail.find("CPU busy ");
+  ASSERT_NE(at, std::string::npos) << mail;
+  EXPECT_GT(std::stod(mail.substr(at + 9)), 95.0) << mail;
+  // No trap while the load stands.
+  EXPECT_TRUE(trapd.Traps().empty());
+
+  ASSERT_EQ(kill(-stress.child.pid(), SIGINT), 0);
+  EXPECT_NE(stress.child.Wait(30000), -1);
+  ASSERT_TRUE(trapd.WaitForTraps(1, 60000)) << t.tree.Log("ALERTER") << t.tree.Log("ANALYZER");
+  const std::string trap = trapd.Traps()[0];
+  EXPECT_NE(trap.find("e=.1.3.6.1.4.1.4242 g=6 s=.2 "), std::string::npos) << trap;
+  EXPECT_NE(trap.find("community ops"), std::string::npos) << trap;
+  // The reset carries the event id of the set event: "CPUHIGH".
+  EXPECT_NE(trap.find("Hex-STRING: 43 50 55 48 49 47 48"), std::string::npos) << trap;
+  EXPECT_EQ(sink.Messages().size(), 1u);
+}
+
+}  // namespace
