@@ -1,4 +1,6 @@
-# vzk_add_test(NAME src... LIBS lib...): one GoogleTest program, its cases registered with CTest.
+# vzk_add_test(NAME [SERIAL] SOURCES src... LIBS lib...): one GoogleTest program, its cases
+# registered with CTest. SERIAL runs its cases with no other test beside them (for cases that
+# load every processor or measure the host).
 if(VZK_TESTS AND NOT VZK_FUZZ)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -9,13 +11,17 @@ function(vzk_add_test name)
   if(NOT VZK_TESTS OR VZK_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VZK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(serial "")
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${serial})
 endfunction()
 
 # vzk_add_fuzzer(NAME src... LIBS lib...): a libFuzzer target, run by the test script on its corpus.
