@@ -73,9 +73,6 @@ int TNUV_CollectorStart(HCFG system, TSL_LOG* log, HTSESS session, const char* a
   return 0;
 }
 
-// Dispatch passes bring the dispatch work; until then it has nothing to do.
-int TNUV_DispatchStep(COLLDATA*, HTSESS, long) { return 0; }
-
 int TNUV_CollectorIdle(COLLDATA* data) {
   if (data == nullptr) return 0;
   if (TNUV_KeepAliveStep(data, data->session, data->processQueueTimeoutSec) < 0) {

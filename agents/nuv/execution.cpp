@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nuv/dispatch.h"
 #include "nuv/entities.h"
 #include "nuv/joins.h"
 #include "nuv/kept_status.h"
@@ -136,13 +137,15 @@ struct Run {
 int Deliver(COLLDATA* data, HTSESS session, TNUV_ATTACHMENT& at, const TNUV_OBJECT& o, const std::string& entity,
             const std::string& collection) {
   if ((at.deliveryFlags & 1) == 0) {
+    // Bounded: a user that stops reading must not hold the agent for ever.
+    const long timeoutMs = TNUV_MessageTimeoutMs(data);
     TMSG_TRIPLE from{};
     TSESS_CopyOwnAddress(session, &from);
     from.w[2] = o.objectId;
     const TMSG_TRIPLE to = {{at.address[0], at.address[1], at.address[2]}};
     if ((at.deliveryFlags & 2) != 0 || at.lastDelivery == 0) {
       if (TSESS_SendMessage(session, TMSG_TYPE_DICT, &at.commandId, &from, 1, &to,
-                            static_cast<long>(o.sendDictionary.size()), o.sendDictionary.data(), -1) <= 0) {
+                            static_cast<long>(o.sendDictionary.size()), o.sendDictionary.data(), timeoutMs) <= 0) {
         TSL_PushStatus(10035070, -1, 0, "Error sending dictionary message for %s.%s", entity, collection);
         return -1;
       }
@@ -155,7 +158,7 @@ int Deliver(COLLDATA* data, HTSESS session, TNUV_ATTACHMENT& at, const TNUV_OBJE
       return -1;
     }
     if (TSESS_SendResult(session, &at.commandId, &from, 1, &to, static_cast<long>(at.resultBlocks.size()), all.data(),
-                         static_cast<long>(all.size()), data->passTime, -1) <= 0) {
+                         static_cast<long>(all.size()), data->passTime, timeoutMs) <= 0) {
       TSL_PushStatus(10035080, -1, 0, "Error sending result message for %s.%s", entity, collection);
       return -1;
     }

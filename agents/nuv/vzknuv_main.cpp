@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "nuv/collector.h"
+#include "nuv/messages.h"
 #include "tagent/frame.h"
 #include "tsl/status.h"
 #ifdef VZKNUV_TEST_DRIVER
@@ -39,6 +40,13 @@ int Start(void** agent) {
   return 0;
 }
 
+// The collector frees every message it handled; the rest go on to the common answer.
+int Handle(void* agent, TIPC_MSG* msg) {
+  const int rc = TNUV_HandleMessage(TAGENT_GetSession(), msg, static_cast<COLLDATA*>(agent));
+  if (rc != 0) TSESS_FreeMessage(msg);
+  return rc;
+}
+
 int Idle(void* agent) { return TNUV_CollectorIdle(static_cast<COLLDATA*>(agent)); }
 
 void Stop(void* agent) {
@@ -57,7 +65,7 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  TAGENT_PROGRAM program = {TNUV_AgentTypeWord(name), TNUV_BANNER, TNUV_VERSION, TNUV_BUILD, 10, Start, nullptr,
+  TAGENT_PROGRAM program = {TNUV_AgentTypeWord(name), TNUV_BANNER, TNUV_VERSION, TNUV_BUILD, 10, Start, Handle,
                             Idle, nullptr, Stop};
   program.beforeLogin = BeforeLogin;
   program.queueError = "Error getting TMSG in collector";

@@ -793,6 +793,18 @@ TKEYINDEX* TKEYINDEX_Open(const TKEYFIELD* keyField, const TDICT* dict, const ch
       UnlockFile(ki->file.get(), true, ki->fileName);
       return nullptr;
     }
+    // An index whose head the open found as it is (nothing written, nothing to mend) is let
+    // go without writing that head again: a reader leaves the file as it was.
+    if (ki->pending.empty() && !ki->headPending && !ki->failed &&
+        TRBTRUNK_getNextAddPosition(ki->trunk.get()) == ki->seenNext) {
+      ki->writeLocked = false;
+      ki->batched = 0;
+      if (!UnlockFile(ki->file.get(), true, ki->fileName)) {
+        Fail(M, kOpen, 300, "Could not write-unlock key index.");
+        return nullptr;
+      }
+      return ki.release();
+    }
     if (!UnlockIndex(ki.get(), true, false, kOpen)) return nullptr;
     return ki.release();
   });

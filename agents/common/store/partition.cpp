@@ -325,6 +325,7 @@ int TPARTITION_Lock(TPARTITION* partition, int write) {
     return -1;
   }
   TPARTITION* p = partition;
+  p->DropAhead();
   if (!LockFile(p->file.get(), write != 0, p->fileName)) {
     Fail(M, kLock, 100, write ? "Could not write-lock partition file %s." : "Could not read-lock partition file %s.",
          p->fileName);
@@ -344,6 +345,7 @@ int TPARTITION_Unlock(TPARTITION* partition, int write) {
     return -1;
   }
   (write ? partition->writeLocked : partition->readLocked) = false;
+  partition->DropAhead();
   if (!UnlockFile(partition->file.get(), write != 0, partition->fileName)) {
     Fail(M, kUnlock, 100,
          write ? "Could not write-unlock partition file %s." : "Could not read-unlock partition file %s.",

@@ -73,6 +73,15 @@ struct TPARTITION {
   std::unordered_map<int32_t, std::vector<unsigned char>> sharedBlocks;
   size_t sharedBytes = 0;
   long window = 0;  // bytes read with a snapshot: enough for the blocks of its own record
+  // Bytes read past a record while read-locked (nobody writes then), for the records after
+  // it; dropped with the lock.
+  std::vector<unsigned char> ahead;
+  long aheadStart = -1;
+  long lastRead = -1;  // the record read last under this lock
+  void DropAhead() {
+    ahead.clear();
+    aheadStart = lastRead = -1;
+  }
   bool destroyOnClose = false;
   std::vector<tstore::IndexPtr> indexes;  // the writer's, opened on its first record
 

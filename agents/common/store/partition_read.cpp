@@ -22,6 +22,7 @@ namespace {
 constexpr long kLargestWindow = 256 * 1024;  // read with a snapshot: the blocks just before it
 constexpr size_t kSharedMost = 32;        // blocks kept of those met outside that window
 constexpr size_t kSharedBytes = size_t(4) << 20;
+constexpr long kReadAheadBytes = 64 * 1024;  // taken past a record when records are read forward
 
 int64_t StoredSize(const unsigned char* raw) {
   const int32_t rows = Get32(raw + 12), length = Get32(raw + 16);
@@ -41,13 +42,35 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
   const long end = offset + snapSize;
   if (p->window < snapSize) p->window = snapSize + 64 * n;
   const long start = std::max(p->DataStart(), end - p->window);
-  std::vector<unsigned char> window(static_cast<size_t>(end - start));
-  if (!ReadExactly(p->file.get(), start, window.data(), window.size())) {
-    Fail(M, fn, 110, "Could not read snapshot of size %ld at offset %ld in partition file %s.", snapSize, offset,
-         p->fileName);
-    return nullptr;
+  // Under a read lock the file does not change: a walk forward reads the bytes after this
+  // record with it, and the records after it are taken from them.
+  std::vector<unsigned char> own;
+  const unsigned char* base = nullptr;
+  if (p->readLocked && p->aheadStart >= 0 && start >= p->aheadStart &&
+      end <= p->aheadStart + static_cast<long>(p->ahead.size())) {
+    base = p->ahead.data() + (start - p->aheadStart);
+  } else if (p->readLocked && p->lastRead >= 0 && offset > p->lastRead) {
+    const long to = std::max(end, std::min(p->fileSize, end + kReadAheadBytes));
+    p->ahead.resize(static_cast<size_t>(to - start));
+    p->aheadStart = start;
+    if (!ReadExactly(p->file.get(), start, p->ahead.data(), p->ahead.size())) {
+      p->DropAhead();
+      Fail(M, fn, 110, "Could not read snapshot of size %ld at offset %ld in partition file %s.", snapSize, offset,
+           p->fileName);
+      return nullptr;
+    }
+    base = p->ahead.data();
+  } else {
+    own.resize(static_cast<size_t>(end - start));
+    if (!ReadExactly(p->file.get(), start, own.data(), own.size())) {
+      Fail(M, fn, 110, "Could not read snapshot of size %ld at offset %ld in partition file %s.", snapSize, offset,
+           p->fileName);
+      return nullptr;
+    }
+    base = own.data();
   }
-  const unsigned char* snap = window.data() + (offset - start);
+  if (p->readLocked) p->lastRead = offset;
+  const unsigned char* snap = base + (offset - start);
   if (Get32(snap + 8) != n) {
     Fail(M, fn, 120, "Snapshot at offset %ld of partition file %s holds %ld blocks where the dictionary has %ld.",
          offset, p->fileName, long(Get32(snap + 8)), n);
@@ -74,8 +97,8 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
     if (auto hit = p->sharedBlocks.find(static_cast<int32_t>(at)); hit != p->sharedBlocks.end()) {
       raw = hit->second.data();
     } else if (at >= start && at + TSTORE_RAW_BLOCK_MIN <= end) {
-      const int64_t size = StoredSize(window.data() + (at - start));
-      if (size >= 0 && at + size <= end) raw = window.data() + (at - start);
+      const int64_t size = StoredSize(base + (at - start));
+      if (size >= 0 && at + size <= end) raw = base + (at - start);
     }
     if (raw == nullptr) {
       read[size_t(i)] = ReadRawBytes(p->file.get(), at, p->fileSize, &p->guesses[size_t(i)]);

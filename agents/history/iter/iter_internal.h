@@ -57,6 +57,10 @@ struct KeyIter : TKEYINDEX_ITERATOR {
     Step step;
   };
   long readAhead = 1;  // steps per lock (1: each step locks)
+  // A walk that goes on in one direction takes more steps per lock, doubling up to the
+  // most; one that turns starts again from the first.
+  long readAheadFirst = 1, readAheadMost = 1;
+  bool aheadFull = false;  // the last read-ahead took all its steps
   std::deque<Ahead> ahead;
   bool aheadForward = true;
 };

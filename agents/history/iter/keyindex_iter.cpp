@@ -3,6 +3,7 @@
 // cannot be read, so every edge they report is checked against the trunk's first or last
 // node, and every search answer against its neighbour: a damaged or unreadable file then
 // fails the walk instead of ending it early.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -390,11 +391,13 @@ void Apply(KeyIter* it, KeyIter::Ahead& a) {
 // appended in the meantime.
 void ReadAhead(KeyIter* it, bool forward) {
   KeyIter::Ahead here = Capture(it, Step::kMoved);
+  it->aheadFull = false;
   for (long i = 1; i < it->readAhead; ++i) {
     const Step s = forward ? ForwardLocked(it) : BackLocked(it);
     if (s == Step::kEdge) break;
     it->ahead.push_back(Capture(it, s));
     if (s != Step::kMoved) break;
+    it->aheadFull = i + 1 == it->readAhead;
   }
   Apply(it, here);
   it->aheadForward = forward;
@@ -414,6 +417,12 @@ Step Move(KeyIter* it, bool forward) {
     Apply(it, a);
     return a.step;
   }
+  if (it->aheadForward != forward) {
+    it->readAhead = it->readAheadFirst;
+  } else if (it->aheadFull) {
+    it->readAhead = std::min(it->readAhead * 2, std::max(it->readAheadMost, it->readAheadFirst));
+  }
+  it->aheadFull = false;
   it->ahead.clear();
   IndexLock lock(it->index, false);
   if (!Enter(it, lock, fn)) return Failed(it);
@@ -485,6 +494,9 @@ TKEYINDEX_ITERATOR* OpCopy(const TKEYINDEX_ITERATOR* it) {
     copy->ahead = k->ahead;
     copy->aheadForward = k->aheadForward;
     copy->readAhead = k->readAhead;
+    copy->readAheadFirst = k->readAheadFirst;
+    copy->readAheadMost = k->readAheadMost;
+    copy->aheadFull = k->aheadFull;
     if (k->trunkIt) {
       copy->trunkIt.reset(k->trunkIt->clone(k->trunkIt.get()));
       if (!copy->trunkIt) return nullptr;

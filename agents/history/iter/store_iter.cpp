@@ -64,9 +64,10 @@ struct Shared {
 enum class Where { kAt, kBefore, kAfter };
 enum class Dir { kForward, kBackward };
 
-// Steps a partition's iterator takes per lock, and the bytes of records read ahead with the
-// current one under one lock of the partition.
-constexpr long kReadAhead = 32;
+// Steps a partition's iterator takes per lock (at first, and at most while it walks on in one
+// direction), and the bytes of records read ahead with the current one under one lock of the
+// partition.
+constexpr long kReadAhead = 32, kReadAheadMost = 512;
 constexpr size_t kReadAheadBytes = size_t(256) << 10;
 
 struct Sub {
@@ -468,7 +469,8 @@ StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void
       FailIter(s.get());
       return s.release();
     }
-    sub.it->readAhead = kReadAhead;
+    sub.it->readAhead = sub.it->readAheadFirst = kReadAhead;
+    sub.it->readAheadMost = kReadAheadMost;
     sub.where = sub.it->atEnd ? Where::kAfter : Where::kAt;
     s->subs.push_back(std::move(sub));
   }

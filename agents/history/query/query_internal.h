@@ -109,4 +109,6 @@ struct VZKQRYSTRUCT {
   std::string privateFolder;
   TQRY_PLACES places;
   long storeReads = 0;  // stored results read by SELECTs, for the tests
+  long whereEvaluations = 0;        // WHERE programs run by SELECTs, for the tests
+  bool whereOncePerResult = true;  // off only in tests, to compare with a run per row
 };

@@ -116,8 +116,20 @@ void LoadCurrent(VZKQRYSTRUCT* st, TableEntry& t) {
   }
   t.timeOf = secs;
   const int32_t* f = t.tm;
-  std::snprintf(t.timeText, sizeof t.timeText, "%04d%02d%02d%02d%02d%02d", f[5] % 10000, f[4], f[3], f[2], f[1],
-                f[0]);
+  const int32_t year = f[5] % 10000;
+  bool plain = year >= 0;
+  for (int k = 0; k < 5; ++k) plain = plain && f[k] >= 0 && f[k] <= 99;
+  if (!plain) {
+    std::snprintf(t.timeText, sizeof t.timeText, "%04d%02d%02d%02d%02d%02d", year, f[4], f[3], f[2], f[1], f[0]);
+    return;
+  }
+  // The same text as the format above, without parsing a format on every result.
+  const auto put = [](char* at, int32_t v, int digits) {
+    for (int i = digits; i-- > 0; v /= 10) at[i] = static_cast<char>('0' + v % 10);
+  };
+  put(t.timeText, year, 4);
+  for (int k = 0; k < 5; ++k) put(t.timeText + 4 + 2 * k, f[4 - k], 2);
+  t.timeText[14] = '\0';
 }
 
 long RowsAt(TSTORE_ITERATOR* it) {
@@ -196,6 +208,17 @@ int NextRow(VZKQRYSTRUCT* st, Select& sel) {
   return -7;
 }
 
+// Whether the WHERE program reads only pseudo-columns: their values are those of a table's
+// current result, the same for all its rows.
+bool WhereReadsOnlyResults(const Select& sel) {
+  for (const WhereEntry& e : sel.where.entries) {
+    if (e.isOperator || e.value.kind != TQRYVAR::kColumn) continue;
+    const int64_t ref = e.value.l;
+    if (ref < 0 || static_cast<size_t>(ref) >= sel.refs.size() || !sel.refs[size_t(ref)].generated) return false;
+  }
+  return true;
+}
+
 bool AnyFailed(const Select& sel) {
   for (const TableEntry& t : sel.tables) {
     if (t.begin != nullptr && t.begin->failed) return true;
@@ -203,10 +226,13 @@ bool AnyFailed(const Select& sel) {
   return false;
 }
 
-// Writes through a buffer into a result or intermediate file.
+// Writes through a buffer into a result or intermediate file. Given a folder, the file is
+// opened there only when the buffer first overflows: records that fit stay in memory.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(ResultFile& f) : f_(f) { buf_.reserve(kWriteBuffer); }
+  explicit BufferedWriter(ResultFile& f, const std::string* folder = nullptr) : f_(f), folder_(folder) {
+    buf_.reserve(kWriteBuffer);
+  }
   bool Put(const unsigned char* p, size_t n) {
     unsigned char* at = Next(n);
     if (at == nullptr) return false;
@@ -221,15 +247,33 @@ class BufferedWriter {
     return buf_.data() + at;
   }
   bool Flush() {
+    if (!buf_.empty() && !f_.open() && folder_ != nullptr && !f_.Open(*folder_)) {
+      openFailed_ = true;
+      return false;
+    }
     const bool ok = buf_.empty() || f_.Write(buf_.data(), buf_.size());
     buf_.clear();
     return ok;
   }
+  // Whether the file had to be opened (always for a file opened by the caller).
+  bool spilled() const { return f_.open(); }
+  bool openFailed() const { return openFailed_; }
+  std::vector<unsigned char>& buffer() { return buf_; }
 
  private:
   ResultFile& f_;
+  const std::string* folder_;
+  bool openFailed_ = false;
   std::vector<unsigned char> buf_;
 };
+
+void PushWorkFailure(const BufferedWriter& w) {
+  const int err = errno;
+  TSL_PushStatus(kLocWrite, -1, err,
+                 w.openFailed() ? "In SELECT execution, Intermediate File Open Error %ld, %s"
+                                : "In SELECT execution, Intermediate File Write Error %ld, %s",
+                 long(err), std::strerror(err));
+}
 
 // The intermediate file's records, mapped for the second and third passes.
 class Mapped {
@@ -702,29 +746,32 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
     none = rc == -7;
   }
   ResultFile work;
-  if (!work.Open(st->privateFolder)) {
-    const int err = errno;
-    TSL_PushStatus(kLocWrite, -1, err, "In SELECT execution, Intermediate File Open Error %ld, %s", long(err),
-                   std::strerror(err));
-    return -1;
-  }
+  std::vector<unsigned char> inMemory;  // the records, when they fit the write buffer
   const size_t recLen = static_cast<size_t>(sel.recordLength);
   std::vector<int32_t> needed;
   for (size_t i = 0; i < sel.refs.size(); ++i) {
     if (sel.refs[i].needed) needed.push_back(static_cast<int32_t>(i));
   }
   long n = 0;
+  // Such a WHERE is run again only after some table moved to another result (each move
+  // counts a store read), not on every row.
+  const bool perResult = st->whereOncePerResult && WhereReadsOnlyResults(sel);
+  long evaluatedAt = -1;
+  int qualifies = 0;
   {
-    BufferedWriter out(work);
+    BufferedWriter out(work, &st->privateFolder);
     int64_t lastCheck = TSL_ClockNow();
     unsigned tick = 0;
     while (!none) {
-      if (TQRY_EvalWhere(o) == 1) {
+      if (!perResult || evaluatedAt != st->storeReads) {
+        qualifies = TQRY_EvalWhere(o);
+        ++st->whereEvaluations;
+        evaluatedAt = st->storeReads;
+      }
+      if (qualifies == 1) {
         unsigned char* record = recLen > 0 ? out.Next(recLen) : nullptr;
         if (record == nullptr && recLen > 0) {
-          const int err = errno;
-          TSL_PushStatus(kLocWrite, -1, err, "In SELECT execution, Intermediate File Write Error %ld, %s", long(err),
-                         std::strerror(err));
+          PushWorkFailure(out);
           return -1;
         }
         for (const int32_t i : needed) {
@@ -758,10 +805,10 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
       if (NextRow(st, sel) != 0) break;
     }
     if (AnyFailed(sel)) return -1;
-    if (!out.Flush()) {
-      const int err = errno;
-      TSL_PushStatus(kLocWrite, -1, err, "In SELECT execution, Intermediate File Write Error %ld, %s", long(err),
-                     std::strerror(err));
+    if (!out.spilled()) {
+      inMemory.swap(out.buffer());
+    } else if (!out.Flush()) {
+      PushWorkFailure(out);
       return -1;
     }
   }
@@ -769,7 +816,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
 
   // Second pass: the record numbers in the order asked for.
   Mapped records;
-  if (n > 0 && !records.Map(work.fd(), static_cast<size_t>(n) * recLen)) {
+  if (n > 0 && work.open() && !records.Map(work.fd(), static_cast<size_t>(n) * recLen)) {
     const int err = errno;
     TSL_PushStatus(kLocWrite, -1, err, "In SELECT execution, Intermediate File Read Error %ld, %s", long(err),
                    std::strerror(err));
@@ -779,7 +826,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
   std::iota(order.begin(), order.end(), 0);
   const std::vector<int32_t>& keys = sel.groupBy.empty() ? sel.orderBy : sel.groupBy;
   if (n > 1 && !keys.empty()) {
-    const unsigned char* base = records.data();
+    const unsigned char* base = work.open() ? records.data() : inMemory.data();
     long comparisons = 0;
     const auto progress = [&]() {
       if ((++comparisons & 4095) == 0 && reportDue()) {
@@ -834,7 +881,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
   long rows = 0;
   if (n > 0) {
     BufferedWriter out(*o->result);
-    const unsigned char* base = records.data();
+    const unsigned char* base = work.open() ? records.data() : inMemory.data();
     bool allAggregates = true;
     for (const OutputColumn& c : sel.outputs) allAggregates = allAggregates && c.aggregate;
     std::vector<unsigned char> row(static_cast<size_t>(o->rowLength), 0);

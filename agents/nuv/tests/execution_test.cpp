@@ -12,6 +12,10 @@
 
 namespace {
 
+// A blocked send is retried (count + 1) times its time-out; one retry keeps the stalled
+// reader's case short. Read once, at the first socket.
+const bool kOneSendRetry = setenv("VZK_TCPRETRIES", "1", 1) == 0;
+
 using nuvtest::AsBlock;
 using nuvtest::AsDict;
 using nuvtest::Delivered;
@@ -34,7 +38,8 @@ class Execution : public nuvtest::RunFixture {
            m + "/MERGE,KEYS,STRING,AppName\n" +
            m + "/MERGE/DERIVE,STEP,STRING,STEP=ResultNum1,DELTA\n" +
            g + ",Command,STRING,@GLOBALSTATS\n" +
-           g + ",InvertScalarsToRows,LONG,1\n";
+           g + ",InvertScalarsToRows,LONG,1\n" +
+           "Collections/NUV/PROCS/Versions/0.0,Command,STRING,@PROCESSES\n";
   }
   void SetUp() override {
     RunFixture::SetUp();
@@ -217,3 +222,22 @@ TEST_F(Execution, RefusedRuns) {
 }
 
 }  // namespace
+
+// A reader that stops taking messages: once the socket's buffers are full, the run fails
+// within the message time-out instead of holding the agent, and the attachment keeps its
+// last delivery so the dictionary goes again with the next result.
+TEST_F(Execution, AStalledReaderFailsTheRunInsteadOfHoldingTheAgent) {
+  ASSERT_TRUE(kOneSendRetry);
+  const long a = Attach(alice_, "QORT.HOST.PROCS");
+  ASSERT_GE(a, 0) << Texts();
+  ASSERT_EQ(Pass(a, 1000), 0) << Texts();
+  qor_.Pause(true);
+  int rc = 0;
+  long runs = 0;
+  // Every run of the same pass sends the result again without executing the object.
+  for (; runs < 200000 && rc == 0; ++runs) rc = TNUV_RunAttachment(data_, session_, a);
+  qor_.Pause(false);
+  ASSERT_EQ(rc, -1) << "no send failed in " << runs << " runs";
+  EXPECT_NE(Texts().find("Error sending"), std::string::npos) << Texts();
+  EXPECT_EQ(At(a).lastDelivery, 1000);
+}

@@ -90,6 +90,10 @@ class FakeQorProcess {
     kill(pid_, SIGTERM);
     return Wait();
   }
+  // Stops or continues the process (SIGSTOP/SIGCONT): a stopped QOR reads nothing.
+  void Pause(bool stop) {
+    if (pid_ > 0) kill(pid_, stop ? SIGSTOP : SIGCONT);
+  }
   // Waits for the process to end by itself.
   int Wait() {
     if (pid_ <= 0) return -1;

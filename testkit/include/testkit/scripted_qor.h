@@ -74,9 +74,11 @@ class ScriptedQor {
   }
 
   // Sends to the agent a message from `from`; its command id (a new one unless given).
-  TMSG_CMDID Send(long type, const TMSG_TRIPLE& from, const std::string& data = {}, TMSG_CMDID id = {0, 0}) {
+  // dest: the destination triple written into the message (the agent's own unless given).
+  TMSG_CMDID Send(long type, const TMSG_TRIPLE& from, const std::string& data = {}, TMSG_CMDID id = {0, 0},
+                  const TMSG_TRIPLE* dest = nullptr) {
     if (id.session == 0 && id.sequence == 0) id = TMSG_CMDID{99, ++sequence_};
-    const TMSG_TRIPLE to = agent();
+    const TMSG_TRIPLE to = dest != nullptr ? *dest : agent();
     TMSG* m = TMSG_BuildMessage(type, &id, nullptr, &from, 1, &to, static_cast<long>(data.size()),
                                 data.empty() ? nullptr : data.data());
     if (m != nullptr) TMSG_SendMessage(queue_, m, 5000);

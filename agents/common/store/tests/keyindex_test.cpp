@@ -404,6 +404,50 @@ TEST_F(KeyIndexTest, AFailedInsertLeavesTheFileAsItWas) {
   EXPECT_EQ(Walk(ki.get()).size(), 51u);
 }
 
+// Opening an index that is whole leaves its file alone (a reader changes no byte and no
+// time stamp); one whose head lags behind nodes a killed writer appended is mended.
+TEST_F(KeyIndexTest, OpeningAWholeIndexLeavesItsFileAsItWasAndALaggingHeadIsMended) {
+  DictPtr dict = ColumnDict(TSL_TYPE_LONG, 4);
+  const TKEYFIELD field{TKEYFIELD_COLUMN, 0, 1, 1};
+  const std::string file = dir_ / "o.ndx";
+  {
+    IndexPtr ki(TKEYINDEX_Open(&field, dict.get(), file.c_str()));
+    ASSERT_TRUE(ki) << LastStatusText();
+    for (int32_t k = 0; k < 50; ++k) ASSERT_EQ(TKEYINDEX_Insert(ki.get(), &k, 100 + k), 1);
+  }
+  const auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string before = bytes();
+  const auto old = fs::last_write_time(file) - std::chrono::hours(1);
+  fs::last_write_time(file, old);
+  {
+    IndexPtr ki(TKEYINDEX_Open(&field, dict.get(), file.c_str()));
+    ASSERT_TRUE(ki) << LastStatusText();
+    EXPECT_EQ(Walk(ki.get()).size(), 50u);
+  }
+  EXPECT_EQ(bytes(), before);
+  EXPECT_EQ(fs::last_write_time(file), old);
+
+  // A node's worth appended past the head's next position, as a writer killed before it
+  // wrote the head leaves it: the open moves the head's next position past it.
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << std::string(24, '\0');
+  }
+  const long size = long(fs::file_size(file));
+  {
+    IndexPtr ki(TKEYINDEX_Open(&field, dict.get(), file.c_str()));
+    ASSERT_TRUE(ki) << LastStatusText();
+    EXPECT_EQ(Walk(ki.get()).size(), 50u);
+  }
+  ReaderRun run = RunReader({"keyindex", file});
+  ASSERT_EQ(run.Error(), "");
+  ASSERT_GE(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[1].substr(run.lines[1].rfind(' ') + 1), std::to_string(size));
+}
+
 TEST_F(KeyIndexTest, ReadersShareTheLockWritersWait) {
   DictPtr dict = ColumnDict(TSL_TYPE_LONG, 4);
   const TKEYFIELD field{TKEYFIELD_COLUMN, 0, 1, 1};

@@ -117,6 +117,50 @@ TEST_F(PartitionTest, RecordsReadBackWholeAndAsTheIndependentReaderSeesThem) {
   EXPECT_STREQ(TPARTITION_GetRegistry(again.get())->storeName, "DiskStats");
 }
 
+// A reader walking forward under one read lock takes the following records with the one it
+// reads; what it took is dropped with the lock, so records appended or rewritten in place by
+// a writer between two locks are read as they are then, and walks back or by jumps under one
+// lock read the same records.
+TEST_F(PartitionTest, ReadsUnderALockSeeTheFileAsItIsWhenLocked) {
+  PartitionPtr w = Create(0);
+  ASSERT_TRUE(w) << LastStatusText();
+  ContextPtr ctx(TPARTITION_CreateContext(w.get()));
+  ASSERT_TRUE(ctx);
+  std::map<long, long> acks = Append(w.get(), ctx.get(), 0, 40);
+  PartitionPtr r(TPARTITION_Open(path_.c_str(), 0));
+  ASSERT_TRUE(r) << LastStatusText();
+  std::map<long, long> holds;  // record number -> the record its place holds, when rewritten
+  const auto readAll = [&](const std::vector<long>& order) {
+    ASSERT_EQ(TPARTITION_Lock(r.get(), 0), 0);
+    for (const long n : order) {
+      ResultPtr rec(TPARTITION_GetSnapshotAt(r.get(), acks.at(n)));
+      EXPECT_EQ(CheckRecord(rec.get(), holds.count(n) ? holds[n] : n), "") << "record " << n;
+    }
+    ASSERT_EQ(TPARTITION_Unlock(r.get(), 0), 0);
+  };
+  std::vector<long> forward, back, jumps;
+  for (long n = 0; n < 40; ++n) forward.push_back(n);
+  back.assign(forward.rbegin(), forward.rend());
+  for (long n = 0; n < 40; n += 7) jumps.insert(jumps.end(), {n, 39 - n});
+  readAll(forward);
+  readAll(back);
+  readAll(jumps);
+  // The writer adds records after the reader's last lock; the reader, locked again, walks
+  // forward over the old records into the new ones.
+  const std::map<long, long> more = Append(w.get(), ctx.get(), 40, 90);
+  acks.insert(more.begin(), more.end());
+  // A record rewritten in place between two locks is read as rewritten.
+  {
+    ResultPtr rec = Record(95, true);
+    ContextPtr c2(TPARTITION_CreateContext(w.get()));
+    ASSERT_EQ(TPARTITION_WriteSnapshot(w.get(), rec.get(), acks.at(35), c2.get()), 0) << LastStatusText();
+    holds[35] = 95;
+  }
+  std::vector<long> all;
+  for (long n = 30; n < 90; ++n) all.push_back(n);
+  readAll(all);
+}
+
 TEST_F(PartitionTest, EdgeCases) {
   struct Case {
     const char* name;

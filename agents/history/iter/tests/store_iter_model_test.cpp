@@ -176,4 +176,79 @@ TEST_P(StoreIterModelTest, WalksAgreeWithTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StoreIterModelTest, ::testing::Range(0, 5));
 
+// Walks that go on in one direction take more steps per lock as they go: long runs each way
+// in one partition, turning anywhere, copies taken in the middle of a run, and records
+// appended during a long forward walk.
+TEST(StoreIterLongWalks, RunsOfAnyLengthAndTurnsAgreeWithTheModel) {
+  TSL_ResetStatus(1);
+  std::mt19937 rng(std::random_device{}());
+  const unsigned seed = rng();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  rng.seed(seed);
+  TempDir dir("iter_long");
+  StoreBuilder b(dir / "S");
+  ASSERT_TRUE(b.ok()) << LastStatusText();
+  constexpr long kRecords = 1500;
+  for (long i = 0; i < kRecords; ++i) ASSERT_TRUE(b.Add(int32_t(500000 + 2 * i))) << LastStatusText();
+  StorePtr reader(TSTORE_Open(b.path().c_str(), 0, nullptr));
+  ASSERT_TRUE(reader) << LastStatusText();
+  const auto times = b.Times();
+  IterPtr it(TSTORE_getBeginIterator(reader.get(), 0)), end(TSTORE_getEndIterator(reader.get(), 0));
+  ASSERT_TRUE(it && end) << LastStatusText();
+  long at = 0;
+  std::string error;
+  for (int run = 0; run < 14; ++run) {
+    const bool forward = run % 2 == 0;
+    const long steps = 1 + long(rng() % 700);
+    for (long k = 0; k < steps; ++k) {
+      if (forward ? at == kRecords : at == 0) break;
+      if (forward) {
+        it->next(it.get());
+        ++at;
+      } else {
+        it->previous(it.get());
+        --at;
+      }
+      ASSERT_FALSE(it->failed) << LastStatusText();
+      if (at == kRecords) {
+        ASSERT_TRUE(it->equals(it.get(), end.get())) << "run " << run << " step " << k;
+        continue;
+      }
+      ASSERT_EQ(ReadAt(it.get(), times, &error), at) << "run " << run << " step " << k;
+      ASSERT_EQ(error, "");
+      if (k == steps / 2 && at < kRecords - 1) {
+        // A copy goes on from where the original is, in either direction.
+        IterPtr copy(it->copy(it.get()));
+        ASSERT_TRUE(copy);
+        copy->next(copy.get());
+        ASSERT_EQ(ReadAt(copy.get(), times, &error), at + 1);
+        copy->previous(copy.get());
+        copy->previous(copy.get());
+        if (at > 0) {
+          ASSERT_EQ(ReadAt(copy.get(), times, &error), at - 1);
+        }
+      }
+    }
+  }
+  // A long forward walk while the writer appends records whose times lie a little ahead of
+  // the walk (inside or past what it has read ahead): every stored record in order, and of
+  // the appended ones only some, each in its place.
+  IterPtr walk(TSTORE_getBeginIterator(reader.get(), 0));
+  ASSERT_TRUE(walk) << LastStatusText();
+  std::vector<long> seen, optional;
+  for (long k = 0; !walk->failed && !walk->equals(walk.get(), end.get()); ++k) {
+    ASSERT_LT(k, 2 * kRecords) << "walk does not end";
+    if (k % 97 == 50 && k < kRecords - 300) {
+      ASSERT_TRUE(b.Add(int32_t(500000 + 2 * (k + 1 + long(rng() % 300)) + 1))) << LastStatusText();
+      optional.push_back(b.All().back().r);
+    }
+    seen.push_back(ReadAt(walk.get(), b.Times(), &error));
+    ASSERT_EQ(error, "");
+    walk->next(walk.get());
+  }
+  ASSERT_FALSE(walk->failed) << LastStatusText();
+  EXPECT_EQ(SameWalk(seen, Numbers(Ordered(b.All(), 0)), optional), "");
+  TSL_ResetStatus(1);
+}
+
 }  // namespace

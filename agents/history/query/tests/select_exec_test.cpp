@@ -12,16 +12,11 @@ using namespace selecttest;
 
 constexpr int32_t kBase = 1774746000;  // 2026-03-29 01:00:00 UTC
 
-class SelectExec : public ::testing::Test {
+class SelectExec : public AgentTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
   void SetUp() override {
-    root_ = TempRoot("exec");
-    agent_ = std::make_unique<Agent>(root_);
-    ASSERT_NE(agent_->state(), nullptr) << LastStatus();
+    StartAgent("exec");
+    if (HasFatalFailure()) return;
     t_ = std::make_unique<TestStore>(agent_->data() + "/QOR1.HOST1/T",
                                      std::vector<Col>{{"a", TSL_TYPE_LONG, 4},
                                                       {"b", TSL_TYPE_LONG, 4},
@@ -50,10 +45,7 @@ class SelectExec : public ::testing::Test {
   void TearDown() override {
     t_.reset();
     u_.reset();
-    agent_.reset();
-    TSL_ClockSetOffset(0);
-    fs::remove_all(root_);
-    TSL_ResetStatus(0);
+    AgentTest::TearDown();
   }
 
   // The rows of a SELECT that must succeed, as text: values separated by "|", rows by ";".
@@ -79,8 +71,6 @@ class SelectExec : public ::testing::Test {
     return out;
   }
 
-  std::string root_;
-  std::unique_ptr<Agent> agent_;
   std::unique_ptr<TestStore> t_, u_;
 };
 

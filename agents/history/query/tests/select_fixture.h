@@ -279,4 +279,28 @@ inline std::string TempRoot(const std::string& name) {
   return p.string();
 }
 
+// A test with a query agent over a folder of its own, in UTC. Derived tests make their
+// stores in SetUp after calling this one's, and drop them before this TearDown runs.
+class AgentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void StartAgent(const std::string& name) {
+    root_ = TempRoot(name);
+    agent_ = std::make_unique<Agent>(root_);
+    ASSERT_NE(agent_->state(), nullptr) << LastStatus();
+  }
+  void TearDown() override {
+    agent_.reset();
+    TSL_ClockSetOffset(0);
+    fs::remove_all(root_);
+    TSL_ResetStatus(0);
+  }
+
+  std::string root_;
+  std::unique_ptr<Agent> agent_;
+};
+
 }  // namespace selecttest
