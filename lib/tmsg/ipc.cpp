@@ -1,4 +1,9 @@
 // TIPC_: argument checks and dispatch to the socket layer, with payload packing.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -352,6 +357,20 @@ int TIPC_GetDescriptor(HTIPC h) {
 int TIPC_HasBufferedInput(HTIPC h) {
   if (Bad(h) || !h->open) return 0;
   return h->rcvEnd > h->rcvOff ? 1 : 0;
+}
+
+int TIPC_WaitReadable(HTIPC h, long timeoutMs) {
+  if (Bad(h) || !h->open || h->fd < 0) return -1;
+  // A read that found nothing leaves at most part of a frame's prefix buffered, or none of a
+  // begun frame's bytes: more than that is work for the next read without the socket.
+  const long avail = h->rcvEnd - h->rcvOff;
+  if (h->inFrame ? avail > 0 : avail >= TIPC_FRAME_PREFIX) return 1;
+  pollfd p{h->fd, POLLIN, 0};
+  const int t = timeoutMs < 0 ? -1 : static_cast<int>(std::min<long>(timeoutMs, INT32_MAX));
+  const int r = poll(&p, 1, t);
+  if (r < 0) return errno == EINTR ? 1 : -1;
+  if (r == 0) return 0;
+  return (p.revents & POLLNVAL) != 0 ? -1 : 1;
 }
 
 int TIPC_SetFrameLimit(HTIPC h, long bytes) {

@@ -1,6 +1,7 @@
 // Message queues over a fixed, growing array of entries chained by index.
 #include "tmsg/queue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <thread>
@@ -185,7 +186,7 @@ long TMSGQ_Read(HTMSGQ q, long waitMs) {
     return -1;
   }
   long count = 0;
-  long elapsed = 0;
+  const auto start = std::chrono::steady_clock::now();
   while (!q->ended && count < TMSGQ_READ_MAX) {
     if (q->freeList == -1 &&
         TMSGQ_Resize(q, static_cast<long>(q->entries.size()) + 10) != 0) {
@@ -199,9 +200,19 @@ long TMSGQ_Read(HTMSGQ q, long waitMs) {
     }
     if (rec == nullptr) {
       if (count > 0 || waitMs == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      elapsed += 10;
-      if (waitMs != -1 && elapsed > waitMs) break;
+      long left = -1;
+      if (waitMs != -1) {
+        const long elapsed = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count());
+        if (elapsed > waitMs) break;
+        left = waitMs - elapsed + 1;
+      }
+      // Woken by the frame's bytes, not by a tick; a connection without a descriptor
+      // (which the next read reports) is looked at again shortly.
+      if (TIPC_WaitReadable(q->connection, left) < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(left < 0 ? 10 : std::min(left, 10L)));
+      }
       continue;
     }
     if (TMSG_AcceptFrame(rec) != 0) {

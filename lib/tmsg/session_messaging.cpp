@@ -1,4 +1,5 @@
 // Sending and waiting on a session; resolving, name listing and commands.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,21 @@ using Clock = std::chrono::steady_clock;
 // Whole seconds since start, as the waits count them.
 long WholeSeconds(Clock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count());
+}
+
+// The rest of a wait begun at start with timeoutMs, spent waiting for input: it ends with the
+// input, or when the whole-second count above passes the time-out. A wait that does not read
+// from the connection, or one without a descriptor, looks again after a short sleep.
+void AwaitInput(HTSESS s, Clock::time_point start, long timeoutMs, bool reads) {
+  long left = -1;
+  if (timeoutMs != -1) {
+    const auto giveUp = start + std::chrono::seconds(timeoutMs / 1000 + 1);
+    left = std::max<long>(
+        1, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count()) + 1);
+  }
+  if (!reads || TIPC_WaitReadable(tmsg::QueueConnection(s->queue), left) < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 unsigned char* Copy(const unsigned char* p, long n) {
@@ -132,8 +148,13 @@ TIPC_MSG* TSESS_GetMessageEx(HTSESS s, int method, const TMSG_CMDID* cmdId, int 
     }
     // Counted in whole seconds from the start of this wait, so never shorter than asked.
     if (timeoutMs != -1 && WholeSeconds(start) > timeoutMs / 1000) return Code(-2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    AwaitInput(s, start, timeoutMs, refresh != 0);
   }
+}
+
+int TSESS_WaitForInput(HTSESS s, long timeoutMs) {
+  if (Bad(s) || TMSGQ_ReadingStopped(s->queue) != 0) return -1;
+  return TIPC_WaitReadable(tmsg::QueueConnection(s->queue), timeoutMs);
 }
 
 TIPC_MSG* TSESS_GetMessage(HTSESS s, int method, const TMSG_CMDID* cmdId, int remove, int refresh,
@@ -251,7 +272,7 @@ TIPC_MSG* TSESS_EnumObjNames(HTSESS s, const TMSG_TRIPLE* to, const char* patter
       return Code(-1);
     }
     if (timeoutMs != -1 && WholeSeconds(start) > timeoutMs / 1000) return Code(-2);
-    std::this_thread::yield();
+    AwaitInput(s, start, timeoutMs, true);
   }
 }
 

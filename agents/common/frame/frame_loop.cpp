@@ -45,7 +45,7 @@ TIPC_MSG* WaitForMessage(HTSESS session, long waitMs) {
     if (m != nullptr && m != reinterpret_cast<TIPC_MSG*>(-2)) return m;
     const long left = waitMs - MsSince(start);
     if (left <= 0) return nullptr;
-    TSL_SleepMS(std::min(left, 10L));
+    if (TSESS_WaitForInput(session, left) < 0) TSL_SleepMS(std::min(left, 10L));
   }
 }
 

@@ -137,6 +137,42 @@ TEST_F(StreamFrames, PeerGoneMidFrame) {
   EXPECT_TRUE(StackHas("Lost Connection to peer!"));
 }
 
+// What a wait before a read must see: frames already taken from the socket, and not the
+// start of one that the socket still owes the rest of.
+TEST_F(StreamFrames, WaitReadableSeesBufferedFramesButNotPartialOnes) {
+  EXPECT_EQ(TIPC_WaitReadable(conn_, 0), 0);
+  auto two = Frame("one");
+  const auto second = Frame("two");
+  two.insert(two.end(), second.begin(), second.end());
+  Send(two);
+  EXPECT_EQ(TIPC_WaitReadable(conn_, 10000), 1);
+  EXPECT_EQ(ReadOne(conn_), "one");
+  EXPECT_EQ(TIPC_WaitReadable(conn_, 0), 1);  // "two" waits in the handle, not in the socket
+  EXPECT_EQ(ReadOne(conn_, 0), "two");
+  EXPECT_EQ(TIPC_WaitReadable(conn_, 0), 0);
+
+  const auto f = Frame("split payload");
+  for (const size_t cut : {size_t{5}, size_t{11}}) {
+    const size_t from = cut == 5 ? 0 : 5;
+    Send({f.begin() + static_cast<long>(from), f.begin() + static_cast<long>(cut)});
+    EXPECT_EQ(TIPC_WaitReadable(conn_, 10000), 1);
+    EXPECT_EQ(ReadOne(conn_, 0), "");
+    EXPECT_EQ(TIPC_WaitReadable(conn_, 0), 0) << "a partial " << (cut < 8 ? "prefix" : "payload");
+  }
+  Send({f.begin() + 11, f.end()});
+  EXPECT_EQ(TIPC_WaitReadable(conn_, 10000), 1);
+  EXPECT_EQ(ReadOne(conn_), "split payload");
+
+  close(raw_);
+  raw_ = -1;
+  EXPECT_EQ(TIPC_WaitReadable(conn_, 10000), 1);  // the end is for the read to report
+  EXPECT_EQ(ReadOne(conn_, 0), "<err>");
+
+  EXPECT_EQ(TIPC_WaitReadable(nullptr, 0), -1);
+  TIPC_Close(conn_);
+  EXPECT_EQ(TIPC_WaitReadable(conn_, 0), -1);
+}
+
 class StreamPair : public ::testing::Test {
  protected:
   void SetUp() override {

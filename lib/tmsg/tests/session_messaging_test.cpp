@@ -247,6 +247,8 @@ TEST_F(SessionMessaging, WaitsEndOnceADisconnectHasStoppedTheReads) {
   EXPECT_TRUE(Is(TSESS_EnumObjNames(s_, nullptr, "*", 60000), -1));
   // Not the time-out: the waits ended as soon as nothing more could come.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  // Nothing to wait for either: a poller's wait must not spin on the ended connection.
+  EXPECT_EQ(TSESS_WaitForInput(s_, 0), -1);
   // Polling still hands out what is queued: the DISCONNECT itself.
   TIPC_MSG* m = TSESS_GetMessage(s_, TMSGQ_OLDEST, nullptr, 1, 1, 0);
   ASSERT_FALSE(TIPC_IsBadPointer(m));

@@ -67,9 +67,11 @@ TEST(SenderCheck, CapabilitiesOfUsersMadeThroughTheCommandLanguage) {
       }
     }
   }
-  // The refusals are in the agent's log, with their reason.
-  EXPECT_NE(tree.Log("FTA").find("Loc=77005060,Rc=-1,No=0,Command refused: user QORT.none1 lacks the user capability"),
-            std::string::npos);
+  // The refusals are in the agent's log, with their reason (written after the answer went out).
+  EXPECT_TRUE(testkit::Eventually([&] {
+    return tree.Log("FTA").find("Loc=77005060,Rc=-1,No=0,Command refused: user QORT.none1 lacks the user capability") !=
+           std::string::npos;
+  })) << tree.Log("FTA");
 }
 
 TEST(SenderCheck, SenderOnAnotherServerIsAnsweredByItsOwnServer) {

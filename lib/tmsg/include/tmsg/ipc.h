@@ -71,6 +71,12 @@ int TIPC_GetRecordMode(HTIPC h);
 // handle's buffer (1), which a poll on the descriptor would not report.
 int TIPC_GetDescriptor(HTIPC h);
 int TIPC_HasBufferedInput(HTIPC h);
+// Waits up to timeoutMs (-1: no limit) for input a read could take: 1 when the handle's
+// buffer holds bytes the last read left unlooked at, or the descriptor is readable, hung up
+// or failed (the read then tells which); 0 when the time passed; -1 when there is no
+// descriptor to wait on (bad or closed handle), and the caller must wait some other way.
+// Pushes no status.
+int TIPC_WaitReadable(HTIPC h, long timeoutMs);
 // A limit of this connection's own below the process's frame limit (0 lifts it): a frame
 // that announces more closes the connection. A server bounds what a peer may send before
 // it logged in.

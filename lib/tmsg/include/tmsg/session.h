@@ -99,6 +99,11 @@ TIPC_MSG* TSESS_GetMessage(HTSESS s, int method, const TMSG_CMDID* cmdId, int re
                            long timeoutMs);
 TIPC_MSG* TSESS_GetMessageEx(HTSESS s, int method, const TMSG_CMDID* cmdId, int remove, int refresh,
                              long timeoutMs, long flags);
+// Waits up to timeoutMs (-1: no limit) for input on the session's connection, for a caller
+// that polls with TSESS_GetMessage and a time-out of 0: 1 when a read may find a message, 0
+// when the time passed, -1 when there is nothing to wait on (no connection or descriptor,
+// or reading stopped after a DISCONNECT), and the caller must wait some other way.
+int TSESS_WaitForInput(HTSESS s, long timeoutMs);
 
 // Message handles.
 int TSESS_FreeMessage(TIPC_MSG* msg);
