@@ -12,30 +12,25 @@
 //   ... send to 127.0.0.1:smtpd.port() ...
 //   ASSERT_TRUE(smtpd.WaitForMessages(1));
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testkit/daemon_process.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "testkit/smtp_sink.h"
-
-extern char** environ;
 
 namespace testkit {
 
@@ -59,8 +54,7 @@ class OpenSmtpd {
     chmod(dir_.c_str(), 0755);
     std::filesystem::create_directories(dir_ + "/mail");
     chmod((dir_ + "/mail").c_str(), 0777);
-    // Another test's smtpd (of another build on the host) holds the one control socket for
-    // a moment: wait for it within the deadline.
+    const std::string out = dir_ + "/out.txt";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * timeoutMs);
     for (int attempt = 0; attempt < 5;) {
       port_ = UnusedPort(SOCK_STREAM);
@@ -69,49 +63,21 @@ class OpenSmtpd {
           << "listen on 127.0.0.1 port " << port_ << "\n"
           << "action \"sink\" maildir \"" << dir_ << "/mail\" virtual <vusers>\n"
           << "match from any for any action \"sink\"\n";
-      std::vector<std::string> args = {"smtpd", "-d", "-f", dir_ + "/smtpd.conf"};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t fa;
-      posix_spawn_file_actions_init(&fa);
-      const std::string out = dir_ + "/out.txt";
-      posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      posix_spawn_file_actions_adddup2(&fa, 1, 2);
-      const int rc = posix_spawnp(&pid_, "smtpd", &fa, nullptr, argv.data(), environ);
-      posix_spawn_file_actions_destroy(&fa);
-      if (rc != 0) {
-        pid_ = -1;
+      if (!smtpd_.Spawn({"smtpd", "-d", "-f", dir_ + "/smtpd.conf"}, out))
         return Fail("smtpd could not be started (is the opensmtpd package installed?)");
-      }
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-      while (std::chrono::steady_clock::now() < end) {
-        if (SmtpGreets(port_)) return true;
-        int st = 0;
-        if (waitpid(pid_, &st, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      Stop();
-      if (ReadFile(dir_ + "/out.txt").find("control socket already listening") != std::string::npos &&
-          std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (smtpd_.WaitReady([&] { return SmtpGreets(port_); }, timeoutMs)) return true;
+      smtpd_.Stop();
+      // Another test's smtpd (of another build on the host) holds the one control socket:
+      // start again once it has let it go.
+      if (ReadFile(out).find("control socket already listening") != std::string::npos &&
+          std::chrono::steady_clock::now() < deadline && Eventually([] { return !ControlSocketHeld(); }, timeoutMs, 50))
         continue;
-      }
       ++attempt;
     }
-    return Fail("smtpd did not start listening: " + ReadFile(dir_ + "/out.txt"));
+    return Fail("smtpd did not start listening: " + ReadFile(out));
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int st = 0;
-    waitpid(pid_, &st, 0);
-    pid_ = -1;
-  }
+  void Stop() { smtpd_.Stop(); }
 
   int port() const { return port_; }
   const std::string& error() const { return error_; }
@@ -133,9 +99,21 @@ class OpenSmtpd {
     error_ = why;
     return false;
   }
+  // Whether an smtpd listens on the host's one control socket.
+  static bool ControlSocketHeld() {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", "/var/run/smtpd.sock");
+    const bool held = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return held;
+  }
+
   std::string dir_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  DaemonProcess smtpd_;
   std::string error_;
 };
 

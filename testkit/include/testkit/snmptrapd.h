@@ -10,25 +10,18 @@
 //   ... send to 127.0.0.1:trapd.port() ...
 //   ASSERT_TRUE(trapd.WaitForTraps(1));
 //   trapd.Traps()[0];
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testkit/daemon_process.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
-
-extern char** environ;
 
 namespace testkit {
 
@@ -54,46 +47,21 @@ class Snmptrapd {
       std::error_code ec;
       std::filesystem::remove(Log(), ec);
       // The state folder is its own, so that nothing of the host's snmp set-up is read.
-      std::vector<std::string> args = {"snmptrapd", "-f", "-C", "-c", dir_ + "/snmptrapd.conf", "-Lf", Log(),
-                                       "-On", "-Ox", "-m", "", "-M", dir_ + "/nomibs", "-p", dir_ + "/pid",
-                                       "-F", "TRAP a=%a e=%N g=%w s=%q t=%T c=%P v=%v\n",
-                                       "udp:127.0.0.1:" + std::to_string(port_)};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + dir_ + "/state", "SNMPCONFPATH=" + dir_};
-      for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-      std::vector<char*> envp;
-      for (auto& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      if (posix_spawnp(&pid_, "snmptrapd", nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        pid_ = -1;
+      if (!trapd_.Spawn({"snmptrapd", "-f", "-C", "-c", dir_ + "/snmptrapd.conf", "-Lf", Log(), "-On", "-Ox", "-m", "",
+                         "-M", dir_ + "/nomibs", "-p", dir_ + "/pid", "-F",
+                         "TRAP a=%a e=%N g=%w s=%q t=%T c=%P v=%v\n", "udp:127.0.0.1:" + std::to_string(port_)},
+                        {}, {"SNMP_PERSISTENT_DIR=" + dir_ + "/state", "SNMPCONFPATH=" + dir_}))
         return Fail("snmptrapd could not be started (is the snmptrapd package installed?)");
-      }
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-      while (std::chrono::steady_clock::now() < end) {
-        const std::string log = ReadFile(Log());
-        if (log.find("NET-SNMP version") != std::string::npos) return true;
-        if (log.find("couldn't open") != std::string::npos) break;  // the port was taken meanwhile
-        int st = 0;
-        if (waitpid(pid_, &st, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      Stop();
+      if (trapd_.WaitReady([&] { return ReadFile(Log()).find("NET-SNMP version") != std::string::npos; },
+                           // the port was taken meanwhile
+                           [&] { return ReadFile(Log()).find("couldn't open") != std::string::npos; }, timeoutMs))
+        return true;
+      trapd_.Stop();
     }
     return Fail("snmptrapd did not start listening: " + ReadFile(Log()));
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int st = 0;
-    waitpid(pid_, &st, 0);
-    pid_ = -1;
-  }
+  void Stop() { trapd_.Stop(); }
 
   int port() const { return port_; }
   const std::string& error() const { return error_; }
@@ -127,7 +95,7 @@ class Snmptrapd {
 
   std::string dir_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  DaemonProcess trapd_;
   std::string error_;
 };
 

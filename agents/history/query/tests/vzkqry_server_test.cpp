@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <future>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -530,17 +529,16 @@ TEST_F(QuerySelect, ALongSelectAnswersMeanwhileAndEndsOnCloseOrStop) {
   // A stop of the server during a SELECT ends the SELECT and the agent.
   admin_.SendCommand(kEndless, &agent_);
   ASSERT_TRUE(testkit::Eventually([&] { return admin_.Next(200).type == TMSG_TYPE_STATUSREPORT; }, 30000));
-  std::atomic<bool> stopping{true};
-  std::thread mover([&] {
-    while (stopping) {
-      MoveClock(offset += 20);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  });
   const pid_t pid = server_.AgentPid("QUERY");
-  EXPECT_EQ(server_.Stop(), 0);
-  stopping = false;
-  mover.join();
+  // The SELECT's clock runs on while the stop waits for the agent.
+  std::future<int> stopped = std::async(std::launch::async, [&] { return server_.Stop(); });
+  EXPECT_TRUE(testkit::Eventually(
+      [&] {
+        MoveClock(offset += 20);
+        return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      },
+      120000, 200));
+  EXPECT_EQ(stopped.get(), 0);
   EXPECT_TRUE(tree_.WaitForLog("QUERY", "QUERY shut down")) << tree_.Log("QUERY");
   EXPECT_TRUE(testkit::Eventually([&] { return kill(pid, 0) != 0; }, 30000));
 }
@@ -551,24 +549,22 @@ TEST_F(QuerySelect, ProgressReportsOfAllThreePasses) {
   StartAll();
   EXPECT_EQ(One(admin_, "SET STATUSREPORT_INTERVAL = 1").data,
             Status(22130100, 0, "OK. Option STATUSREPORT_INTERVAL set to 1."));
-  std::atomic<bool> running{true};
   long offset = 0;
-  std::thread mover([&] {
-    while (running) {
-      MoveClock(offset += 2);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  });
   const TMSG_CMDID id = admin_.SendCommand(
       "SELECT t1.a, t5.s FROM QOR1.HOST1.T t1, QOR1.HOST1.T t2, QOR1.HOST1.T t3, QOR1.HOST1.T t4, QOR1.HOST1.T t5 "
       "ORDER BY t5.a DESC, t4.a",
       &agent_);
   std::vector<Reply> reports;
   Reply r;
-  for (r = admin_.Wait(id, 120000); r.type == TMSG_TYPE_STATUSREPORT; r = admin_.Wait(id, 120000))
-    reports.push_back(r);
-  running = false;
-  mover.join();
+  // The agent's clock runs fast until the SELECT's answer, so every pass reports.
+  ASSERT_TRUE(testkit::Eventually(
+      [&] {
+        MoveClock(offset += 2);
+        for (r = admin_.Wait(id, 0); r.type == TMSG_TYPE_STATUSREPORT; r = admin_.Wait(id, 0)) reports.push_back(r);
+        return r.type != -1;
+      },
+      120000, 5))
+      << tree_.Log("QUERY");
   EXPECT_EQ(r.data, Status(22130090, 1, "OK! ObjID=1"));
   for (r = admin_.Wait(id, 120000); r.type == TMSG_TYPE_STATUSREPORT || r.type == TMSG_TYPE_DICT;
        r = admin_.Wait(id, 120000)) {
