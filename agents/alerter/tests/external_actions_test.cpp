@@ -25,6 +25,7 @@
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
 #include "alerter/main_loop.h"
+#include "alerter_state_fixture.h"
 #include "testkit/install_tree.h"
 #include "tsl/clock.h"
 #include "tsl/log.h"
@@ -35,30 +36,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string StatusTexts() {
-  std::string out;
-  for (const TSL_STATUS& s : tsl::StatusEntries()) out += std::string(s.text) + "\n";
-  TSL_ResetStatus(0);
-  return out;
-}
-
-template <size_t N>
-void Set(char (&field)[N], const std::string& v) {
-  std::memset(field, 0, N);
-  std::memcpy(field, v.data(), std::min(v.size(), N - 1));
-}
+using alerter_state::Set;
+using alerter_state::StatusTexts;
 
 bool PidGone(pid_t pid) {
   if (kill(pid, 0) != 0) return true;
   // A zombie waiting for its reaper has ended too.
-  const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testkit::ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
@@ -79,54 +63,9 @@ struct TypeSpec {
   int32_t multiple = 1;
 };
 
-class ExternalActions : public ::testing::Test {
+class ExternalActions : public alerter_state::AlerterFixture {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vzk_extact_XXXXXX";
-    root_ = mkdtemp(templ);
-    for (const char* d : {"bin", "cfg", "log", "template/input", "template/output", "pipe", "work"})
-      fs::create_directories(root_ + "/" + d);
-    cwd_ = fs::current_path();
-    fs::current_path(root_ + "/bin");
-    setenv("VZK_REGISTRY_SYSTEM", (root_ + "/system.cfg").c_str(), 1);
-    cfg_ = TSL_CfgOpen((root_ + "/cfg/vzkscom.cfg").c_str(), TSL_CFG_READWRITE);
-    String("QOR_INFO", "QorName", "QORT");
-    Long("LOGFILE/DEFAULT", "LOGGING", 1);
-    Long("LOGFILE/DEFAULT", "LEVEL", 9);
-    String("LOGFILE/DEFAULT", "PATH", root_ + "/log");
-    TSL_ResetStatus(0);
-    TSL_ClockSetOffset(0);
-    log_ = TSL_LogOpen(cfg_, "ALERTER");
-    alert_ = TALERTER_Init("ALERTER", cfg_, (root_ + "/cfg/vzkscom.cfg").c_str(), log_, nullptr);
-    ASSERT_NE(alert_, nullptr) << StatusTexts();
-    TALERTER_EVENTHANDLER h{};
-    Set(h.mask, "S1.DB1");
-    Set(h.eventId, "EXT");
-    h.priority = 5;
-    h.createIncident = 1;
-    h.closeAfterLastAction = 1;
-    Set(h.removeTime, "5 minutes");
-    ASSERT_EQ(TALERTER_PutEventHandler(alert_, &h), 0) << StatusTexts();
-  }
-  void TearDown() override {
-    TALERTER_KillExternalProcesses(alert_);
-    TALERTER_FreeExternalProcesses(alert_);
-    TALERTER_PurgeCleanupList();
-    TALERTER_Free(alert_);
-    if (log_ != nullptr) TSL_LogClose(log_);
-    TSL_CfgClose(cfg_);
-    TSL_ResetStatus(0);
-    TSL_ClockSetOffset(0);
-    unsetenv("VZK_REGISTRY_SYSTEM");
-    fs::current_path(cwd_);
-    fs::remove_all(root_);
-  }
-  void String(const std::string& parent, const std::string& name, const std::string& v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_STRING, static_cast<long>(v.size() + 1), v.c_str());
-  }
-  void Long(const std::string& parent, const std::string& name, int32_t v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_LONG, 4, &v);
-  }
+  ExternalActions() : AlerterFixture("EXT") {}
   // A program of the tests: a shell script in bin/ (it runs under /bin/sh by its extension).
   std::string Program(const std::string& name, const std::string& body) {
     std::ofstream(root_ + "/bin/" + name) << body;
@@ -147,17 +86,6 @@ class ExternalActions : public ::testing::Test {
     t.multiple = s.multiple;
     ASSERT_EQ(TALERTER_PutActionType(alert_, &t), 0) << StatusTexts();
   }
-  void Template(const std::string& kind, const std::string& name, int32_t source, const std::string& data,
-                const std::string& delimiter) {
-    std::vector<char> text(data.begin(), data.end());
-    text.push_back('\0');
-    TALERTER_TEMPLATE t{};
-    t.data = text.data();
-    t.length = static_cast<long>(data.size());
-    t.sourceType = source;
-    Set(t.delimiter, delimiter);
-    ASSERT_EQ(TALERTER_PutTemplateConfig(alert_, name.c_str(), kind.c_str(), &t), 0) << StatusTexts();
-  }
   void Judge(const std::string& name = "JUDGE", const std::string& delimiter = "\\n") {
     Template("output", name, 3, kJudge, delimiter);
   }
@@ -165,7 +93,7 @@ class ExternalActions : public ::testing::Test {
               const std::string& data = "") {
     TALERTER_EVENTACTION a{};
     Set(a.mask, "S1.DB1");
-    Set(a.eventId, "EXT");
+    Set(a.eventId, eventId_);
     Set(a.sequence, seq);
     Set(a.def.type, type);
     Set(a.def.data, data);
@@ -174,28 +102,10 @@ class ExternalActions : public ::testing::Test {
     a.def.retryCount = retries;
     ASSERT_EQ(TALERTER_PutEventAction(alert_, &a), 0) << StatusTexts();
   }
-  int Event(const std::string& keys = "K=1", const std::string& text = "event text") {
-    TALERTER_EVENT e{};
-    Set(e.objectName, "S1.DB1.X");
-    Set(e.eventId, "EXT");
-    Set(e.eventKeys, keys);
-    Set(e.eventText, text);
-    e.notifyType = 2;
-    e.notifyTime = static_cast<int32_t>(TSL_ClockNow());
-    return TALERTER_ProcessEvent(alert_, &e);
-  }
-  std::vector<TALERTER_ACTIONQ_ENTRY> Queue() { return TALERTER_QueuedActions(alert_); }
   int32_t StatusOf(int32_t actionId) {
     for (const auto& e : Queue())
       if (e.actionId == actionId) return e.status;
     return 0;
-  }
-  // Runs passes of the dispatcher until done() holds; false at the deadline.
-  bool DispatchUntil(const std::function<bool()>& done, int seconds = 60) {
-    return testkit::Eventually([&] {
-      TALERTER_DispatchActions(alert_, 10);
-      return done();
-    }, seconds * 1000L, 20);
   }
   // Until every queued action has ended (or the queue is empty).
   bool DispatchUntilEnded(int seconds = 60) {
@@ -205,21 +115,10 @@ class ExternalActions : public ::testing::Test {
       return true;
     }, seconds);
   }
-  std::string Log() {
-    std::string all;
-    for (const auto& f : fs::directory_iterator(root_ + "/log")) all += ReadAll(f.path().string());
-    return all;
-  }
   bool WaitFile(const std::string& path, int seconds = 30) {
     return testkit::Eventually([&] { return fs::exists(path); }, seconds * 1000L, 10);
   }
   void Advance(int64_t seconds) { TSL_ClockSetOffset(TSL_ClockOffset() + seconds); }
-
-  std::string root_;
-  fs::path cwd_;
-  HCFG cfg_ = nullptr;
-  TSL_LOG* log_ = nullptr;
-  ALERTSTRUCT* alert_ = nullptr;
 };
 
 TEST_F(ExternalActions, WithoutAnOutputTemplateTheExitCodeDecides) {
@@ -265,7 +164,7 @@ TEST_F(ExternalActions, EventTextsReachTheProgramAsPlainArguments) {
   ASSERT_EQ(Event("K={" + key + "}", text), 0) << StatusTexts();
   ASSERT_TRUE(DispatchUntilEnded()) << StatusTexts();
   EXPECT_EQ(Queue()[0].status, TALERTER_COMPLETE);
-  const std::string got = ReadAll(argvFile);
+  const std::string got = testkit::ReadFile(argvFile);
   const std::string expected = "text: " + text + '\0' + key + '\0' + "S1.DB1.X" + '\0' + "@NOSUCH@" + '\0' + "plain" + '\0';
   EXPECT_EQ(got, expected);
   EXPECT_FALSE(fs::exists(root_ + "/bin/x"));
@@ -382,7 +281,7 @@ TEST_F(ExternalActions, TimeOutsKillTheWholeGroupUnlessOutputWaits) {
   TALERTER_DispatchActions(alert_, 10);
   ASSERT_EQ(TALERTER_ExternalEntriesInUse(alert_), 1) << StatusTexts() << Log();
   ASSERT_TRUE(WaitFile(pidFile));
-  const pid_t child = std::stoi(ReadAll(pidFile));
+  const pid_t child = std::stoi(testkit::ReadFile(pidFile));
   ASSERT_FALSE(PidGone(child));
 
   // An output file that waits to be taken in holds the time-out back: its record is still
@@ -493,7 +392,7 @@ TEST_F(ExternalActions, InputTemplatesOfTheThreeSourceTypes) {
       EXPECT_FALSE(fs::exists(root_ + "/work/" + cases[i].templ));
     } else {
       EXPECT_EQ(q[i].status, TALERTER_COMPLETE) << cases[i].templ;
-      EXPECT_EQ(ReadAll(root_ + "/work/" + cases[i].templ), expected) << cases[i].templ;
+      EXPECT_EQ(testkit::ReadFile(root_ + "/work/" + cases[i].templ), expected) << cases[i].templ;
     }
   }
   EXPECT_NE(Log().find("Error opening ../template/input/../../cfg/vzkscom.cfg for input."), std::string::npos);
@@ -549,7 +448,7 @@ TEST_F(ExternalActions, TheCleanUpFileRemovesWhatARunLeftBehind) {
   ASSERT_EQ(made.size(), 1u);  // the unique input file; the output name is only reserved
   ASSERT_EQ(stat(made[0].c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_NE(ReadAll(TALERTER_CLEANUP_FILE).find(made[0]), std::string::npos);
+  EXPECT_NE(testkit::ReadFile(TALERTER_CLEANUP_FILE).find(made[0]), std::string::npos);
   TALERTER_KillExternalProcesses(alert_);
   TALERTER_FreeExternalProcesses(alert_);
   TALERTER_PurgeCleanupList();

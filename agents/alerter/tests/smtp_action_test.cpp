@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "alerter/notify_actions.h"
-#include "notify_fixture.h"
+#include "alerter_state_fixture.h"
 #include "testkit/opensmtpd.h"
 #include "testkit/run_program.h"
 #include "testkit/scripted_smtp.h"
@@ -15,8 +15,8 @@
 
 namespace {
 
-using notify_test::Set;
-using notify_test::StatusTexts;
+using alerter_state::Set;
+using alerter_state::StatusTexts;
 
 // The fields of a delivered message as Python's email package reads them.
 std::string Parsed(const std::string& file) {
@@ -45,7 +45,7 @@ TALERTER_SMTPDATA Record(int port, const std::string& to = "ops@example.org") {
   return d;
 }
 
-class SmtpActions : public notify_test::AlerterFixture {};
+class SmtpActions : public alerter_state::AlerterFixture {};
 
 TEST_F(SmtpActions, TheActionMailsTheSinkWithEnvelopeHeadersAndBody) {
   testkit::SmtpSink sink;

@@ -12,7 +12,7 @@
 
 #include "alerter/mail_settings.h"
 #include "alerter/tmapi.h"
-#include "notify_fixture.h"
+#include "alerter_state_fixture.h"
 #include "testkit/host_accounts.h"
 #include "testkit/run_program.h"
 #include "testkit/smtp_sink.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using notify_test::StatusTexts;
+using alerter_state::StatusTexts;
 
 std::vector<std::string> Words(const std::string& nulSeparated) {
   std::vector<std::string> out;
@@ -42,7 +42,7 @@ std::string Scrambled(const std::string& clear, const char* key = nullptr) {
   return text.data();
 }
 
-class MailActions : public notify_test::AlerterFixture {
+class MailActions : public alerter_state::AlerterFixture {
  protected:
   void SetUp() override {
     AlerterFixture::SetUp();

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "notify_fixture.h"
+#include "alerter_state_fixture.h"
 #include "testkit/snmptrapd.h"
 
 namespace {
 
-using notify_test::StatusTexts;
+using alerter_state::StatusTexts;
 
-class TrapActions : public notify_test::AlerterFixture {
+class TrapActions : public alerter_state::AlerterFixture {
  protected:
   void SetUp() override {
     AlerterFixture::SetUp();

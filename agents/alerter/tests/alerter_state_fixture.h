@@ -1,7 +1,7 @@
 #pragma once
 // One alerter state made from a real database in a folder of its own, with one event
-// handler (S1.DB1 / NOTIFY) whose actions the tests define, and the dispatcher run until
-// the queued actions reach the state a test waits for.
+// handler (S1.DB1 and the fixture's event id) whose actions the tests define, and the
+// dispatcher run until the queued actions reach the state a test waits for.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alerter/alerter.h"
@@ -25,7 +26,7 @@
 #include "tsl/log.h"
 #include "tsl/status.h"
 
-namespace notify_test {
+namespace alerter_state {
 
 namespace fs = std::filesystem;
 
@@ -44,10 +45,11 @@ void Set(char (&field)[N], const std::string& v) {
 
 class AlerterFixture : public ::testing::Test {
  protected:
+  explicit AlerterFixture(std::string eventId = "NOTIFY") : eventId_(std::move(eventId)) {}
   void SetUp() override {
     char templ[] = "/tmp/vzk_notify_XXXXXX";
     root_ = mkdtemp(templ);
-    for (const char* d : {"bin", "cfg", "log", "template/input", "template/output", "work"})
+    for (const char* d : {"bin", "cfg", "log", "template/input", "template/output", "pipe", "work"})
       fs::create_directories(root_ + "/" + d);
     cwd_ = fs::current_path();
     fs::current_path(root_ + "/bin");
@@ -64,7 +66,7 @@ class AlerterFixture : public ::testing::Test {
     ASSERT_NE(alert_, nullptr) << StatusTexts();
     TALERTER_EVENTHANDLER h{};
     Set(h.mask, "S1.DB1");
-    Set(h.eventId, "NOTIFY");
+    Set(h.eventId, eventId_);
     h.priority = 5;
     h.createIncident = 1;
     h.closeAfterLastAction = 1;
@@ -119,7 +121,7 @@ class AlerterFixture : public ::testing::Test {
               int32_t retries = 0) {
     TALERTER_EVENTACTION a{};
     Set(a.mask, "S1.DB1");
-    Set(a.eventId, "NOTIFY");
+    Set(a.eventId, eventId_);
     Set(a.sequence, seq);
     Set(a.def.type, type);
     Set(a.def.data, data);
@@ -131,7 +133,7 @@ class AlerterFixture : public ::testing::Test {
   int Event(const std::string& keys = "K=1", const std::string& text = "event text") {
     TALERTER_EVENT e{};
     Set(e.objectName, "S1.DB1.X");
-    Set(e.eventId, "NOTIFY");
+    Set(e.eventId, eventId_);
     Set(e.eventKeys, keys);
     Set(e.eventText, text);
     e.notifyType = 2;
@@ -159,6 +161,7 @@ class AlerterFixture : public ::testing::Test {
     return all;
   }
 
+  std::string eventId_;
   std::string root_;
   fs::path cwd_;
   HCFG cfg_ = nullptr;
@@ -166,4 +169,4 @@ class AlerterFixture : public ::testing::Test {
   ALERTSTRUCT* alert_ = nullptr;
 };
 
-}  // namespace notify_test
+}  // namespace alerter_state
