@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "notify_path.h"
 #include "testkit/analyzer_tree.h"
 #include "testkit/host_tools.h"
 #include "testkit/smtp_sink.h"
@@ -41,10 +42,6 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
   t.tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
   // The host entity the agent would register at its start, here beforehand with the rule.
   t.tree.String("ENTITIES/QORT.LINUX", "ConnectString", "local");
-  t.tree.DefineAgent("ALERTER", testkit::RootProgram("vzkalert"), 1, "ALERTER");
-  t.tree.Long("Agents/ALERTER", "SleepIntervalMS", 50);
-  t.tree.Long("Agents/ALERTER", "MaxWaitNoDispatchCheck", 1);
-  t.tree.Long("Agents/ALERTER", "SnmpTrapPort", trapd.port());
 
   // With every processor running a worker the host is all but fully busy, however loaded the
   // shared machine is besides; without them two samples at or below 95 % come soon enough.
@@ -55,22 +52,7 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
                  {"EVENTID", "CPUHIGH"},
                  {"MESSAGE", "CPU busy @10.CURRENTVALUE@%"}});
   t.Apply("LINUX", "CPU");
-  const std::string h = "ALERTER/EVENTACTIONS/QORT.*.CPUHIGH";
-  t.tree.Long(h, "PRIORITY", 3);
-  t.tree.String(h, "REMOVETIME", "5 minutes");
-  t.tree.String(h + "/ACTIONS/1", "TYPE", "EMAIL_USING_SMTP");
-  t.tree.String(h + "/ACTIONS/1", "DATA",
-                "{FROM={Varnosk Alerts <alerts@example.org>};TO={ops@example.org};SUBJECT={@EVENT_ID@ on "
-                "@EVENT_OBJECT@};MESSAGE={@EVENT_TEXT@};SERVER={127.0.0.1};PORT=" +
-                    std::to_string(sink.port()) + "}");
-  t.tree.Long(h + "/ACTIONS/1", "RUNWHEN", 2);
-  t.tree.String(h + "/ACTIONS/1", "INCLUDE", "[state]{string}=[\"set\"]");
-  t.tree.String(h + "/ACTIONS/2", "TYPE", "SNMPTRAP");
-  t.tree.String(h + "/ACTIONS/2", "DATA",
-                "{VARCOUNT=1;DEST_IPADDR={127.0.0.1};COMMUNITY={ops};OBJECTID={1.3.6.1.4.1.4242};TRAPTYPE=6;"
-                "TRAPSPECIFIC=2;VAROBJECTID={1.3.6.1.4.1.4242.1};VARTYPE=4;VARVALUE={@EVENT_ID@}}");
-  t.tree.Long(h + "/ACTIONS/2", "RUNWHEN", 2);
-  t.tree.String(h + "/ACTIONS/2", "INCLUDE", "[state]{string}=[\"reset\"]");
+  notify_path::DefineAlerter(t, sink.port(), trapd.port());
   ASSERT_TRUE(t.Start()) << t.tree.Log("QOR") << t.tree.Log("NUV") << t.tree.Log("ALERTER");
   ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "Starting collection for QORT.NUV.QORT.LINUX.GLOBALSTATS"))
       << t.tree.Log("ANALYZER");
@@ -81,8 +63,7 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
   ASSERT_TRUE(stress.child.Start({"stress-ng", "--cpu", std::to_string(cpus), "--timeout", "120", "--quiet"}));
   ASSERT_TRUE(sink.WaitForMessages(1, 60000)) << t.tree.Log("ALERTER") << t.tree.Log("ANALYZER");
   const std::string mail = testkit::ReadFile(sink.Messages()[0]);
-  EXPECT_NE(mail.find("X-RcptTo: ops@example.org"), std::string::npos) << mail;
-  EXPECT_NE(mail.find("Subject: CPUHIGH on QORT.LINUX"), std::string::npos) << mail;
+  notify_path::ExpectMail(mail, "QORT.LINUX");
   // The figure the rule saw, as the agent computed it.
   const size_t at = mail.find("CPU busy ");
   ASSERT_NE(at, std::string::npos) << mail;
@@ -94,10 +75,7 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
   EXPECT_NE(stress.child.Wait(30000), -1);
   ASSERT_TRUE(trapd.WaitForTraps(1, 60000)) << t.tree.Log("ALERTER") << t.tree.Log("ANALYZER");
   const std::string trap = trapd.Traps()[0];
-  EXPECT_NE(trap.find("e=.1.3.6.1.4.1.4242 g=6 s=.2 "), std::string::npos) << trap;
-  EXPECT_NE(trap.find("community ops"), std::string::npos) << trap;
-  // The reset carries the event id of the set event: "CPUHIGH".
-  EXPECT_NE(trap.find("Hex-STRING: 43 50 55 48 49 47 48"), std::string::npos) << trap;
+  notify_path::ExpectResetTrap(trap);
   EXPECT_EQ(sink.Messages().size(), 1u);
 }
 
