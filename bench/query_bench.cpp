@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "disk_store.h"
 #include "query_internal.h"
 #include "store/tstore.h"
 #include "tsl/cfg.h"
@@ -45,10 +46,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kRows = 10;
-constexpr int32_t kRowLength = 24;
-constexpr int32_t kPartitions = 10;
-constexpr int32_t kBaseTime = 1600000000;
+constexpr int32_t kRows = bench::kDiskRows;
+constexpr int32_t kPartitions = bench::kDiskPartitions;
 
 [[noreturn]] void Fail(const std::string& what) {
   TSL_STATUS s{};
@@ -57,7 +56,7 @@ constexpr int32_t kBaseTime = 1600000000;
   std::exit(1);
 }
 
-int32_t TimeOf(long i) { return kBaseTime + int32_t(i); }
+int32_t TimeOf(long i) { return bench::DiskTimeOf(i); }
 double ReadsOf(long i, int j) { return double((i * 7 + j * 13) % 1000) * 0.5; }
 double WritesOf(long i, int j) { return double((i * 31 + j * 17) % 997) * 0.25; }
 
@@ -75,49 +74,7 @@ class Ours {
  public:
   Ours(const std::string& dir, long results) {
     fs::create_directories(dir + "/data/QOR1.HOST1");
-    TDICT* d = nullptr;
-    TSL_CreateDict(&d, nullptr, 4, 1, 1);
-    tsl::Store32(d, 12, 1);
-    TSL_SetDictCol(tsl::DictColumn(d, 0), TSL_TYPE_LONG, 5, 0, 4, 10, 0, 0, 0, "Disk", nullptr, 0);
-    TSL_SetDictCol(tsl::DictColumn(d, 1), TSL_TYPE_DOUBLE, 10, 2, 8, 12, 0, 0, 4, "Reads", nullptr, 0);
-    TSL_SetDictCol(tsl::DictColumn(d, 2), TSL_TYPE_DOUBLE, 10, 2, 8, 12, 0, 0, 12, "Writes", nullptr, 0);
-    TSL_SetDictCol(tsl::DictColumn(d, 3), TSL_TYPE_LONG, 5, 0, 4, 10, 0, 0, 20, "Sample", nullptr, 0);
-    TKEYFIELD time{TKEYFIELD_TIME, 0, 1, 1};
-    TSTOREDEF def{};
-    std::snprintf(def.sourceName, sizeof def.sourceName, "QOR1.HOST1");
-    std::snprintf(def.storeName, sizeof def.storeName, "Disks");
-    std::snprintf(def.collectionName, sizeof def.collectionName, "DISKS");
-    def.storeType = 4;
-    std::snprintf(def.path, sizeof def.path, "%s", (dir + "/data/QOR1.HOST1/DISKS").c_str());
-    std::snprintf(def.refreshInterval, sizeof def.refreshInterval, "1 second");
-    std::snprintf(def.partitionInterval, sizeof def.partitionInterval, "1 hour");
-    std::snprintf(def.overdueTimeout, sizeof def.overdueTimeout, "1 minute");
-    def.partitionsToRetain = kPartitions + 2;
-    def.keyFields = &time;
-    def.keyFieldCount = 1;
-    TSTORE* w = TSTORE_Create(&def, d);
-    std::free(d);
-    if (w == nullptr) Fail("create store");
-    std::vector<unsigned char> block(tsl::kBlockHeaderSize + kRows * kRowLength);
-    const long perPartition = (results + kPartitions - 1) / kPartitions;
-    for (long i = 0; i < results; ++i) {
-      if (i > 0 && i % perPartition == 0) TSL_ClockSetOffset(3600 * (i / perPartition));
-      tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(block.data()), 0, kRows, kRowLength, TimeOf(i), 0);
-      for (int j = 0; j < kRows; ++j) {
-        unsigned char* row = block.data() + tsl::kBlockHeaderSize + size_t(j) * kRowLength;
-        const double reads = ReadsOf(i, j), writes = WritesOf(i, j);
-        tsl::Store32(row, 0, j);
-        std::memcpy(row + 4, &reads, 8);
-        std::memcpy(row + 12, &writes, 8);
-        tsl::Store32(row, 20, int32_t(i));
-      }
-      TRESULT* r = TRESULT_create(TimeOf(i));
-      TRESULT_addBlock(&r, reinterpret_cast<const TDATABLOCK*>(block.data()));
-      if (TSTORE_WriteResult(w, r) != 0) Fail("write result");
-      TRESULT_destroy(r);
-    }
-    TSL_ClockSetOffset(0);
-    TSTORE_Close(w);
+    if (const char* failed = bench::WriteDiskStore(dir + "/data/QOR1.HOST1/DISKS", results, ReadsOf, WritesOf)) Fail(failed);
     cfg_ = TSL_CfgOpen((dir + "/agent.cfg").c_str(), TSL_CFG_READWRITE);
     st_ = TQRY_Init("QUERY", cfg_, TQRY_PLACES{dir + "/data", dir + "/tmp"});
     if (st_ == nullptr) Fail("query agent state");
