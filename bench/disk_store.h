@@ -1,7 +1,10 @@
 #pragma once
 // The history store the store and query benchmarks read: "Disks" of QOR1.HOST1, keyed by
 // time, results of kDiskRows rows {Disk LONG, Reads DOUBLE, Writes DOUBLE, Sample LONG}
-// written over kDiskPartitions hourly partitions (the clock moved between them).
+// written over kDiskPartitions hourly partitions (the clock moved between them); and the
+// same rows in the SQLite table the benchmarks compare with.
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +73,33 @@ inline const char* WriteDiskStore(const std::string& path, long results, double 
   }
   TSL_ClockSetOffset(0);
   TSTORE_Close(w);
+  return failed;
+}
+
+// The same rows in a new table rows(time, disk, reads, writes, sample) of db, indexed by
+// time, in one transaction (the database in WAL mode, unsynced). Returns what failed, or nullptr.
+inline const char* WriteDiskTable(sqlite3* db, long results, double (*reads)(long, int), double (*writes)(long, int)) {
+  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=OFF",
+                          "CREATE TABLE rows(time INTEGER, disk INTEGER, reads REAL, writes REAL, sample INTEGER)",
+                          "CREATE INDEX rows_time ON rows(time)", "BEGIN"})
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return "sqlite set-up";
+  sqlite3_stmt* ins = nullptr;
+  if (sqlite3_prepare_v2(db, "INSERT INTO rows VALUES(?1, ?2, ?3, ?4, ?5)", -1, &ins, nullptr) != SQLITE_OK)
+    return "sqlite prepare";
+  const char* failed = nullptr;
+  for (long i = 0; i < results && failed == nullptr; ++i) {
+    for (int j = 0; j < kDiskRows && failed == nullptr; ++j) {
+      sqlite3_bind_int(ins, 1, DiskTimeOf(i));
+      sqlite3_bind_int(ins, 2, j);
+      sqlite3_bind_double(ins, 3, reads(i, j));
+      sqlite3_bind_double(ins, 4, writes(i, j));
+      sqlite3_bind_int(ins, 5, int32_t(i));
+      if (sqlite3_step(ins) != SQLITE_DONE) failed = "sqlite insert";
+      sqlite3_reset(ins);
+    }
+  }
+  sqlite3_finalize(ins);
+  if (failed == nullptr && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) failed = "sqlite commit";
   return failed;
 }
 

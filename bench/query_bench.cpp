@@ -133,26 +133,7 @@ class Theirs {
  public:
   Theirs(const std::string& dir, long results) {
     if (sqlite3_open((dir + "/rows.db").c_str(), &db_) != SQLITE_OK) Fail("sqlite open");
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=OFF");
-    Exec("CREATE TABLE rows(time INTEGER, disk INTEGER, reads REAL, writes REAL, sample INTEGER)");
-    Exec("CREATE INDEX rows_time ON rows(time)");
-    Exec("BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db_, "INSERT INTO rows VALUES(?1, ?2, ?3, ?4, ?5)", -1, &ins, nullptr);
-    for (long i = 0; i < results; ++i) {
-      for (int j = 0; j < kRows; ++j) {
-        sqlite3_bind_int(ins, 1, TimeOf(i));
-        sqlite3_bind_int(ins, 2, j);
-        sqlite3_bind_double(ins, 3, ReadsOf(i, j));
-        sqlite3_bind_double(ins, 4, WritesOf(i, j));
-        sqlite3_bind_int(ins, 5, int32_t(i));
-        if (sqlite3_step(ins) != SQLITE_DONE) Fail("sqlite insert");
-        sqlite3_reset(ins);
-      }
-    }
-    sqlite3_finalize(ins);
-    Exec("COMMIT");
+    if (const char* failed = bench::WriteDiskTable(db_, results, ReadsOf, WritesOf)) Fail(failed);
   }
   ~Theirs() { sqlite3_close(db_); }
 
@@ -171,9 +152,6 @@ class Theirs {
   }
 
  private:
-  void Exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(std::string("sqlite: ") + sql);
-  }
   sqlite3* db_ = nullptr;
 };
 

@@ -124,25 +124,7 @@ class Theirs {
  public:
   Theirs(const std::string& dir, long results) {
     if (sqlite3_open((dir + "/rows.db").c_str(), &db_) != SQLITE_OK) Fail("sqlite open");
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=OFF");
-    Exec("CREATE TABLE rows(time INTEGER, disk INTEGER, reads REAL, writes REAL, sample INTEGER)");
-    Exec("CREATE INDEX rows_time ON rows(time)");
-    Exec("BEGIN");
-    sqlite3_stmt* ins = Prepare("INSERT INTO rows VALUES(?1, ?2, ?3, ?4, ?5)");
-    for (long i = 0; i < results; ++i) {
-      for (int j = 0; j < kRows; ++j) {
-        sqlite3_bind_int(ins, 1, TimeOf(i));
-        sqlite3_bind_int(ins, 2, j);
-        sqlite3_bind_double(ins, 3, ReadsOf(i, j));
-        sqlite3_bind_double(ins, 4, WritesOf(i, j));
-        sqlite3_bind_int(ins, 5, int32_t(i));
-        if (sqlite3_step(ins) != SQLITE_DONE) Fail("sqlite insert");
-        sqlite3_reset(ins);
-      }
-    }
-    sqlite3_finalize(ins);
-    Exec("COMMIT");
+    if (const char* failed = bench::WriteDiskTable(db_, results, ReadsOf, WritesOf)) Fail(failed);
     scan_ = Prepare("SELECT time, disk, reads, writes, sample FROM rows ORDER BY time");
     range_ = Prepare("SELECT time, disk, reads, writes, sample FROM rows WHERE time BETWEEN ?1 AND ?2 ORDER BY time");
   }
@@ -159,9 +141,6 @@ class Theirs {
   }
 
  private:
-  void Exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(std::string("sqlite: ") + sql);
-  }
   sqlite3_stmt* Prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) Fail(std::string("sqlite prepare: ") + sql);
