@@ -174,6 +174,20 @@ TEST_F(NuvCommands, OnlyAnAdministratorStopsTheAgent) {
   EXPECT_NE(tree_.Log("NUV").find("Shutdown requested by QORT."), std::string::npos) << tree_.Log("NUV");
 }
 
+// The NUV agent over the test driver, with one local entity of its type.
+void DefineDriverAgent(InstallTree& tree, const std::string& entity, const std::string& version) {
+  tree.DefineAgent("NUV", testkit::TestProgram("vzknuv_testdriver"), 1, "OS");
+  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg",
+                fs::copy_options::overwrite_existing);
+  tree.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
+  tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+  const std::string e = "ENTITIES/" + entity;
+  tree.Long(e, "Type", 6);
+  tree.Long(e, "Remote", 0);
+  tree.String(e, "ConnectString", "host");
+  tree.String(e, "Version", version);
+}
+
 // An entity whose connection reports another version than its record: the attach is done
 // again at once with the version written back, and succeeds.
 TEST(NuvAttachRetry, AnAttachAfterAVersionChangeIsRetriedByTheAgent) {
@@ -182,15 +196,7 @@ TEST(NuvAttachRetry, AnAttachAfterAVersionChangeIsRetriedByTheAgent) {
   std::ofstream(control) << "version 9.9.9\n";
   setenv("VZK_TDBC_FAIL_FILE", control.c_str(), 1);
   InstallTree tree;
-  tree.DefineAgent("NUV", testkit::TestProgram("vzknuv_testdriver"), 1, "OS");
-  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg",
-                fs::copy_options::overwrite_existing);
-  tree.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
-  tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
-  tree.Long("ENTITIES/QORT.VER", "Type", 6);
-  tree.Long("ENTITIES/QORT.VER", "Remote", 0);
-  tree.String("ENTITIES/QORT.VER", "ConnectString", "host");
-  tree.String("ENTITIES/QORT.VER", "Version", "0.1");
+  DefineDriverAgent(tree, "QORT.VER", "0.1");
   QorServer server(tree);
   ASSERT_TRUE(server.Start()) << tree.Log("QOR");
   unsetenv("VZK_TDBC_FAIL_FILE");
@@ -224,16 +230,8 @@ TEST(NuvPersistent, ADownEntitysPersistentObjectDeliversEmptyBlocks) {
   Control("");
   setenv("VZK_TDBC_FAIL_FILE", control.c_str(), 1);
   InstallTree tree;
-  tree.DefineAgent("NUV", testkit::TestProgram("vzknuv_testdriver"), 1, "OS");
-  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg",
-                fs::copy_options::overwrite_existing);
-  tree.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
-  tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
-  tree.Long("ENTITIES/QORT.BOX", "Type", 6);
-  tree.Long("ENTITIES/QORT.BOX", "Remote", 0);
+  DefineDriverAgent(tree, "QORT.BOX", "9.9.9");
   tree.Long("ENTITIES/QORT.BOX", "KEEPALIVE", 1);
-  tree.String("ENTITIES/QORT.BOX", "ConnectString", "host");
-  tree.String("ENTITIES/QORT.BOX", "Version", "9.9.9");
   QorServer server(tree);
   ASSERT_TRUE(server.Start()) << tree.Log("QOR");
   unsetenv("VZK_TDBC_FAIL_FILE");
