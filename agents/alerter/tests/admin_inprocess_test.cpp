@@ -12,54 +12,26 @@
 #include "alerter/admin.h"
 #include "alerter/alerter.h"
 #include "alerter/events.h"
+#include "alerter_state_fixture.h"
 #include "tsl/log.h"
 #include "tsl/status.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::string StatusTexts() {
-  std::string out;
-  for (const TSL_STATUS& s : tsl::StatusEntries()) out += std::string(s.text) + "\n";
-  TSL_ResetStatus(0);
-  return out;
-}
+using alerter_state::StatusTexts;
 
-class AdminInProcess : public ::testing::Test {
+class AdminInProcess : public alerter_state::AlerterFixture {
  protected:
+  AdminInProcess() : AlerterFixture("") {}
   void SetUp() override {
-    char templ[] = "/tmp/vzk_admin_XXXXXX";
-    root_ = mkdtemp(templ);
-    for (const char* d : {"bin", "cfg", "log"}) fs::create_directories(root_ + "/" + d);
-    cwd_ = fs::current_path();
-    fs::current_path(root_ + "/bin");
-    setenv("VZK_REGISTRY_SYSTEM", (root_ + "/system.cfg").c_str(), 1);
-    const std::string cfg = root_ + "/cfg/vzkscom.cfg";
-    cfg_ = TSL_CfgOpen(cfg.c_str(), TSL_CFG_READWRITE);
-    TSL_CfgWrite(cfg_, "QOR_INFO", "QorName", T_STRING, 5, "QORT");
-    alert_ = TALERTER_Init("ALERTER", cfg_, cfg.c_str(), nullptr, nullptr);
-    ASSERT_NE(alert_, nullptr) << StatusTexts();
+    AlerterFixture::SetUp();
     TSL_ResetStatus(0);
-  }
-  void TearDown() override {
-    TALERTER_Free(alert_);
-    TSL_CfgClose(cfg_);
-    TSL_ResetStatus(0);
-    unsetenv("VZK_REGISTRY_SYSTEM");
-    fs::current_path(cwd_);
-    fs::remove_all(root_);
   }
   std::string Read(const char* parent, const char* name) {
     char buf[1024] = {};
     TSL_CfgRead(cfg_, parent, name, T_STRING, sizeof buf - 1, "", buf, nullptr);
     return buf;
   }
-
-  std::string root_;
-  fs::path cwd_;
-  HCFG cfg_ = nullptr;
-  ALERTSTRUCT* alert_ = nullptr;
 };
 
 TEST_F(AdminInProcess, HiddenValuesAreRevealedOnlyInTheDataAnActionRunsWith) {

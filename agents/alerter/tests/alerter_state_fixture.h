@@ -1,6 +1,6 @@
 #pragma once
 // One alerter state made from a real database in a folder of its own, with one event
-// handler (S1.DB1 and the fixture's event id) whose actions the tests define, and the
+// handler (S1.DB1 and the fixture's event id, none without one) whose actions the tests define, and the
 // dispatcher run until the queued actions reach the state a test waits for.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -64,6 +64,7 @@ class AlerterFixture : public ::testing::Test {
     log_ = TSL_LogOpen(cfg_, "ALERTER");
     alert_ = TALERTER_Init("ALERTER", cfg_, (root_ + "/cfg/vzkscom.cfg").c_str(), log_, nullptr);
     ASSERT_NE(alert_, nullptr) << StatusTexts();
+    if (eventId_.empty()) return;  // no handler of the fixture's own
     TALERTER_EVENTHANDLER h{};
     Set(h.mask, "S1.DB1");
     Set(h.eventId, eventId_);
