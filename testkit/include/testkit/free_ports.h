@@ -1,11 +1,14 @@
 #pragma once
 // Free ports for servers that tests start: a client port whose next two ports are free as
 // well (a server's enumeration and alert port, then its heartbeat port), on every address.
+// They are taken below the kernel's ephemeral range, so that no outgoing connection of
+// another process takes a port between the test finding it free and its server binding it.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <fstream>
 #include <random>
 
 namespace testkit {
@@ -21,29 +24,45 @@ inline bool PortIsFree(int type, int port) {
   return ok;
 }
 
+// A random port p of the range below the ephemeral one, with p + span - 1 still in it.
+inline int RandomServerPort(int span) {
+  static std::mt19937 rng(static_cast<unsigned>(getpid() * 7919 + time(nullptr)));
+  int low = 0, high = 0;
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  // Without the file, or with an ephemeral range reaching down this far, the usual default.
+  if (!(range >> low >> high) || low < 12000) low = 32768;
+  constexpr int kFirst = 10000;
+  return kFirst + static_cast<int>(rng() % static_cast<unsigned>(low - kFirst - span));
+}
+
 // A TCP port p with UDP ports p + 1 and p + 2 free too, or 0.
 inline int FreePortTriple() {
-  static std::mt19937 rng(static_cast<unsigned>(getpid() * 7919 + time(nullptr)));
   for (int i = 0; i < 200; ++i) {
-    const int p = 20000 + static_cast<int>(rng() % 30000);
+    const int p = RandomServerPort(3);
     if (PortIsFree(SOCK_STREAM, p) && PortIsFree(SOCK_DGRAM, p + 1) && PortIsFree(SOCK_DGRAM, p + 2)) return p;
   }
   return 0;
 }
 
-// A loopback port of `type` (SOCK_STREAM, SOCK_DGRAM) that the system just handed out and
-// nobody holds any more: a port with no server behind it. 0 when none could be had.
+// The first of count ports that are free for TCP and UDP alike, or 0.
+inline int FreePortRun(int count) {
+  for (int i = 0; i < 200; ++i) {
+    const int p = RandomServerPort(count);
+    bool ok = true;
+    for (int k = 0; k < count && ok; ++k) ok = PortIsFree(SOCK_STREAM, p + k) && PortIsFree(SOCK_DGRAM, p + k);
+    if (ok) return p;
+  }
+  return 0;
+}
+
+// A port of `type` (SOCK_STREAM, SOCK_DGRAM) that nobody holds: a port with no server
+// behind it, for a server of the test to take. 0 when none could be had.
 inline int UnusedPort(int type) {
-  const int fd = socket(AF_INET, type, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-  close(fd);
-  return ok ? ntohs(a.sin_port) : 0;
+  for (int i = 0; i < 200; ++i) {
+    const int p = RandomServerPort(1);
+    if (PortIsFree(type, p)) return p;
+  }
+  return 0;
 }
 
 }  // namespace testkit

@@ -13,10 +13,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <tuple>
 
 #include "server_agent_client.h"
+#include "testkit/free_ports.h"
 #include "tqor/qordata.h"
 #include "tsl/locks.h"
 #include "tsl/result.h"
@@ -27,26 +27,7 @@ constexpr const char* kAdmin = "hbadmin";
 constexpr const char* kAdminPw = "hb-admin-pw";
 constexpr const char* kAlerterPw = "hb-alert-pw";
 
-bool Bindable(int type, int port) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
-// A client port whose two following ports (enumeration listener, heartbeat port) are free.
-int FreePortTriple() {
-  static std::mt19937 rng(static_cast<unsigned>(getpid() * 7919 + time(nullptr)));
-  for (int i = 0; i < 200; ++i) {
-    const int p = 20000 + static_cast<int>(rng() % 30000);
-    if (Bindable(SOCK_STREAM, p) && Bindable(SOCK_DGRAM, p + 1) && Bindable(SOCK_DGRAM, p + 2)) return p;
-  }
-  return 0;
-}
+using testkit::FreePortTriple;
 
 std::string ClientCs(int port) { return "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(port); }
 

@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server_tree.h"
+#include "testkit/free_ports.h"
 #include "tmsg/enum.h"
 #include "tmsg/session.h"
 #include "tqor/security.h"
@@ -26,29 +26,9 @@ namespace {
 
 constexpr const char* kSecret = "SiteSecret7";
 
-bool PortFree(int port, int type) {
-  const int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // A base port p with p .. p + 8 free for TCP and UDP: three servers take p + 3i (clients),
 // p + 3i + 1 (enumeration) and p + 3i + 2 (heartbeats).
-int FreeBase() {
-  std::mt19937 rng(static_cast<unsigned>(::getpid()) * 2654435761u);
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int base = 21000 + static_cast<int>(rng() % 30000);
-    bool ok = true;
-    for (int i = 0; i < 9 && ok; ++i) ok = PortFree(base + i, SOCK_STREAM) && PortFree(base + i, SOCK_DGRAM);
-    if (ok) return base;
-  }
-  return 0;
-}
+int FreeBase() { return testkit::FreePortRun(9); }
 
 void AddUser(const ServerTree& tree, const char* name, const char* password, uint32_t mask) {
   TSEC_CONTEXT* c = TSEC_Begin((tree.root() + "/bin/QorSec").c_str());
