@@ -100,10 +100,10 @@ int readup(FileState& f, int tree, int level, Pin* out, int32_t* pn) {
 }
 
 // A record of one piece replaced by one of the same size: the new bytes go over the old
-// ones in the leaf, so that the node's change is the record's own bytes, not the leaf's
-// header and its tail shifted by a delete and an insert. The node reaches the file as any
-// changed node of the phase does (its before-image first), so a killed writer is undone
-// alike. Not inside a transaction, whose log records deletes and inserts.
+// ones in the leaf, which ends as a delete and an insert would leave it, without their
+// searches and moves. The node reaches the file as any changed node of the phase does
+// (its before-image first), so a killed writer is undone alike. Not inside a
+// transaction, whose log records deletes and inserts.
 bool ReplaceInPlace(KFCB* fcb, Pin& leaf, int pos, int index, const uint8_t* key, int klen, int32_t recptr,
                     uint8_t piece, const uint8_t* data, int dlen) {
   FileState& f = F(fcb);
