@@ -3,16 +3,23 @@
 //
 // Fair terms: ours is opened exclusive (flags 3) and takes no locks, so SQLite runs with
 // locking_mode=EXCLUSIVE, and its page cache may grow as far as our node pool (128 MiB).
-// A configuration write reaches the disk before it returns (each
-// change is written through and synced), so SQLite's writes are single-statement
-// transactions with synchronous=FULL (its journal in memory, as ours keeps no log); the
-// figures of SQLite without syncing are printed beside them. The load's reference reads
-// the same text, parses the same type words and values, upper-cases parents and names and
-// adds the missing parent keys, in one synced transaction. The sides take turns in blocks
-// of at least half a second; each ratio is the median of the rounds' paired ratios.
+// A configuration write is synced before it returns and a program killed in the middle of
+// one leaves the last finished change (the before-images of the image file undo the rest),
+// so SQLite gets the same two guarantees in their standard form: its write-ahead log with
+// synchronous=FULL (one sync of the log per commit; the log is kept beside the database,
+// so a killed writer loses only its unfinished transaction). Its checkpoints, which copy
+// the log back into the database and sync it, are part of its steady cost and are counted
+// in its writes. SQLite's writes with the same log and no syncing are printed beside them.
+// The load's reference reads the same text, parses the same type words and values,
+// upper-cases parents and names and adds the missing parent keys, in one synced
+// transaction with SQLite's default rollback journal (a killed load leaves the file as it
+// was). Reads and loads take turns in blocks of at least half a second; writes take turns
+// in pairs of small blocks, the side that goes first changing from pair to pair. Each ratio
+// is the median of the paired ratios.
 //   cfg_bench [--quick] [--siblings N] [--entries N] [--load]
 // --siblings: the children of the parent read and written; --entries: the entries of that
 // file and of the load (each stands for the other when only one is given).
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -47,6 +54,12 @@ void Fail(const std::string& what) {
   std::exit(1);
 }
 
+void SyncFile(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 || ::fdatasync(fd) != 0) Fail("sync of " + p.string());
+  ::close(fd);
+}
+
 std::string Name(long i) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "N%07ld", i);
@@ -59,12 +72,32 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// SQLite's own threshold of an automatic checkpoint (its default wal_autocheckpoint).
+constexpr int kCheckpointFrames = 1000;
+// Writes in one timed block of a pair.
+constexpr int kBlockWrites = 16;
+
 struct Sqlite {
-  Sqlite(const std::string& path, bool durable) {
+  // wal: the write-ahead log (entries read and written); else the rollback journal (loads).
+  Sqlite(const std::string& path, bool wal) {
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Fail("sqlite3_open " + path);
+    // Exclusive before the first access: the log's index then lives in this process's heap
+    // (no shared-memory file), as nothing else may open the database.
     Exec("PRAGMA locking_mode=EXCLUSIVE");
-    Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    Exec("PRAGMA journal_mode=MEMORY");
+    Exec("PRAGMA synchronous=FULL");
+    if (wal) {
+      char* err = nullptr;
+      std::string mode;
+      const auto got = [](void* out, int, char** v, char**) {
+        *static_cast<std::string*>(out) = v[0] ? v[0] : "";
+        return 0;
+      };
+      if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", got, &mode, &err) != SQLITE_OK || mode != "wal")
+        Fail("journal_mode=WAL refused");
+      // The automatic checkpoint, done here as SQLite does it (passive, once the log holds
+      // kCheckpointFrames pages) so that its time can be told apart and spread over the writes.
+      sqlite3_wal_hook(db, &Sqlite::AfterCommit, this);
+    }
     Exec(kCachePragma);
     Exec("CREATE TABLE IF NOT EXISTS cfg(parent TEXT, name TEXT, type INTEGER, value BLOB, PRIMARY KEY(parent, name)) WITHOUT ROWID");
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO cfg VALUES(?1, ?2, ?3, ?4)", -1, &put, nullptr);
@@ -106,7 +139,18 @@ struct Sqlite {
     sqlite3_reset(get);
     return n;
   }
+  static int AfterCommit(void* self, sqlite3* db, const char* name, int frames) {
+    auto* me = static_cast<Sqlite*>(self);
+    if (frames < kCheckpointFrames) return SQLITE_OK;
+    const auto t0 = Clock::now();
+    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    me->checkpointSeconds += bench::Since(t0);
+    ++me->checkpoints;
+    return rc == SQLITE_BUSY ? SQLITE_OK : rc;
+  }
   sqlite3* db = nullptr;
+  double checkpointSeconds = 0;  // spent in checkpoints so far
+  long checkpoints = 0;
   sqlite3_stmt* put = nullptr;
   sqlite3_stmt* key = nullptr;
   sqlite3_stmt* get = nullptr;
@@ -156,65 +200,116 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
   if (db.Get(kParent, names[0], buf, sizeof buf) == 0) Fail("sqlite first read");
   const double theirsFirst = bench::Since(t0);
 
-  bench::Paired read(2), write(2), writeNoSync(1);
+  bench::Paired read(2);
   size_t nextOurs = 0, nextTheirs = 0;
   const auto step = [&](size_t& next, auto&& one) {
     for (int i = 0; i < 64; ++i) one(names[next++ % names.size()]);
     return 64;
   };
-  const char other[] = "another setting value";
+  const auto oursRead = [&](const std::string& n) {
+    if (TSL_CfgRead(h, kParent, n.c_str(), T_STRING, sizeof buf, nullptr, buf, nullptr) <= 0) Fail("read");
+  };
+  const auto theirRead = [&](const std::string& n) {
+    if (db.Get(kParent, n, buf, sizeof buf) == 0) Fail("sqlite read");
+  };
   for (int r = 0; r < rounds; ++r) {
-    read.rates[0].push_back(bench::Rate([&] {
-      return step(nextOurs, [&](const std::string& n) {
-        if (TSL_CfgRead(h, kParent, n.c_str(), T_STRING, sizeof buf, nullptr, buf, nullptr) <= 0) Fail("read");
-      });
-    }));
-    read.rates[1].push_back(bench::Rate([&] {
-      return step(nextTheirs, [&](const std::string& n) {
-        if (db.Get(kParent, n, buf, sizeof buf) == 0) Fail("sqlite read");
-      });
-    }));
-    // Writes: each its own durable change. The side that goes first changes from round to
-    // round (a sync's cost follows what the disk did just before).
-    const auto oursWrites = [&] {
-      write.rates[0].push_back(bench::Rate([&] {
-        return step(nextOurs, [&](const std::string& n) {
-          if (TSL_CfgWrite(h, kParent, n.c_str(), T_STRING, sizeof other, other) <= 0) Fail("write");
-        });
-      }));
+    const auto ours = [&] { read.rates[0].push_back(bench::Rate([&] { return step(nextOurs, oursRead); })); };
+    const auto theirs = [&] { read.rates[1].push_back(bench::Rate([&] { return step(nextTheirs, theirRead); })); };
+    if (r % 2 == 0) ours(), theirs();
+    else theirs(), ours();
+  }
+
+  // Writes, each its own durable change, in pairs of small blocks of the same writes; the
+  // side that goes first changes from pair to pair (a sync's cost follows what the disk did
+  // just before). A pair's ratio is SQLite's block time over ours, where SQLite's block
+  // counts its mean checkpoint cost per write instead of the checkpoints that fell into it:
+  // a checkpoint comes once per kCheckpointFrames commits, so it would fall into few blocks
+  // and the median would leave it out.
+  // Each write stores a new value: of the length the entry holds or 3 bytes longer or
+  // shorter, half and half (the first value of every entry has the short length).
+  const char other[] = "another setting value";
+  const auto newValue = [](size_t i, char* out) {
+    const bool longer = ((i * 0x9E3779B97F4A7C15ull) >> 63) != 0;
+    return size_t(std::snprintf(out, 32, longer ? "setting value %07zu" : "setting value %04zu",
+                                i % (longer ? 10000000 : 10000))) + 1;
+  };
+  const double sideSeconds = 8 * bench::BlockSeconds();  // the least write time of each side
+  struct Pair {
+    double ours, theirs, theirsCheckpoint;
+  };
+  std::vector<Pair> pairs;
+  double oursSum = 0, theirsSum = 0;
+  // Not timed: one write of ours (it makes the image file), and SQLite's log brought to its
+  // steady size: a fresh log grows with every commit (each sync then writes the file's new
+  // length too) until the first checkpoint, after which commits overwrite it from its start.
+  if (TSL_CfgWrite(h, kParent, names[0].c_str(), T_STRING, sizeof other, other) <= 0) Fail("write");
+  db.Exec("PRAGMA synchronous=OFF");
+  for (long i = 0; db.checkpoints == 0; ++i) db.Put(kParent, names[size_t(i) % names.size()], 11, value, sizeof value);
+  db.Exec("PRAGMA synchronous=FULL");
+  db.Put(kParent, names[0], 11, other, sizeof other);
+  SyncFile(theirs);  // what the unsynced commits and the checkpoint left, before the timing
+  SyncFile(fs::path(theirs.string() + "-wal"));
+  db.checkpointSeconds = 0;
+  db.checkpoints = 0;
+  nextOurs = nextTheirs = 1;  // both sides write the same entries with the same values
+  while (oursSum < sideSeconds || theirsSum < sideSeconds || pairs.size() < 8) {
+    Pair p{};
+    const auto ours = [&] {
+      const auto t0 = Clock::now();
+      char v[32];
+      for (int i = 0; i < kBlockWrites; ++i, ++nextOurs)
+        if (TSL_CfgWrite(h, kParent, names[nextOurs % names.size()].c_str(), T_STRING, long(newValue(nextOurs, v)), v) <= 0)
+          Fail("write");
+      p.ours = bench::Since(t0);
     };
-    const auto theirWrites = [&] {
-      write.rates[1].push_back(bench::Rate([&] {
-        return step(nextTheirs, [&](const std::string& n) { db.Put(kParent, n, 11, other, sizeof other); });
-      }));
+    const auto theirs = [&] {
+      const double c0 = db.checkpointSeconds;
+      const auto t0 = Clock::now();
+      char v[32];
+      for (int i = 0; i < kBlockWrites; ++i, ++nextTheirs)
+        db.Put(kParent, names[nextTheirs % names.size()], 11, v, newValue(nextTheirs, v));
+      p.theirs = bench::Since(t0);
+      p.theirsCheckpoint = db.checkpointSeconds - c0;
     };
-    if (r % 2 == 0) {
-      oursWrites();
-      theirWrites();
-    } else {
-      theirWrites();
-      oursWrites();
-    }
-    db.Exec("PRAGMA synchronous=OFF");
-    writeNoSync.rates[0].push_back(bench::Rate([&] {
+    if (pairs.size() % 2 == 0) ours(), theirs();
+    else theirs(), ours();
+    oursSum += p.ours;
+    theirsSum += p.theirs;
+    pairs.push_back(p);
+  }
+  const double writes = double(pairs.size()) * kBlockWrites;
+  const double checkpointPerWrite = db.checkpointSeconds / writes;
+  std::vector<double> writeRatios;
+  for (const Pair& p : pairs)
+    writeRatios.push_back((p.theirs - p.theirsCheckpoint + checkpointPerWrite * kBlockWrites) / p.ours);
+  std::sort(writeRatios.begin(), writeRatios.end());
+  const double checkpoints = double(db.checkpoints), checkpointSeconds = db.checkpointSeconds;
+
+  // The same log without syncing, for the figure beside.
+  db.Exec("PRAGMA synchronous=OFF");
+  std::vector<double> noSync;
+  for (int r = 0; r < std::min(rounds, 3); ++r)
+    noSync.push_back(bench::Rate([&] {
       return step(nextTheirs, [&](const std::string& n) { db.Put(kParent, n, 11, value, sizeof value); });
     }));
-    db.Exec("PRAGMA synchronous=FULL");
-    // One synced change, not timed, takes what the unsynced block left to the disk, so that
-    // its write-back does not fall into the next round's blocks.
-    db.Put(kParent, names[0], 11, value, sizeof value);
-  }
+  db.Exec("PRAGMA synchronous=FULL");
+  db.Put(kParent, names[0], 11, value, sizeof value);  // its log to the disk, not timed
+  SyncFile(theirs);
+
   TSL_CfgClose(h);
   if (entries != siblings) std::printf("figure: cfg_file_entries_%s %ld entries\n", size.c_str(), entries);
   std::printf("figure: cfg_first_read_us_%s %.1f us (open and one read)\n", size.c_str(), oursFirst * 1e6);
   std::printf("figure: sqlite_first_read_us_%s %.1f us\n", size.c_str(), theirsFirst * 1e6);
   std::printf("figure: cfg_read_us_%s %.2f us\n", size.c_str(), 1e6 / read.Rate(0));
   std::printf("figure: sqlite_read_us_%s %.2f us\n", size.c_str(), 1e6 / read.Rate(1));
-  std::printf("figure: cfg_write_us_%s %.2f us\n", size.c_str(), 1e6 / write.Rate(0));
-  std::printf("figure: sqlite_write_us_%s %.2f us\n", size.c_str(), 1e6 / write.Rate(1));
-  std::printf("figure: sqlite_write_nosync_us_%s %.2f us\n", size.c_str(), 1e6 / writeNoSync.Rate(0));
+  std::printf("figure: cfg_write_us_%s %.2f us (mean of %.0f)\n", size.c_str(), oursSum / writes * 1e6, writes);
+  std::printf("figure: sqlite_wal_write_us_%s %.2f us (mean, %.0f checkpoints of %.2f ms each included)\n",
+              size.c_str(), theirsSum / writes * 1e6, checkpoints, checkpoints > 0 ? checkpointSeconds / checkpoints * 1e3 : 0.0);
+  std::printf("figure: sqlite_wal_write_nosync_us_%s %.2f us\n", size.c_str(), 1e6 / bench::Median(noSync));
+  std::printf("figure: cfg_write_%s_vs_sqlite_pairs %zu pairs of %d writes, quartiles %.3f %.3f\n", size.c_str(),
+              pairs.size(), kBlockWrites, writeRatios[writeRatios.size() / 4], writeRatios[writeRatios.size() * 3 / 4]);
   bench::PrintRatio("cfg_read_vs_sqlite", siblings, read.Ratio(0, 1));
-  bench::PrintRatio("cfg_write_vs_sqlite", siblings, write.Ratio(0, 1));
+  bench::PrintRatio("cfg_write_vs_sqlite", siblings, bench::Median(writeRatios));
   std::fflush(stdout);
   fs::remove(ours);
   fs::remove(theirs);
@@ -241,7 +336,7 @@ int TypeFromWord(std::string_view w) {
 // The reference load: parent, name, type word and value of each line, stored as ours
 // stores them, with the parent keys that are missing.
 void SqliteLoad(const fs::path& db_path, const fs::path& text) {
-  Sqlite db(db_path.string(), true);
+  Sqlite db(db_path.string(), false);
   std::ifstream in(text);
   std::string line;
   std::unordered_set<std::string> parents;

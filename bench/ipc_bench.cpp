@@ -1,21 +1,24 @@
-// Throughput of framed payloads (payload methods 0 and 1) over loopback TCP, against plain
-// write/read of the same payload bytes over a loopback TCP pair in the same run.
+// Throughput of framed payloads (payload methods 0 and 1) over loopback TCP, against the
+// same messages framed by hand over a plain loopback TCP pair in the same run.
 //
 // Fair terms: the plain pair has the socket buffer sizes the IPC layer asks for; its writer
-// writes each payload with its own call (as the IPC layer writes each frame) and its reader
-// reads as much as 256 KiB at a time. Each measurement is a block of at least half a second
+// writes each message (an 8-byte length header and the payload) with its own call, as the
+// IPC layer writes each frame, and its reader reads as much as 256 KiB at a time and hands
+// out every message as a buffer of its own, as the IPC layer does. Each measurement is a block of at least half a second
 // of one side; the sides take turns (A B B A in each round) and each ratio is the median of
 // the rounds' paired ratios.
 //   ipc_bench [--quick]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,7 +31,7 @@ namespace {
 
 using bench::Clock;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 // Bytes a second received while a writer thread sends as fast as it can: the reader counts
 // for one block, then tells the writer to stop and drains the rest.
@@ -85,21 +88,83 @@ int Loopback(int* client, int* server) {
   return 0;
 }
 
-// The reference: a plain TCP pair with the same socket buffer sizes the IPC layer asks for.
+// The reference: a plain TCP pair with the same socket buffer sizes the IPC layer asks
+// for, carrying the same messages framed the standard way: an 8-byte header (the length)
+// before each payload, written with the payload in one call; the reader reads as much as
+// 256 KiB at a time and hands out each message as a buffer of its own, the part of a
+// payload that has not arrived read straight into it together with what follows (one
+// readv), as the IPC layer hands out each message.
+class FramedReader {
+ public:
+  explicit FramedReader(int fd) : fd_(fd), buf_(262144) {}
+  // One message: its payload's size, or -1 at the end of the stream.
+  long Next() {
+    while (have_ - at_ < kHeader) {
+      if (at_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + at_, have_ - at_);
+        have_ -= at_;
+        at_ = 0;
+      }
+      const ssize_t r = read(fd_, buf_.data() + have_, buf_.size() - have_);
+      if (r <= 0) return -1;
+      have_ += size_t(r);
+    }
+    uint32_t len = 0;
+    std::memcpy(&len, buf_.data() + at_, 4);
+    len = ntohl(len);
+    at_ += kHeader;
+    auto msg = std::make_unique_for_overwrite<unsigned char[]>(len);
+    size_t got = std::min<size_t>(len, have_ - at_);
+    std::memcpy(msg.get(), buf_.data() + at_, got);
+    at_ += got;
+    if (at_ == have_) at_ = have_ = 0;
+    while (got < len) {
+      iovec iov[2] = {{msg.get() + got, len - got}, {buf_.data(), buf_.size()}};
+      const ssize_t r = readv(fd_, iov, 2);
+      if (r <= 0) return -1;
+      const size_t into = std::min<size_t>(size_t(r), len - got);
+      got += into;
+      have_ = size_t(r) - into;
+    }
+    sink_ += msg[0];
+    return long(len);
+  }
+
+ private:
+  static constexpr size_t kHeader = 8;
+  int fd_;
+  std::vector<unsigned char> buf_;
+  size_t at_ = 0, have_ = 0;
+  unsigned sink_ = 0;  // the message is looked at, as a caller would
+};
+
 double PlainRate(const std::vector<unsigned char>& payload) {
   int c = -1, s = -1;
   Loopback(&c, &s);
-  std::vector<unsigned char> buf(262144);
+  FramedReader reader(s);
+  unsigned char header[8] = {};
+  const uint32_t len = htonl(uint32_t(payload.size()));
+  std::memcpy(header, &len, 4);
   const double rate = Stream(
       [&] {
-        for (size_t off = 0; off < payload.size();) {
-          const ssize_t w = write(c, payload.data() + off, payload.size() - off);
+        iovec iov[2] = {{header, sizeof header}, {const_cast<unsigned char*>(payload.data()), payload.size()}};
+        size_t left = sizeof header + payload.size();
+        while (left > 0) {
+          const ssize_t w = writev(c, iov, 2);
           if (w <= 0) return false;
-          off += static_cast<size_t>(w);
+          left -= size_t(w);
+          // A short write: what is left of the two pieces goes next.
+          size_t done = size_t(w);
+          for (iovec& v : iov) {
+            const size_t d = std::min(done, v.iov_len);
+            v.iov_base = static_cast<unsigned char*>(v.iov_base) + d;
+            v.iov_len -= d;
+            done -= d;
+          }
         }
         return true;
       },
-      [&] { return static_cast<long>(read(s, buf.data(), buf.size())); }, [&] { shutdown(c, SHUT_WR); });
+      [&] { return reader.Next(); }, [&] { shutdown(c, SHUT_WR); });
   close(c);
   close(s);
   return rate;

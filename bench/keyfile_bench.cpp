@@ -33,7 +33,7 @@ using bench::Clock;
 
 constexpr int kValueLen = 8;
 constexpr int kPoolBuffers = 8192;  // 128 MiB of nodes: the whole tree stays in memory
-constexpr int kRounds = 5;
+constexpr int kRounds = 6;  // each of the three orders of the sides twice
 
 void Fail(const char* what) {
   std::fprintf(stderr, "keyfile_bench: %s\n", what);
@@ -239,13 +239,18 @@ void RunSize(const std::string& dir, long n, std::mt19937& rng, int rounds) {
   bench::Paired insert(3), lookup(3), scan(3);
   std::vector<size_t> next(3, 0);  // where each side's next look-ups begin
   for (int r = 0; r < rounds; ++r) {
-    for (size_t s = 0; s < 3; ++s) {
+    // The side that goes first turns from round to round: a block pays for what the block
+    // before it left (write-back of a build, caches), and no side should always follow the same one.
+    const auto order = [r](size_t k) { return (k + size_t(r)) % 3; };
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t s = order(k);
       insert.rates[s].push_back(bench::Rate([&] {
         sides[s]->Build(keys);
         return keys.size();
       }));
     }
-    for (size_t s = 0; s < 3; ++s) {
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t s = order(k);
       lookup.rates[s].push_back(bench::Rate([&] {
         const size_t chunk = std::min<size_t>(4096, probes.size() - next[s]);
         sides[s]->Lookup(probes.data() + next[s], chunk);
@@ -253,7 +258,8 @@ void RunSize(const std::string& dir, long n, std::mt19937& rng, int rounds) {
         return chunk;
       }));
     }
-    for (size_t s = 0; s < 3; ++s) {
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t s = order(k);
       scan.rates[s].push_back(bench::Rate([&] {
         const size_t got = sides[s]->Scan();
         if (got != keys.size()) Fail("a scan missed keys");
@@ -387,13 +393,18 @@ int main(int argc, char** argv) {
   if (!sharedOnly)
     for (long n : args.Sizes("--entries")) RunSize(dir, n, rng, rounds);
 
-  // Four processes: each round runs both sides once, in turn.
+  // Four processes: each round runs both sides once, in turn, the first changing by round.
   const long sharedN = args.Number("--entries") > 0 ? args.Number("--entries") : (args.quick ? 8000 : 100000);
   const std::vector<int32_t> shared = Keys(size_t(sharedN), rng);
   bench::Paired sh(2);
   for (int r = 0; r < (args.quick ? 1 : 3); ++r) {
-    sh.rates[0].push_back(SharedKeyfile(dir, shared));
-    sh.rates[1].push_back(SharedSqlite(dir, shared));
+    if (r % 2 == 0) {
+      sh.rates[0].push_back(SharedKeyfile(dir, shared));
+      sh.rates[1].push_back(SharedSqlite(dir, shared));
+    } else {
+      sh.rates[1].push_back(SharedSqlite(dir, shared));
+      sh.rates[0].push_back(SharedKeyfile(dir, shared));
+    }
   }
   std::printf("figure: keyfile_shared4 %.0f ops/s (%ld keys)\n", sh.Rate(0), sharedN);
   std::printf("figure: sqlite_wal_shared4 %.0f ops/s\n", sh.Rate(1));

@@ -260,7 +260,12 @@ void ImageFinish(FileState& f) {
   // file held, and the change goes on until a later end clears it.
   if (vzk::os::WriteAt(s.fd, zero, 2, kMarkAt) != 0) return;
   s.active = false;
+  // The base of the next change is the header as the file holds it, its counter
+  // included: a file written through for itself raises the counter in memory with every
+  // change but writes its header only when something else in it changed, and images
+  // whose counter runs ahead of the file's are not taken as its own.
   s.base = f.hdr;
+  s.base.updCount = int32_t(Ld32u(f.diskHdr.data()));
   // A change of many nodes does not leave its images taking room on the disk.
   if (s.end > kKeptImageBytes) (void)vzk::os::TruncateFile(s.fd, kArea);
 }

@@ -99,6 +99,27 @@ int readup(FileState& f, int tree, int level, Pin* out, int32_t* pn) {
   return 0;
 }
 
+// A record of one piece replaced by one of the same size: the new bytes go over the old
+// ones in the leaf, which ends as a delete and an insert would leave it, without their
+// searches and moves. The node reaches the file as any changed node of the phase does
+// (its before-image first), so a killed writer is undone alike. Not inside a
+// transaction, whose log records deletes and inserts.
+bool ReplaceInPlace(KFCB* fcb, Pin& leaf, int pos, int index, const uint8_t* key, int klen, int32_t recptr,
+                    uint8_t piece, const uint8_t* data, int dlen) {
+  FileState& f = F(fcb);
+  if (f.tx || piece != 0x80 || !EnsureOffsets(leaf.get())) return false;
+  uint8_t* old = leaf->data + leaf->offs[pos];
+  if (old[0] != 6 + klen + dlen || old[kEntPiece] != piece || old[kEntIndex] != index || EntRecptr(old) != recptr ||
+      std::memcmp(old + kEntKey, key, size_t(klen)) != 0)
+    return false;
+  if (dlen > 0) std::memcpy(old + kEntKey + klen, data, size_t(dlen));
+  Cursor& c = xlockcuradr(f, index);
+  SaveCursor(f, c, old, leaf->node, pos, klen);
+  c.noCurrent = false;
+  SetCurrent(fcb, old, 0, klen);
+  return true;
+}
+
 }  // namespace
 
 // Insert a leaf entry at pos of the pinned leaf and split upwards while nodes overflow.
@@ -190,6 +211,8 @@ int addkey(KFCB* fcb, int mode, int index, const uint8_t* key, int klen, int32_t
     bool exact = pos < NCount(leaf->data) && f.cmpWhole == 0;
     if ((mode == 1 || mode == 5) && !exact) return KF_NOTFOUND;
     if (mode == 4 && exact) return KF_NOTFOUND;
+    if (exact && (mode == 1 || mode == 5) && ReplaceInPlace(fcb, leaf, pos, index, key, klen, recptr, piece, data, dlen))
+      return NodeWrite(f, leaf.get());
     if (exact) {
       leaf.Reset();
       if (int rc = delkey(fcb, index, key, klen, recptr); rc != 0) return rc;
