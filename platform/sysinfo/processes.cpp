@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <thread>
 
 #include "text_scan.h"
 #include "vzk/sysinfo/root.h"
@@ -149,6 +151,61 @@ size_t ProcessReader::KeptLimit() const {
   return static_cast<size_t>(std::min<uint64_t>(fds / 4 / kKeptFiles, kKeptMax));
 }
 
+bool ProcessReader::ReadOne(const char* name, Kept* k, ProcessInfo& p) const {
+  char path[64];
+  char buf[2048];
+  const size_t base = static_cast<size_t>(snprintf(path, sizeof path, "%s/", name));
+  size_t len = 0;
+  struct stat st {};
+  // One file: read again through its kept descriptor, else opened (and kept when the
+  // process has room). A kept file that fails belongs to a process that has ended.
+  const auto read = [&](int Kept::*fd, const char* file, size_t cap, struct stat* fileStat = nullptr) {
+    std::memcpy(path + base, file, std::strlen(file) + 1);
+    if (k == nullptr) return ReadSmall(procFd_, path, buf, cap, len, fileStat);
+    if (k->*fd >= 0) return Reread(k->*fd, buf, cap, len) ? Got::Data : Got::Gone;
+    return ReadSmall(procFd_, path, buf, cap, len, fileStat, &(k->*fd));
+  };
+  // The stat file comes first: when the process it was kept for has ended, the number
+  // may be another's now, whose files are opened anew.
+  if (k != nullptr && k->stat >= 0 && !Reread(k->stat, buf, sizeof buf - 1, len)) CloseKept(*k);
+  const Got gotStat = k != nullptr && k->stat >= 0 ? Got::Data : read(&Kept::stat, "stat", sizeof buf - 1, procfs_ ? nullptr : &st);
+  if (gotStat != Got::Data || len == 0) return false;
+  if (!ParseProcessStat(std::string_view(buf, len), p)) return false;
+  if (procfs_) {
+    // The kernel gives a process's own folder its effective user, even where the files
+    // in it go to root (below): a stat instead of a read of the status text.
+    if (k == nullptr) {
+      if (::fstatat(procFd_, name, &st, 0) != 0) return false;
+    } else {
+      if (k->folder < 0) k->folder = ::openat(procFd_, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (k->folder < 0 || ::fstat(k->folder, &st) != 0) return false;
+    }
+  }
+  p.uid = st.st_uid;
+
+  if (read(&Kept::statm, "statm", sizeof buf - 1) != Got::Data || len == 0) return false;
+  {
+    size_t i = 0;
+    const std::string_view s(buf, len);
+    NextWord(s, i);  // size
+    if (!ToU64(NextWord(s, i), p.residentPages)) return false;
+  }
+
+  // Only the head of the command line is kept.
+  const Got got = read(&Kept::cmdline, "cmdline", kCommandMax + 1);
+  if (got == Got::Gone) return false;
+  if (got == Got::Data) CommandFromCmdline(std::string_view(buf, len), p.command);
+  // In a captured tree, the files of a process that may not be dumped (a set-user-id
+  // program, a daemon that asked for it) are root's, as the kernel hands them; its
+  // status names the effective user. Kernel threads, without a command line, are root's
+  // in any case.
+  if (!procfs_ && p.uid == 0 && p.command[0] != '\0') {
+    memcpy(path + base, "status", 7);
+    if (ReadSmall(procFd_, path, buf, sizeof buf - 1, len) == Got::Data) EffectiveUid(std::string_view(buf, len), p.uid);
+  }
+  return true;
+}
+
 int ProcessReader::Read(std::vector<ProcessInfo>& out) {
   out.clear();
   if (procFd_ < 0) return error_;
@@ -161,73 +218,61 @@ int ProcessReader::Read(std::vector<ProcessInfo>& out) {
     ::close(listFd);
     return err;
   }
-  char path[64];
-  char buf[2048];
   ++round_;
   const size_t keepLimit = KeptLimit();
-  while (const dirent* e = ::readdir(dir)) {
-    if (!AllDigits(e->d_name) || std::strlen(e->d_name) > 20) continue;
-    const size_t base = static_cast<size_t>(snprintf(path, sizeof path, "%s/", e->d_name));
-    ProcessInfo p;
-    size_t len = 0;
-    struct stat st {};
-    Kept* k = nullptr;
-    if (procfs_) {
-      const int32_t pid = static_cast<int32_t>(std::strtol(e->d_name, nullptr, 10));
-      auto it = kept_.find(pid);
-      if (it == kept_.end() && kept_.size() < keepLimit) it = kept_.emplace(pid, Kept{}).first;
-      if (it != kept_.end()) {
-        k = &it->second;
-        k->round = round_;
+  try {
+    tasks_.clear();
+    while (const dirent* e = ::readdir(dir)) {
+      if (!AllDigits(e->d_name) || std::strlen(e->d_name) > 20) continue;
+      Task t;
+      std::memcpy(t.name, e->d_name, std::strlen(e->d_name) + 1);
+      if (procfs_) {
+        const int32_t pid = static_cast<int32_t>(std::strtol(e->d_name, nullptr, 10));
+        auto it = kept_.find(pid);
+        if (it == kept_.end() && kept_.size() < keepLimit) it = kept_.emplace(pid, Kept{}).first;
+        if (it != kept_.end()) {
+          t.kept = &it->second;
+          t.kept->round = round_;
+        }
       }
+      tasks_.push_back(t);
     }
-    // One file: read again through its kept descriptor, else opened (and kept when the
-    // process has room). A kept file that fails belongs to a process that has ended.
-    const auto read = [&](int Kept::*fd, const char* file, size_t cap, struct stat* fileStat = nullptr) {
-      std::memcpy(path + base, file, std::strlen(file) + 1);
-      if (k == nullptr) return ReadSmall(procFd_, path, buf, cap, len, fileStat);
-      if (k->*fd >= 0) return Reread(k->*fd, buf, cap, len) ? Got::Data : Got::Gone;
-      return ReadSmall(procFd_, path, buf, cap, len, fileStat, &(k->*fd));
-    };
-    // The stat file comes first: when the process it was kept for has ended, the number
-    // may be another's now, whose files are opened anew.
-    if (k != nullptr && k->stat >= 0 && !Reread(k->stat, buf, sizeof buf - 1, len)) CloseKept(*k);
-    const Got gotStat = k != nullptr && k->stat >= 0 ? Got::Data : read(&Kept::stat, "stat", sizeof buf - 1, procfs_ ? nullptr : &st);
-    if (gotStat != Got::Data || len == 0) continue;
-    if (!ParseProcessStat(std::string_view(buf, len), p)) continue;
-    if (procfs_) {
-      // The kernel gives a process's own folder its effective user, even where the files
-      // in it go to root (below): a stat instead of a read of the status text.
-      if (k == nullptr) {
-        if (::fstatat(procFd_, e->d_name, &st, 0) != 0) continue;
-      } else {
-        if (k->folder < 0) k->folder = ::openat(procFd_, e->d_name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (k->folder < 0 || ::fstat(k->folder, &st) != 0) continue;
-      }
+  } catch (const std::bad_alloc&) {
+    ::closedir(dir);
+    return ENOMEM;
+  }
+  ::closedir(dir);
+  // Most of the time goes to the kernel making the texts: a long table is read in slices by
+  // a few threads at once (each its own processes and their kept files), in folder order.
+  const auto slice = [this](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) tasks_[i].ok = ReadOne(tasks_[i].name, tasks_[i].kept, tasks_[i].info);
+  };
+  const size_t hw = std::max<size_t>(1, std::thread::hardware_concurrency() / 2);
+  const size_t workers = std::clamp<size_t>(tasks_.size() / kPerWorker, 1, std::min(hw, kMaxWorkers));
+  std::vector<std::thread> threads;
+  size_t from = 0;
+  try {
+    threads.reserve(workers);
+  } catch (const std::bad_alloc&) {
+  }
+  for (size_t w = 1; w < workers; ++w) {
+    const size_t to = tasks_.size() * w / workers;
+    try {
+      threads.emplace_back(slice, from, to);
+    } catch (const std::exception&) {
+      slice(from, to);  // no thread to be had: this one reads the slice
     }
-    p.uid = st.st_uid;
-
-    if (read(&Kept::statm, "statm", sizeof buf - 1) != Got::Data || len == 0) continue;
-    {
-      size_t i = 0;
-      const std::string_view s(buf, len);
-      NextWord(s, i);  // size
-      if (!ToU64(NextWord(s, i), p.residentPages)) continue;
-    }
-
-    // Only the head of the command line is kept.
-    const Got got = read(&Kept::cmdline, "cmdline", kCommandMax + 1);
-    if (got == Got::Gone) continue;
-    if (got == Got::Data) CommandFromCmdline(std::string_view(buf, len), p.command);
-    // In a captured tree, the files of a process that may not be dumped (a set-user-id
-    // program, a daemon that asked for it) are root's, as the kernel hands them; its
-    // status names the effective user. Kernel threads, without a command line, are root's
-    // in any case.
-    if (!procfs_ && p.uid == 0 && p.command[0] != '\0') {
-      memcpy(path + base, "status", 7);
-      if (ReadSmall(procFd_, path, buf, sizeof buf - 1, len) == Got::Data) EffectiveUid(std::string_view(buf, len), p.uid);
-    }
-    out.push_back(p);
+    from = to;
+  }
+  slice(from, tasks_.size());
+  for (std::thread& t : threads) t.join();
+  try {
+    out.reserve(tasks_.size());
+    for (const Task& t : tasks_)
+      if (t.ok) out.push_back(t.info);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return ENOMEM;
   }
   // The files of processes that have ended.
   for (auto it = kept_.begin(); it != kept_.end();) {
@@ -238,7 +283,6 @@ int ProcessReader::Read(std::vector<ProcessInfo>& out) {
     CloseKept(it->second);
     it = kept_.erase(it);
   }
-  ::closedir(dir);
   return 0;
 }
 

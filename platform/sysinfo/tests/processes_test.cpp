@@ -343,4 +343,43 @@ TEST(ProcessLive, RereadsShowThePresentAndLetGoOfEndedProcesses) {
   setrlimit(RLIMIT_NOFILE, &old);
 }
 
+
+// A table long enough to be read in slices by several threads: every process once, with its
+// own fields, in the order of the folder, in a first read and in one through kept files.
+TEST(ProcessLive, ALongTableIsReadWholeInFolderOrder) {
+  std::vector<testkit::Child> sleepers(400);
+  std::set<int> pids;
+  for (testkit::Child& c : sleepers) {
+    ASSERT_TRUE(c.Start({"sleep", "309.5"}));
+    pids.insert(c.pid());
+  }
+  ProcessReader reader("");
+  std::vector<ProcessInfo> got;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(testkit::WaitFor(
+        [&] {
+          reader.Read(got);
+          size_t asSleep = 0;
+          for (const ProcessInfo& p : got)
+            asSleep += pids.count(p.pid) > 0 && std::string(p.command) == "sleep 309.5";
+          return asSleep == pids.size();
+        },
+        30000));
+    std::map<int, int> seen;
+    for (const ProcessInfo& p : got) {
+      ++seen[p.pid];
+      if (pids.count(p.pid) == 0) continue;
+      EXPECT_EQ(p.ppid, getpid());
+      EXPECT_EQ(p.uid, getuid());
+      EXPECT_GT(p.residentPages, 0u);
+    }
+    for (const auto& [pid, n] : seen) EXPECT_EQ(n, 1) << pid;
+    // The folder lists processes by number.
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1].pid, got[i].pid);
+    const double n = static_cast<double>(got.size());
+    EXPECT_NEAR(n, static_cast<double>(RunPs().size()), 0.1 * n + 10);
+  }
+}
+
 }  // namespace

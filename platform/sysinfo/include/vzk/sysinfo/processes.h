@@ -47,14 +47,24 @@ class ProcessReader {
     int folder = -1, stat = -1, statm = -1, cmdline = -1;
     uint64_t round = 0;
   };
-  void CloseKept(Kept& k);
+  static void CloseKept(Kept& k);
   size_t KeptLimit() const;
+  // One process of a round: its name in the folder, its kept files (or none), what was read.
+  struct Task {
+    char name[24] = {};
+    Kept* kept = nullptr;
+    bool ok = false;
+    ProcessInfo info;
+  };
+  static constexpr size_t kPerWorker = 128, kMaxWorkers = 4;
+  bool ReadOne(const char* name, Kept* k, ProcessInfo& p) const;
 
   int procFd_ = -1;
   int error_ = 0;
   bool procfs_ = false;  // the kernel's own, not a captured tree of files
   uint64_t round_ = 0;
   std::unordered_map<int32_t, Kept> kept_;
+  std::vector<Task> tasks_;
 };
 
 // Parses a stat line into pid, ppid and cpuTicks: the command name between the first "("
