@@ -23,6 +23,7 @@
 #include "bench_util.h"
 #include "nuv/attachments.h"
 #include "nuv/collector.h"
+#include "nuv/os_probes.h"
 #include "testkit/install_tree.h"
 #include "tsl/cfg.h"
 #include "tsl/clock.h"
@@ -220,7 +221,29 @@ int main(int argc, char** argv) {
   };
   bench::Paired p(2);
   bench::AbbaRounds(p, 0, 1, rounds, [&] { return bench::Rate(pass); }, [&] { return bench::Rate(send); });
+  // Where a pass's time goes: the host snapshot (the /proc read behind the processes table)
+  // alone, as the driver takes it once per pass.
+  std::vector<double> snapshotMs;
+  if (TNUV_OSCONTEXT* host = nullptr; TNUV_OSOpen(&host) == 0) {
+    for (int i = 0; i < (args.quick ? 3 : 21); ++i) {
+      TNUV_OSSNAPSHOT* snap = nullptr;
+      const auto t0 = bench::Clock::now();
+      if (TNUV_OSSnapshot(host, &snap) == 0) snapshotMs.push_back(bench::Since(t0) * 1000);
+      TNUV_OSFreeSnapshot(snap);
+    }
+    TNUV_OSClose(host);
+  }
+  TSL_ResetStatus(0);
   std::printf("detail: %d sessions, %zu rows, %zu result bytes per pass\n", users, rows, bytes);
+  double lo = 0, hi = 0;
+  for (size_t i = 0; i < p.rates[0].size() && i < p.rates[1].size(); ++i) {
+    if (p.rates[1][i] <= 0) continue;
+    const double r = p.rates[0][i] / p.rates[1][i];
+    lo = lo == 0 ? r : std::min(lo, r);
+    hi = std::max(hi, r);
+  }
+  std::printf("detail: round ratios %.3f to %.3f; the host snapshot alone %.2f ms\n", lo, hi,
+              bench::Median(snapshotMs));
   std::printf("figure: nuv_dispatch_pass %.2f ms\n", 1000 / p.Rate(0));
   std::printf("figure: nuv_client_send %.2f ms\n", 1000 / p.Rate(1));
   std::printf("ratio: nuv_deliver_vs_client_send %.3f\n", p.Ratio(0, 1));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -41,6 +42,28 @@ bool CopyBlock(const TDATABLOCK* b, Bytes& out) {
   return true;
 }
 
+// Merges the object's block into the attachment's history, or, when another attachment of
+// the object merged this same block into a history like it, takes that result. 0 or -1.
+int MergeInto(TNUV_OBJECT& o, TSORTMERGE* state, const Bytes& block, const std::shared_ptr<TSORTMERGE>& owner) {
+  const uint64_t before = TSORTMERGE_Lineage(state);
+  const bool inverted = o.inverted != 0;
+  for (const TNUV_OBJECT::MergeDone& m : o.mergesDone) {
+    if (m.before != before || m.inverted != inverted) continue;
+    const std::shared_ptr<TSORTMERGE> done = m.state.lock();
+    if (done == nullptr || TSORTMERGE_Lineage(done.get()) != m.after) continue;
+    // Two histories not begun yet are alike when their definitions are.
+    if (before == 0 && TSORTMERGE_SameDefinition(done.get(), state) == 0) continue;
+    return TSORTMERGE_CopyHistory(state, done.get());
+  }
+  if (TSORTMERGE_Merge(state, reinterpret_cast<const TDATABLOCK*>(block.data())) != 0) return -1;
+  try {
+    o.mergesDone.push_back({before, TSORTMERGE_Lineage(state), inverted, owner});
+  } catch (const std::bad_alloc&) {
+    // Only the sharing is lost.
+  }
+  return 0;
+}
+
 struct Run {
   COLLDATA* data;
   TNUV_OBJECT& object;
@@ -60,6 +83,7 @@ struct Run {
   int Execute() {
     TNUV_OBJECT& o = object;
     HCMD cmd = o.commandHandle;
+    o.mergesDone.clear();  // merges of the block this execution replaces
     const bool connected = entity != nullptr && entity->state == TNUV_ENTITY_CONNECTED;
     long rows = 0;
     if (connected) {
@@ -138,7 +162,12 @@ int Deliver(COLLDATA* data, HTSESS session, TNUV_ATTACHMENT& at, const TNUV_OBJE
             const std::string& collection) {
   if ((at.deliveryFlags & 1) == 0) {
     // Bounded: a user that stops reading must not hold the agent for ever.
-    const long timeoutMs = TNUV_MessageTimeoutMs(data);
+    // Read once per pass, not once per message.
+    if (data->messageTimeoutPass != data->passTime || data->messageTimeoutMs <= 0) {
+      data->messageTimeoutMs = TNUV_MessageTimeoutMs(data);
+      data->messageTimeoutPass = data->passTime;
+    }
+    const long timeoutMs = data->messageTimeoutMs;
     TMSG_TRIPLE from{};
     TSESS_CopyOwnAddress(session, &from);
     from.w[2] = o.objectId;
@@ -201,7 +230,7 @@ int RunAttachment(COLLDATA* data, HTSESS session, long attachment) {
   std::vector<Bytes> blocks;
   try {
     if (at.sortMerge != nullptr) {
-      if (TSORTMERGE_Merge(at.sortMerge.get(), AsBlock(blockBytes)) != 0)
+      if (MergeInto(o, at.sortMerge.get(), blockBytes, at.sortMerge) != 0)
         return run.Fail(10035080, "Error on sort/merge for %s.%s", false);
       TDICT* merged = nullptr;
       const long length = TSORTMERGE_GetDict(at.sortMerge.get(), &merged);

@@ -1,6 +1,7 @@
 #include "nuv/sortmerge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -136,6 +137,13 @@ constexpr uint32_t kPerfRawCount = 0x00010000, kPerfLargeRawCount = 0x00010100, 
                    kPerfBulkCount = 0x10410500, kPerf100nsecTimer = 0x20510500,
                    kPerf100nsecTimerInv = 0x21510500, kPerfElapsedTime = 0x30240500;
 
+std::atomic<uint64_t> g_lineages{0};
+
+bool SameEntry(const Entry& a, const Entry& b) {
+  return a.block == b.block && a.offset == b.offset && a.type == b.type && a.code == b.code &&
+         std::memcmp(&a.constant, &b.constant, sizeof a.constant) == 0;
+}
+
 void PushNoMemory(long location) { TSL_PushStatus(location, -1, 0, "Error allocating memory for new sort/merge data"); }
 
 }  // namespace
@@ -155,6 +163,7 @@ struct TSORTMERGE {
   Block data, b1, st;
   double elapsed = 0;
   long changed = 0;
+  uint64_t lineage = 0;
 
   ~TSORTMERGE() { std::free(dict); }
 
@@ -650,8 +659,11 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
     s->b1.swap(nb1);
     s->st.swap(nst);
     s->changed = changed;
+    s->lineage = ++g_lineages;
     return 0;
   } catch (const std::bad_alloc&) {
+    // The first merge may have begun the history: alike with no other state from now on.
+    if (s->started) s->lineage = ++g_lineages;
     PushNoMemory(6020010);
     return -1;
   }
@@ -674,7 +686,48 @@ long TSORTMERGE_Changed(const TSORTMERGE* s) { return s == nullptr ? 0 : s->chan
 
 int TSORTMERGE_SetRowID(TSORTMERGE* s, const char* rowId) {
   if (s == nullptr) return 0;
+  // The dictionary is part of the definition; a history begun with another one is its own.
+  if (s->started) s->lineage = ++g_lineages;
   return TSL_SetDictRowID(s->dict, rowId);
+}
+
+uint64_t TSORTMERGE_Lineage(const TSORTMERGE* s) { return s == nullptr ? 0 : s->lineage; }
+
+int TSORTMERGE_SameDefinition(const TSORTMERGE* a, const TSORTMERGE* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  const size_t dictLength = tsl::DictSize(tsl::DictColumnCount(a->dict));
+  const bool same =
+      a->presorted == b->presorted && a->keepDeleted == b->keepDeleted && a->keys == b->keys &&
+      a->msColumn == b->msColumn && a->b1RowLength == b->b1RowLength && a->stRowLength == b->stRowLength &&
+      a->dataNeeds == b->dataNeeds && tsl::DictColumnCount(a->dict) == tsl::DictColumnCount(b->dict) &&
+      std::memcmp(a->dict, b->dict, dictLength) == 0 && a->derived.size() == b->derived.size() &&
+      std::equal(a->derived.begin(), a->derived.end(), b->derived.begin(),
+                 [](const Derived& x, const Derived& y) { return x.offset == y.offset && x.first == y.first; }) &&
+      a->entries.size() == b->entries.size() &&
+      std::equal(a->entries.begin(), a->entries.end(), b->entries.begin(), SameEntry);
+  return same ? 1 : 0;
+}
+
+int TSORTMERGE_CopyHistory(TSORTMERGE* to, const TSORTMERGE* from) {
+  if (to == nullptr || from == nullptr) return -1;
+  if (to == from) return 0;
+  try {
+    // Room first, so that the copies below cannot fail halfway; the buffers are kept.
+    to->data.reserve(from->data.size());
+    to->b1.reserve(from->b1.size());
+    to->st.reserve(from->st.size());
+  } catch (const std::bad_alloc&) {
+    PushNoMemory(6020020);
+    return -1;
+  }
+  to->data.assign(from->data.begin(), from->data.end());
+  to->b1.assign(from->b1.begin(), from->b1.end());
+  to->st.assign(from->st.begin(), from->st.end());
+  to->started = from->started;
+  to->elapsed = from->elapsed;
+  to->changed = from->changed;
+  to->lineage = from->lineage;
+  return 0;
 }
 
 int TSORTMERGE_Destroy(TSORTMERGE** s) {

@@ -2,11 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <thread>
 
 #include "text_scan.h"
 #include "vzk/sysinfo/root.h"
@@ -21,7 +27,10 @@ using detail::ToU64;
 // The result of reading one file of a process.
 enum class Got { Data, Gone, Denied };
 
-Got ReadSmall(int dirFd, const char* rel, char* buf, size_t cap, size_t& len, struct stat* st = nullptr) {
+// Opens and reads one file of a process; the descriptor goes to *keep when given, else it
+// is closed. st (when given) receives the open file's status.
+Got ReadSmall(int dirFd, const char* rel, char* buf, size_t cap, size_t& len, struct stat* st = nullptr,
+              int* keep = nullptr) {
   len = 0;
   const int fd = ::openat(dirFd, rel, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == EACCES || errno == EPERM ? Got::Denied : Got::Gone;
@@ -34,10 +43,27 @@ Got ReadSmall(int dirFd, const char* rel, char* buf, size_t cap, size_t& len, st
     n = ::read(fd, buf, cap);
   } while (n < 0 && errno == EINTR);
   const int err = errno;
-  ::close(fd);
+  if (n < 0 || keep == nullptr) ::close(fd);
   if (n < 0) return err == EACCES || err == EPERM ? Got::Denied : Got::Gone;
+  if (keep != nullptr) *keep = fd;
   len = static_cast<size_t>(n);
   return Got::Data;
+}
+
+// A kept file read again from its start: the kernel makes its text anew. false once its
+// process has ended.
+bool Reread(int fd, char* buf, size_t cap, size_t& len) {
+  ssize_t n;
+  do {
+    n = ::pread(fd, buf, cap, 0);
+  } while (n < 0 && errno == EINTR);
+  len = n > 0 ? static_cast<size_t>(n) : 0;
+  return n >= 0;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 bool AllDigits(const char* s) {
@@ -96,11 +122,88 @@ void CommandFromCmdline(std::string_view bytes, char (&out)[kCommandMax + 1]) {
 ProcessReader::ProcessReader(std::string_view root) {
   const std::string path = UnderRoot(root, "/proc");
   procFd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (procFd_ < 0) error_ = errno;
+  if (procFd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  struct statfs fs {};
+  procfs_ = ::fstatfs(procFd_, &fs) == 0 && fs.f_type == kProcSuperMagic;
 }
 
 ProcessReader::~ProcessReader() {
+  for (auto& [pid, k] : kept_) CloseKept(k);
   if (procFd_ >= 0) ::close(procFd_);
+}
+
+void ProcessReader::CloseKept(Kept& k) {
+  CloseFd(k.folder);
+  CloseFd(k.stat);
+  CloseFd(k.statm);
+  CloseFd(k.cmdline);
+}
+
+size_t ProcessReader::KeptLimit() const {
+  // A quarter of the descriptors the process may have, four per process, and no more
+  // than a few thousand processes (each kept text holds a page of the kernel's).
+  rlimit rl{};
+  if (!procfs_ || getrlimit(RLIMIT_NOFILE, &rl) != 0) return 0;
+  const uint64_t fds = rl.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(rl.rlim_cur);
+  return static_cast<size_t>(std::min<uint64_t>(fds / 4 / kKeptFiles, kKeptMax));
+}
+
+bool ProcessReader::ReadOne(const char* name, Kept* k, ProcessInfo& p) const {
+  char path[64];
+  char buf[2048];
+  const size_t base = static_cast<size_t>(snprintf(path, sizeof path, "%s/", name));
+  size_t len = 0;
+  struct stat st {};
+  // One file: read again through its kept descriptor, else opened (and kept when the
+  // process has room). A kept file that fails belongs to a process that has ended.
+  const auto read = [&](int Kept::*fd, const char* file, size_t cap, struct stat* fileStat = nullptr) {
+    std::memcpy(path + base, file, std::strlen(file) + 1);
+    if (k == nullptr) return ReadSmall(procFd_, path, buf, cap, len, fileStat);
+    if (k->*fd >= 0) return Reread(k->*fd, buf, cap, len) ? Got::Data : Got::Gone;
+    return ReadSmall(procFd_, path, buf, cap, len, fileStat, &(k->*fd));
+  };
+  // The stat file comes first: when the process it was kept for has ended, the number
+  // may be another's now, whose files are opened anew.
+  if (k != nullptr && k->stat >= 0 && !Reread(k->stat, buf, sizeof buf - 1, len)) CloseKept(*k);
+  const Got gotStat = k != nullptr && k->stat >= 0 ? Got::Data : read(&Kept::stat, "stat", sizeof buf - 1, procfs_ ? nullptr : &st);
+  if (gotStat != Got::Data || len == 0) return false;
+  if (!ParseProcessStat(std::string_view(buf, len), p)) return false;
+  if (procfs_) {
+    // The kernel gives a process's own folder its effective user, even where the files
+    // in it go to root (below): a stat instead of a read of the status text.
+    if (k == nullptr) {
+      if (::fstatat(procFd_, name, &st, 0) != 0) return false;
+    } else {
+      if (k->folder < 0) k->folder = ::openat(procFd_, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (k->folder < 0 || ::fstat(k->folder, &st) != 0) return false;
+    }
+  }
+  p.uid = st.st_uid;
+
+  if (read(&Kept::statm, "statm", sizeof buf - 1) != Got::Data || len == 0) return false;
+  {
+    size_t i = 0;
+    const std::string_view s(buf, len);
+    NextWord(s, i);  // size
+    if (!ToU64(NextWord(s, i), p.residentPages)) return false;
+  }
+
+  // Only the head of the command line is kept.
+  const Got got = read(&Kept::cmdline, "cmdline", kCommandMax + 1);
+  if (got == Got::Gone) return false;
+  if (got == Got::Data) CommandFromCmdline(std::string_view(buf, len), p.command);
+  // In a captured tree, the files of a process that may not be dumped (a set-user-id
+  // program, a daemon that asked for it) are root's, as the kernel hands them; its
+  // status names the effective user. Kernel threads, without a command line, are root's
+  // in any case.
+  if (!procfs_ && p.uid == 0 && p.command[0] != '\0') {
+    memcpy(path + base, "status", 7);
+    if (ReadSmall(procFd_, path, buf, sizeof buf - 1, len) == Got::Data) EffectiveUid(std::string_view(buf, len), p.uid);
+  }
+  return true;
 }
 
 int ProcessReader::Read(std::vector<ProcessInfo>& out) {
@@ -115,43 +218,71 @@ int ProcessReader::Read(std::vector<ProcessInfo>& out) {
     ::close(listFd);
     return err;
   }
-  char path[64];
-  char buf[2048];
-  while (const dirent* e = ::readdir(dir)) {
-    if (!AllDigits(e->d_name) || std::strlen(e->d_name) > 20) continue;
-    const size_t base = static_cast<size_t>(snprintf(path, sizeof path, "%s/", e->d_name));
-    ProcessInfo p;
-    size_t len = 0;
-    struct stat st {};
-    memcpy(path + base, "stat", 5);
-    if (ReadSmall(procFd_, path, buf, sizeof buf - 1, len, &st) != Got::Data || len == 0) continue;
-    if (!ParseProcessStat(std::string_view(buf, len), p)) continue;
-    p.uid = st.st_uid;
-
-    memcpy(path + base, "statm", 6);
-    if (ReadSmall(procFd_, path, buf, sizeof buf - 1, len) != Got::Data || len == 0) continue;
-    {
-      size_t i = 0;
-      const std::string_view s(buf, len);
-      NextWord(s, i);  // size
-      if (!ToU64(NextWord(s, i), p.residentPages)) continue;
+  ++round_;
+  const size_t keepLimit = KeptLimit();
+  try {
+    tasks_.clear();
+    while (const dirent* e = ::readdir(dir)) {
+      if (!AllDigits(e->d_name) || std::strlen(e->d_name) > 20) continue;
+      Task t;
+      std::memcpy(t.name, e->d_name, std::strlen(e->d_name) + 1);
+      if (procfs_) {
+        const int32_t pid = static_cast<int32_t>(std::strtol(e->d_name, nullptr, 10));
+        auto it = kept_.find(pid);
+        if (it == kept_.end() && kept_.size() < keepLimit) it = kept_.emplace(pid, Kept{}).first;
+        if (it != kept_.end()) {
+          t.kept = &it->second;
+          t.kept->round = round_;
+        }
+      }
+      tasks_.push_back(t);
     }
-
-    // Only the head of the command line is kept.
-    memcpy(path + base, "cmdline", 8);
-    const Got got = ReadSmall(procFd_, path, buf, kCommandMax + 1, len);
-    if (got == Got::Gone) continue;
-    if (got == Got::Data) CommandFromCmdline(std::string_view(buf, len), p.command);
-    // The kernel hands the files of a process that may not be dumped (a set-user-id
-    // program, a daemon that asked for it) to root; its status names the effective user.
-    // Kernel threads, without a command line, are root's in any case.
-    if (p.uid == 0 && p.command[0] != '\0') {
-      memcpy(path + base, "status", 7);
-      if (ReadSmall(procFd_, path, buf, sizeof buf - 1, len) == Got::Data) EffectiveUid(std::string_view(buf, len), p.uid);
-    }
-    out.push_back(p);
+  } catch (const std::bad_alloc&) {
+    ::closedir(dir);
+    return ENOMEM;
   }
   ::closedir(dir);
+  // Most of the time goes to the kernel making the texts: a long table is read in slices by
+  // a few threads at once (each its own processes and their kept files), in folder order.
+  const auto slice = [this](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) tasks_[i].ok = ReadOne(tasks_[i].name, tasks_[i].kept, tasks_[i].info);
+  };
+  const size_t hw = std::max<size_t>(1, std::thread::hardware_concurrency() / 2);
+  const size_t workers = std::clamp<size_t>(tasks_.size() / kPerWorker, 1, std::min(hw, kMaxWorkers));
+  std::vector<std::thread> threads;
+  size_t from = 0;
+  try {
+    threads.reserve(workers);
+  } catch (const std::bad_alloc&) {
+  }
+  for (size_t w = 1; w < workers; ++w) {
+    const size_t to = tasks_.size() * w / workers;
+    try {
+      threads.emplace_back(slice, from, to);
+    } catch (const std::exception&) {
+      slice(from, to);  // no thread to be had: this one reads the slice
+    }
+    from = to;
+  }
+  slice(from, tasks_.size());
+  for (std::thread& t : threads) t.join();
+  try {
+    out.reserve(tasks_.size());
+    for (const Task& t : tasks_)
+      if (t.ok) out.push_back(t.info);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return ENOMEM;
+  }
+  // The files of processes that have ended.
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (it->second.round == round_) {
+      ++it;
+      continue;
+    }
+    CloseKept(it->second);
+    it = kept_.erase(it);
+  }
   return 0;
 }
 

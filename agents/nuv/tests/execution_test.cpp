@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "nuv/sortmerge.h"
@@ -130,6 +131,65 @@ TEST_F(Execution, AttachmentsKeepTheirOwnMergeHistory) {
   const auto got = DeliveredTo(bob_, 2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(ParseResult(got[1].data).blockCount, 2);
+}
+
+// Attachments of one object whose histories are alike share one merge per pass; each still
+// gets exactly what a merge of its own history would give, also once their histories part.
+TEST_F(Execution, AlikeHistoriesShareOneMergeAndEachGetsWhatItsOwnWouldGive) {
+  const int32_t carol[3] = {11, 23, 0}, dave[3] = {11, 24, 0};
+  std::vector<long> at = {Attach(alice_, "QORT.HOST.MERGED"), Attach(bob_, "QORT.HOST.MERGED"),
+                          Attach(carol, "QORT.HOST.MERGED")};
+  for (long x : at) ASSERT_GE(x, 0) << Texts();
+  // Beside each attachment, a history of its own, merged from the same blocks.
+  using Own = std::unique_ptr<TSORTMERGE, void (*)(TSORTMERGE*)>;
+  std::vector<Own> own;
+  const auto addOwn = [&] {
+    TNUV_OBJECT& o = Obj(at[0]);
+    own.emplace_back(TSORTMERGE_Create(AsDict(o.dictionary), &*o.merge), [](TSORTMERGE* s) { TSORTMERGE_Destroy(&s); });
+    ASSERT_NE(own.back(), nullptr) << Texts();
+    if (!o.rowId.empty()) ASSERT_EQ(TSORTMERGE_SetRowID(own.back().get(), o.rowId.c_str()), 0);
+  };
+  for (size_t i = 0; i < at.size(); ++i) addOwn();
+  const auto bytes = [](const TDATABLOCK* b) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b);
+    return std::vector<unsigned char>(p, p + tsl::kBlockHeaderSize + static_cast<size_t>(tsl::BlockRowCount(b) *
+                                                                                        tsl::BlockRowLength(b)));
+  };
+  // Runs the attachments given (by their place in `at`) in one pass and checks them.
+  const auto pass = [&](int32_t time, const std::vector<size_t>& run, size_t merges) {
+    SCOPED_TRACE("pass " + std::to_string(time));
+    data_->passTime = time;
+    for (size_t i : run) ASSERT_EQ(TNUV_RunAttachment(data_, session_, at[i]), 0) << Texts();
+    EXPECT_EQ(Obj(at[0]).mergesDone.size(), merges) << "merges made in the pass";
+    for (size_t i : run) {
+      SCOPED_TRACE("attachment " + std::to_string(i));
+      ASSERT_EQ(TSORTMERGE_Merge(own[i].get(), AsBlock(Obj(at[i]).dataBlock)), 0) << Texts();
+      TDATABLOCK* r[2] = {};
+      ASSERT_EQ(TSORTMERGE_GetResult(own[i].get(), r), 2);
+      ASSERT_EQ(At(at[i]).resultBlocks.size(), 2u);
+      EXPECT_EQ(At(at[i]).resultBlocks[0], bytes(r[0]));
+      EXPECT_EQ(At(at[i]).resultBlocks[1], bytes(r[1]));
+      EXPECT_EQ(TSORTMERGE_Changed(At(at[i]).sortMerge.get()), TSORTMERGE_Changed(own[i].get()));
+    }
+  };
+  pass(3000, {0, 1, 2}, 1);  // three new histories, alike
+  pass(3030, {0, 2}, 1);     // bob sits this one out: his history parts from the others
+  ASSERT_FALSE(HasFailure());
+  at.push_back(Attach(dave, "QORT.HOST.MERGED"));
+  ASSERT_GE(at.back(), 0) << Texts();
+  addOwn();
+  pass(3060, {0, 1, 2, 3}, 3);  // alice and carol alike; bob's, dave's new one apart
+  pass(3090, {3, 2, 1, 0}, 3);
+  EXPECT_EQ(Runs(), 4);
+  TDICT* dict = nullptr;
+  ASSERT_GT(TSORTMERGE_GetDict(At(at[0]).sortMerge.get(), &dict), 0);
+  const size_t status = tsl::ColOffset(tsl::DictColumn(dict, TSL_GetDictColOffset(dict, "MERGESTATUS")));
+  const size_t step = tsl::ColOffset(tsl::DictColumn(dict, TSL_GetDictColOffset(dict, "STEP")));
+  const std::vector<std::pair<int32_t, double>> want = {{4, 1.0}, {3, 1.0}, {4, 1.0}, {2, 1.0}};
+  for (size_t i = 0; i < at.size(); ++i) {
+    EXPECT_EQ(nuvtest::RowLong(At(at[i]).resultBlocks[1], 0, status), want[i].first) << i;
+    EXPECT_EQ(nuvtest::RowDouble(At(at[i]).resultBlocks[1], 0, step), want[i].second) << i;
+  }
 }
 
 TEST_F(Execution, DeliveryFlags) {

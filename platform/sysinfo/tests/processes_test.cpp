@@ -3,10 +3,13 @@
 #include "vzk/sysinfo/processes.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -255,6 +258,128 @@ TEST(ProcessLive, StartedProcessesAgreeWithPs) {
   // The whole table, give or take what started or ended between the readings.
   const double n = static_cast<double>(read.size());
   EXPECT_NEAR(n, static_cast<double>(psAfter.size()), 0.1 * n + 10);
+}
+
+
+// This process's descriptors of files under /proc, or of one process's folder there (the
+// listing's own left out).
+size_t OpenDescriptors(int pid = 0) {
+  size_t n = 0;
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
+  const std::string folder = pid > 0 ? "/proc/" + std::to_string(pid) : "/proc";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (target != own && (target == folder || target.rfind(folder + "/", 0) == 0)) ++n;
+  }
+  return n;
+}
+
+const ProcessInfo* Find(const std::vector<ProcessInfo>& v, int pid) {
+  for (const ProcessInfo& p : v)
+    if (p.pid == pid) return &p;
+  return nullptr;
+}
+
+// The reader keeps the files of the processes open between reads: a later read must show a
+// command line that an exec replaced, leave out a process that ended and let go of its
+// files, and stay within its share of the descriptors.
+TEST(ProcessLive, RereadsShowThePresentAndLetGoOfEndedProcesses) {
+  const testkit::TempDir dir;
+  const std::string go = dir.path() + "/go";
+  const size_t before = OpenDescriptors();
+  testkit::Child execs({"sh", "-c", "while [ ! -e " + go + " ]; do sleep 0.05; done; exec sleep 307.5"});
+  testkit::Child ends({"sleep", "308.25"});
+  std::vector<ProcessInfo> got;
+  {
+    ProcessReader reader("");
+    ASSERT_TRUE(testkit::WaitFor(
+        [&] {
+          reader.Read(got);
+          const ProcessInfo* e = Find(got, execs.pid());
+          const ProcessInfo* s = Find(got, ends.pid());
+          return e != nullptr && std::string(e->command).rfind("sh -c while", 0) == 0 && s != nullptr &&
+                 std::string(s->command) == "sleep 308.25";
+        },
+        30000));
+    EXPECT_LE(OpenDescriptors(), before + 4 * got.size() + 1);
+
+    std::ofstream(go) << "";
+    ASSERT_TRUE(testkit::WaitFor(
+        [&] {
+          std::ifstream in("/proc/" + std::to_string(execs.pid()) + "/cmdline");
+          std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+          return text == std::string("sleep\0" "307.5\0", 12);
+        },
+        30000));
+    const pid_t ended = ends.pid();
+    EXPECT_GT(OpenDescriptors(ended), 0u) << "its files are kept";
+    ends.Stop();
+    ASSERT_EQ(reader.Read(got), 0);
+    ASSERT_NE(Find(got, execs.pid()), nullptr);
+    EXPECT_EQ(std::string(Find(got, execs.pid())->command), "sleep 307.5");
+    EXPECT_EQ(Find(got, ended), nullptr);
+    EXPECT_EQ(OpenDescriptors(ended), 0u) << "the files of the process that ended are closed";
+  }
+  EXPECT_EQ(OpenDescriptors(), before) << "the reader's files are closed with it";
+
+  // With few descriptors to spare, the reader keeps fewer files but still reads every process.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, before + 64);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  {
+    ProcessReader reader("");
+    ASSERT_EQ(reader.Read(got), 0);
+    const size_t open = OpenDescriptors();
+    const std::map<int, PsRow> ps = RunPs();
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_LE(open, before + 1 + 4 * (low.rlim_cur / 4 / 4));
+    const double n = static_cast<double>(got.size());
+    EXPECT_NEAR(n, static_cast<double>(ps.size()), 0.1 * n + 10);
+    EXPECT_NE(Find(got, execs.pid()), nullptr);
+  }
+  setrlimit(RLIMIT_NOFILE, &old);
+}
+
+
+// A table long enough to be read in slices by several threads: every process once, with its
+// own fields, in the order of the folder, in a first read and in one through kept files.
+TEST(ProcessLive, ALongTableIsReadWholeInFolderOrder) {
+  std::vector<testkit::Child> sleepers(400);
+  std::set<int> pids;
+  for (testkit::Child& c : sleepers) {
+    ASSERT_TRUE(c.Start({"sleep", "309.5"}));
+    pids.insert(c.pid());
+  }
+  ProcessReader reader("");
+  std::vector<ProcessInfo> got;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(testkit::WaitFor(
+        [&] {
+          reader.Read(got);
+          size_t asSleep = 0;
+          for (const ProcessInfo& p : got)
+            asSleep += pids.count(p.pid) > 0 && std::string(p.command) == "sleep 309.5";
+          return asSleep == pids.size();
+        },
+        30000));
+    std::map<int, int> seen;
+    for (const ProcessInfo& p : got) {
+      ++seen[p.pid];
+      if (pids.count(p.pid) == 0) continue;
+      EXPECT_EQ(p.ppid, getpid());
+      EXPECT_EQ(p.uid, getuid());
+      EXPECT_GT(p.residentPages, 0u);
+    }
+    for (const auto& [pid, n] : seen) EXPECT_EQ(n, 1) << pid;
+    // The folder lists processes by number.
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1].pid, got[i].pid);
+    const double n = static_cast<double>(got.size());
+    EXPECT_NEAR(n, static_cast<double>(RunPs().size()), 0.1 * n + 10);
+  }
 }
 
 }  // namespace

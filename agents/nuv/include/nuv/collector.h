@@ -100,6 +100,14 @@ struct TNUV_OBJECT {
   std::vector<unsigned char> invertedBlock;  // a TDATABLOCK, for an inverted object
   std::vector<unsigned char> sendDictionary;  // a TDICT: what users receive, joins included
   std::vector<TNUV_JOINLAYOUT> joinLayouts;   // one per join, in join order
+  // The merges of the present block so far: an attachment whose history is like one of
+  // them takes its merged state instead of merging again.
+  struct MergeDone {
+    uint64_t before = 0, after = 0;  // the state's lineage before and after the merge
+    bool inverted = false;           // of the inverted block
+    std::weak_ptr<TSORTMERGE> state;
+  };
+  std::vector<MergeDone> mergesDone;
 };
 
 struct TNUV_ATTACHMENT {
@@ -124,6 +132,8 @@ struct COLLDATA {
   int32_t lastObjectId = 0;
   int32_t passTime = 0;
   int32_t resumeIndex = 0;
+  int32_t messageTimeoutPass = 0;  // the pass whose MessageTimeoutMS setting is below
+  long messageTimeoutMs = 0;
   std::vector<TNUV_ENTITYCONN> entities;
   std::vector<TNUV_USER> users;
   std::vector<TNUV_OBJECT> objects;

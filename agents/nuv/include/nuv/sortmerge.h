@@ -9,6 +9,8 @@
 // and block 1 (id 1: per row the merge status, then the derived values).
 //
 // Status locations: module 6, functions 1 (create), 2 (merge), 7 and 8 (derivations).
+#include <cstdint>
+
 #include "nuvlang/colldef.h"
 #include "tsl/result.h"
 
@@ -47,6 +49,18 @@ long TSORTMERGE_GetResult(TSORTMERGE* state, TDATABLOCK* blocks[2]);
 
 // 1 when the last merge added, dropped or moved rows.
 long TSORTMERGE_Changed(const TSORTMERGE* state);
+
+// Sharing one merge among attachments with the same history: merging the same block into
+// two states gives the same bytes when both are alike. A state's lineage is 0 before its
+// first merge, then a number that only the states copied from it share.
+uint64_t TSORTMERGE_Lineage(const TSORTMERGE* state);
+
+// 1 when both were made from the same dictionary and definition, else 0.
+int TSORTMERGE_SameDefinition(const TSORTMERGE* a, const TSORTMERGE* b);
+
+// Gives `to` the history, last result and lineage of `from` (same definition); 0 or -1 with
+// a status entry (to is then as before).
+int TSORTMERGE_CopyHistory(TSORTMERGE* to, const TSORTMERGE* from);
 
 // TSL_SetDictRowID on the merge dictionary; 0 for a null state.
 int TSORTMERGE_SetRowID(TSORTMERGE* state, const char* rowId);

@@ -1,11 +1,13 @@
 #pragma once
-// The processes of /proc/<pid>: stat, statm and cmdline (and status where the owner of
-// those files is not the process's user).
+// The processes of /proc/<pid>: stat, statm and cmdline, the effective user from the owner
+// of the process's folder (in a captured tree of files: of its stat file, or its status
+// where that is root). On the kernel's proc the files stay open between reads.
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vzk::sysinfo {
@@ -37,8 +39,32 @@ class ProcessReader {
   int Read(std::vector<ProcessInfo>& out);
 
  private:
+  static constexpr long kProcSuperMagic = 0x9fa0;
+  static constexpr size_t kKeptMax = 4096, kKeptFiles = 4;
+  // The open files of a process, read again from the start each round (opening them is
+  // most of the cost of a read), and its folder, whose owner is the effective user.
+  struct Kept {
+    int folder = -1, stat = -1, statm = -1, cmdline = -1;
+    uint64_t round = 0;
+  };
+  static void CloseKept(Kept& k);
+  size_t KeptLimit() const;
+  // One process of a round: its name in the folder, its kept files (or none), what was read.
+  struct Task {
+    char name[24] = {};
+    Kept* kept = nullptr;
+    bool ok = false;
+    ProcessInfo info;
+  };
+  static constexpr size_t kPerWorker = 128, kMaxWorkers = 4;
+  bool ReadOne(const char* name, Kept* k, ProcessInfo& p) const;
+
   int procFd_ = -1;
   int error_ = 0;
+  bool procfs_ = false;  // the kernel's own, not a captured tree of files
+  uint64_t round_ = 0;
+  std::unordered_map<int32_t, Kept> kept_;
+  std::vector<Task> tasks_;
 };
 
 // Parses a stat line into pid, ppid and cpuTicks: the command name between the first "("
