@@ -292,6 +292,44 @@ TEST_F(Statements, StatementStatesAndTheirErrors) {
       << q_->tree->Log("VZKQRY").substr(before);
 }
 
+// The state table again, from a plain C client of the driver manager (state_table.c): each
+// step's return code and SQLSTATE are checked by the program itself; the commands that
+// reached the agent, in their order, by the agent's log.
+TEST_F(Statements, StateTableFromACClient) {
+  SQLDisconnect(dbc_);  // the program's connection takes the agent's one user
+  const size_t mark = q_->tree->Log("VZKQRY").size();
+  const testkit::ProgramResult run =
+      testkit::RunProgram({std::string(VZK_TEST_BIN_DIR) + "/odbc_state_table", "QV", kUser, kPassword}, 120000);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("0 of 20 steps failed"), std::string::npos) << run.out;
+  // The refused calls sent nothing; a prepare goes out with its owner qualifier blanked
+  // (not inside a quoted text), an execute after the interval command, and a close for
+  // SQL_CLOSE, SQL_DROP and each statement that SQLDisconnect drops.
+  const std::string first = "PREPARE SELECT L, STR FROM       QOR1.TEST.T WHERE L < 3";
+  const std::string second = "PREPARE SELECT L FROM       QOR1.TEST.T WHERE L < 2";
+  const std::string interval = "SET STATUSREPORT_INTERVAL=15";
+  const std::string sent[] = {
+      first, "CLOSE ",                                  // SQL_CLOSE of the prepared statement
+      first, interval, "EXECUTE ", "FETCH ", "CLOSE ",  // SQL_CLOSE of the executed one
+      second, interval, "EXECUTE ", "CLOSE ",           // SQL_DROP
+      "PREPARE SELECT STR FROM       QOR1.TEST.T WHERE STR <> 'admin.x'",
+      second, interval, "EXECUTE ",
+      "CLOSE ", "CLOSE ", "DETACH"};                    // SQLDisconnect
+  std::string log;
+  size_t at = mark;
+  for (const std::string& s : sent) {
+    ASSERT_TRUE(testkit::Eventually([&] {
+      log = q_->tree->Log("VZKQRY");
+      return log.find(s, at) != std::string::npos;
+    })) << "no \"" << s << "\" after: " << log.substr(at);
+    at = log.find(s, at) + s.size();
+  }
+  const std::string part = log.substr(mark);
+  size_t prepares = 0;
+  for (size_t p = part.find("PREPARE "); p != std::string::npos; p = part.find("PREPARE ", p + 1)) ++prepares;
+  EXPECT_EQ(prepares, 5u) << part;
+}
+
 // A CLOSE that the agent cannot answer still resets the statement, with a warning.
 TEST_F(Statements, FailedCloseStillResetsTheStatement) {
   ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T WHERE L < 3"), SQL_SUCCESS) << Joined(StmtErrors());
