@@ -495,6 +495,19 @@ TEST_F(Statements, ConversionsWithTheirTruncationAndRangeErrors) {
       {0, 1, SQL_C_TINYINT, 1, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
       {0, 1, SQL_C_DEFAULT, 4, SQL_SUCCESS, "40000", ""},
       {1, 2, SQL_C_DEFAULT, 8, SQL_SUCCESS, "12.500000", ""},
+      // The rest of the table: every source type into every application type.
+      {0, 3, SQL_C_SHORT, 2, SQL_SUCCESS, "1", ""},
+      {1, 3, SQL_C_FLOAT, 4, SQL_SUCCESS, "-2.000000", ""},
+      {1, 3, SQL_C_ULONG, 4, SQL_SUCCESS, std::to_string(uint32_t(-2)), ""},
+      {1, 3, SQL_C_USHORT, 2, SQL_SUCCESS, "65534", ""},
+      {1, 3, SQL_C_DEFAULT, 2, SQL_SUCCESS, "-2", ""},
+      {2, 2, SQL_C_DOUBLE, 8, SQL_SUCCESS, "123456789.000000", ""},
+      {0, 2, SQL_C_USHORT, 2, SQL_SUCCESS, "40000", ""},
+      {2, 2, SQL_C_USHORT, 2, SQL_ERROR, "", "22003|Result out of type range"},
+      {0, 4, SQL_C_FLOAT, 4, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
+      {2, 4, SQL_C_ULONG, 4, SQL_SUCCESS, "12", ""},
+      {2, 4, SQL_C_USHORT, 2, SQL_SUCCESS, "12", ""},
+      {0, 4, SQL_C_DEFAULT, 11, SQL_SUCCESS, "abcdefghij", "", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("row " + std::to_string(c.row) + " col " + std::to_string(c.col) + " type " + std::to_string(c.type) +
@@ -511,12 +524,12 @@ TEST_F(Statements, ConversionsWithTheirTruncationAndRangeErrors) {
       std::string v;
       char num[64];
       SQLSMALLINT type = c.type;
-      if (type == SQL_C_DEFAULT) type = c.col == 2 ? SQL_C_DOUBLE : SQL_C_SLONG;
+      if (type == SQL_C_DEFAULT) type = c.col == 2 ? SQL_C_DOUBLE : c.col == 3 ? SQL_C_SSHORT : c.col == 4 ? SQL_C_CHAR : SQL_C_SLONG;
       switch (type) {
         case SQL_C_CHAR: case SQL_C_BINARY: v = reinterpret_cast<char*>(buf); break;
         case SQL_C_LONG: case SQL_C_SLONG: { int32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
         case SQL_C_ULONG: { uint32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
-        case SQL_C_SHORT: { int16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
+        case SQL_C_SHORT: case SQL_C_SSHORT: { int16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
         case SQL_C_USHORT: { uint16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
         case SQL_C_FLOAT: { float x; std::memcpy(&x, buf, 4); std::snprintf(num, sizeof num, "%f", double(x)); v = num; break; }
         case SQL_C_DOUBLE: { double x; std::memcpy(&x, buf, 8); std::snprintf(num, sizeof num, "%f", x); v = num; break; }
