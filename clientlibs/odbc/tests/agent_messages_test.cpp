@@ -443,4 +443,22 @@ TEST_F(AgentMessages, RefusedCloseStillResetsTheStatement) {
   EXPECT_EQ(SQLFreeStmt(st, SQL_DROP), SQL_SUCCESS);
 }
 
+// The same from the plain C client of the state table (state_table.c).
+TEST_F(AgentMessages, RefusedCloseFromACClient) {
+  SQLDisconnect(dbc_);
+  auto script = GoodScript();
+  script["CLOSE#1"] = {Line(TMSG_TYPE_STATUS, Status(-1, "Refused"))};
+  Script(script, "close refused, C client");
+  const size_t mark = Commands().size();
+  const testkit::ProgramResult run = testkit::RunProgram(
+      {std::string(VZK_TEST_BIN_DIR) + "/odbc_state_table", "QV", odbctest::kUser, odbctest::kPassword, "refused-close"},
+      120000);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("0 of 8 steps failed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("SQL_CLOSE that the agent refuses"), std::string::npos) << run.out;
+  EXPECT_EQ(Commands().substr(mark),
+            "ATTACH\nPREPARE SELECT L, STR FROM       QOR1.TEST.T WHERE L < 3\nSET STATUSREPORT_INTERVAL=15\nEXECUTE 5\nCLOSE 5\n"
+            "PREPARE SELECT L FROM       QOR1.TEST.T WHERE L < 2\nSET STATUSREPORT_INTERVAL=15\nEXECUTE 5\nCLOSE 5\n");
+}
+
 }  // namespace

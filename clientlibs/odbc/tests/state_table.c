@@ -2,9 +2,10 @@
  * manager, each with the return code and SQLSTATE it must give; a plain C client, as the
  * applications that load the driver are.
  *
- *   odbc_state_table DSN UID PWD
+ *   odbc_state_table DSN UID PWD [refused-close]
  *
- * It prints a line per step ("ok" or "FAIL" with what came) and ends with 0 when every step
+ * The second table, against an agent that refuses the first CLOSE, shows that the close
+ * still resets the statement. It prints a line per step ("ok" or "FAIL" with what came) and ends with 0 when every step
  * gave what the table says, 1 when one did not, 2 when it could not connect. The commands
  * that reach the query agent are read from the agent's log by the test that runs it. */
 #include <sql.h>
@@ -54,6 +55,18 @@ static const struct Step kSteps[] = {
     {"prepare statement 1, quoted text kept", PREPARE, 1, kQuoted, SQL_SUCCESS, "", 0},
     {"execute statement 2 directly", EXEC_DIRECT, 2, kSecond, SQL_SUCCESS, "", 0},
     {"disconnect: CLOSE for statements 1 and 2", DISCONNECT, 0, NULL, SQL_SUCCESS, "", 0},
+};
+
+/* The agent refuses the first CLOSE. */
+static const struct Step kRefusedClose[] = {
+    {"allocate statement 0", ALLOC, 0, NULL, SQL_SUCCESS, "", 0},
+    {"prepare", PREPARE, 0, kFirst, SQL_SUCCESS, "", 0},
+    {"execute", EXECUTE, 0, NULL, SQL_SUCCESS, "", 0},
+    {"SQL_CLOSE that the agent refuses", CLOSE, 0, NULL, SQL_SUCCESS_WITH_INFO, "08001", 0},
+    {"prepare after it: the statement was reset", PREPARE, 0, kSecond, SQL_SUCCESS, "", 0},
+    {"execute", EXECUTE, 0, NULL, SQL_SUCCESS, "", 0},
+    {"SQL_DROP", DROP, 0, NULL, SQL_SUCCESS, "", 0},
+    {"disconnect", DISCONNECT, 0, NULL, SQL_SUCCESS, "", 0},
 };
 
 static SQLHENV env = SQL_NULL_HENV;
@@ -134,11 +147,15 @@ static SQLRETURN Run(const struct Step* step, long* value, SQLHSTMT* errorsOn) {
 }
 
 int main(int argc, char** argv) {
-  size_t i;
+  size_t i, count = sizeof kSteps / sizeof kSteps[0];
+  const struct Step* steps = kSteps;
   int failed = 0;
   char state[6], text[512];
-  if (argc != 4) {
-    fprintf(stderr, "usage: %s DSN UID PWD\n", argv[0]);
+  if (argc == 5 && strcmp(argv[4], "refused-close") == 0) {
+    steps = kRefusedClose;
+    count = sizeof kRefusedClose / sizeof kRefusedClose[0];
+  } else if (argc != 4) {
+    fprintf(stderr, "usage: %s DSN UID PWD [refused-close]\n", argv[0]);
     return 2;
   }
   if (SQLAllocEnv(&env) != SQL_SUCCESS || SQLAllocConnect(env, &dbc) != SQL_SUCCESS) return 2;
@@ -148,8 +165,8 @@ int main(int argc, char** argv) {
     printf("connect failed: %s %s\n", state, text);
     return 2;
   }
-  for (i = 0; i < sizeof kSteps / sizeof kSteps[0]; ++i) {
-    const struct Step* step = &kSteps[i];
+  for (i = 0; i < count; ++i) {
+    const struct Step* step = &steps[i];
     long value = step->value;
     SQLHSTMT errorsOn = SQL_NULL_HSTMT;
     const SQLRETURN r = Run(step, &value, &errorsOn);
@@ -166,6 +183,6 @@ int main(int argc, char** argv) {
   }
   SQLFreeConnect(dbc);
   SQLFreeEnv(env);
-  printf("%d of %d steps failed\n", failed, (int)(sizeof kSteps / sizeof kSteps[0]));
+  printf("%d of %d steps failed\n", failed, (int)count);
   return failed == 0 ? 0 : 1;
 }
