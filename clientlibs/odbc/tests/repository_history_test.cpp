@@ -1,10 +1,12 @@
 // History that the real repository agent wrote for a scripted collection of the test agent,
-// read through the driver by pyodbc, equals storedump's export of the same store and range.
+// read through the driver by pyodbc, equals storedump's export of the same store and range;
+// the catalog lists that store and its columns.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "odbc_fixture.h"
 #include "testkit/analyzer_tree.h"
@@ -66,6 +68,33 @@ TEST(RepositoryHistory, RowsEqualTheExportOfTheStoreTheRepositoryWrote) {
   // 8 rounds of 1, 2 or 3 rows at 7 time stamps (the fifth round shares the fourth's); the
   // range holds the rounds from the second time stamp to the sixth.
   EXPECT_EQ(py.out, "all 15 range 12\n");
+
+  // The catalog lists the store the repository wrote and its columns, through isql's help
+  // and pyodbc's tables() and columns().
+  const std::vector<std::string> isql = {"isql", "-b", "-d,", "-c", "QV", odbctest::kUser, odbctest::kPassword};
+  const testkit::ProgramResult help = odbctest::RunOutside(isql, "help\nhelp E1.H1\n");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.out.rfind("TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,TABLE_TYPE,REMARKS\n,admin,E1.H1,Table,\n", 0), 0u)
+      << help.out;
+  EXPECT_NE(help.out.find(",admin,E1.H1,NAME,12,VARCHAR,0,16,0,10,2,\n,admin,E1.H1,VALUE,4,LONG,0,4,0,10,2,\n"
+                          ",admin,E1.H1,LOAD,8,DOUBLE,0,8,2,10,2,\n"),
+            std::string::npos)
+      << help.out;
+  const std::string catalog =
+      "import sys, pyodbc\n"
+      "pyodbc.pooling = False\n"
+      "c = pyodbc.connect(sys.argv[1], autocommit=True)\n"
+      "cur = c.cursor()\n"
+      "print([(t.table_owner, t.table_name, t.table_type) for t in cur.tables()])\n"
+      "print([(r.column_name, r.data_type, r.type_name, r.radix, r.nullable) for r in cur.columns(table='E1.H1')])\n"
+      "c.close()\n";
+  const testkit::ProgramResult cat = odbctest::RunOutside(
+      {"/usr/bin/python3", "-c", catalog, std::string("DSN=QV;UID=") + odbctest::kUser + ";PWD=" + odbctest::kPassword});
+  EXPECT_EQ(cat.status, 0) << cat.out << cat.err;
+  EXPECT_EQ(cat.out.rfind("[('admin', 'E1.H1', 'Table')]\n[", 0), 0u) << cat.out;
+  EXPECT_NE(cat.out.find("('NAME', 12, 'VARCHAR', 10, 2), ('VALUE', 4, 'LONG', 10, 2), ('LOAD', 8, 'DOUBLE', 10, 2)]\n"),
+            std::string::npos)
+      << cat.out;
 }
 
 }  // namespace
