@@ -659,20 +659,33 @@ extern "C" SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetc
   if (st->currentRow >= rows - 1) return SQL_NO_DATA_FOUND;
   const long n = std::min<long>(static_cast<long>(st->rowsetSize), rows - 1 - st->currentRow);
   // Without bound columns the rowset is only positioned: SQLGetData reads its last row.
+  bool rowFailed = false, truncated = false;
+  tarnodbc::ErrorSlot firstFailure;  // kept over the warnings of later columns
   for (long k = 0; k < n; ++k) {
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     for (size_t c = 1; c < st->bindings.size(); ++c) {
       const tarnodbc::Binding& b = st->bindings[c];
       if (!b.bound) continue;
       const SQLRETURN r = tarnodbc::ConvertInto(st, static_cast<long>(c) - 1, st->currentRow + 1 + k, b, static_cast<size_t>(k));
-      if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) status = SQL_ROW_ERROR;
+      if (r == SQL_SUCCESS_WITH_INFO) {
+        truncated = true;
+      } else if (r != SQL_SUCCESS) {
+        if (!rowFailed && status != SQL_ROW_ERROR) firstFailure = st->error;
+        status = SQL_ROW_ERROR;
+      }
     }
+    if (status == SQL_ROW_ERROR) rowFailed = true;
     if (rgfRowStatus != nullptr) rgfRowStatus[k] = status;
   }
   st->rowsetStart = st->currentRow + 1;
   st->currentRow += n;
   if (pcrow != nullptr) *pcrow = static_cast<SQLULEN>(n);
-  return SQL_SUCCESS;
+  // A row that did not convert, or a value cut, is said by the result as well as by the
+  // row's status, with the conversion's message pending: through the driver manager's
+  // SQLFetch the status array is not the application's, and a plain success would pass off
+  // the untouched buffer as the value.
+  if (rowFailed) st->error = firstFailure;
+  return rowFailed || truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 extern "C" SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType,

@@ -427,6 +427,33 @@ TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
   EXPECT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_NO_DATA_FOUND);
 }
 
+// Bound columns read through the driver manager's SQLFetch (a rowset of one of the driver's
+// SQLExtendedFetch): a value that does not convert, or is cut, gives a warning with its
+// message, never a plain success over a buffer left as it was.
+TEST_F(Statements, BoundConversionFailuresAreNotPlainSuccess) {
+  ASSERT_EQ(Exec("SELECT L, STR FROM QOR1.TEST.EDGE"), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLSMALLINT l = -1;
+  char str[5] = {};
+  SQLLEN li = 0, stri = 0;
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_SHORT, &l, 0, &li), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(st_, 2, SQL_C_CHAR, str, sizeof str, &stri), SQL_SUCCESS);
+  // Row 0: 40000 does not fit a short, "abcdefghij" is cut.
+  EXPECT_EQ(SQLFetch(st_), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"22003|" + kPrefix + "Result would be truncated"});
+  EXPECT_EQ(l, -1);
+  // Row 1: -70000 does not fit either; "x" does.
+  EXPECT_EQ(SQLFetch(st_), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"22003|" + kPrefix + "Result would be truncated"});
+  EXPECT_STREQ(str, "x");
+  // Only the cut text: 70000 still fails, "12 apples" is cut to "12 a".
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, &li, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(SQLFetch(st_), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"01004|" + kPrefix + "Result truncated"});
+  EXPECT_EQ(li, 70000);
+  EXPECT_STREQ(str, "12 a");
+  EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
+}
+
 // A rowset of 240 takes one whole block of the agent; it never reaches into the next one.
 TEST_F(Statements, RowsetsStopAtTheBlockEnd) {
   // Rowsets of 1 (called directly, not through SQLFetch) and of a whole block.
