@@ -24,6 +24,14 @@
 // <dir>/<name>.alerts;
 // its collection keeps its records there too (agent_collection.h). The command "refuse"
 // (also wrapped as CMD={refuse}) is answered with the status -1 "Refused as asked".
+// Scripted answers, for a test that plays a peer which sends what no real one would: when
+// <dir>/<name>.answers exists, each of its lines "KEY TYPE HEX" is a message of that type
+// and data (HEX, or "-" for none) sent, with the request's command id, to whoever sent a
+// request of that key: a command's first word in upper case ("PREPARE"), or "@TYPE" for a
+// message of another type ("@150"). "KEY#N" answers only the Nth such request since the
+// file's content last changed, in place of the lines of the plain key. A request whose
+// key has no line is served as above. Scripted answers come before the collection's own, and
+// scripted commands are written to .commands too.
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,6 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +195,60 @@ void SendMessages(HTSESS s, TIPC_MSG* request) {
   Status(s, request, 0, "OK");
 }
 
+// The scripted answer to m when the answers file has one; false when it has none.
+bool ScriptedAnswer(HTSESS s, TIPC_MSG* m, const std::string& name) {
+  const char* dir = std::getenv("VZK_TEST_AGENT_DIR");
+  if (dir == nullptr) return false;
+  const std::string base = std::string(dir) + "/" + name;
+  std::ifstream in(base + ".answers");
+  if (!in) return false;
+  std::stringstream content;
+  content << in.rdbuf();
+  static std::string seen;
+  static std::map<std::string, int> counts;
+  if (content.str() != seen) {
+    seen = content.str();
+    counts.clear();
+  }
+  const long type = TSESS_GetMessageType(m);
+  const std::string text = type == TMSG_TYPE_COMMAND ? DataText(m) : std::string();
+  std::string key;
+  if (type == TMSG_TYPE_COMMAND) {
+    key = text.substr(0, text.find_first_of(" \t"));
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  } else {
+    key = "@" + std::to_string(type);
+  }
+  const std::string nth = key + "#" + std::to_string(++counts[key]);
+  struct Answer {
+    long type;
+    std::vector<unsigned char> data;
+  };
+  std::vector<Answer> plain, numbered;
+  std::istringstream lines(seen);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string k, hex;
+    long t = 0;
+    if (!(words >> k >> t >> hex) || (k != key && k != nth)) continue;
+    Answer a{t, {}};
+    for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
+      a.data.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    (k == nth ? numbered : plain).push_back(std::move(a));
+  }
+  const std::vector<Answer>& answers = numbered.empty() ? plain : numbered;
+  if (answers.empty()) return false;
+  if (type == TMSG_TYPE_COMMAND) std::ofstream(base + ".commands", std::ios::app) << text << "\n";
+  TMSG_HEADER h{};
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) != 0) return true;
+  for (const Answer& a : answers) {
+    TMSG_CMDID id = h.cmdId;
+    TSESS_SendMessage(s, a.type, &id, nullptr, 1, &h.sender, static_cast<long>(a.data.size()),
+                      a.data.empty() ? nullptr : a.data.data(), 2000);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,7 +290,7 @@ int main(int argc, char** argv) {
     if (m == reinterpret_cast<TIPC_MSG*>(-2) || m == nullptr) continue;
     // The connection is gone: nothing more to serve.
     if (m == reinterpret_cast<TIPC_MSG*>(-1)) break;
-    if (TestAgentCollectionHandle(s, m)) {
+    if (ScriptedAnswer(s, m, name) || TestAgentCollectionHandle(s, m)) {
       TSESS_FreeMessage(m);
       continue;
     }

@@ -7,7 +7,7 @@
 // collection is the last dotted part of the attached object). Its lines:
 //   # ...                          a comment (blank lines too)
 //   columns NAME:STRING:16 VALUE:LONG LOAD:DOUBLE STAMP:TIME   the dictionary (LONG, DOUBLE,
-//                                  TIME, STRING:<size>), offsets one after the other
+//                                  TIME, SHORT, STRING:<size>), offsets one after the other
 //   keys NAME [...]                its row-id columns (default: the first column)
 //   pace <ms>                      time between rounds (0: as fast as the loop turns; default: the attachment's refresh, or
 //                                  the session's synch)
@@ -264,6 +264,9 @@ std::shared_ptr<Script> LoadScript(const std::string& path, const std::string& c
           c.size = 8;
         } else if (type == "TIME") {
           c.type = TSL_TYPE_TIME_T;
+        } else if (type == "SHORT") {
+          c.type = TSL_TYPE_SHORT;
+          c.size = 2;
         }
         c.offset = sc->rowLength;
         sc->rowLength += c.size;
@@ -334,6 +337,9 @@ std::vector<unsigned char> ScriptResult(const Script& sc, const ScriptRound& r, 
       } else if (col.type == TSL_TYPE_DOUBLE) {
         const double d = std::strtod(v.c_str(), nullptr);
         std::memcpy(at, &d, 8);
+      } else if (col.type == TSL_TYPE_SHORT) {
+        const auto x = static_cast<int16_t>(std::strtol(v.c_str(), nullptr, 10));
+        std::memcpy(at, &x, 2);
       } else {
         const auto x = static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10));
         std::memcpy(at, &x, 4);

@@ -96,49 +96,71 @@ long ColumnCount(const Stmt* st) {
 
 long BlockRows(const Stmt* st) { return st->blocks.empty() ? 0 : st->blocks[0].rows; }
 
+// The bytes a value of the type takes; 0 for the types read as text.
+int32_t TypeBytes(long type) {
+  switch (type) {
+    case TSL_TYPE_SHORT: return 2;
+    case TSL_TYPE_LONG: case TSL_TYPE_TIME_T: return 4;
+    case TSL_TYPE_DOUBLE: return 8;
+    default: return 0;
+  }
+}
+
+const BlockRef* BlockOf(const Stmt* st, const TDICTCOL* c) {
+  const BlockRef* block = nullptr;
+  for (const BlockRef& b : st->blocks)
+    if (b.id == tsl::ColBlock(c)) block = &b;
+  return block;
+}
+
+// Whether a column's value lies within a row of its block and holds its type; 08001 when not.
+bool ColumnFits(Stmt* st, const TDICTCOL* c, const BlockRef& block) {
+  const int32_t offset = tsl::ColOffset(c);
+  const int32_t size = tsl::ColSize(c);
+  if (offset < 0 || size < 0 || static_cast<int64_t>(offset) + size > block.rowLength) {
+    PostDriverError(st, "08001", "Column " + tsl::ColName(c) + " lies outside its row");
+    return false;
+  }
+  if (size < TypeBytes(tsl::ColType(c))) {
+    PostDriverError(st, "08001", "Column " + tsl::ColName(c) + " is shorter than its type");
+    return false;
+  }
+  return true;
+}
+
 // Reads column col (from 0) of the row at index row from the held data.
 SQLRETURN ReadColumn(Stmt* st, const TDICT* dict, long col, long row, Value* v) {
   const TDICTCOL* c = tsl::DictColumn(dict, col);
-  const int32_t blockId = tsl::ColBlock(c);
-  const BlockRef* block = nullptr;
-  for (const BlockRef& b : st->blocks)
-    if (b.id == blockId) block = &b;
+  const BlockRef* block = BlockOf(st, c);
   if (block == nullptr) return SQL_ERROR;
   // A block of fewer rows (a static one) gives its last row.
   if (block->rows == 0) return SQL_ERROR;
   const long r = row < block->rows ? row : block->rows - 1;
+  if (!ColumnFits(st, c, *block)) return SQL_ERROR;
   const int32_t offset = tsl::ColOffset(c);
   const int32_t size = tsl::ColSize(c);
-  if (offset < 0 || size < 0 || static_cast<int64_t>(offset) + size > block->rowLength) {
-    PostDriverError(st, "08001", "Column " + tsl::ColName(c) + " lies outside its row");
-    return SQL_ERROR;
-  }
   const unsigned char* p = st->data + block->offset + static_cast<size_t>(r) * static_cast<size_t>(block->rowLength) +
                            static_cast<size_t>(offset);
   v->type = tsl::ColType(c);
   v->raw.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(size));
   switch (v->type) {
     case TSL_TYPE_SHORT: {
-      if (size < 2) return SQL_ERROR;
       int16_t s;
       std::memcpy(&s, p, 2);
       v->i = s;
       break;
     }
     case TSL_TYPE_LONG: {
-      if (size < 4) return SQL_ERROR;
       v->i = tsl::Load32(p, 0);
       break;
     }
     case TSL_TYPE_TIME_T: {
-      if (size < 4) return SQL_ERROR;
       uint32_t u;
       std::memcpy(&u, p, 4);
       v->i = u;
       break;
     }
     case TSL_TYPE_DOUBLE: {
-      if (size < 8) return SQL_ERROR;
       std::memcpy(&v->d, p, 8);
       break;
     }
@@ -411,6 +433,17 @@ SQLRETURN FetchRowsFromAgent(Stmt* st) {
     PostDriverError(st, "08001", "A result block does not fit its message");
     return SQL_ERROR;
   }
+  // Every column is checked against its block before any value is handed out, so a bad
+  // dictionary fails the fetch whichever call reads the rows.
+  const TDICT* dict = DictOf(st->dict);
+  for (long c = 0; dict != nullptr && c < tsl::DictColumnCount(dict); ++c) {
+    const TDICTCOL* col = tsl::DictColumn(dict, c);
+    const BlockRef* block = BlockOf(st, col);
+    if (block != nullptr && !ColumnFits(st, col, *block)) {
+      ReleaseResult(st);
+      return SQL_ERROR;
+    }
+  }
   return SQL_SUCCESS;
 }
 
@@ -626,20 +659,33 @@ extern "C" SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetc
   if (st->currentRow >= rows - 1) return SQL_NO_DATA_FOUND;
   const long n = std::min<long>(static_cast<long>(st->rowsetSize), rows - 1 - st->currentRow);
   // Without bound columns the rowset is only positioned: SQLGetData reads its last row.
+  bool rowFailed = false, truncated = false;
+  tarnodbc::ErrorSlot firstFailure;  // kept over the warnings of later columns
   for (long k = 0; k < n; ++k) {
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     for (size_t c = 1; c < st->bindings.size(); ++c) {
       const tarnodbc::Binding& b = st->bindings[c];
       if (!b.bound) continue;
       const SQLRETURN r = tarnodbc::ConvertInto(st, static_cast<long>(c) - 1, st->currentRow + 1 + k, b, static_cast<size_t>(k));
-      if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) status = SQL_ROW_ERROR;
+      if (r == SQL_SUCCESS_WITH_INFO) {
+        truncated = true;
+      } else if (r != SQL_SUCCESS) {
+        if (!rowFailed && status != SQL_ROW_ERROR) firstFailure = st->error;
+        status = SQL_ROW_ERROR;
+      }
     }
+    if (status == SQL_ROW_ERROR) rowFailed = true;
     if (rgfRowStatus != nullptr) rgfRowStatus[k] = status;
   }
   st->rowsetStart = st->currentRow + 1;
   st->currentRow += n;
   if (pcrow != nullptr) *pcrow = static_cast<SQLULEN>(n);
-  return SQL_SUCCESS;
+  // A row that did not convert, or a value cut, is said by the result as well as by the
+  // row's status, with the conversion's message pending: through the driver manager's
+  // SQLFetch the status array is not the application's, and a plain success would pass off
+  // the untouched buffer as the value.
+  if (rowFailed) st->error = firstFailure;
+  return rowFailed || truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 extern "C" SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType,

@@ -198,4 +198,59 @@ TEST_F(Direct, SqlGetInfoBeforeAConnection) {
   }
 }
 
+// The calls that the driver manager does not pass on for this driver (SQLGetFunctions
+// reports them missing) still write their outputs, and the parameter calls refuse, so a
+// statement with "?" never runs without its value.
+TEST_F(Direct, CallsWithOutputsWriteThemAndParametersAreRefused) {
+  auto allocStmt = d_.Get<SQLRETURN (*)(SQLHDBC, SQLHSTMT*)>("SQLAllocStmt");
+  auto freeStmt = d_.Get<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt");
+  auto numParams = d_.Get<SQLRETURN (*)(SQLHSTMT, SQLSMALLINT*)>("SQLNumParams");
+  auto cursorName = d_.Get<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*)>("SQLGetCursorName");
+  auto nativeSql = d_.Get<SQLRETURN (*)(SQLHDBC, SQLCHAR*, SQLINTEGER, SQLCHAR*, SQLINTEGER, SQLINTEGER*)>("SQLNativeSql");
+  auto bindParameter = d_.Get<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN,
+                                            SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*)>("SQLBindParameter");
+  auto paramData = d_.Get<SQLRETURN (*)(SQLHSTMT, SQLPOINTER*)>("SQLParamData");
+  auto putData = d_.Get<SQLRETURN (*)(SQLHSTMT, SQLPOINTER, SQLLEN)>("SQLPutData");
+  SQLHSTMT st = nullptr;
+  ASSERT_EQ(allocStmt(dbc_, &st), SQL_SUCCESS);
+  auto stmtErrors = [&] {
+    std::vector<std::string> out;
+    SQLCHAR state[6] = {}, text[300] = {};
+    SQLINTEGER native = -1;
+    SQLSMALLINT len = 0;
+    while (error(nullptr, nullptr, st, state, &native, text, sizeof text, &len) == SQL_SUCCESS)
+      out.push_back(std::string(reinterpret_cast<char*>(state)) + "|" + reinterpret_cast<char*>(text));
+    return out;
+  };
+  SQLSMALLINT params = -1;
+  EXPECT_EQ(numParams(st, &params), SQL_SUCCESS);
+  EXPECT_EQ(params, 0);
+  SQLCHAR name[8] = "xxxxxxx";
+  SQLSMALLINT nameLength = -1;
+  EXPECT_EQ(cursorName(st, name, sizeof name, &nameLength), SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(name), "");
+  EXPECT_EQ(nameLength, 0);
+  SQLCHAR sql[] = "SELECT L FROM admin.T";
+  SQLCHAR out[32] = {};
+  SQLINTEGER outLength = -1;
+  EXPECT_EQ(nativeSql(dbc_, sql, SQL_NTS, out, sizeof out, &outLength), SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(out), "SELECT L FROM admin.T");
+  EXPECT_EQ(outLength, 21);
+  EXPECT_EQ(nativeSql(dbc_, sql, 8, out, 5, &outLength), SQL_SUCCESS_WITH_INFO);
+  EXPECT_STREQ(reinterpret_cast<char*>(out), "SELE");
+  EXPECT_EQ(outLength, 8);
+  EXPECT_EQ(Errors(nullptr, dbc_), std::vector<std::string>{"01004|" + kPrefix + "Result truncated"});
+  const std::vector<std::string> notCapable = {"S1C00|" + kPrefix + "Driver not capable"};
+  SQLINTEGER value = 1;
+  SQLLEN ind = 0;
+  EXPECT_EQ(bindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &value, 0, &ind), SQL_ERROR);
+  EXPECT_EQ(stmtErrors(), notCapable);
+  SQLPOINTER token = nullptr;
+  EXPECT_EQ(paramData(st, &token), SQL_ERROR);
+  EXPECT_EQ(stmtErrors(), notCapable);
+  EXPECT_EQ(putData(st, &value, sizeof value), SQL_ERROR);
+  EXPECT_EQ(stmtErrors(), notCapable);
+  EXPECT_EQ(freeStmt(st, SQL_DROP), SQL_SUCCESS);
+}
+
 }  // namespace

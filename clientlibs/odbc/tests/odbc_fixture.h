@@ -72,13 +72,16 @@ struct QueryInstallation {
   std::unique_ptr<testkit::Session> admin;
   std::unique_ptr<OdbcFolder> odbc;
   std::string address;  // host,port of the server
+  // The program that the server starts as VZKQRY: the real query agent unless a test plays
+  // the agent itself.
+  std::string agentProgram = testkit::RootProgram("vzkqry");
 
   // before: what is written into the tree before the server starts. qorName: a name of
   // its own where servers of other tests may answer the same search.
   void Start(const std::function<void(testkit::InstallTree&)>& before = {}, const std::string& qorName = "QORT") {
     tree = std::make_unique<testkit::InstallTree>(qorName);
     testkit::InstallTree& t = *tree;
-    t.DefineAgent("VZKQRY", testkit::RootProgram("vzkqry"), 1, "QUERY");
+    t.DefineAgent("VZKQRY", agentProgram, 1, "QUERY");
     t.String("AGENTS/VZKQRY", "CFGFILE", "\"" + t.root() + "/cfg/vzkqry.cfg\"");
     t.Long("Agents/VZKQRY", "SleepIntervalMS", 20);
     t.Long("QUERY", "Made", 1, t.root() + "/cfg/vzkqry.cfg");
@@ -89,7 +92,9 @@ struct QueryInstallation {
     if (before) before(t);
     server = std::make_unique<testkit::QorServer>(t);
     ASSERT_TRUE(server->Start()) << t.Log("QOR");
-    ASSERT_TRUE(t.WaitForLog("VZKQRY", "started")) << t.Log("VZKQRY");
+    if (agentProgram == testkit::RootProgram("vzkqry")) {
+      ASSERT_TRUE(t.WaitForLog("VZKQRY", "started")) << t.Log("VZKQRY");
+    }
     admin = std::make_unique<testkit::Session>();
     ASSERT_TRUE(admin->Login(*server, "ADMIN", testkit::kAdminPassword));
     ASSERT_TRUE(testkit::CreateUser(*admin, kUser, kPassword, "user"));

@@ -11,7 +11,8 @@
 #
 # Arguments: our connection string, SQLite's, the number of queries, the seed, and a path
 # prefix: the first 20 queries without X (isql shows doubles each driver its own way) are
-# written there, one a line, as <prefix>ours.sql and <prefix>sqlite.sql, for isql.
+# written there, one a line, as <prefix>ours.sql and <prefix>sqlite.sql, for isql; then,
+# optionally, our table's name when it is not QOR1.TEST.MIX.
 # Prints "compared N with-rows M" on success; every difference on standard error, exit 1.
 import math
 import random
@@ -20,6 +21,7 @@ import sys
 import pyodbc
 
 ours_cs, lite_cs, count, seed, prefix = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+table = sys.argv[6] if len(sys.argv) > 6 else "QOR1.TEST.MIX"
 pyodbc.pooling = False
 STRINGS = ["alpha", "Alpha", "ALPHA", "beta-1", "Beta", "gamma", "zeta", "mid", "Mid9", "a-b"]
 COLUMNS = ["ID", "N", "X", "K", "S"]
@@ -78,7 +80,7 @@ def where():
 def generate():
     cols = rng.sample(COLUMNS, rng.randrange(1, len(COLUMNS) + 1))
     o = s = "SELECT " + ", ".join(cols) + " FROM "
-    o += "QOR1.TEST.MIX"
+    o += table
     s += "MIX"
     if rng.randrange(6) != 0:
         w = where()

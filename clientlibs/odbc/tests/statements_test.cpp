@@ -292,6 +292,44 @@ TEST_F(Statements, StatementStatesAndTheirErrors) {
       << q_->tree->Log("VZKQRY").substr(before);
 }
 
+// The state table again, from a plain C client of the driver manager (state_table.c): each
+// step's return code and SQLSTATE are checked by the program itself; the commands that
+// reached the agent, in their order, by the agent's log.
+TEST_F(Statements, StateTableFromACClient) {
+  SQLDisconnect(dbc_);  // the program's connection takes the agent's one user
+  const size_t mark = q_->tree->Log("VZKQRY").size();
+  const testkit::ProgramResult run =
+      testkit::RunProgram({std::string(VZK_TEST_BIN_DIR) + "/odbc_state_table", "QV", kUser, kPassword}, 120000);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("0 of 20 steps failed"), std::string::npos) << run.out;
+  // The refused calls sent nothing; a prepare goes out with its owner qualifier blanked
+  // (not inside a quoted text), an execute after the interval command, and a close for
+  // SQL_CLOSE, SQL_DROP and each statement that SQLDisconnect drops.
+  const std::string first = "PREPARE SELECT L, STR FROM       QOR1.TEST.T WHERE L < 3";
+  const std::string second = "PREPARE SELECT L FROM       QOR1.TEST.T WHERE L < 2";
+  const std::string interval = "SET STATUSREPORT_INTERVAL=15";
+  const std::string sent[] = {
+      first, "CLOSE ",                                  // SQL_CLOSE of the prepared statement
+      first, interval, "EXECUTE ", "FETCH ", "CLOSE ",  // SQL_CLOSE of the executed one
+      second, interval, "EXECUTE ", "CLOSE ",           // SQL_DROP
+      "PREPARE SELECT STR FROM       QOR1.TEST.T WHERE STR <> 'admin.x'",
+      second, interval, "EXECUTE ",
+      "CLOSE ", "CLOSE ", "DETACH"};                    // SQLDisconnect
+  std::string log;
+  size_t at = mark;
+  for (const std::string& s : sent) {
+    ASSERT_TRUE(testkit::Eventually([&] {
+      log = q_->tree->Log("VZKQRY");
+      return log.find(s, at) != std::string::npos;
+    })) << "no \"" << s << "\" after: " << log.substr(at);
+    at = log.find(s, at) + s.size();
+  }
+  const std::string part = log.substr(mark);
+  size_t prepares = 0;
+  for (size_t p = part.find("PREPARE "); p != std::string::npos; p = part.find("PREPARE ", p + 1)) ++prepares;
+  EXPECT_EQ(prepares, 5u) << part;
+}
+
 // A CLOSE that the agent cannot answer still resets the statement, with a warning.
 TEST_F(Statements, FailedCloseStillResetsTheStatement) {
   ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T WHERE L < 3"), SQL_SUCCESS) << Joined(StmtErrors());
@@ -389,6 +427,33 @@ TEST_F(Statements, ExtendedFetchFillsRowsetsAndStatuses) {
   EXPECT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &got, status), SQL_NO_DATA_FOUND);
 }
 
+// Bound columns read through the driver manager's SQLFetch (a rowset of one of the driver's
+// SQLExtendedFetch): a value that does not convert, or is cut, gives a warning with its
+// message, never a plain success over a buffer left as it was.
+TEST_F(Statements, BoundConversionFailuresAreNotPlainSuccess) {
+  ASSERT_EQ(Exec("SELECT L, STR FROM QOR1.TEST.EDGE"), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLSMALLINT l = -1;
+  char str[5] = {};
+  SQLLEN li = 0, stri = 0;
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_SHORT, &l, 0, &li), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(st_, 2, SQL_C_CHAR, str, sizeof str, &stri), SQL_SUCCESS);
+  // Row 0: 40000 does not fit a short, "abcdefghij" is cut.
+  EXPECT_EQ(SQLFetch(st_), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"22003|" + kPrefix + "Result would be truncated"});
+  EXPECT_EQ(l, -1);
+  // Row 1: -70000 does not fit either; "x" does.
+  EXPECT_EQ(SQLFetch(st_), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"22003|" + kPrefix + "Result would be truncated"});
+  EXPECT_STREQ(str, "x");
+  // Only the cut text: 70000 still fails, "12 apples" is cut to "12 a".
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, &li, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(SQLFetch(st_), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(StmtErrors(), std::vector<std::string>{"01004|" + kPrefix + "Result truncated"});
+  EXPECT_EQ(li, 70000);
+  EXPECT_STREQ(str, "12 a");
+  EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
+}
+
 // A rowset of 240 takes one whole block of the agent; it never reaches into the next one.
 TEST_F(Statements, RowsetsStopAtTheBlockEnd) {
   // Rowsets of 1 (called directly, not through SQLFetch) and of a whole block.
@@ -457,6 +522,19 @@ TEST_F(Statements, ConversionsWithTheirTruncationAndRangeErrors) {
       {0, 1, SQL_C_TINYINT, 1, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
       {0, 1, SQL_C_DEFAULT, 4, SQL_SUCCESS, "40000", ""},
       {1, 2, SQL_C_DEFAULT, 8, SQL_SUCCESS, "12.500000", ""},
+      // The rest of the table: every source type into every application type.
+      {0, 3, SQL_C_SHORT, 2, SQL_SUCCESS, "1", ""},
+      {1, 3, SQL_C_FLOAT, 4, SQL_SUCCESS, "-2.000000", ""},
+      {1, 3, SQL_C_ULONG, 4, SQL_SUCCESS, std::to_string(uint32_t(-2)), ""},
+      {1, 3, SQL_C_USHORT, 2, SQL_SUCCESS, "65534", ""},
+      {1, 3, SQL_C_DEFAULT, 2, SQL_SUCCESS, "-2", ""},
+      {2, 2, SQL_C_DOUBLE, 8, SQL_SUCCESS, "123456789.000000", ""},
+      {0, 2, SQL_C_USHORT, 2, SQL_SUCCESS, "40000", ""},
+      {2, 2, SQL_C_USHORT, 2, SQL_ERROR, "", "22003|Result out of type range"},
+      {0, 4, SQL_C_FLOAT, 4, SQL_ERROR, "", "07006|Restricted data type attribute violation"},
+      {2, 4, SQL_C_ULONG, 4, SQL_SUCCESS, "12", ""},
+      {2, 4, SQL_C_USHORT, 2, SQL_SUCCESS, "12", ""},
+      {0, 4, SQL_C_DEFAULT, 11, SQL_SUCCESS, "abcdefghij", "", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("row " + std::to_string(c.row) + " col " + std::to_string(c.col) + " type " + std::to_string(c.type) +
@@ -473,12 +551,12 @@ TEST_F(Statements, ConversionsWithTheirTruncationAndRangeErrors) {
       std::string v;
       char num[64];
       SQLSMALLINT type = c.type;
-      if (type == SQL_C_DEFAULT) type = c.col == 2 ? SQL_C_DOUBLE : SQL_C_SLONG;
+      if (type == SQL_C_DEFAULT) type = c.col == 2 ? SQL_C_DOUBLE : c.col == 3 ? SQL_C_SSHORT : c.col == 4 ? SQL_C_CHAR : SQL_C_SLONG;
       switch (type) {
         case SQL_C_CHAR: case SQL_C_BINARY: v = reinterpret_cast<char*>(buf); break;
         case SQL_C_LONG: case SQL_C_SLONG: { int32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
         case SQL_C_ULONG: { uint32_t x; std::memcpy(&x, buf, 4); v = std::to_string(x); break; }
-        case SQL_C_SHORT: { int16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
+        case SQL_C_SHORT: case SQL_C_SSHORT: { int16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
         case SQL_C_USHORT: { uint16_t x; std::memcpy(&x, buf, 2); v = std::to_string(x); break; }
         case SQL_C_FLOAT: { float x; std::memcpy(&x, buf, 4); std::snprintf(num, sizeof num, "%f", double(x)); v = num; break; }
         case SQL_C_DOUBLE: { double x; std::memcpy(&x, buf, 8); std::snprintf(num, sizeof num, "%f", x); v = num; break; }
