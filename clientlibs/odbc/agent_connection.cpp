@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "driver_handles.h"
@@ -128,6 +129,10 @@ TIPC_MSG* WaitAgentReply(ErrorSlot& slot, HTSESS session, const TMSG_CMDID& cmdI
 
 int ConnectToAgent(Dbc* dbc, const std::string& connect, const std::string& uid, const std::string& pwd,
                    const std::string& dsn) {
+  // A connect reads its failure texts from the status stack, which is the process's: a
+  // connect on another thread would clear them in between, so connects run one at a time.
+  static std::mutex connecting;
+  const std::lock_guard<std::mutex> one(connecting);
   dbc->login = TSESS_LOGIN{};
   std::snprintf(dbc->login.loginId, sizeof dbc->login.loginId, "%s", uid.c_str());
   std::snprintf(dbc->login.password, sizeof dbc->login.password, "%s", pwd.c_str());
