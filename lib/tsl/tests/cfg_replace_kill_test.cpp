@@ -19,6 +19,7 @@
 
 #include "tsl/cfg.h"
 #include "tsl/status.h"
+#include "testkit/traced_writes.h"
 
 namespace fs = std::filesystem;
 
@@ -61,32 +62,7 @@ int ReplaceAll(const char* db) {
   return 0;
 }
 
-struct Call {
-  std::string file;  // the file's name
-  long len = 0, off = 0;
-  bool cut = false;  // the call the process was killed at
-};
-
-// strace's lines: 123 pwrite64(3</dir/x.cfg>, ""..., 16384, 1024) = 16384 (" = ?" when killed).
-std::vector<Call> Writes(const fs::path& trace) {
-  std::vector<Call> out;
-  std::ifstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t call = line.find("pwrite64("), lt = line.find('<', call), gt = line.find('>', lt);
-    const size_t close = line.rfind(')'), eq = line.find('=', close);
-    if (call == std::string::npos || gt == std::string::npos || close == std::string::npos || eq == std::string::npos)
-      continue;
-    const size_t offAt = line.rfind(", ", close), lenAt = line.rfind(", ", offAt - 1);
-    Call c;
-    c.file = fs::path(line.substr(lt + 1, gt - lt - 1)).filename().string();
-    c.len = std::stol(line.substr(lenAt + 2, offAt - lenAt - 2));
-    c.off = std::stol(line.substr(offAt + 2, close - offAt - 2));
-    c.cut = line.find('?', eq) != std::string::npos;
-    out.push_back(c);
-  }
-  return out;
-}
+using Call = testkit::TracedWrite;
 
 class CfgReplaceKill : public ::testing::Test {
  protected:
@@ -133,7 +109,7 @@ class CfgReplaceKill : public ::testing::Test {
     if (killAt <= 0) {
       EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the writer failed";
     }
-    return Writes(trace);
+    return testkit::TracedWrites(trace);
   }
 
   // Each entry holds the value of its replace when that replace returned before the kill

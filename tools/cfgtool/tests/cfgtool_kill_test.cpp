@@ -28,6 +28,7 @@
 #include "tsl/cfgtext.h"
 #include "tsl/keyfile/repair.h"
 #include "tsl/status.h"
+#include "testkit/traced_writes.h"
 
 namespace fs = std::filesystem;
 
@@ -110,34 +111,7 @@ long PrefixOf(const Entries& e, const std::vector<Line>& lines, std::string* why
 }
 
 // A write the load made, as strace saw it: the file's name, the length and the offset.
-struct Write {
-  std::string file;
-  long len = 0, off = 0;
-  bool cut = false;  // the call the process was killed at (it never ran)
-};
-
-// Lines as strace prints them: 123 pwrite64(3</dir/x.cfg>, ""..., 16384, 1024) = 16384, the
-// result "?" for the call the process was killed at.
-std::vector<Write> Writes(const fs::path& trace) {
-  std::vector<Write> out;
-  std::ifstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t call = line.find("pwrite64("), lt = line.find('<', call), gt = line.find('>', lt);
-    const size_t close = line.rfind(')'), eq = line.find('=', close);
-    if (call == std::string::npos || lt == std::string::npos || gt == std::string::npos || close == std::string::npos ||
-        eq == std::string::npos)
-      continue;
-    const size_t offAt = line.rfind(", ", close), lenAt = line.rfind(", ", offAt - 1);
-    Write w;
-    w.file = fs::path(line.substr(lt + 1, gt - lt - 1)).filename().string();
-    w.len = std::stol(line.substr(lenAt + 2, offAt - lenAt - 2));
-    w.off = std::stol(line.substr(offAt + 2, close - offAt - 2));
-    w.cut = line.find('?', eq) != std::string::npos;
-    out.push_back(w);
-  }
-  return out;
-}
+using Write = testkit::TracedWrite;
 
 // What a write was to the database: a node, its header, or in its image file the header
 // area, a before-image, the end mark.
@@ -212,7 +186,7 @@ class CfgToolKill : public ::testing::Test {
     int st = 0;
     waitpid(pid, &st, 0);
     EXPECT_FALSE(WIFEXITED(st) && (WEXITSTATUS(st) == 98 || WEXITSTATUS(st) == 99)) << "could not start the load";
-    return traced ? Writes(trace) : std::vector<Write>{};
+    return traced ? testkit::TracedWrites(trace) : std::vector<Write>{};
   }
 
   // Copies the database a kill left, with its image file unless bare.
