@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -312,8 +313,20 @@ TEST_F(ReliableUdp, PacketsOfAOnePartTransfer) {
   int sendRc = -9;
   ASSERT_EQ(Transfer(msg, relay, &sendRc).bytes, msg);
   EXPECT_EQ(sendRc, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the second final ack
-  const std::vector<Seen> seen = relay.seen();
+  // Both ends have returned, so all they sent is queued at the relay: a datagram sent now
+  // comes after it, the second final ack included.
+  RawSocket barrier;
+  barrier.SendTo(relay.port(), std::string(8, '\0') + "barrier");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<Seen> seen;
+  auto isBarrier = [](const Seen& s) { return s.payload == "barrier"; };
+  for (;;) {
+    seen = relay.seen();
+    if (std::any_of(seen.begin(), seen.end(), isBarrier)) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "the relay never saw the barrier";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  seen.erase(std::find_if(seen.begin(), seen.end(), isBarrier), seen.end());
   ASSERT_EQ(seen.size(), 5u);
   // P_SEND_REQ,314:0,<transfer id>,2,1,100 and its zero.
   const std::string& req = seen[0].payload;

@@ -109,10 +109,13 @@ std::string SilentAddress() {
     const int fd = tqor::icmp::Open(&kind);
     if (fd < 0) return "";
     tqor::icmp::SendEcho(fd, a, 77, 77);
+    // A host's silence has no event to wait for: no reply within 200 ms counts as silent.
     int got = 0;
-    for (int i = 0; i < 20 && got == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      got = tqor::icmp::ReadReply(fd, a, 77, 77);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (auto now = std::chrono::steady_clock::now(); got == 0 && now < end; now = std::chrono::steady_clock::now()) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1) > 0)
+        got = tqor::icmp::ReadReply(fd, a, 77, 77);
     }
     close(fd);
     if (got == 0) return a;
@@ -517,8 +520,10 @@ TEST_F(Heartbeat, PingOfLoopbackIsAnsweredAndATestNetHostTurnsThePartnerServerDo
   // A second start while the round runs gives the tries still pending.
   EXPECT_EQ(StartAsyncPingByAddress(q_, 0, p), 15);
   int r = TQOR_PING_WAITING;
-  for (int i = 0; i < 200 && r == TQOR_PING_WAITING; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (r == TQOR_PING_WAITING && std::chrono::steady_clock::now() < end) {
+    pollfd ready{p->pingSocket, POLLIN, 0};  // the reply, or the next try's time
+    (void)!poll(&ready, 1, 20);
     r = CompleteAsyncPing(q_, p);
   }
   EXPECT_EQ(r, 0);

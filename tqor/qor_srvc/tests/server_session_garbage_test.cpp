@@ -79,8 +79,12 @@ class RoundTrips {
     done_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  void AwaitFirst() const {
-    while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Whether the first round trip (or a failure) came within the deadline.
+  bool AwaitFirst(long timeoutMs = 60000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (trips.load() == 0 && failures.load() == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return trips.load() > 0 || failures.load() > 0;
   }
   // Whether the round trips get past `count` within the deadline: the client is served.
   bool ReachBeyond(long count, long timeoutMs = 30000) const {
@@ -187,7 +191,7 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
   QorServer server;
   server.Start();
   RoundTrips rt(server);
-  rt.AwaitFirst();
+  ASSERT_TRUE(rt.AwaitFirst()) << server.tree().log();
   {
     RawClient flooder(server);
     ASSERT_GT(flooder.Login("ops1", "ops-secret"), 0);
@@ -275,7 +279,7 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
   const int32_t quietId = quiet.own().w[1];
 
   RoundTrips rt(server);
-  rt.AwaitFirst();
+  ASSERT_TRUE(rt.AwaitFirst()) << server.tree().log();
 
   long silentTotal = 0;
   for (int round = 0; round < 3; ++round) {
