@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -423,13 +424,13 @@ TEST(ServerNotices, AReceiverThatTakesNothingIsDroppedWithoutHoldingUpTheOthers)
   setsockopt(stuck.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   const int serverFd = TIPC_GetDescriptor(stuck.s->ipc);
   setsockopt(serverFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  // Full once no room comes back for a while: the receiver reads nothing, so nothing moves
+  // (a way not quite full only makes the check below fail, never pass wrongly).
   const std::string junk(4096, 'j');
-  for (int idle = 0; idle < 20;) {
-    if (send(serverFd, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) idle = 0;
-    else {
-      ++idle;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  for (;;) {
+    if (send(serverFd, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) continue;
+    pollfd room{serverFd, POLLOUT, 0};
+    if (poll(&room, 1, 100) <= 0 || (room.revents & POLLOUT) == 0) break;
   }
 
   const auto t0 = std::chrono::steady_clock::now();
