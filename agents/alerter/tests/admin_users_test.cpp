@@ -250,12 +250,31 @@ TEST_F(AlerterUsers, AttachedConsolesGetEventsAndTheSynchronisedListsAndSteerThe
     EXPECT_GE(times[i], due) << times[i - 1] << " " << times[i];
     EXPECT_LE(times[i], due + 1) << times[i - 1] << " " << times[i];
   }
+  // A second user with the same interval marks the alerter's passes. The alerter answers in
+  // turn, so a round trip leaves behind it only what it sends later: after the marker's third
+  // synch since a round trip of its own, two intervals have passed, and a synch ops1 had
+  // been sent meanwhile comes ahead of the answer to a round trip of ops1.
+  ASSERT_TRUE(testkit::CreateUser(srv_.admin, "ops2", "Ops-Pw2", "user"));
+  Console marker;
+  ASSERT_TRUE(marker.Login(srv_.server, "ops2", "Ops-Pw2"));
+  const TMSG_TRIPLE markerActive = marker.Resolve("QORT.ALERTER.ACTIVE");
+  ASSERT_NE(markerActive.w[2], 0);
+  ASSERT_EQ(marker.Request(TMSG_TYPE_ATTACH, At(markerActive.w[2]), std::string(1, '\0')).text, "OK");
+  ASSERT_EQ(marker.Command("SET SYNCH INTERVAL 3 sec", alerter_).text, "OK");
+  auto noSynchForTwoIntervals = [&] {
+    EXPECT_NE(Joined(marker.Command("SET FOO 1", alerter_)).find("Invalid set option FOO"), std::string::npos);
+    marker.Forget();
+    for (int i = 0; i < 3; ++i)
+      if (!marker.Comes(OfType(TMSG_TYPE_BEGINSYNCH), 20000)) return false;
+    EXPECT_NE(Joined(ops_.Command("SET FOO 1", alerter_)).find("Invalid set option FOO"), std::string::npos);
+    return !ops_.Comes(OfType(TMSG_TYPE_BEGINSYNCH), 0);
+  };
   EXPECT_EQ(ops_.Command("SUSPEND", alerter_).text, "OK");
   ops_.Forget();
-  EXPECT_FALSE(ops_.Comes(OfType(TMSG_TYPE_BEGINSYNCH), 5000));
+  EXPECT_TRUE(noSynchForTwoIntervals());
   EXPECT_EQ(ops_.Command("NOW", alerter_).text, "OK");
   EXPECT_TRUE(ops_.Comes(OfType(TMSG_TYPE_BEGINSYNCH), 10000));
-  EXPECT_FALSE(ops_.Comes(OfType(TMSG_TYPE_BEGINSYNCH), 5000));
+  EXPECT_TRUE(noSynchForTwoIntervals());
   EXPECT_EQ(ops_.Command("RESUME", alerter_).text, "OK");
   EXPECT_TRUE(ops_.Comes(OfType(TMSG_TYPE_BEGINSYNCH), 10000));
 

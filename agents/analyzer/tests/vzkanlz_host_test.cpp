@@ -74,14 +74,14 @@ TEST(AnalyzerHost, StressWorkersRaiseCpuRulesWhileTheyRunAndResetWhenTheyEnd) {
   HostTree h;
   AnalyzerTree& t = h.t;
   // A worker gets well over a twentieth of a processor even on a host loaded twice over
-  // (a dip below the bound would reset the rule midway); nothing else here is named
-  // stress-ng, and an ended worker's rate is 0.
+  // (a dip below the bound would reset the rule midway), and an ended worker's rate is 0.
+  // Only this test's workers count: other programs on the host may run stress-ng too.
   t.Rule("CPU1", {{"COLLECTION", "PROCESSES"},
                   {"WHERE", "'" + std::to_string(one) + "'.CPURATE > 0.05"},
                   {"CONDITION", "SET TRUE 2 OF 3 RESET FALSE 2 OF 3"},
                   {"MESSAGE", "worker @" + std::to_string(one) + ".Pid@ at @" + std::to_string(one) + ".CPURATE@"}});
   t.Rule("CPUN", {{"COLLECTION", "PROCESSES"},
-                  {"WHERE", "Command LIKE 'stress-ng%' AND CPURATE > 0.05"},
+                  {"WHERE", "Command LIKE 'stress-ng%' AND PPid = " + std::to_string(stress.pid()) + " AND CPURATE > 0.05"},
                   {"CONDITION", "SET TRUE 2 OF 3 RESET FALSE 2 OF 3"},
                   {"MESSAGE", "@Pid@ @Command@"},
                   {"DATA", "PID=@Pid@"}});

@@ -190,17 +190,24 @@ TEST(OsProbesLive, SnapshotAgainstTheHostsTools) {
                std::string("sleep\0" "305.5\0", 12);
       },
       30000));
+  // The processors' counters are read somewhere inside each snapshot: the window they
+  // span lies between the inner and the outer bounds of the two snapshots.
+  using Clock = std::chrono::steady_clock;
+  const auto secs = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
   Snap before;
+  const auto beforeStart = Clock::now();
   ASSERT_EQ(TNUV_OSSnapshot(ctx.c, &before.s), 0);
+  const auto beforeEnd = Clock::now();
   const int cpu = before->processors.back().number;
-  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(testkit::RunTool({"stress-ng", "--cpu", "1", "--taskset", std::to_string(cpu), "--timeout", "1s",
                               "--quiet"})
                 .exitCode,
             0);
   Snap after;
+  const auto afterStart = Clock::now();
   ASSERT_EQ(TNUV_OSSnapshot(ctx.c, &after.s), 0);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const auto afterEnd = Clock::now();
+  const double outer = secs(beforeStart, afterEnd), inner = secs(beforeEnd, afterStart);
 
   const TNUV_OSPROCESSNODE* p = nullptr;
   for (const auto& n : after->processes)
@@ -225,10 +232,11 @@ TEST(OsProbesLive, SnapshotAgainstTheHostsTools) {
   const double busySecs = (a.userTicks + a.systemTicks - b.userTicks - b.systemTicks) / 1e7;
   EXPECT_GE(busySecs, 0.8) << "processor " << a.number;
   EXPECT_GE(userSecs, 0.5) << "processor " << a.number;
-  EXPECT_LE(userSecs, elapsed + 0.05) << "processor " << a.number;
-  EXPECT_NEAR(after->userTicks + after->systemTicks + after->idleTicks + after->waitIOTicks -
-                  (before->userTicks + before->systemTicks + before->idleTicks + before->waitIOTicks),
-              elapsed * 1e7 * after->processorCount, 0.1 * elapsed * 1e7 * after->processorCount + 1e6);
+  EXPECT_LE(userSecs, outer + 0.05) << "processor " << a.number;
+  const double allTicks = after->userTicks + after->systemTicks + after->idleTicks + after->waitIOTicks -
+                          (before->userTicks + before->systemTicks + before->idleTicks + before->waitIOTicks);
+  EXPECT_GE(allTicks, 0.9 * inner * 1e7 * after->processorCount - 1e6);
+  EXPECT_LE(allTicks, 1.1 * outer * 1e7 * after->processorCount + 1e6);
 }
 
 }  // namespace

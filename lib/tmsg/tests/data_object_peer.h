@@ -79,7 +79,7 @@ class Peer {
     return out;
   }
   // Waits until n commands arrived.
-  bool WaitCommands(size_t n, int ms = 3000) const {
+  bool WaitCommands(size_t n, int ms = 30000) const {
     for (int i = 0; i < ms / 10; ++i) {
       if (Commands().size() >= n) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

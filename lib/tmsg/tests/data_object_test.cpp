@@ -435,8 +435,11 @@ TEST_F(DataObjects, StatusesReleasesAndCommandsOfOneObject) {
 TEST_F(DataObjects, SessionWideCommandsWithoutAgentsSendNothing) {
   EXPECT_EQ(TDATA_Suspend(s_, nullptr), 0);
   EXPECT_TRUE(HasStatus("No agent table found for suspend!"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(peer_.Commands().empty());
+  // Opening an object afterwards sends its agent's attach on the same connection: anything
+  // the suspend had sent would reach the peer before it.
+  ASSERT_FALSE(TIPC_IsBadPointer(Open("Q1.AG1.CPU")));
+  ASSERT_TRUE(peer_.WaitCommands(1));
+  EXPECT_EQ(peer_.CommandTexts().front(), "attach Q1.AG1 synch = 30 sec;");
 }
 
 TEST_F(DataObjects, DefinitionsGiveParametersFiltersAndTags) {

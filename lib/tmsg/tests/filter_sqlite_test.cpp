@@ -136,12 +136,13 @@ TEST(FilterSqlite, ViewsAgreeWithSqliteOnRandomFiltersAndSorts) {
   const auto dict = dotest::Dict({{"S", 11, 8, 0}, {"A", 3, 4, 8}, {"B", 6, 8, 16}});
   peer.Send(TMSG_TYPE_RESULTDICT, attach.id, {{dotest::kQor, dotest::kAgentSession, 5}}, attach.from,
             dotest::ResultDict(dict, dotest::Result({dotest::Block(0, kRowLength, rows)})));
-  for (int i = 0; i < 300 && TDATA_GetInstanceCount(h) < 1; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (TDATA_GetInstanceCount(h) < 1 && std::chrono::steady_clock::now() < end) {
     TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_OLDEST, nullptr, 1, 1, 0);
     if (m != nullptr && !TIPC_IsBadPointer(m)) {
       if (TDATA_ProcessMessage(s, m) == 0) TSESS_FreeMessage(m);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (TSESS_WaitForInput(s, 100) < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // nothing to wait on
     }
   }
   ASSERT_EQ(TDATA_GetInstanceCount(h), 1);

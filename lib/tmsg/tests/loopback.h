@@ -1,11 +1,15 @@
 #pragma once
 // Loopback connections for the tests: pairs of IPC handles and raw sockets.
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tmsg/ipc.h"
 
@@ -62,6 +66,21 @@ inline bool Connect(Pair& p) {
   if (TIPC_IsBadPointer(p.client) || TIPC_Open(p.client) != 0) return false;
   if (TIPC_Connect(p.client, nullptr, 2000) != 0) return false;
   return TIPC_Accept(p.listener, &p.server, 2000) > 0 && p.server != nullptr;
+}
+
+// Waits until every byte written on the TCP connection h has been acknowledged by its peer,
+// that is, lies in the peer's receive queue (or was read); false after timeoutMs.
+inline bool WaitDelivered(HTIPC h, long timeoutMs = 30000) {
+  const int fd = TIPC_GetDescriptor(h);
+  if (fd < 0) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int unacknowledged = -1;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return false;
+    if (unacknowledged == 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // A raw TCP socket connected to the listener's port, for writing exact bytes.

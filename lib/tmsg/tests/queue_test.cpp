@@ -74,7 +74,7 @@ class Queue : public ::testing::Test {
 
 TEST_F(Queue, BurstArrivesInOneReadInOrder) {
   for (int i = 1; i <= 3; ++i) Send(TMSG_TYPE_COMMAND, i);
-  usleep(50000);
+  ASSERT_TRUE(tmsgtest::WaitDelivered(p_.client));
   EXPECT_EQ(TMSGQ_Read(in_, 0), 3);
   EXPECT_EQ(Take(TMSGQ_NEXT, 0), 0);  // the cursor is on the newest message
   EXPECT_EQ(Take(TMSGQ_OLDEST, 0), 1);
@@ -133,7 +133,7 @@ TEST_F(Queue, DisconnectEndsReading) {
   Send(TMSG_TYPE_COMMAND, 1);
   Send(TMSG_TYPE_DISCONNECT, 2);
   Send(TMSG_TYPE_COMMAND, 3);
-  usleep(50000);
+  ASSERT_TRUE(tmsgtest::WaitDelivered(p_.client));  // the third is there to be read, yet is not
   EXPECT_EQ(ReadAll(2), 2);
   EXPECT_EQ(TMSGQ_Read(in_, 0), 0);
   EXPECT_EQ(TMSGQ_Read(in_, 50), 0);
@@ -148,7 +148,7 @@ TEST_F(Queue, ReadingResumesAfterARefusedDisconnectKeepingTheQueue) {
   Send(TMSG_TYPE_COMMAND, 1);
   Send(TMSG_TYPE_DISCONNECT, 2);
   Send(TMSG_TYPE_COMMAND, 3);
-  usleep(50000);
+  ASSERT_TRUE(tmsgtest::WaitDelivered(p_.client));  // the third has arrived too
   EXPECT_EQ(ReadAll(2), 2);
   EXPECT_EQ(TMSGQ_Read(in_, 0), 0);
   EXPECT_EQ(TMSGQ_ResumeReading(in_), 0);
@@ -180,7 +180,7 @@ TEST_F(Queue, BrokenConnectionKeepsWhatWasQueued) {
   Send(TMSG_TYPE_COMMAND, 1);
   EXPECT_EQ(ReadAll(1), 1);
   TIPC_Close(p_.client);
-  usleep(20000);
+  ASSERT_EQ(TIPC_WaitReadable(p_.server, 30000), 1);  // the end of the stream has arrived
   EXPECT_EQ(TMSGQ_Read(in_, 0), -1);
   EXPECT_TRUE(StackHas("Error reading from HTIPC!"));
   TIPC_MSG* m = TMSG_GetMessage(in_, TMSGQ_BY_CMDID, nullptr, 1, 1);

@@ -118,8 +118,7 @@ TEST(KbhitTest, SeesASingleKeyOnATerminal) {
   FILE* from = fdopen(out[0], "r");
   char line[64] = {};
   ASSERT_NE(fgets(line, sizeof line, from), nullptr);
-  EXPECT_STREQ(line, "ready\n");
-  TSL_SleepMS(100);  // let it poll an empty terminal first
+  EXPECT_STREQ(line, "ready\n");  // it has polled the empty terminal
   ASSERT_EQ(write(master, "k", 1), 1);
   ASSERT_NE(fgets(line, sizeof line, from), nullptr);
   EXPECT_STREQ(line, "hit k\n");

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/thread_state.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
 
@@ -200,12 +201,16 @@ TEST_F(TFileTest, WaitingLockIsGrantedOnceTheHolderLetsGo) {
   ASSERT_EQ(other->Answer(), "locked");
   FilePtr f = Open(path_, 0, 20);
   ASSERT_TRUE(f);
+  // The holder lets go once the lock below was refused and waits to try again.
+  const pid_t waiter = gettid();
+  bool sawWaiting = false;
   std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sawWaiting = testkit::WaitUntilInSleepCall(getpid(), waiter, 30000);
     other->Release();
   });
   EXPECT_EQ(TFILE_write_lock(f.get(), 3, 2), 0);
   release.join();
+  EXPECT_TRUE(sawWaiting);
   EXPECT_EQ(TSL_GetStatusCount(), 0);
 }
 

@@ -149,12 +149,12 @@ TEST_F(WatchedThreadsTest, SpinningWorkerIsLeftRunningAndNotCounted) {
 }
 
 TEST_F(WatchedThreadsTest, WithoutHandleTheWorkerStillRuns) {
-  std::atomic<bool> ran{false};
+  // Static: the detached worker and its watchdog may still be running when the test returns.
+  static std::atomic<bool> ran;
+  ran = false;
   ASSERT_EQ(TSL_CreateThreadWithTimeout(QuickWorker, &ran, 5000, nullptr), 0);
-  for (int i = 0; i < 500 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(ran);
-  // Let the detached watchdog finish before the test's stack goes away.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST_F(WatchedThreadsTest, BadArguments) {

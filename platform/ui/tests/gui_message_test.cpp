@@ -70,9 +70,14 @@ TEST(UiTimer, WindowTimersTickAsMessagesWithTheirIdAndStopWhenKilled) {
   EXPECT_FALSE(vzk::ui::HasTimer(&w, 2));
   EXPECT_TRUE(vzk::ui::KillTimer(&w, 1));
   EXPECT_FALSE(vzk::ui::KillTimer(&w, 1));
+  // A timer of the same interval started now ticks from the same loop: after three of its
+  // ticks, a tick of the killed ones would have come.
   const size_t before = ticks.size();
-  QTest::qWait(50);
-  EXPECT_EQ(ticks.size(), before);
+  ASSERT_EQ(vzk::ui::SetTimer(&w, 3, 5), 3u);
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return std::count(ticks.begin(), ticks.end(), 3) >= 3; }, 20000));
+  EXPECT_TRUE(vzk::ui::KillTimer(&w, 3));
+  EXPECT_EQ(std::count(ticks.begin() + static_cast<long>(before), ticks.end(), 3),
+            static_cast<long>(ticks.size() - before));
 }
 
 TEST(UiTimer, WindowLessTimersHaveTheirOwnIdsAndMayStopThemselves) {
@@ -88,7 +93,13 @@ TEST(UiTimer, WindowLessTimersHaveTheirOwnIdsAndMayStopThemselves) {
   const uint32_t other = vzk::ui::StartTimer(1000, [](uint32_t) {});
   EXPECT_NE(other, id);
   ASSERT_TRUE(QTest::qWaitFor([&]() { return seen.size() == 3; }, 20000));
-  QTest::qWait(40);
+  // After three ticks of another timer of the same interval, a fourth of the stopped one would
+  // have come.
+  int markerTicks = 0;
+  const uint32_t marker = vzk::ui::StartTimer(5, [&](uint32_t) { ++markerTicks; });
+  ASSERT_NE(marker, 0u);
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return markerTicks >= 3; }, 20000));
+  EXPECT_TRUE(vzk::ui::StopTimer(marker));
   EXPECT_EQ(seen, std::vector<uint32_t>(3, id));
   EXPECT_FALSE(vzk::ui::StopTimer(id));
   EXPECT_TRUE(vzk::ui::StopTimer(other));

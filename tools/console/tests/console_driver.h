@@ -92,11 +92,11 @@ class Console {
       }
     }
   }
-  // Reads for ms milliseconds (or until the output ends).
-  void Drain(long ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && Read(20)) {
-    }
+  // Waits until text appears after `from` and then the prompt after it: the console shows its
+  // prompt once a pass over its messages, or a command, has printed all it prints.
+  bool WaitForPassEnd(const std::string& text, const std::string& prompt, size_t from = 0, long ms = 10000) {
+    if (!WaitFor(text, ms, from)) return false;
+    return WaitFor(prompt, ms, output_.find(text, from) + text.size());
   }
   // Waits for the program to end; its exit code, or -1.
   int Exit(long ms = 15000) {

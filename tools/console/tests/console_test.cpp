@@ -258,8 +258,7 @@ TEST_F(ConsoleServer, DataObjectsCommandsAndTargets) {
   con.Line("2,D");
   ASSERT_TRUE(con.WaitFor("\nTCI_Callback for new Dictionary!\n", 10000, mark)) << con.output() << tree_.log();
   ASSERT_TRUE(con.WaitFor("\nTCI_Callback for new data!\n", 10000, mark)) << con.output();
-  ASSERT_TRUE(con.WaitFor("row0", 5000, mark));
-  con.Drain(300);
+  ASSERT_TRUE(con.WaitForPassEnd("row0", "\nQORT>:", mark)) << con.output().substr(mark);
   {
     const std::string o = con.output().substr(mark);
     EXPECT_TRUE(std::regex_search(o, std::regex("\nInterval Count: 1, at:\\w{3} \\w{3} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"))) << o;
@@ -283,12 +282,10 @@ TEST_F(ConsoleServer, DataObjectsCommandsAndTargets) {
   con.Line("NOW");
   ASSERT_TRUE(con.WaitFor("Now sent to all 'opened' agents\n", 5000, mark));
   ASSERT_TRUE(con.WaitFor("Interval Count: 2", 8000, mark)) << con.output().substr(mark);
-  EXPECT_TRUE(con.WaitFor("\nOLD INTERVAL(2): ", 3000, mark));
-  con.Drain(500);
+  EXPECT_TRUE(con.WaitForPassEnd("\nOLD INTERVAL(2): ", "\nQORT>:", mark)) << con.output().substr(mark);
   mark = con.size();
   con.Line("SET FILTER " + path + " VALUE > 20");
-  ASSERT_TRUE(con.WaitFor("\nTCI_Callback for new view!\n", 5000, mark));
-  con.Drain(300);
+  ASSERT_TRUE(con.WaitForPassEnd("\nTCI_Callback for new view!\n", "\nQORT>:", mark)) << con.output().substr(mark);
   {
     const std::string o = con.output().substr(mark);
     const size_t old = o.find("OLD INTERVAL");
@@ -316,8 +313,14 @@ TEST_F(ConsoleServer, DataObjectsCommandsAndTargets) {
   con.Line("SETINT " + path + " 1");
   mark = con.size();
   EXPECT_TRUE(con.WaitFor("\nTCI_Callback for new data!\n", 8000, mark)) << con.output().substr(mark);
+  // The console takes its lines in turn: the answer to OPEN comes after all the close printed.
+  mark = con.size();
   con.Line("close " + path);
-  con.Drain(300);
+  con.Line("OPEN");
+  ASSERT_TRUE(con.WaitFor("\nAgent.Entity.Object REQUIRED!\n", 5000, mark));
+  const std::string closing =
+      con.output().substr(mark, con.output().find("\nAgent.Entity.Object REQUIRED!\n", mark) - mark);
+  EXPECT_EQ(closing.find("not found!"), std::string::npos) << closing;
   mark = con.size();
   con.Line("close " + path);
   EXPECT_TRUE(con.WaitFor("Requested object '" + path + "' not found!\n", 5000, mark));
@@ -433,8 +436,7 @@ TEST_F(ConsoleServer, EventsAlertsVersionsAndStatusReportsArePrintedInTheirForms
   ASSERT_TRUE(con.WaitFor("\nQORT>[QORT.TA1]:")) << con.output();
   const size_t mark = con.size();
   con.Line("messages");
-  ASSERT_TRUE(con.WaitFor("\nResult(0):OK\n", 10000, mark)) << con.output().substr(mark);
-  con.Drain(200);
+  ASSERT_TRUE(con.WaitForPassEnd("\nResult(0):OK\n", "\nQORT>[QORT.TA1]:", mark)) << con.output().substr(mark);
   const std::string o = con.output().substr(mark);
 
   // The records carry this time; the console shows it as local time without its line end.

@@ -71,8 +71,21 @@ class DataObjectServer : public consoletest::ServerFixture {
     }
     return pred();
   }
-  void Pump(int ms) {
-    PumpUntil([] { return false; }, ms);
+  // What the agent sends for h once it has taken the commands sent so far, and whether h then
+  // stays without results for three rounds of the 1-second interval. A fresh private
+  // collection of the same agent keeps the time: the agent takes commands in order, so the
+  // results of h that were under way come ahead of the marker's first; h, at 1 second or on
+  // the way to a longer interval, would have had one within the marker's next three.
+  bool QuietForThreeRounds(HTDATA h) {
+    HTDATA marker = Open("QORT.TA1.TICK", "REFRESH=1");
+    if (TIPC_IsBadPointer(marker)) return false;
+    const bool first = PumpUntil([&] { return Count(marker, TDATA_EVENT_DATA) >= 1; });
+    const long before = Count(h, TDATA_EVENT_DATA);
+    const bool rounds = first && PumpUntil([&] { return Count(marker, TDATA_EVENT_DATA) >= 4; });
+    const long after = Count(h, TDATA_EVENT_DATA);
+    TDATA_Close(marker);
+    EXPECT_TRUE(rounds) << tree_.log();
+    return rounds && after == before;
   }
   int32_t Value(HTDATA h, const char* row, long view = 0) {
     int32_t v = -1;
@@ -124,10 +137,8 @@ TEST_F(DataObjectServer, PrivateIntervalsSuspendResumeAndSplit) {
   ASSERT_FALSE(TIPC_IsBadPointer(p)) << tree_.log();
   ASSERT_TRUE(PumpUntil([&] { return Count(p, TDATA_EVENT_DATA) >= 3; }, 10000)) << tree_.log();
   ASSERT_EQ(TDATA_Suspend(s_, p), 0);
-  Pump(1500);
+  EXPECT_TRUE(QuietForThreeRounds(p));
   const long suspended = Count(p, TDATA_EVENT_DATA);
-  Pump(2500);
-  EXPECT_EQ(Count(p, TDATA_EVENT_DATA), suspended);
   ASSERT_EQ(TDATA_Resume(s_, p), 0);
   ASSERT_TRUE(PumpUntil([&] { return Count(p, TDATA_EVENT_DATA) >= suspended + 2; }, 8000));
 
@@ -142,10 +153,7 @@ TEST_F(DataObjectServer, PrivateIntervalsSuspendResumeAndSplit) {
   EXPECT_EQ(Count(b, TDATA_EVENT_DATA), before);  // the other keeps the agent's synch
   // The sole owner's interval change goes to the agent as "set refresh".
   ASSERT_EQ(TDATA_SetInterval(p, 30), 0);
-  Pump(1500);
-  const long slow = Count(p, TDATA_EVENT_DATA);
-  Pump(2500);
-  EXPECT_EQ(Count(p, TDATA_EVENT_DATA), slow);
+  EXPECT_TRUE(QuietForThreeRounds(p));
 }
 
 TEST_F(DataObjectServer, TheAgentReleasesACollection) {

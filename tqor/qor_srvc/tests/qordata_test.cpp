@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lock_holder.h"
+#include "testkit/thread_state.h"
 #include "tqor/qordata_internal.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
@@ -449,7 +450,8 @@ TEST_F(QorDataTest, PutWaitingDuringAPackWorksOnThePackedFile) {
   ASSERT_EQ(TFILE_write_lock(f, 0, 0), 0);
   ASSERT_EQ(write(go[1], "x", 1), 1);
   close(go[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the child waits for the lock
+  // The pack runs once the child found the file locked and waits to try again.
+  EXPECT_TRUE(testkit::WaitUntilInSleepCall(child, child, 30000));
   EXPECT_EQ(TQORDATA_pack(f, path_.c_str()), 0);
   TFILE_close(f);
   int status = 0;

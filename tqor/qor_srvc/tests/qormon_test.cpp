@@ -11,12 +11,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lock_holder.h"
+#include "testkit/thread_state.h"
 #include "tqor/qordata_internal.h"
 #include "tqor/qormon_internal.h"
 #include "vzk/os/file_lock.h"
@@ -260,8 +262,13 @@ TEST_F(QorMonTest, AppendWaitingDuringRewriteLandsInTheNewFile) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(vzk::os::TryLockRange(fd, vzk::os::LockKind::Write, 0, 0), 0);
   int rc = -2;
-  std::thread appender([&] { rc = Append(7, "LATE"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::promise<pid_t> appenderTid;
+  std::thread appender([&] {
+    appenderTid.set_value(gettid());
+    rc = Append(7, "LATE");
+  });
+  // The file is replaced once the append found it locked and waits to try again.
+  EXPECT_TRUE(testkit::WaitUntilInSleepCall(getpid(), appenderTid.get_future().get(), 30000));
   ASSERT_EQ(tqor::ReplaceFileWithContent(path_, kHeader + Line("NEW", "DOM", "2")), 0);
   close(fd);  // drops the lock on the replaced file
   appender.join();

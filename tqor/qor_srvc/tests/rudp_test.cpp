@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -312,8 +313,20 @@ TEST_F(ReliableUdp, PacketsOfAOnePartTransfer) {
   int sendRc = -9;
   ASSERT_EQ(Transfer(msg, relay, &sendRc).bytes, msg);
   EXPECT_EQ(sendRc, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the second final ack
-  const std::vector<Seen> seen = relay.seen();
+  // Both ends have returned, so all they sent is queued at the relay: a datagram sent now
+  // comes after it, the second final ack included.
+  RawSocket barrier;
+  barrier.SendTo(relay.port(), std::string(8, '\0') + "barrier");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<Seen> seen;
+  auto isBarrier = [](const Seen& s) { return s.payload == "barrier"; };
+  for (;;) {
+    seen = relay.seen();
+    if (std::any_of(seen.begin(), seen.end(), isBarrier)) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "the relay never saw the barrier";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  seen.erase(std::find_if(seen.begin(), seen.end(), isBarrier), seen.end());
   ASSERT_EQ(seen.size(), 5u);
   // P_SEND_REQ,314:0,<transfer id>,2,1,100 and its zero.
   const std::string& req = seen[0].payload;
@@ -474,6 +487,31 @@ class ScriptedPeer : public ReliableUdp {
     TIPC_FreeMsg(m);
     return s;
   }
+  // The packets that reach the peer ahead of a marker sent now from the receiver's own socket:
+  // all the receiver sent before is queued ahead of it. "<no marker>" ends the list when the
+  // marker did not come.
+  std::vector<std::string> ReadUpToMarker() {
+    static const std::string kMarker = "vzk-test-marker";
+    const uint32_t words[2] = {htonl(TIPC_FRAME_MAGIC), htonl(static_cast<uint32_t>(kMarker.size()))};
+    std::string frame(reinterpret_cast<const char*>(words), sizeof words);
+    frame += kMarker;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(PortOf(peer_)));
+    sendto(TIPC_GetDescriptor(receiver_), frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+           sizeof to);
+    std::vector<std::string> out;
+    for (;;) {
+      const std::string p = Read(30000);
+      if (p == kMarker) return out;
+      if (p == "<none>") {
+        out.push_back("<no marker>");
+        return out;
+      }
+      out.push_back(p);
+    }
+  }
   static std::string Field(const std::string& packet, int n) {  // 0-based, comma separated
     size_t p = 0;
     for (int i = 0; i < n; ++i) p = packet.find(',', p) + 1;
@@ -562,12 +600,11 @@ TEST_F(ScriptedPeer, BadRequestsAndPartsAreRefused) {
     }
     t.join();
     EXPECT_EQ(got.rc, -1);
+    const std::vector<std::string> after = ReadUpToMarker();
     if (c.part.empty()) {
-      EXPECT_EQ(Read(50), "<none>");  // refused before answering
+      EXPECT_TRUE(after.empty()) << after.front();  // refused before answering
     }
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
-    while (Read(20) != "<none>") {
-    }
   }
   TRELIABLEUDP_destroy(rx);
 }
@@ -763,18 +800,17 @@ TEST_F(ScriptedPeer, AnnouncedSizeOverTheCapIsRefusedBeforeAnyAcknowledgement) {
     Received got;
     std::jthread t([&] { got = ReceiveOne(rx, receiver_); });
     Write("P_SEND_REQ,314:0,4:4," + c.announce + std::string(1, '\0'));
-    const std::string answer = Read(c.acknowledged ? 3000 : 300);
     t.join();
     EXPECT_EQ(got.rc, -1);  // no part ever comes
+    const std::vector<std::string> answers = ReadUpToMarker();
     if (c.acknowledged) {
-      EXPECT_TRUE(StartsWith(answer, "P_ACK_REQ,4:4,")) << answer;
+      ASSERT_FALSE(answers.empty());
+      EXPECT_TRUE(StartsWith(answers.front(), "P_ACK_REQ,4:4,")) << answers.front();
     } else {
-      EXPECT_EQ(answer, "<none>");
+      EXPECT_TRUE(answers.empty()) << answers.front();
       EXPECT_NE(LogText().find("is refused; the limit is " + std::to_string(c.cap ? c.cap : 65536) + " bytes"),
                 std::string::npos)
           << LogText();
-    }
-    while (Read(20) != "<none>") {
     }
   }
   TRELIABLEUDP_setMaxReceiveSize(0);
@@ -830,9 +866,9 @@ TEST_F(ScriptedPeer, SenderStoppingMidTransferEndsTheReceive) {
   Write(std::string("P_SEND_REQ,314:0,6:6,2,3,10") + '\0');
   const std::string rid = Field(Read(), 2);
   Write("P_SEND_PART," + rid + ",1:0," + std::string(450, 'a'));
-  int acks = 0;
-  for (std::string p; (p = Read(1500)) != "<none>";) acks += p == "P_ACK_PART,6:6,1:0,";
   t.join();
+  int acks = 0;
+  for (const std::string& p : ReadUpToMarker()) acks += p == "P_ACK_PART,6:6,1:0,";
   EXPECT_EQ(got.rc, -1);
   EXPECT_EQ(acks, 2);  // one per try, then the receiver gave up
   const std::string log = LogText();

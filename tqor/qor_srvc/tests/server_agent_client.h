@@ -88,8 +88,19 @@ class Client {
     TSESS_FreeMessage(m);
     return r;
   }
-  // Whether anything arrives for the command within timeoutMs.
-  bool Silent(const std::string& text, long timeoutMs = 1500) { return Command(text, timeoutMs).type == -1; }
+  // Whether the command goes unanswered. The server answers a session's commands in turn, so
+  // an answer to it would come ahead of that to `barrier`, an answered command sent after it.
+  bool Silent(const std::string& text, const std::string& barrier = "LISTBEATQORS") {
+    TMSG_CMDID id{0, 0};
+    if (TSESS_SendMessage(s_, TMSG_TYPE_COMMAND, &id, nullptr, 1, &qor_, static_cast<long>(text.size() + 1),
+                          text.c_str(), 2000) <= 0)
+      return false;
+    if (Command(barrier, 30000).type == -1) return false;
+    TIPC_MSG* m = TSESS_GetMessage(s_, TMSGQ_BY_CMDID, &id, 1, 1, 0);
+    if (m == nullptr || TIPC_IsBadPointer(m)) return true;
+    TSESS_FreeMessage(m);
+    return false;
+  }
 
  private:
   HTSESS s_ = nullptr;

@@ -51,7 +51,11 @@ class CommandSessionTest : public ::testing::Test {
   }
   void Check(Client& c, const std::vector<Case>& cases) {
     for (const Case& k : cases) {
-      const CommandReply r = c.Command(k.command, k.type == -1 ? 1500 : 10000);
+      if (k.type == -1) {
+        EXPECT_TRUE(c.Silent(k.command)) << k.command;
+        continue;
+      }
+      const CommandReply r = c.Command(k.command, 10000);
       EXPECT_EQ(r.type, k.type) << k.command;
       if (k.type == TMSG_TYPE_STATUS) {
         EXPECT_EQ(r.rc, k.rc) << k.command;

@@ -17,6 +17,7 @@
 
 #include "server_agent_client.h"
 #include "testkit/free_ports.h"
+#include "testkit/install_tree.h"
 #include "tqor/qordata.h"
 #include "tsl/locks.h"
 #include "tsl/result.h"
@@ -67,8 +68,9 @@ class Peer {
     const char* t = reinterpret_cast<const char*>(buf + 8);
     return std::string(t, strnlen(t, static_cast<size_t>(n - 8)));
   }
+  // Takes what has arrived.
   void Drain() {
-    while (Receive(20)) {
+    while (Receive(0)) {
     }
   }
 
@@ -224,7 +226,9 @@ TEST_F(HeartbeatProcess, SubscribeReadyPulseUnsubscribeAndThePartnersAcrossARest
   ASSERT_TRUE(a.port() && b.port());
   // A watcher played by the test: a known QOR whose enumeration listener is the peer.
   Peer watcher;
-  WriteQorData({{13, "QORW", ClientCs(watcher.port() - 1)}});
+  // A second watcher, whose pulses mark a whole round of the server's pulses.
+  Peer marker;
+  WriteQorData({{13, "QORW", ClientCs(watcher.port() - 1)}, {14, "QORM", ClientCs(marker.port() - 1)}});
   a.Start();
   b.Start();
 
@@ -252,24 +256,30 @@ TEST_F(HeartbeatProcess, SubscribeReadyPulseUnsubscribeAndThePartnersAcrossARest
   const std::string text = "TQOR_HB_SUBSCRIBE 13 QORW DEFAULT " + ClientCs(watcher.port() - 1) + " 1 1 3600 1";
   spoofer.Send(b.port() + 1, text);
   watcher.Send(b.port() + 1, "TQOR_HB_SUBSCRIBE 77 QORU DEFAULT " + ClientCs(watcher.port() - 1) + " 1 1 3600 2");
-  EXPECT_FALSE(watcher.Receive(1500));
-  EXPECT_FALSE(spoofer.Receive(10));
-  EXPECT_FALSE(PartnerRow(b, "LISTMONITORQORS", 13));
-  EXPECT_FALSE(PartnerRow(b, "LISTMONITORQORS", 77));
   EXPECT_TRUE(b.tree().WaitForLog("TQOR_HB_SUBSCRIBE of QOR id 13 from 127.0.0.2 ignored: sent from another host"));
   EXPECT_TRUE(b.tree().WaitForLog("TQOR_HB_SUBSCRIBE of QOR id 77 from 127.0.0.1 ignored: not a known QOR"));
+  EXPECT_FALSE(PartnerRow(b, "LISTMONITORQORS", 13));
+  EXPECT_FALSE(PartnerRow(b, "LISTMONITORQORS", 77));
 
-  // B answers a subscription on the wire with its READY and then pulses every second.
+  // B answers a subscription on the wire with its READY and then pulses every second. B
+  // takes the subscriptions in the order they came, so a READY to either of those above
+  // would have come before this one.
   watcher.Send(b.port() + 1, "TQOR_HB_SUBSCRIBE 13 QORW DEFAULT " + ClientCs(watcher.port() - 1) + " 1 1 3600 4711");
-  const auto ready = watcher.Receive(5000);
+  const auto ready = watcher.Receive(30000);
   ASSERT_TRUE(ready) << b.tree().log();
   EXPECT_EQ(*ready, "TQOR_HB_READY 12 QORB 4711");
-  int pulses = 0;
-  for (int i = 0; i < 40 && pulses < 2; ++i) {
-    const auto p = watcher.Receive(100);
-    if (p && *p == "TQOR_HB_PULSE 12 QORB") ++pulses;
-  }
-  EXPECT_EQ(pulses, 2);
+  EXPECT_FALSE(spoofer.Receive(0));
+  // The pulses of a watcher, up to count within a generous deadline.
+  auto pulsesOf = [](Peer& peer, int count) {
+    int pulses = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pulses < count && std::chrono::steady_clock::now() < end) {
+      const auto p = peer.Receive(100);
+      if (p && *p == "TQOR_HB_PULSE 12 QORB") ++pulses;
+    }
+    return pulses;
+  };
+  EXPECT_EQ(pulsesOf(watcher, 2), 2);
   // After its unsubscription no more pulses come.
   watcher.Send(b.port() + 1, "TQOR_HB_UNSUBSCRIBE 13 QORW");
   // Once the server has taken the unsubscription, nothing more comes.
@@ -279,8 +289,17 @@ TEST_F(HeartbeatProcess, SubscribeReadyPulseUnsubscribeAndThePartnersAcrossARest
     if (!unsubscribed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(unsubscribed);
-  watcher.Drain();
-  EXPECT_FALSE(watcher.Receive(2500));
+  watcher.Drain();  // what was sent before: queued by the time the list answered
+  // A second watcher's pulses, of the same interval, come from the same passes: between its
+  // first and third pulse two intervals pass, in which the first watcher would have had one.
+  marker.Send(b.port() + 1, "TQOR_HB_SUBSCRIBE 14 QORM DEFAULT " + ClientCs(marker.port() - 1) + " 1 1 3600 5");
+  const auto markerReady = marker.Receive(30000);
+  ASSERT_TRUE(markerReady) << b.tree().log();
+  EXPECT_EQ(*markerReady, "TQOR_HB_READY 12 QORB 5");
+  EXPECT_EQ(pulsesOf(marker, 3), 3);
+  EXPECT_FALSE(watcher.Receive(0));
+  marker.Send(b.port() + 1, "TQOR_HB_UNSUBSCRIBE 14 QORM");
+  EXPECT_TRUE(testkit::Eventually([&] { return !PartnerRow(b, "LISTMONITORQORS", 14); }, 30000, 100));
 
   // Both files hold the partners; after a restart they are loaded and confirmed again.
   EXPECT_EQ(a.Stop(), 0);

@@ -58,10 +58,21 @@ class UdpPeer {
     const char* text = reinterpret_cast<const char*>(buf + 8);
     return std::string(text, strnlen(text, static_cast<size_t>(n - 8)));
   }
-  void Drain() {
-    while (Receive(50)) {
+  // The datagrams that arrive before a marker sent to this peer now, or -1 when the marker
+  // does not come. The calls under test send before they return, so what they sent is
+  // queued ahead of the marker: no time window is needed to see that nothing came.
+  int CountBeforeMarker() {
+    static const std::string kMarker = "vzk-test-marker";
+    UdpPeer marker;
+    marker.SendFrame(port_, kMarker);
+    for (int n = 0;; ++n) {
+      const auto got = Receive(30000);
+      if (!got) return -1;
+      if (*got == kMarker) return n;
     }
   }
+  bool NothingCame() { return CountBeforeMarker() == 0; }
+  void Drain() { CountBeforeMarker(); }
   // One framed datagram to a port on 127.0.0.1.
   void SendFrame(int port, const std::string& text) {
     std::vector<unsigned char> f(8 + text.size() + 1, 0);
@@ -109,10 +120,13 @@ std::string SilentAddress() {
     const int fd = tqor::icmp::Open(&kind);
     if (fd < 0) return "";
     tqor::icmp::SendEcho(fd, a, 77, 77);
+    // A host's silence has no event to wait for: no reply within 200 ms counts as silent.
     int got = 0;
-    for (int i = 0; i < 20 && got == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      got = tqor::icmp::ReadReply(fd, a, 77, 77);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (auto now = std::chrono::steady_clock::now(); got == 0 && now < end; now = std::chrono::steady_clock::now()) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1) > 0)
+        got = tqor::icmp::ReadReply(fd, a, 77, 77);
     }
     close(fd);
     if (got == 0) return a;
@@ -285,7 +299,7 @@ TEST_F(Heartbeat, SubscribeIsIgnoredWhenShortUnknownSpoofedOrBeyondTheCap) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TQOR_HBOnSubscribe(q_, c.text.c_str(), c.sender), -1) << c.text;
-    EXPECT_FALSE(peer_.Receive(100)) << c.text;
+    EXPECT_TRUE(peer_.NothingCame()) << c.text;
   }
   EXPECT_EQ(TQOR_HBCountPartners(q_, TQOR_HB_MONITORLIST), 0);
 
@@ -398,7 +412,7 @@ TEST_F(Heartbeat, MonitorStepPulsesWhenDueAndStopsForAnExpiredSubscription) {
   EXPECT_EQ(*pulse, "TQOR_HB_PULSE 1 QORA");
   // Not due again within the pulse interval.
   TQOR_HBMonitorStep(q_);
-  EXPECT_FALSE(peer_.Receive(100));
+  EXPECT_TRUE(peer_.NothingCame());
   m->lastPulse = Now() - 1;
   TQOR_HBMonitorStep(q_);
   ASSERT_TRUE(peer_.Receive(2000, &size));
@@ -409,7 +423,7 @@ TEST_F(Heartbeat, MonitorStepPulsesWhenDueAndStopsForAnExpiredSubscription) {
   TQOR_HBMonitorStep(q_);
   EXPECT_EQ(m->state, -1);
   EXPECT_GE(m->downSince, Now() - 1);
-  EXPECT_FALSE(peer_.Receive(100));
+  EXPECT_TRUE(peer_.NothingCame());
   // Saving with flag 2 leaves the expired subscriber out; flag 0 keeps it.
   ASSERT_EQ(TQOR_HBSavePartners(q_, 2), 0);
   EXPECT_EQ(ReadAll(monPath_).find("QORB"), std::string::npos);
@@ -424,11 +438,13 @@ TEST_F(Heartbeat, AnUnknownPartnerThatNeverAnswersGoesDownAfterElevenSubscriptio
   int subscriptions = 0;
   for (int visit = 0; visit < 40 && p->state == 0; ++visit) {
     TQOR_HBBeatStep(q_);
-    while (peer_.Receive(20)) ++subscriptions;
+    const int sent = peer_.CountBeforeMarker();
+    ASSERT_GE(sent, 0);
+    subscriptions += sent;
     if (p->state != 0) break;
     // Too early: waits.
     TQOR_HBBeatStep(q_);
-    EXPECT_FALSE(peer_.Receive(20));
+    EXPECT_TRUE(peer_.NothingCame());
     if (p->pendingSince != 0) p->pendingSince -= 16;
   }
   EXPECT_EQ(subscriptions, 11);
@@ -517,8 +533,10 @@ TEST_F(Heartbeat, PingOfLoopbackIsAnsweredAndATestNetHostTurnsThePartnerServerDo
   // A second start while the round runs gives the tries still pending.
   EXPECT_EQ(StartAsyncPingByAddress(q_, 0, p), 15);
   int r = TQOR_PING_WAITING;
-  for (int i = 0; i < 200 && r == TQOR_PING_WAITING; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (r == TQOR_PING_WAITING && std::chrono::steady_clock::now() < end) {
+    pollfd ready{p->pingSocket, POLLIN, 0};  // the reply, or the next try's time
+    (void)!poll(&ready, 1, 20);
     r = CompleteAsyncPing(q_, p);
   }
   EXPECT_EQ(r, 0);
@@ -791,7 +809,7 @@ TEST_F(MonitorCommands, SubscribeAndUnsubscribe) {
   TQOR_HBStop(q_);
   EXPECT_FALSE(Cmd("SUBSCRIBE 2 QORB DEFAULT " + cs + " 1 1 1"));
   TQOR_HBStart(q_);
-  EXPECT_FALSE(peer_.Receive(100));
+  EXPECT_TRUE(peer_.NothingCame());
   EXPECT_EQ(TQOR_HBCountPartners(q_, TQOR_HB_BEATLIST), 0);
 
   int32_t rc = 0;

@@ -86,19 +86,28 @@ class Listener {
     ::close(fd_);
   }
   int port() const { return port_; }
-  // Takes the connections waiting and what they sent within waitMs.
-  void Collect(long waitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) conns_.push_back(::accept(fd_, nullptr, nullptr));
-      for (int c : conns_) {
-        char buf[4096];
-        pollfd q{c, POLLIN, 0};
-        if (::poll(&q, 1, 0) <= 0) continue;
+  // Takes the connections waiting and what they sent so far, without waiting.
+  void Take() {
+    for (pollfd p{fd_, POLLIN, 0}; ::poll(&p, 1, 0) > 0; p.revents = 0) conns_.push_back(::accept(fd_, nullptr, nullptr));
+    for (int c : conns_) {
+      char buf[4096];
+      for (pollfd q{c, POLLIN, 0}; ::poll(&q, 1, 0) > 0; q.revents = 0) {
         const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n > 0) bytes_.append(buf, static_cast<size_t>(n));
+        if (n <= 0) break;
+        bytes_.append(buf, static_cast<size_t>(n));
       }
+    }
+  }
+  // Takes connections and their bytes until done() holds; false when it did not within timeoutMs.
+  template <class F>
+  bool TakeUntil(F done, long timeoutMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      Take();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      pollfd p{fd_, POLLIN, 0};
+      ::poll(&p, 1, 20);
     }
   }
   size_t connections() const { return conns_.size(); }
@@ -169,7 +178,9 @@ TEST(HostileDatagrams, AForgedEnumerationReplyNamesAQorThatIsNeverLoggedInToUnti
   TMSG_TRIPLE resolved{};
   EXPECT_NE(TSESS_ResolveObject(ops.get(), "EVIL.AGENT", &resolved, 5000), 0);
   EXPECT_NE(CommandTo(ops.get(), "hello", TMSG_TRIPLE{{42, 0, 0}}).rc, 0);
-  trap.Collect(300);
+  // The server connects while it handles a request, before it answers (as below): a
+  // connection would be waiting by now.
+  trap.Take();
   EXPECT_EQ(trap.connections(), 0u);
   EXPECT_EQ(ReadAll(server.tree().root() + "/cfg/qordata.txt").find("EVIL"), std::string::npos);
 
@@ -184,7 +195,7 @@ TEST(HostileDatagrams, AForgedEnumerationReplyNamesAQorThatIsNeverLoggedInToUnti
   EXPECT_TRUE(Has(QorRows(ops.get()), "42|EVIL|1"));
   EXPECT_EQ(CommandTo(ops.get(), "VLOGINTO EVIL ops1 ops-secret", qor, 15000).text,
             "Request for QORT-EVIL qor connection failed.");
-  trap.Collect(300);
+  EXPECT_TRUE(trap.TakeUntil([&] { return trap.bytes().size() >= 324; }));
   EXPECT_EQ(trap.connections(), 1u);
   EXPECT_GE(trap.bytes().size(), 324u);
   EXPECT_EQ(trap.bytes().find(kSecret), std::string::npos);

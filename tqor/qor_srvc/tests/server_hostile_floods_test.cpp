@@ -240,9 +240,10 @@ TEST(HostileFloods, ShortConnectionsThatSendGarbageWriteABoundedLog) {
   EXPECT_TRUE(LogsIn(server));
   // One line a second for the source, and one with the count of the rest.
   std::string log;
-  for (int i = 0; i < 100; ++i) {
+  const auto logDeadline = Clock::now() + std::chrono::seconds(60);
+  for (;;) {
     log = server.tree().log();
-    if (Count(log, " more of connections from 127.0.0.1 in the last second") > 0) break;
+    if (Count(log, " more of connections from 127.0.0.1 in the last second") > 0 || Clock::now() >= logDeadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   // A loaded server may still be working through the backlog after the last connect: the

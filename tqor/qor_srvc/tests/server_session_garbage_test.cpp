@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,8 +80,12 @@ class RoundTrips {
     done_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  void AwaitFirst() const {
-    while (trips.load() == 0 && failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Whether the first round trip (or a failure) came within the deadline.
+  bool AwaitFirst(long timeoutMs = 60000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (trips.load() == 0 && failures.load() == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return trips.load() > 0 || failures.load() > 0;
   }
   // Whether the round trips get past `count` within the deadline: the client is served.
   bool ReachBeyond(long count, long timeoutMs = 30000) const {
@@ -187,7 +192,7 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
   QorServer server;
   server.Start();
   RoundTrips rt(server);
-  rt.AwaitFirst();
+  ASSERT_TRUE(rt.AwaitFirst()) << server.tree().log();
   {
     RawClient flooder(server);
     ASSERT_GT(flooder.Login("ops1", "ops-secret"), 0);
@@ -275,7 +280,7 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
   const int32_t quietId = quiet.own().w[1];
 
   RoundTrips rt(server);
-  rt.AwaitFirst();
+  ASSERT_TRUE(rt.AwaitFirst()) << server.tree().log();
 
   long silentTotal = 0;
   for (int round = 0; round < 3; ++round) {
@@ -419,13 +424,13 @@ TEST(ServerNotices, AReceiverThatTakesNothingIsDroppedWithoutHoldingUpTheOthers)
   setsockopt(stuck.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   const int serverFd = TIPC_GetDescriptor(stuck.s->ipc);
   setsockopt(serverFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  // Full once no room comes back for a while: the receiver reads nothing, so nothing moves
+  // (a way not quite full only makes the check below fail, never pass wrongly).
   const std::string junk(4096, 'j');
-  for (int idle = 0; idle < 20;) {
-    if (send(serverFd, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) idle = 0;
-    else {
-      ++idle;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  for (;;) {
+    if (send(serverFd, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) continue;
+    pollfd room{serverFd, POLLOUT, 0};
+    if (poll(&room, 1, 100) <= 0 || (room.revents & POLLOUT) == 0) break;
   }
 
   const auto t0 = std::chrono::steady_clock::now();

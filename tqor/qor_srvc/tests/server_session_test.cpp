@@ -12,6 +12,17 @@
 
 namespace {
 
+// Whether nothing came to c ahead of the answer to a round trip made now: the server takes
+// messages in order, so whatever it sent c before is queued ahead of that answer.
+bool NothingQueued(Client& c) {
+  TMSG_TRIPLE t{};
+  if (TSESS_ResolveObject(c.get(), "QORT", &t, 30000) != 0) return false;
+  TIPC_MSG* m = c.Next(0);
+  if (m == nullptr) return true;
+  TSESS_FreeMessage(m);
+  return false;
+}
+
 class ServerSession : public ::testing::Test {
  protected:
   void SetUp() override { server_.Start(); }
@@ -177,7 +188,7 @@ TEST_F(ServerSession, MessagesAreRoutedByDestinationAndTheSenderIsSetByTheServer
   ASSERT_GT(TSESS_SendMessage(a.get(), TMSG_TYPE_COMMAND, nullptr, nullptr, 1, &gone, 4, "abc", 5000), 0);
   EXPECT_TRUE(server_.tree().WaitForLog("lRc = -7: a note for the qor")) << server_.tree().log();
   EXPECT_TRUE(server_.tree().WaitForLog("Could not find session with message (501)"));
-  EXPECT_EQ(a.Next(300), nullptr);
+  EXPECT_TRUE(NothingQueued(a));
 
   // When B logs off, A is told with a RELEASE from B's address.
   ASSERT_EQ(TSESS_Logoff(b.get(), 5000), 0);
@@ -304,7 +315,7 @@ TEST_F(ServerSession, SessionsNotLoggedInMayOnlyLogIn) {
     EXPECT_TRUE(server_.tree().WaitForLog(c.logged)) << c.logged;
   }
   // Nothing reached the logged-in session.
-  EXPECT_EQ(target.Next(300), nullptr);
+  EXPECT_TRUE(NothingQueued(target));
   EXPECT_TRUE(server_.Alive());
 }
 

@@ -4,6 +4,7 @@
 // pipe: write to a closed pipe and to a TCP peer that has gone, print what write returned.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,9 +22,10 @@ namespace {
 const char* WriteResult(int fd) {
   const char byte = 'x';
   // A TCP peer that closed answers the first write with a reset; a later one gets EPIPE.
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 3; ++i) {
     if (write(fd, &byte, 1) < 0) return errno == EPIPE ? "EPIPE" : std::strerror(errno);
-    usleep(5000);
+    pollfd p{fd, 0, 0};  // hang-up and error are reported whatever is asked for
+    (void)!poll(&p, 1, 30000);
   }
   return "no error";
 }

@@ -1,0 +1,40 @@
+#pragma once
+// What a thread or a process is doing right now, as the kernel shows it: for a test that must
+// let something happen only once the code under test waits for it (a lock taken by retrying on
+// a timer has made its first try and now sleeps, say).
+//
+//   const pid_t tid = gettid();                       // on the thread that will wait
+//   ... on another thread ...
+//   ASSERT_TRUE(testkit::WaitUntilInSleepCall(getpid(), tid, 30000));
+#include <sys/syscall.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace testkit {
+
+// Whether thread tid of process pid (tid == pid for a process's main thread) is in the
+// kernel's sleep call (nanosleep or clock_nanosleep) at this moment.
+inline bool InSleepCall(pid_t pid, pid_t tid) {
+  long nr = -1;
+  std::ifstream("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall") >> nr;
+#ifdef SYS_nanosleep
+  if (nr == SYS_nanosleep) return true;
+#endif
+  return nr == SYS_clock_nanosleep;
+}
+
+// Waits until the thread is in the sleep call; false when it was not within timeoutMs.
+inline bool WaitUntilInSleepCall(pid_t pid, pid_t tid, long timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (InSleepCall(pid, tid)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace testkit
