@@ -179,15 +179,16 @@ int Deliver(COLLDATA* data, HTSESS session, TNUV_ATTACHMENT& at, const TNUV_OBJE
         return -1;
       }
     }
-    Bytes all;
+    std::vector<TMSG_PIECE> pieces;
     try {
-      for (const Bytes& b : at.resultBlocks) all.insert(all.end(), b.begin(), b.end());
+      pieces.reserve(at.resultBlocks.size());
+      for (const Bytes& b : at.resultBlocks) pieces.push_back({b.data(), static_cast<long>(b.size())});
     } catch (const std::bad_alloc&) {
       TSL_PushStatus(10035085, -1, 0, "Error allocating memory for the result of %s.%s", entity, collection);
       return -1;
     }
-    if (TSESS_SendResult(session, &at.commandId, &from, 1, &to, static_cast<long>(at.resultBlocks.size()), all.data(),
-                         static_cast<long>(all.size()), data->passTime, timeoutMs) <= 0) {
+    if (TSESS_SendResultPieces(session, &at.commandId, &from, 1, &to, static_cast<long>(at.resultBlocks.size()),
+                               pieces.data(), static_cast<long>(pieces.size()), data->passTime, timeoutMs) <= 0) {
       TSL_PushStatus(10035080, -1, 0, "Error sending result message for %s.%s", entity, collection);
       return -1;
     }

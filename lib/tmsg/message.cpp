@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "byte_order.h"
@@ -106,22 +107,65 @@ TMSG* TMSG_BuildMessage(long type, const TMSG_CMDID* cmdId, const int32_t* slot,
   return m;
 }
 
-TMSG* TMSG_BuildResultMessage(const TMSG_CMDID* cmdId, const int32_t* slot,
-                              const TMSG_TRIPLE* sender, long n, const TMSG_TRIPLE* dests,
-                              long blockCount, const void* blocks, long blocksLength, long value) {
-  const auto* b = static_cast<const unsigned char*>(blocks);
-  if (blockCount < 0 || blocksLength < 0 || (blocksLength > 0 && b == nullptr)) {
+namespace {
+
+// Bytes of the pieces taken back to back, read from a logical offset onwards.
+class PieceReader {
+ public:
+  explicit PieceReader(std::span<const TMSG_PIECE> pieces) : pieces_(pieces) {}
+  // Copies len bytes from logical offset at (at or after the last one asked for); false
+  // when the pieces end first.
+  bool Read(int64_t at, unsigned char* out, size_t len) {
+    while (len > 0) {
+      while (piece_ < pieces_.size() && at >= start_ + pieces_[piece_].length) {
+        start_ += pieces_[piece_].length;
+        ++piece_;
+      }
+      if (piece_ == pieces_.size()) return false;
+      const auto* p = static_cast<const unsigned char*>(pieces_[piece_].data);
+      const size_t n = std::min(len, static_cast<size_t>(start_ + pieces_[piece_].length - at));
+      std::memcpy(out, p + (at - start_), n);
+      out += n;
+      at += static_cast<int64_t>(n);
+      len -= n;
+    }
+    return true;
+  }
+
+ private:
+  std::span<const TMSG_PIECE> pieces_;
+  size_t piece_ = 0;
+  int64_t start_ = 0;  // the logical offset of pieces_[piece_]
+};
+
+}  // namespace
+
+TMSG* TMSG_BuildResultMessagePieces(const TMSG_CMDID* cmdId, const int32_t* slot, const TMSG_TRIPLE* sender, long n,
+                                    const TMSG_TRIPLE* dests, long blockCount, const TMSG_PIECE* pieces,
+                                    long pieceCount, long value) {
+  bool badPiece = pieceCount < 0 || (pieceCount > 0 && pieces == nullptr);
+  int64_t blocksLength = 0;
+  for (long i = 0; !badPiece && i < pieceCount; ++i) {
+    badPiece = pieces[i].length < 0 || (pieces[i].length > 0 && pieces[i].data == nullptr);
+    blocksLength += pieces[i].length;
+  }
+  if (blockCount < 0 || badPiece) {
     TSL_PushStatus(2060030, -1, 0, "Invalid result blocks (%ld blocks, %ld bytes)!", blockCount,
-                   blocksLength);
+                   static_cast<long>(blocksLength));
     return nullptr;
   }
+  const std::span<const TMSG_PIECE> all(pieces, static_cast<size_t>(pieceCount));
   // Walk the blocks as the builder would copy them; they must lie inside what was given.
+  PieceReader walk(all);
   int64_t used = 0;
   for (long i = 0; i < blockCount; ++i) {
-    if (used + TMSG_BLOCK_HEADER > blocksLength) used = INT64_MAX;
-    if (used == INT64_MAX) break;
-    const int64_t rows = tmsg::LoadHost32(b + used + 4);
-    const int64_t rowLen = tmsg::LoadHost32(b + used + 8);
+    unsigned char head[8];
+    if (used + TMSG_BLOCK_HEADER > blocksLength || !walk.Read(used + 4, head, sizeof head)) {
+      used = INT64_MAX;
+      break;
+    }
+    const int64_t rows = tmsg::LoadHost32(head);
+    const int64_t rowLen = tmsg::LoadHost32(head + 4);
     const int64_t raw = rows > 0 && rowLen > 0 ? rows * rowLen : 0;
     if (rows < 0 || rowLen < 0 || raw > blocksLength - used - TMSG_BLOCK_HEADER) {
       used = INT64_MAX;
@@ -130,7 +174,7 @@ TMSG* TMSG_BuildResultMessage(const TMSG_CMDID* cmdId, const int32_t* slot,
     used += TMSG_BLOCK_HEADER + raw;
   }
   if (used == INT64_MAX) {
-    TSL_PushStatus(2060040, -1, 0, "Result blocks do not fit in %ld bytes!", blocksLength);
+    TSL_PushStatus(2060040, -1, 0, "Result blocks do not fit in %ld bytes!", static_cast<long>(blocksLength));
     return nullptr;
   }
   const long dataLength = static_cast<long>(8 + used);
@@ -139,8 +183,16 @@ TMSG* TMSG_BuildResultMessage(const TMSG_CMDID* cmdId, const int32_t* slot,
   unsigned char* d = tmsg::Bytes(m) + 60 + 12 * n;
   tmsg::StoreHost32(d, static_cast<int32_t>(blockCount));
   tmsg::StoreHost32(d + 4, static_cast<int32_t>(value));
-  if (used > 0) std::memcpy(d + 8, b, static_cast<size_t>(used));
+  PieceReader copy(all);
+  copy.Read(0, d + 8, static_cast<size_t>(used));
   return m;
+}
+
+TMSG* TMSG_BuildResultMessage(const TMSG_CMDID* cmdId, const int32_t* slot,
+                              const TMSG_TRIPLE* sender, long n, const TMSG_TRIPLE* dests,
+                              long blockCount, const void* blocks, long blocksLength, long value) {
+  const TMSG_PIECE whole{blocks, blocksLength};
+  return TMSG_BuildResultMessagePieces(cmdId, slot, sender, n, dests, blockCount, &whole, 1, value);
 }
 
 void TMSG_Free(TMSG* msg) {

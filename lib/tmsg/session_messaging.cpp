@@ -100,16 +100,15 @@ long TSESS_SendMessage(HTSESS s, long type, TMSG_CMDID* cmdId, const TMSG_TRIPLE
   return TSESS_SendBuiltMessage(s, m, timeoutMs);
 }
 
-long TSESS_SendResult(HTSESS s, TMSG_CMDID* cmdId, const TMSG_TRIPLE* from, long n,
-                      const TMSG_TRIPLE* to, long blockCount, const void* blocks, long blocksLength,
-                      long value, long timeoutMs) {
+long TSESS_SendResultPieces(HTSESS s, TMSG_CMDID* cmdId, const TMSG_TRIPLE* from, long n, const TMSG_TRIPLE* to,
+                            long blockCount, const TMSG_PIECE* pieces, long pieceCount, long value, long timeoutMs) {
   if (Bad(s)) {
     TSL_PushStatus(Loc(90, 5), -1, 0, "Invalid HTSESS passed!");
     return -1;
   }
   const TMSG_CMDID id = tsess::NextCmdId(s, cmdId);
-  TMSG* m = TMSG_BuildResultMessage(&id, nullptr, from != nullptr ? from : &s->own, n, to, blockCount,
-                                    blocks, blocksLength, value);
+  TMSG* m = TMSG_BuildResultMessagePieces(&id, nullptr, from != nullptr ? from : &s->own, n, to, blockCount, pieces,
+                                          pieceCount, value);
   if (m == nullptr) {
     TSL_PushStatus(Loc(90, 20), -1, 0, "Invalid pointer resulted from TMSG_BuildMessage!");
     return -1;
@@ -119,6 +118,13 @@ long TSESS_SendResult(HTSESS s, TMSG_CMDID* cmdId, const TMSG_TRIPLE* from, long
   TMSG_Free(m);
   if (r <= 0) TSL_PushStatus(Loc(90, 10), -1, 0, "Error on TMSG_SendMessage!");
   return r;
+}
+
+long TSESS_SendResult(HTSESS s, TMSG_CMDID* cmdId, const TMSG_TRIPLE* from, long n,
+                      const TMSG_TRIPLE* to, long blockCount, const void* blocks, long blocksLength,
+                      long value, long timeoutMs) {
+  const TMSG_PIECE whole{blocks, blocksLength};
+  return TSESS_SendResultPieces(s, cmdId, from, n, to, blockCount, &whole, 1, value, timeoutMs);
 }
 
 TIPC_MSG* TSESS_GetMessageEx(HTSESS s, int method, const TMSG_CMDID* cmdId, int remove, int refresh,

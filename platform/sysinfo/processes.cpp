@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -242,29 +243,33 @@ int ProcessReader::Read(std::vector<ProcessInfo>& out) {
     return ENOMEM;
   }
   ::closedir(dir);
-  // Most of the time goes to the kernel making the texts: a long table is read in slices by
-  // a few threads at once (each its own processes and their kept files), in folder order.
-  const auto slice = [this](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) tasks_[i].ok = ReadOne(tasks_[i].name, tasks_[i].kept, tasks_[i].info);
+  // Most of the time goes to the kernel making the texts: a long table is read by a few
+  // threads at once, each taking the next few processes (kernel threads cost far less than
+  // the rest, so fixed slices leave some threads idle). Results stay in folder order.
+  std::atomic<size_t> next{0};
+  const auto work = [this, &next] {
+    for (;;) {
+      const size_t from = next.fetch_add(kPerTake, std::memory_order_relaxed);
+      if (from >= tasks_.size()) return;
+      const size_t to = std::min(from + kPerTake, tasks_.size());
+      for (size_t i = from; i < to; ++i) tasks_[i].ok = ReadOne(tasks_[i].name, tasks_[i].kept, tasks_[i].info);
+    }
   };
   const size_t hw = std::max<size_t>(1, std::thread::hardware_concurrency() / 2);
   const size_t workers = std::clamp<size_t>(tasks_.size() / kPerWorker, 1, std::min(hw, kMaxWorkers));
   std::vector<std::thread> threads;
-  size_t from = 0;
   try {
     threads.reserve(workers);
   } catch (const std::bad_alloc&) {
   }
   for (size_t w = 1; w < workers; ++w) {
-    const size_t to = tasks_.size() * w / workers;
     try {
-      threads.emplace_back(slice, from, to);
+      threads.emplace_back(work);
     } catch (const std::exception&) {
-      slice(from, to);  // no thread to be had: this one reads the slice
+      break;  // no more threads to be had: those started and this one read the rest
     }
-    from = to;
   }
-  slice(from, tasks_.size());
+  work();
   for (std::thread& t : threads) t.join();
   try {
     out.reserve(tasks_.size());

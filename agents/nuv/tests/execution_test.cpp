@@ -147,7 +147,9 @@ TEST_F(Execution, AlikeHistoriesShareOneMergeAndEachGetsWhatItsOwnWouldGive) {
     TNUV_OBJECT& o = Obj(at[0]);
     own.emplace_back(TSORTMERGE_Create(AsDict(o.dictionary), &*o.merge), [](TSORTMERGE* s) { TSORTMERGE_Destroy(&s); });
     ASSERT_NE(own.back(), nullptr) << Texts();
-    if (!o.rowId.empty()) ASSERT_EQ(TSORTMERGE_SetRowID(own.back().get(), o.rowId.c_str()), 0);
+    if (!o.rowId.empty()) {
+      ASSERT_EQ(TSORTMERGE_SetRowID(own.back().get(), o.rowId.c_str()), 0);
+    }
   };
   for (size_t i = 0; i < at.size(); ++i) addOwn();
   const auto bytes = [](const TDATABLOCK* b) {

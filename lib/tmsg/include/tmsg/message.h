@@ -115,6 +115,16 @@ TMSG* TMSG_BuildMessage(long type, const TMSG_CMDID* cmdId, const int32_t* slot,
 TMSG* TMSG_BuildResultMessage(const TMSG_CMDID* cmdId, const int32_t* slot,
                               const TMSG_TRIPLE* sender, long n, const TMSG_TRIPLE* dests,
                               long blockCount, const void* blocks, long blocksLength, long value);
+// One stretch of bytes of a result's blocks.
+typedef struct TMSG_PIECE {
+  const void* data;
+  long length;
+} TMSG_PIECE;
+// As TMSG_BuildResultMessage, with the blocks in the pieces taken back to back (a block
+// may span pieces): the same message as one buffer holding them all would give.
+TMSG* TMSG_BuildResultMessagePieces(const TMSG_CMDID* cmdId, const int32_t* slot, const TMSG_TRIPLE* sender, long n,
+                                    const TMSG_TRIPLE* dests, long blockCount, const TMSG_PIECE* pieces,
+                                    long pieceCount, long value);
 void TMSG_Free(TMSG* msg);
 
 // Writes the whole message to the queue's connection; the header is left in network order.

@@ -91,6 +91,9 @@ long TSESS_SendBuiltMessage(HTSESS s, TMSG* msg, long timeoutMs);
 long TSESS_SendResult(HTSESS s, TMSG_CMDID* cmdId, const TMSG_TRIPLE* from, long n,
                       const TMSG_TRIPLE* to, long blockCount, const void* blocks, long blocksLength,
                       long value, long timeoutMs);
+// The same RESULT, with the blocks in pieces taken back to back (TMSG_BuildResultMessagePieces).
+long TSESS_SendResultPieces(HTSESS s, TMSG_CMDID* cmdId, const TMSG_TRIPLE* from, long n, const TMSG_TRIPLE* to,
+                            long blockCount, const TMSG_PIECE* pieces, long pieceCount, long value, long timeoutMs);
 
 // Waiting. The next message (the caller frees it when removed), NULL when timeoutMs is 0 and
 // there is none, (TIPC_MSG*)-2 when the time-out passed, (TIPC_MSG*)-1 on a queue failure.

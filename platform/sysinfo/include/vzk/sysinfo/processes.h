@@ -56,7 +56,7 @@ class ProcessReader {
     bool ok = false;
     ProcessInfo info;
   };
-  static constexpr size_t kPerWorker = 128, kMaxWorkers = 4;
+  static constexpr size_t kPerWorker = 128, kMaxWorkers = 4, kPerTake = 8;
   bool ReadOne(const char* name, Kept* k, ProcessInfo& p) const;
 
   int procFd_ = -1;
