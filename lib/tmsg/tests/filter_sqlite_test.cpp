@@ -141,8 +141,8 @@ TEST(FilterSqlite, ViewsAgreeWithSqliteOnRandomFiltersAndSorts) {
     TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_OLDEST, nullptr, 1, 1, 0);
     if (m != nullptr && !TIPC_IsBadPointer(m)) {
       if (TDATA_ProcessMessage(s, m) == 0) TSESS_FreeMessage(m);
-    } else if (TSESS_WaitForInput(s, 100) < 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // nothing to wait on
+    } else {
+      ASSERT_GE(TSESS_WaitForInput(s, 100), 0) << "the session's connection is gone";
     }
   }
   ASSERT_EQ(TDATA_GetInstanceCount(h), 1);

@@ -1,12 +1,13 @@
 #pragma once
 // Loopback connections for the tests: pairs of IPC handles and raw sockets.
 #include <arpa/inet.h>
-#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -68,19 +69,22 @@ inline bool Connect(Pair& p) {
   return TIPC_Accept(p.listener, &p.server, 2000) > 0 && p.server != nullptr;
 }
 
-// Waits until every byte written on the TCP connection h has been acknowledged by its peer,
-// that is, lies in the peer's receive queue (or was read); false after timeoutMs.
-inline bool WaitDelivered(HTIPC h, long timeoutMs = 30000) {
+// Waits until `bytes` bytes lie in the receive queue of the TCP connection h, none of them
+// read yet: the socket's low-water mark makes poll wake only then. False after timeoutMs.
+inline bool WaitArrived(HTIPC h, int bytes, long timeoutMs = 30000) {
   const int fd = TIPC_GetDescriptor(h);
-  if (fd < 0) return false;
+  if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) != 0) return false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int queued = 0;
   for (;;) {
-    int unacknowledged = -1;
-    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return false;
-    if (unacknowledged == 0) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() < 0 || (poll(&p, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR)) break;
+    if (ioctl(fd, FIONREAD, &queued) != 0 || queued >= bytes) break;
   }
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+  return queued >= bytes;
 }
 
 // A raw TCP socket connected to the listener's port, for writing exact bytes.

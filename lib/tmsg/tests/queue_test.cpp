@@ -38,7 +38,9 @@ class Queue : public ::testing::Test {
     const std::string text = "m" + std::to_string(seq);
     TMSG* m = TMSG_BuildMessage(type, &id, nullptr, nullptr, 1, &to_, static_cast<long>(text.size()) + 1,
                                 text.c_str());
-    ASSERT_GT(TMSG_SendMessage(out_, m, 1000), 0);
+    const long written = TMSG_SendMessage(out_, m, 1000);
+    ASSERT_GT(written, 0);
+    sent_ += static_cast<int>(TIPC_FRAME_PREFIX + written);
     TMSG_Free(m);
   }
   // Reads until n messages arrived or two seconds passed; gives the count.
@@ -67,6 +69,7 @@ class Queue : public ::testing::Test {
     return s;
   }
   tmsgtest::Pair p_;
+  int sent_ = 0;  // bytes on the wire since the connection was made
   HTMSGQ out_ = nullptr;
   HTMSGQ in_ = nullptr;
   TMSG_TRIPLE to_{{1, 0, 0}};
@@ -74,7 +77,7 @@ class Queue : public ::testing::Test {
 
 TEST_F(Queue, BurstArrivesInOneReadInOrder) {
   for (int i = 1; i <= 3; ++i) Send(TMSG_TYPE_COMMAND, i);
-  ASSERT_TRUE(tmsgtest::WaitDelivered(p_.client));
+  ASSERT_TRUE(tmsgtest::WaitArrived(p_.server, sent_));
   EXPECT_EQ(TMSGQ_Read(in_, 0), 3);
   EXPECT_EQ(Take(TMSGQ_NEXT, 0), 0);  // the cursor is on the newest message
   EXPECT_EQ(Take(TMSGQ_OLDEST, 0), 1);
@@ -133,7 +136,7 @@ TEST_F(Queue, DisconnectEndsReading) {
   Send(TMSG_TYPE_COMMAND, 1);
   Send(TMSG_TYPE_DISCONNECT, 2);
   Send(TMSG_TYPE_COMMAND, 3);
-  ASSERT_TRUE(tmsgtest::WaitDelivered(p_.client));  // the third is there to be read, yet is not
+  ASSERT_TRUE(tmsgtest::WaitArrived(p_.server, sent_));  // the third is there to be read, yet is not
   EXPECT_EQ(ReadAll(2), 2);
   EXPECT_EQ(TMSGQ_Read(in_, 0), 0);
   EXPECT_EQ(TMSGQ_Read(in_, 50), 0);
@@ -148,7 +151,7 @@ TEST_F(Queue, ReadingResumesAfterARefusedDisconnectKeepingTheQueue) {
   Send(TMSG_TYPE_COMMAND, 1);
   Send(TMSG_TYPE_DISCONNECT, 2);
   Send(TMSG_TYPE_COMMAND, 3);
-  ASSERT_TRUE(tmsgtest::WaitDelivered(p_.client));  // the third has arrived too
+  ASSERT_TRUE(tmsgtest::WaitArrived(p_.server, sent_));  // the third has arrived too
   EXPECT_EQ(ReadAll(2), 2);
   EXPECT_EQ(TMSGQ_Read(in_, 0), 0);
   EXPECT_EQ(TMSGQ_ResumeReading(in_), 0);

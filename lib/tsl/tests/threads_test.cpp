@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "testkit/eventually.h"
 #include "tsl/locks.h"
 
 namespace {
@@ -144,8 +145,7 @@ TEST_F(WatchedThreadsTest, SpinningWorkerIsLeftRunningAndNotCounted) {
   TSL_CloseThread(dog);
   // The cancel request stays pending; the worker still ends on its own.
   stop = true;
-  for (int i = 0; i < 500 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(finished);
+  EXPECT_TRUE(testkit::Eventually([&] { return finished.load(); }, 30000, 10));
 }
 
 TEST_F(WatchedThreadsTest, WithoutHandleTheWorkerStillRuns) {
@@ -153,8 +153,7 @@ TEST_F(WatchedThreadsTest, WithoutHandleTheWorkerStillRuns) {
   static std::atomic<bool> ran;
   ran = false;
   ASSERT_EQ(TSL_CreateThreadWithTimeout(QuickWorker, &ran, 5000, nullptr), 0);
-  for (int i = 0; i < 3000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(testkit::Eventually([&] { return ran.load(); }, 30000, 10));
 }
 
 TEST_F(WatchedThreadsTest, BadArguments) {

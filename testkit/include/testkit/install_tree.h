@@ -45,6 +45,7 @@
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
 #include "vzk/os/process.h"
+#include "testkit/eventually.h"
 
 namespace testkit {
 
@@ -64,17 +65,6 @@ inline std::string ReadFile(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// Polls f every stepMs until it holds or timeoutMs passed.
-template <class F>
-bool Eventually(F f, long timeoutMs = 30000, long stepMs = 50) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (f()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-  }
 }
 
 // The NUL-separated entries of a /proc file of a process.

@@ -9,10 +9,10 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
+
+#include "testkit/eventually.h"
 
 namespace testkit {
 
@@ -29,12 +29,8 @@ inline bool InSleepCall(pid_t pid, pid_t tid) {
 
 // Waits until the thread is in the sleep call; false when it was not within timeoutMs.
 inline bool WaitUntilInSleepCall(pid_t pid, pid_t tid, long timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (InSleepCall(pid, tid)) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // A thread entering a call gives no event to wait on; look often, the sleep may be short.
+  return Eventually([&] { return InSleepCall(pid, tid); }, timeoutMs, 1);
 }
 
 }  // namespace testkit

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tsl/status.h"
+#include "testkit/eventually.h"
 
 namespace {
 
@@ -317,15 +318,15 @@ TEST_F(ReliableUdp, PacketsOfAOnePartTransfer) {
   // comes after it, the second final ack included.
   RawSocket barrier;
   barrier.SendTo(relay.port(), std::string(8, '\0') + "barrier");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::vector<Seen> seen;
   auto isBarrier = [](const Seen& s) { return s.payload == "barrier"; };
-  for (;;) {
-    seen = relay.seen();
-    if (std::any_of(seen.begin(), seen.end(), isBarrier)) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), end) << "the relay never saw the barrier";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(testkit::Eventually(
+      [&] {
+        seen = relay.seen();
+        return std::any_of(seen.begin(), seen.end(), isBarrier);
+      },
+      30000, 1))
+      << "the relay never saw the barrier";
   seen.erase(std::find_if(seen.begin(), seen.end(), isBarrier), seen.end());
   ASSERT_EQ(seen.size(), 5u);
   // P_SEND_REQ,314:0,<transfer id>,2,1,100 and its zero.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "server_session_fixture.h"
+#include "testkit/eventually.h"
 #include "tqor/server_state.h"
 
 namespace {
@@ -82,17 +83,11 @@ class RoundTrips {
   }
   // Whether the first round trip (or a failure) came within the deadline.
   bool AwaitFirst(long timeoutMs = 60000) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (trips.load() == 0 && failures.load() == 0 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return trips.load() > 0 || failures.load() > 0;
+    return testkit::Eventually([&] { return trips.load() > 0 || failures.load() > 0; }, timeoutMs, 10);
   }
   // Whether the round trips get past `count` within the deadline: the client is served.
   bool ReachBeyond(long count, long timeoutMs = 30000) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (trips.load() <= count && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return trips.load() > count;
+    return testkit::Eventually([&] { return trips.load() > count; }, timeoutMs, 10);
   }
   std::atomic<long> trips{0}, failures{0};
   std::atomic<int32_t> sessionId{0};
@@ -209,10 +204,7 @@ TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
       }
     });
     // Once the flood is under way, the other client still gets its round trips.
-    const auto floodEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (sent.load() < 1000 && std::chrono::steady_clock::now() < floodEnd)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GE(sent.load(), 1000);
+    EXPECT_TRUE(testkit::Eventually([&] { return sent.load() >= 1000; }, 30000, 10)) << sent.load();
     EXPECT_TRUE(rt.ReachBeyond(rt.trips.load() + 20)) << "round trips stalled under a flooding session";
     stop = true;
     flood.join();
@@ -340,10 +332,10 @@ TEST(ServerGarbage, FloodAndSilentConnectionsAtOnce) {
   // (A line's text follows the comma of its head; a count line quotes its last text after
   // "the last: ".)
   std::string log = server.tree().log();
-  for (int i = 0; i < 100 && CountLines(log, ",Client session Unknown (") + RefusedConnections(log) < silentTotal; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  testkit::Eventually([&] {
     log = server.tree().log();
-  }
+    return CountLines(log, ",Client session Unknown (") + RefusedConnections(log) >= silentTotal;
+  });
   EXPECT_EQ(CountLines(log, ",Client session Unknown (") + RefusedConnections(log), silentTotal);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(quietId) + ") removed"), 0) << WithoutSilent(log);
   EXPECT_EQ(CountLines(log, "(" + std::to_string(rt.sessionId.load()) + ") removed: ended"), 1) << WithoutSilent(log);
