@@ -17,6 +17,7 @@
 #include "alerter/config_store.h"
 #include "alerter/events.h"
 #include "alerter/main_loop.h"
+#include "alerter_state_fixture.h"
 #include "store/tstore.h"
 #include "testkit/rsyslogd.h"
 #include "tsl/clock.h"
@@ -34,18 +35,8 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-std::string StatusTexts() {
-  std::string out;
-  for (const TSL_STATUS& s : tsl::StatusEntries()) out += std::string(s.text) + "\n";
-  TSL_ResetStatus(0);
-  return out;
-}
-
-template <size_t N>
-void Set(char (&field)[N], const std::string& v) {
-  std::memset(field, 0, N);
-  std::memcpy(field, v.data(), std::min(v.size(), N - 1));
-}
+using alerter_state::Set;
+using alerter_state::StatusTexts;
 
 struct ActionSpec {
   std::string type = "SYSTEMLOG";
