@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ gcc clang libclang-rt-14-dev
+  cmake ninja-build ccache g++ gcc clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
   python3 python3-aiosmtpd python3-pysnmp4 procps passwd rsyslog snmptrapd iproute2 strace stress-ng util-linux openssl opensmtpd socat

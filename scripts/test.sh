@@ -11,14 +11,21 @@ jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_SANITIZE=ON -DVZK_BENCH=OFF
+# Through ccache: a machine that has built before reuses its objects.
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_SANITIZE=ON -DVZK_BENCH=OFF "${launcher[@]}"
 cmake --build build-test -j "$jobs"
 # A test that fails is run once more before the run fails: a few tests of several servers
 # and agents still depend on timing on a loaded machine; a second failure is a failure.
 (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
 
+# The main job as a newcomer runs it (scripts/run.sh): its own build, started, logged in to
+# and stopped with Ctrl-C.
+bash scripts/check_main_job.sh
+
 if [ "${VZK_SKIP_FUZZ:-0}" != "1" ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_FUZZ=ON -DVZK_BENCH=OFF
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_FUZZ=ON -DVZK_BENCH=OFF \
+    "${launcher[@]}"
   cmake --build build-fuzz -j "$jobs" --target vzk_fuzzers
   secs=${VZK_FUZZ_SECONDS:-15}
   # Each target runs on its own core for the same bounded time; they run side by side.

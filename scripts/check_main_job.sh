@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The test command's check of the main job as a newcomer runs it: builds it in a folder of
+# its own the way scripts/run.sh does, starts it on a free port in a private copy of its
+# tree, logs in with the console as ADMIN, runs one command, then sends Ctrl-C's SIGINT to
+# the job's process group and checks that the server and every agent it started are gone
+# within 10 s.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+source scripts/main_job.sh
+
+build=${VZK_MAIN_JOB_CHECK_DIR:-build-main}
+started=$SECONDS
+main_job_build "$build"
+echo "main job: built in $((SECONDS - started)) s"
+
+work=$(mktemp -d /tmp/vzk_main_job_XXXXXX)
+job=""
+fail() {
+  echo "main job check FAILED: $*"
+  echo "--- the job's output:"
+  cat "$work/job.out" 2>/dev/null | tail -n 60 || true
+  echo "--- $work/root/log/QOR.log:"
+  tail -n 60 "$work/root/log/QOR.log" 2>/dev/null || true
+  exit 1
+}
+# Processes whose program lies in the private tree: the server and its agents.
+tree_processes() {
+  local p exe
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    case "$exe" in "$work/root/bin/"*) echo "${p#/proc/} ${exe##*/}" ;; esac
+  done
+}
+cleanup() {
+  local pids
+  pids=$(tree_processes | cut -d' ' -f1)
+  [ -n "$job" ] && kill -KILL -- "-$job" 2>/dev/null || true
+  [ -n "$pids" ] && kill -KILL $pids 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The private tree: the built programs and configuration, none of an earlier run's users,
+# logs or history.
+mkdir -p "$work/root"/{log,data} "$work/home" "$work/reg" "$work/units"
+cp -a "$build/root/bin" "$build/root/cfg" "$work/root/"
+rm -f "$work/root/bin"/QorSec*
+
+# Three ports in a row that nothing holds: clients, enumeration, heartbeats.
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port=0
+for _ in $(seq 1 100); do
+  p=$((20000 + RANDOM % 30000))
+  if port_free "$p" && port_free $((p + 1)) && port_free $((p + 2)); then port=$p; break; fi
+done
+[ "$port" -gt 0 ] || fail "no free port"
+echo y | "$work/root/bin/cfgtool" "$work/root/cfg/vzkscom.cfg" "-port=$port,CONN01" > /dev/null
+
+export HOME="$work/home" VZK_REGISTRY_SYSTEM="$work/reg/system.cfg" VZK_REGISTRY_USER="$work/reg/user.cfg"
+export VZK_SYSTEMD_UNIT_DIR="$work/units" VZK_EVENTLOG_FILE="$work/events.txt"
+password="Check-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+
+# The job in a process group of its own, as a terminal runs it.
+VZK_ADMIN_PASSWORD=$password setsid bash -c 'source scripts/main_job.sh; main_job_start "$1"' _ "$work/root" \
+  > "$work/job.out" 2>&1 < /dev/null &
+job=$!
+
+deadline=$((SECONDS + 60))
+until ! port_free "$port"; do
+  [ $SECONDS -lt $deadline ] || fail "the server did not listen on port $port within 60 s"
+  kill -0 "$job" 2>/dev/null || fail "the job ended before it listened"
+  sleep 0.2
+done
+
+# The console logs in as ADMIN and lists the agents; during start-up a login may wait.
+listed=""
+while [ $SECONDS -lt $deadline ]; do
+  out=$(cd "$work" && printf 'TARGET\nLIST AGENTS\nTARGETOFF\nEXIT\n' |
+        timeout 30 "$work/root/bin/console" "127.0.0.1,$port" ADMIN "$password" 2>&1) || true
+  if grep -q "Connected to QOR1!" <<< "$out" && grep -q "Sending 'LIST AGENTS' on to QOR1!" <<< "$out"; then
+    listed=$out
+    break
+  fi
+  sleep 1
+done
+[ -n "$listed" ] || fail "the console did not log in as ADMIN and list the agents: $out"
+for agent in ANALYZER NUV ALERTER VZKQRY REPOS; do
+  grep -q "$agent" <<< "$listed" || fail "LIST AGENTS does not show $agent: $listed"
+done
+
+# Every agent of the default tree runs before Ctrl-C.
+for program in vzkqornt vzkanlz vzknuv vzkalert vzkqry vzkrepos; do
+  until [[ $'\n'$(tree_processes)$'\n' == *" $program"$'\n'* ]]; do
+    [ $SECONDS -lt $deadline ] || fail "$program is not running: $(tree_processes)"
+    sleep 0.2
+  done
+done
+
+kill -INT -- "-$job"
+stopped=$SECONDS
+gone=$((SECONDS + 10))
+while [ -n "$(tree_processes)" ]; do
+  [ $SECONDS -lt $gone ] || fail "still running 10 s after Ctrl-C: $(tree_processes | tr '\n' ' ')"
+  sleep 0.1
+done
+wait "$job" 2>/dev/null || true
+job=""
+echo "main job: logged in, listed the agents, all gone $((SECONDS - stopped)) s after Ctrl-C"
