@@ -179,6 +179,31 @@ long FindSendersAttachment(COLLDATA* data, const int32_t sender[3], long objectI
   return -1;
 }
 
+// Whether a new attachment for sender stays within the caps (a join attachment, whose
+// triple names no session, always does); false after pushing which cap it would pass.
+bool WithinCaps(const COLLDATA* data, const int32_t sender[3]) {
+  if (sender[0] == 0 && sender[1] == 0) return true;
+  long mine = 0, all = 0;
+  for (const TNUV_ATTACHMENT& at : data->attachments) {
+    if (AttachmentFree(at) || (at.address[0] == 0 && at.address[1] == 0)) continue;
+    ++all;
+    if (at.address[0] == sender[0] && at.address[1] == sender[1]) ++mine;
+  }
+  if (mine >= data->maxSessionAttachments) {
+    TSL_PushStatus(10130015, -1, 0,
+                   "Attachment refused: session %ld.%ld holds %ld attachments, the most MaxAttachmentsPerSession "
+                   "allows",
+                   static_cast<long>(sender[0]), static_cast<long>(sender[1]), mine);
+    return false;
+  }
+  if (all >= data->maxAttachments) {
+    TSL_PushStatus(10130016, -1, 0, "Attachment refused: the agent holds %ld attachments, the most MaxAttachments allows",
+                   all);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 long TNUV_AttachUser(COLLDATA* data, const int32_t sender[3], const char* options) {
@@ -409,6 +434,7 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
     }
   }
   if (index < 0) {
+    if (!WithinCaps(data, sender)) return -1;
     index = TNUV_FreeEntry(data->attachments, AttachmentFree);
     if (index < 0) {
       TSL_PushStatus(10130010, -1, 0, "Error increasing Object Attachments Array size");
