@@ -68,23 +68,13 @@ class Client {
   int input_ = -1;
 };
 
-class SessionEnd : public ::testing::Test {
+class SessionEnd : public odbctest::ConnectionTest {
  protected:
   static void SetUpTestSuite() {
     q_ = std::make_unique<odbctest::QueryInstallation>();
     q_->Start();
   }
   static void TearDownTestSuite() { q_.reset(); }
-  void SetUp() override {
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
-  }
-  void TearDown() override {
-    SQLDisconnect(dbc_);
-    SQLFreeConnect(dbc_);
-    SQLFreeEnv(env_);
-  }
   SQLRETURN Connect() {
     return SQLConnect(dbc_, (SQLCHAR*)"QV", SQL_NTS, (SQLCHAR*)kUser, SQL_NTS, (SQLCHAR*)kPassword, SQL_NTS);
   }
@@ -114,8 +104,6 @@ class SessionEnd : public ::testing::Test {
   }
 
   static std::unique_ptr<odbctest::QueryInstallation> q_;
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 std::unique_ptr<odbctest::QueryInstallation> SessionEnd::q_;
 
