@@ -4,6 +4,7 @@
 // leave what the command line gave.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "tmail/input.h"
@@ -33,14 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string own = text.substr(from, at - from);
     // Its lines, trailing blanks gone: is one of them empty?
     bool emptyLine = false;
-    for (size_t b = 0; b <= own.size();) {
+    for (size_t b = 0; b < own.size();) {
       size_t e = own.find('\n', b);
       if (e == std::string::npos) e = own.size();
       std::string l = own.substr(b, e - b);
-      while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r' || l.back() == '\v' ||
-                            l.back() == '\f'))
-        l.pop_back();
-      if (l.empty() && e < own.size()) emptyLine = true;
+      while (!l.empty() && l.back() != '\0' && std::strchr(" \t\r\v\f", l.back()) != nullptr) l.pop_back();
+      if (l.empty()) emptyLine = true;
       b = e + 1;
     }
     if (!emptyLine && (m.to != "given@example.org" || m.subject != "given" || !m.cc.empty() || !m.bcc.empty() ||
