@@ -22,6 +22,7 @@
 #include "nuv/attachments.h"
 #include "nuv/collector.h"
 #include "nuv/messages.h"
+#include "testkit/fuzz_commands.h"
 #include "tmsg/message.h"
 #include "tmsg/session.h"
 #include "tsl/cfgtext.h"
@@ -139,16 +140,11 @@ void Check(const COLLDATA* d) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Agent& a = TheAgent();
-  const std::string input(reinterpret_cast<const char*>(bytes), size);
   static const long kTypes[4] = {TMSG_TYPE_COMMAND, TMSG_TYPE_ATTACH, TMSG_TYPE_DETACH, TMSG_TYPE_RESOLVE};
-  size_t at = 0;
-  for (int n = 0; n < 24 && at < input.size(); ++n) {
-    const size_t end = std::min(input.find('\n', at), input.size());
-    const std::string line = input.substr(at, end - at);
-    at = end + 1;
-    if (line.empty()) continue;
-    const unsigned char b = static_cast<unsigned char>(line[0]);
-    const std::string text = line.substr(1);
+  int32_t n = 0;
+  for (const testkit::FuzzCommand& c : testkit::FuzzCommands(bytes, size, 24)) {
+    ++n;
+    const unsigned char b = c.control;
     const TMSG_TRIPLE from{{kQor, 10 + (b >> 2 & 1), b >> 3 & 3}};
     // Addressed to the agent, or to one of the objects there are.
     TMSG_TRIPLE to{};
@@ -158,11 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       if (o.objectId == 0 || pick == 0) continue;
       if (++seen == pick) to.w[2] = o.objectId;
     }
-    TMSG_CMDID id{from.w[1], n + 1};
-    TMSG* m = TMSG_BuildMessage(kTypes[b & 3], &id, nullptr, &from, 1, &to, static_cast<long>(text.size() + 1),
-                                text.c_str());
-    if (m == nullptr) continue;
-    TIPC_MSG* msg = TMSG_WrapMessage(m);
+    TIPC_MSG* msg = testkit::FuzzMessage(kTypes[b & 3], from, to, TMSG_CMDID{from.w[1], n}, c.text);
+    if (msg == nullptr) continue;
     TNUV_HandleMessage(a.session, msg, a.data);
     TMSG_FreeMessage(msg);
     TSL_ResetStatus(0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "repos_internal.h"
+#include "testkit/fuzz_commands.h"
 #include "tmsg/message.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
@@ -83,34 +84,21 @@ void Check(TREPOS_STATE* st) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Repository& r = TheRepository();
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  size_t at = 0;
-  for (int n = 0; n < 16 && at < input.size(); ++n) {
-    const size_t end = std::min(input.find('\n', at), input.size());
-    const std::string line = input.substr(at, end - at);
-    at = end + 1;
-    if (line.empty()) continue;
-    const unsigned char b = static_cast<unsigned char>(line[0]);
-    const std::string text = line.substr(1);
+  int32_t n = 0;
+  for (const testkit::FuzzCommand& c : testkit::FuzzCommands(data, size, 16)) {
+    ++n;
     // An object id of the table now and then: the commands addressed to a collection.
     int32_t object = 0;
-    if ((b & 0x10) != 0)
-      for (const TREPOS_COLLECTION& c : r.st->table)
-        if (c.id != 0) object = c.id;
-    if ((b & 3) != 3) {
+    if ((c.control & 0x10) != 0)
+      for (const TREPOS_COLLECTION& col : r.st->table)
+        if (col.id != 0) object = col.id;
+    if ((c.control & 3) != 3) {
       static const long kCommands[3] = {70, 80, 90};
-      trepos::MaintainObject(r.st, object, kCommands[b & 3], text);
-    } else {
-      const TMSG_TRIPLE from{{7, 12, 0}};
-      const TMSG_TRIPLE to{{0, 0, object}};
-      TMSG_CMDID id{12, n + 1};
-      TMSG* m = TMSG_BuildMessage(TMSG_TYPE_COMMAND, &id, nullptr, &from, 1, &to, static_cast<long>(text.size() + 1),
-                                  text.c_str());
-      if (m != nullptr) {
-        TIPC_MSG* msg = TMSG_WrapMessage(m);
-        TREPOS_Command(r.st, msg, text);
-        TMSG_FreeMessage(msg);
-      }
+      trepos::MaintainObject(r.st, object, kCommands[c.control & 3], c.text);
+    } else if (TIPC_MSG* msg = testkit::FuzzMessage(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{7, 12, 0}},
+                                                    TMSG_TRIPLE{{0, 0, object}}, TMSG_CMDID{12, n}, c.text)) {
+      TREPOS_Command(r.st, msg, c.text);
+      TMSG_FreeMessage(msg);
     }
     TSL_ResetStatus(0);
     Check(r.st);
