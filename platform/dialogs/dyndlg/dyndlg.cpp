@@ -1,12 +1,12 @@
 // The dialog calls of the public interface.
-#include "tsl/dyndlg.h"
+#include "vzk/dialogs/dyndlg.h"
 
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
 
-#include "tsl/dyndlg_dialog.h"
 #include "tsl/status.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 #include "vzk/ui/notifier.h"
 
 namespace tdyndlg {

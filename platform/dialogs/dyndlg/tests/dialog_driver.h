@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tsl/dyndlg_dialog.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 
 namespace dyndlg_test {
 

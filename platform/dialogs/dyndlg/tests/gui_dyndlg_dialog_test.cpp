@@ -14,8 +14,8 @@
 
 #include "dialog_driver.h"
 #include "testkit/ui_recorder.h"
-#include "tsl/dyndlg.h"
-#include "tsl/dyndlg_dialog.h"
+#include "vzk/dialogs/dyndlg.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 #include "vzk/ui/fonts.h"
 #include "vzk/ui/message.h"
 #include "vzk/ui/notifier.h"

@@ -1,4 +1,4 @@
-#include "tsl/dyndlg_dialog.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // Console commands for an entity's agent, with values asked of the operator first.
 #include <cstdlib>
 
-#include "tsl/dyndlg.h"
 #include "tsl/dyndlg_command.h"
-#include "tsl/dyndlg_dialog.h"
 #include "tsl/status.h"
+#include "vzk/dialogs/dyndlg.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 #include "vzk/ui/notifier.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tmsg/alert_record.h"
-#include "tmsg/alertdg.h"
 #include "tmsg/session.h"
+#include "vzk/dialogs/alertdg.h"
 #include "vzk/tctree/tctree.h"
 #include "vzk/ui/dialog.h"
 #include "vzk/ui/fonts.h"

@@ -14,9 +14,9 @@
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
-#include "tsl/dyndlg.h"
 #include "tsl/log.h"
 #include "tsl/status.h"
+#include "vzk/dialogs/dyndlg.h"
 
 namespace {
 

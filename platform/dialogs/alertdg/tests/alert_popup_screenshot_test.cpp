@@ -15,7 +15,7 @@
 
 namespace alertdg_test = testkit::alerts;
 #include "testkit/screenshot.h"
-#include "tmsg/alertdg.h"
+#include "vzk/dialogs/alertdg.h"
 #include "vzk/tctree/tctree.h"
 #include "vzk/ui/dialog.h"
 

@@ -16,7 +16,7 @@
 namespace alertdg_test = testkit::alerts;
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
-#include "tmsg/alertdg.h"
+#include "vzk/dialogs/alertdg.h"
 #include "vzk/tctree/tctree.h"
 #include "vzk/ui/dialog.h"
 #include "vzk/ui/fonts.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "testkit/screenshot.h"
-#include "tsl/dyndlg_dialog.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Dialog requests (530) from other programs, answered with 540.
 #include <optional>
 
-#include "tsl/dyndlg.h"
-#include "tsl/dyndlg_dialog.h"
 #include "tsl/dyndlg_wire.h"
 #include "tsl/status.h"
+#include "vzk/dialogs/dyndlg.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 
 int TDYNDLG_HandleDialogRequest(HTSESS s, TIPC_MSG* request, QApplication*, QWidget* owner) {
   try {
