@@ -61,11 +61,16 @@ const char* const kDefs =
     "Collections/NUV/PRIV/Versions/0.0,Command,STRING,@FILESYSTEM\n"
     "Collections/NUV/PRIV/Versions/0.0,Exclusivity,LONG,2\n";
 
+// The agent and its folder, which goes when the process ends.
 struct Agent {
   std::string dir;
   HCFG sys = nullptr;
   COLLDATA* data = nullptr;
   HTSESS session = nullptr;
+  ~Agent() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
 };
 
 void Put(HCFG h, const char* parent, const char* name, const std::string& v) {
@@ -73,8 +78,8 @@ void Put(HCFG h, const char* parent, const char* name, const std::string& v) {
 }
 
 Agent& TheAgent() {
-  static Agent a = [] {
-    Agent x;
+  static Agent x;
+  static const bool made = [] {
     TSL_InitLocks();
     char tmpl[] = "/tmp/nuv_command_fuzz_XXXXXX";
     if (mkdtemp(tmpl) == nullptr) __builtin_trap();
@@ -106,9 +111,10 @@ Agent& TheAgent() {
     x.session = TSESS_Allocate();
     if (x.data == nullptr || TIPC_IsBadPointer(x.session)) __builtin_trap();
     TSL_ResetStatus(0);
-    return x;
+    return true;
   }();
-  return a;
+  (void)made;
+  return x;
 }
 
 bool Zero(const int32_t t[3]) { return t[0] == 0 && t[1] == 0 && t[2] == 0; }

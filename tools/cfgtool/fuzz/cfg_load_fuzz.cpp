@@ -20,9 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of this process's own, the current folder, so that relative includes stay in it.
+// A folder of this process's own, the current folder, so that relative includes stay in
+// it; it goes when the process ends.
+struct OwnFolder {
+  std::string path;
+  ~OwnFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 const std::string& Folder() {
-  static const std::string dir = [] {
+  static const OwnFolder dir{[] {
     TSL_InitLocks();
     const std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
     std::string d = base + "/cfg_load_fuzz_" + std::to_string(getpid());
@@ -30,8 +39,8 @@ const std::string& Folder() {
     fs::create_directories(d);
     if (chdir(d.c_str()) != 0) __builtin_trap();
     return d;
-  }();
-  return dir;
+  }()};
+  return dir.path;
 }
 
 std::string Read(const std::string& path) {

@@ -24,18 +24,25 @@
 
 namespace {
 
+// The repository and its folder, which goes when the process ends.
 struct Repository {
+  std::string dir;
   HCFG cfg = nullptr;
   HTSESS session = nullptr;
   TREPOS_STATE* st = nullptr;
+  ~Repository() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
 };
 
 Repository& TheRepository() {
-  static Repository r = [] {
-    Repository x;
+  static Repository x;
+  static const bool made = [] {
     TSL_InitLocks();
     char tmpl[] = "/tmp/repos_command_fuzz_XXXXXX";
     if (mkdtemp(tmpl) == nullptr) __builtin_trap();
+    x.dir = tmpl;
     // The data folder is "../data" of the current folder, as beside the program's.
     const std::string bin = std::string(tmpl) + "/bin";
     std::filesystem::create_directories(bin);
@@ -52,9 +59,10 @@ Repository& TheRepository() {
     x.st = TREPOS_Init("REPOS", x.cfg, nullptr, x.session);
     if (x.st == nullptr || TIPC_IsBadPointer(x.session)) __builtin_trap();
     TSL_ResetStatus(0);
-    return x;
+    return true;
   }();
-  return r;
+  (void)made;
+  return x;
 }
 
 bool Ends(const char* f, size_t size) { return strnlen(f, size) < size; }
