@@ -58,14 +58,11 @@ double CTarnReadNumber(long code, const unsigned char* cell) {
 
 namespace {
 
-// A double in "%f" takes up to 317 characters (1e308): the text is sized to what it needs.
+// A double in "%f" takes up to 317 characters (-1.8e308 and six decimals).
 std::string Fixed(double v) {
-  const int n = std::snprintf(nullptr, 0, "%f", v);
-  if (n < 0) return {};
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%f", v);
-  out.resize(static_cast<size_t>(n));
-  return out;
+  char buf[320];
+  const int n = std::snprintf(buf, sizeof buf, "%f", v);
+  return n < 0 ? std::string() : std::string(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
 }
 
 }  // namespace
