@@ -11,6 +11,7 @@
 #include "vzkmon/def_paths.h"
 #include "vzkmon/object_array.h"
 #include "vzkmon/program_path.h"
+#include "tsl/parms.h"
 
 namespace vzkmon_def {
 
@@ -117,6 +118,53 @@ int AutoScaleList(const CTarnObArray<T>& list, const CTarnDataSrc* source, doubl
   }
   *highest = top;
   return 0;
+}
+
+// The values of a parameter of a run-time parameter string, in order; false when the string
+// does not name it or a value cannot be read.
+inline bool RuntimeValues(const std::string& runtimeParms, const char* parameter, std::vector<std::string>* values) {
+  values->clear();
+  if (runtimeParms.find(parameter) == std::string::npos) return false;
+  TPARMLIST* list = TSL_ParmAlloc(runtimeParms.c_str());
+  if (list == nullptr) return false;
+  const long count = TSL_ParmGetValCount(list, parameter);
+  bool ok = count >= 0;
+  for (long i = 0; ok && i < count; ++i) {
+    const long n = TSL_ParmGetVal(list, parameter, i, nullptr, 0);
+    std::string buf(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+    ok = n >= 0 && TSL_ParmGetVal(list, parameter, i, buf.data(), static_cast<long>(buf.size())) >= 0;
+    if (ok) values->push_back(buf.c_str());
+  }
+  TSL_ParmFree(list);
+  return ok;
+}
+
+// A list kept below the control key (listName) or, when the control key holds the entry
+// "@<parameter>@", in that parameter of the run-time parameter string: the stored
+// definitions loaded with loadOne(definition, name), or one per run-time value made with
+// fromValue(definition, value, index). Their number, or 0 (a run-time string that does not
+// give the parameter, a value refused).
+template <class T, class LoadOne, class FromValue>
+long LoadStoredOrRuntime(CTarnObArray<T>& list, const std::string& cfgFile, const std::string& controlPath,
+                         const std::string& listName, const std::string& parameter, const std::string* runtimeParms,
+                         LoadOne loadOne, FromValue fromValue) {
+  list.RemoveAll();
+  {
+    vzkmon_cfg::OpenCfg db(CTarnResolvePath(cfgFile), 0);
+    if (!db.ok()) return 0;
+    const int placeholder = HasEntry(db.get(), controlPath, ("@" + parameter + "@").c_str());
+    if (placeholder < 0) return 0;
+    if (placeholder == 0) return LoadListWith(db.get(), list, controlPath + "/" + listName, 0, loadOne);
+  }
+  std::vector<std::string> values;
+  if (runtimeParms == nullptr || !RuntimeValues(*runtimeParms, parameter.c_str(), &values)) return 0;
+  list.SetSize(static_cast<int>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) {
+    auto def = std::make_unique<T>();
+    if (!fromValue(*def, values[i], i)) return 0;
+    list.SetAtGrow(static_cast<int>(i), std::move(def));
+  }
+  return static_cast<long>(values.size());
 }
 
 }  // namespace vzkmon_def

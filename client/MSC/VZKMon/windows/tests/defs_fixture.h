@@ -103,3 +103,29 @@ class CfgFolder : public ::testing::Test {
 };
 
 }  // namespace defs_test
+
+namespace defs_test {
+
+// How many descriptors of this process are open on the file (or its image file).
+inline int OpenDescriptors(const std::string& file) {
+  int n = 0;
+  std::error_code ec;
+  const std::string canonical = std::filesystem::weakly_canonical(file, ec).string();
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code rec;
+    const std::string target = std::filesystem::read_symlink(e.path(), rec).string();
+    if (!rec && (target == canonical || target.rfind(canonical + ".", 0) == 0)) ++n;
+  }
+  return n;
+}
+
+// Runs a load and checks that it left no descriptor of the database open; its result.
+template <class F>
+auto Closed(const std::string& cfg, F load) {
+  const int before = OpenDescriptors(cfg);
+  auto r = load();
+  EXPECT_EQ(OpenDescriptors(cfg), before) << "a load left the database open";
+  return r;
+}
+
+}  // namespace defs_test
