@@ -11,7 +11,7 @@
 //
 // A script without "pace" is served one round at the attach and one more on each NextRound
 // (the fixture adds "pace 600000"), so a test reads every round it wrote. Tests that use
-// this link tqor and vzk_testkit and depend on vzkqornt and test_agent.
+// this link tqorfiles and vzk_testkit and depend on vzkqornt and test_agent.
 #include <stdlib.h>
 
 #include <filesystem>

@@ -184,6 +184,7 @@ TEST_F(ColumnDefs, HeadingsPointsAndMarkers) {
   const std::vector<std::string> lines = {
       "Columns/C1/Hdg,Text,STRING,Resident\\nsize",
       "Columns/C2/Hdg,Text,STRING,Plain",
+      "Columns/C4/Hdg,Text,STRING,NULL",
       "Columns/C1/Data/Points/P1,Metric,STRING,RSS",
       "Columns/C1/Data/Points/P1,Type,STRING,double",
       "Columns/C1/Data/Points/P2,Metric,STRING,VSZ",
@@ -206,6 +207,9 @@ TEST_F(ColumnDefs, HeadingsPointsAndMarkers) {
   ASSERT_EQ(h.Load(cfg, e, "W1", "1.0", "G1", "C2"), 1);
   EXPECT_EQ(h.GetText(), "Plain");
   EXPECT_EQ(h.GetMultiLine(), 0);
+  // The word NULL is kept as the text; the grid shows it as an empty heading.
+  ASSERT_EQ(h.Load(cfg, e, "W1", "1.0", "G1", "C4"), 1);
+  EXPECT_EQ(h.GetText(), "NULL");
   h.SetMultiLine(1);
   ASSERT_EQ(h.Load(cfg, e, "W1", "1.0", "G1", "C3"), 1);
   EXPECT_EQ(h.GetText(), "");
