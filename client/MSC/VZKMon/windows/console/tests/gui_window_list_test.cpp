@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "defs_fixture.h"
-#include "testkit/dialog_driver.h"
+#include "window_list_driver.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/window_list_dlg.h"
 
