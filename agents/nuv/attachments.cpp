@@ -79,6 +79,38 @@ bool IsListWord(const std::string& w) {
 // Frees the object and its command handle once no attachment refers to it.
 void ReleaseObjectsAttachment(COLLDATA* data, long index) { TNUV_ReleaseAttachment(data, index); }
 
+void DetachOne(COLLDATA* data, size_t index, long release);
+
+// After a release of one of object's attachments: the attachments of its joins beyond one
+// for each attachment the object still has. A DETACH drops a master attachment's list of
+// its join attachments (they stay, inactive, for the next ATTACH to take again), and a
+// RESOLVE makes them without a list: without this their join objects would stay for as
+// long as the agent runs.
+void ReleaseSpareJoinAttachments(COLLDATA* data, int32_t object, int32_t objectId) {
+  if (objectId == 0 || object < 0 || static_cast<size_t>(object) >= data->objects.size()) return;
+  const bool alive = data->objects[static_cast<size_t>(object)].objectId == objectId;
+  long needed = 0;
+  for (const TNUV_ATTACHMENT& at : data->attachments)
+    if (alive && !AttachmentFree(at) && at.objectIndex == object) ++needed;
+  const int32_t pseudo[3] = {0, 0, objectId};
+  std::vector<int32_t> joinObjects;
+  for (const TNUV_ATTACHMENT& at : data->attachments)
+    if (!AttachmentFree(at) && Same3(at.address, pseudo) &&
+        std::find(joinObjects.begin(), joinObjects.end(), at.objectIndex) == joinObjects.end())
+      joinObjects.push_back(at.objectIndex);
+  for (int32_t j : joinObjects) {
+    long total = 0;
+    for (const TNUV_ATTACHMENT& at : data->attachments)
+      if (!AttachmentFree(at) && Same3(at.address, pseudo) && at.objectIndex == j) ++total;
+    for (size_t k = 0; k < data->attachments.size() && total > needed; ++k) {
+      const TNUV_ATTACHMENT& at = data->attachments[k];
+      if (AttachmentFree(at) || !Same3(at.address, pseudo) || at.objectIndex != j || at.active != 0) continue;
+      DetachOne(data, k, 1);
+      --total;
+    }
+  }
+}
+
 void DetachOne(COLLDATA* data, size_t index, long release) {
   if (index >= data->attachments.size() || AttachmentFree(data->attachments[index])) return;
   const std::vector<int32_t> joins = data->attachments[index].joinAttachments;
@@ -92,7 +124,12 @@ void DetachOne(COLLDATA* data, size_t index, long release) {
     --data->users[static_cast<size_t>(a.userIndex)].attachmentCount;
   a.sortMerge.reset();
   a.active = 0;
-  if (release != 0) ReleaseObjectsAttachment(data, static_cast<long>(index));
+  if (release == 0) return;
+  const int32_t object = a.objectIndex;
+  const int32_t objectId =
+      object >= 0 && static_cast<size_t>(object) < data->objects.size() ? data->objects[static_cast<size_t>(object)].objectId : 0;
+  ReleaseObjectsAttachment(data, static_cast<long>(index));
+  ReleaseSpareJoinAttachments(data, object, objectId);
 }
 
 // Releases what a failed attach made for an object: its join attachments and the object.
@@ -177,6 +214,31 @@ long FindSendersAttachment(COLLDATA* data, const int32_t sender[3], long objectI
       return static_cast<long>(a);
   }
   return -1;
+}
+
+// Whether a new attachment for sender stays within the caps (a join attachment, whose
+// triple names no session, always does); false after pushing which cap it would pass.
+bool WithinCaps(const COLLDATA* data, const int32_t sender[3]) {
+  if (sender[0] == 0 && sender[1] == 0) return true;
+  long mine = 0, all = 0;
+  for (const TNUV_ATTACHMENT& at : data->attachments) {
+    if (AttachmentFree(at) || (at.address[0] == 0 && at.address[1] == 0)) continue;
+    ++all;
+    if (at.address[0] == sender[0] && at.address[1] == sender[1]) ++mine;
+  }
+  if (mine >= data->maxSessionAttachments) {
+    TSL_PushStatus(10130015, -1, 0,
+                   "Attachment refused: session %ld.%ld holds %ld attachments, the most MaxAttachmentsPerSession "
+                   "allows",
+                   static_cast<long>(sender[0]), static_cast<long>(sender[1]), mine);
+    return false;
+  }
+  if (all >= data->maxAttachments) {
+    TSL_PushStatus(10130016, -1, 0, "Attachment refused: the agent holds %ld attachments, the most MaxAttachments allows",
+                   all);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -409,6 +471,7 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
     }
   }
   if (index < 0) {
+    if (!WithinCaps(data, sender)) return -1;
     index = TNUV_FreeEntry(data->attachments, AttachmentFree);
     if (index < 0) {
       TSL_PushStatus(10130010, -1, 0, "Error increasing Object Attachments Array size");
@@ -423,6 +486,9 @@ long TNUV_AddAttachment(COLLDATA* data, long object, long user, const int32_t se
     at.refreshInterval = hasUser ? data->users[static_cast<size_t>(user)].defaultRefresh : 0;
     at.deliveryFlags = hasUser ? data->users[static_cast<size_t>(user)].outputMode : 0;
     at.collectNow = hasUser ? 1 : 0;
+    // Every attachment holds its object: also a join's second attachment, which a second
+    // user's attach of a shared master makes here.
+    CountReferences(data, static_cast<size_t>(object));
   }
   const size_t ai = static_cast<size_t>(index);
   // An ATTACH resolves (reading the options) and then activates the attachment it found:
@@ -583,6 +649,9 @@ long TNUV_Detach(COLLDATA* data, const int32_t user[3], const int32_t from[3], l
     ++removed;
     if (namesObject) return removed;
   }
+  // A detach of one object ends there, also when the sender had no attachment to it: its
+  // user entry serves its other attachments still.
+  if (namesObject) return removed;
   for (TNUV_USER& u : data->users) {
     if (Zero3(u.address)) continue;
     const bool match = user == nullptr || (user[1] == 0 && user[2] == 0 ? user[0] == u.address[0]

@@ -135,6 +135,10 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
       {"SysmonTimeoutSec", 5, &sysmonTimeoutSec, 10010057, "Error retreiving SysmonTimeoutSec"},
       {"MaxBindBufferBytes", TNUV_DEFAULT_MAXBINDBUFFER, &maxBindBuffer, 10010058,
        "Error retreiving MaxBindBufferBytes"},
+      {"MaxAttachmentsPerSession", TNUV_DEFAULT_MAXSESSIONATTACHMENTS, &data->maxSessionAttachments, 10010059,
+       "Error retreiving MaxAttachmentsPerSession"},
+      {"MaxAttachments", TNUV_DEFAULT_MAXATTACHMENTS, &data->maxAttachments, 10010061,
+       "Error retreiving MaxAttachments"},
   };
   for (const Setting& s : settings) {
     if (!ReadLong(system, p, s.name, s.def, *s.out)) {
@@ -142,6 +146,9 @@ COLLDATA* TNUV_Init(HCFG system, TSL_LOG* log, const char* agentName) {
       return nullptr;
     }
   }
+  // A cap of 0 or less would refuse every attachment: the default stands instead.
+  if (data->maxSessionAttachments <= 0) data->maxSessionAttachments = TNUV_DEFAULT_MAXSESSIONATTACHMENTS;
+  if (data->maxAttachments <= 0) data->maxAttachments = TNUV_DEFAULT_MAXATTACHMENTS;
   g_maxLogfileReadSize = maxRead;
   TNUV_SetMaxBindBufferBytes(maxBindBuffer);
   TSL_LogWrite(log, 2, "MaxLogfileReadSize=%ld", static_cast<long>(maxRead));

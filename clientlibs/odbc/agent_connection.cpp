@@ -183,10 +183,9 @@ extern "C" SQLRETURN SQL_API SQLDisconnect(SQLHDBC hdbc) {
   dbc->connected = false;
   if (dbc->session != nullptr) {
     if (dbc->attached) {
-      // The query agent keeps its one user through a RELEASE, and answers none: only a
-      // DETACH lets the next connection attach, so the driver detaches first, and it does
-      // not wait out the command time-out for a RELEASE answer that never comes (the
-      // session and its queue go right after).
+      // DETACH is answered; RELEASE (which also closes what this connection left open on
+      // the agent) is not, so the driver does not wait out the command time-out for it
+      // (the session and its queue go right after).
       tarnodbc::Exchange(dbc, TMSG_TYPE_DETACH, nullptr, 0, "Detach", true);
       static const char kRelease[] = "RELEASE";
       tarnodbc::Exchange(dbc, TMSG_TYPE_COMMAND, kRelease, sizeof kRelease, "Release", false);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sql_text.h"
 #include "statement_internal.h"
 #include "tsl/result.h"
 
@@ -146,7 +147,7 @@ extern "C" SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* /*Cata
   auto* st = static_cast<Stmt*>(StatementHandle);
   if (SQLRETURN r = tarnodbc::CatalogChecks(st); r != SQL_SUCCESS) return r;
   const std::string pattern = tarnodbc::Pattern(TableName, NameLength3, "");
-  return tarnodbc::RunListing(st, "LIST TABLES " + pattern, 101, tarnodbc::kTables);
+  return tarnodbc::RunListing(st, tarnodbc::ListTablesText(pattern), 101, tarnodbc::kTables);
 }
 
 extern "C" SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* /*CatalogName*/, SQLSMALLINT /*NameLength1*/,
@@ -159,7 +160,7 @@ extern "C" SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* /*Cat
   const size_t first = table.find_first_not_of(' ');
   table = first == std::string::npos ? "%" : table.substr(first, table.find_last_not_of(' ') - first + 1);
   const std::string column = tarnodbc::Pattern(ColumnName, NameLength4, "%");
-  return tarnodbc::RunListing(st, "LIST COLUMNS " + column + " FROM " + table, 102, tarnodbc::kColumns);
+  return tarnodbc::RunListing(st, tarnodbc::ListColumnsText(column, table), 102, tarnodbc::kColumns);
 }
 
 extern "C" SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT DataType) {

@@ -1,14 +1,12 @@
 // SQLConnect (a data source's entries) and SQLDriverConnect (a connection string, the
 // data source it names, and the connect dialog when a window is given).
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "dialogs.h"
 #include "driver_handles.h"
 #include "profile.h"
 #include "qor_list.h"
-#include "tsl/parms.h"
 
 namespace tarnodbc {
 namespace {
@@ -23,75 +21,6 @@ std::string Taken(const SQLCHAR* text, long length, size_t max) {
   if (nul != std::string::npos) s.resize(nul);
   if (s.size() > max) s.resize(max);
   return s;
-}
-
-// The driver-connect values of one call: each call has its own, so that two threads
-// connecting at once never see each other's user, password or address.
-struct DriverConnectValues {
-  std::string driver, dsn, uid, pwd, connect, loginTimeout;
-  bool driverGiven = false, dsnGiven = false;
-  Dbc* dbc = nullptr;
-};
-
-std::string ParmValue(const TPARMLIST* list, const char* name, long index, size_t max) {
-  char buf[256] = {};
-  if (TSL_ParmGetVal(list, name, index, buf, sizeof buf) < 0) return std::string();
-  std::string v = Trim(buf);
-  if (v.size() > max) v.resize(max);
-  return v;
-}
-
-// The whole value of key in a connection string: everything up to the ";" that ends it,
-// commas included; a value in braces keeps its ";". Names compare without case.
-bool RawValue(const std::string& text, const char* key, std::string* out) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t eq = text.find('=', i);
-    if (eq == std::string::npos) return false;
-    const std::string name = Trim(text.substr(i, eq - i));
-    size_t v = eq + 1;
-    while (v < text.size() && text[v] == ' ') ++v;
-    std::string value;
-    size_t next;
-    if (v < text.size() && text[v] == '{') {
-      const size_t close = text.find('}', v + 1);
-      if (close == std::string::npos) {
-        value = text.substr(v + 1);
-        next = text.size();
-      } else {
-        value = text.substr(v + 1, close - v - 1);
-        const size_t semi = text.find(';', close);
-        next = semi == std::string::npos ? text.size() : semi + 1;
-      }
-    } else {
-      const size_t semi = text.find(';', v);
-      value = Trim(text.substr(v, semi == std::string::npos ? std::string::npos : semi - v));
-      next = semi == std::string::npos ? text.size() : semi + 1;
-    }
-    if (strcasecmp(name.c_str(), key) == 0) {
-      *out = value;
-      return true;
-    }
-    i = next;
-  }
-  return false;
-}
-
-bool Parse(const std::string& text, DriverConnectValues& v) {
-  std::unique_ptr<TPARMLIST, int (*)(TPARMLIST*)> list(TSL_ParmAlloc(text.c_str()), TSL_ParmFree);
-  if (!list) return false;
-  v.driverGiven = TSL_ParmGetVal(list.get(), "DRIVER", 0, nullptr, 0) >= 0;
-  v.driver = ParmValue(list.get(), "DRIVER", 0, 127);
-  v.dsnGiven = TSL_ParmGetVal(list.get(), "DSN", 0, nullptr, 0) >= 0;
-  v.dsn = ParmValue(list.get(), "DSN", 0, kDsnMax);
-  v.connect = ParmValue(list.get(), "CONNECT", 0, 127);
-  if (TSL_ParmGetVal(list.get(), "CONNECT", 1, nullptr, 0) >= 0)
-    v.connect = (v.connect + "," + ParmValue(list.get(), "CONNECT", 1, 127)).substr(0, 127);
-  v.loginTimeout = ParmValue(list.get(), "LOGINTIMEOUT", 0, 31);
-  std::string raw;
-  if (RawValue(text, "UID", &raw)) v.uid = raw.substr(0, kUidMax);
-  if (RawValue(text, "PWD", &raw)) v.pwd = raw.substr(0, kPwdMax);
-  return true;
 }
 
 void FillFromDataSource(DriverConnectValues& v) {
@@ -109,11 +38,6 @@ int ConnectNow(DriverConnectValues& v) {
   const long t = ToNumber(v.loginTimeout);
   if (t > 0) v.dbc->loginTimeout = t;
   return ConnectToAgent(v.dbc, kConnectPrefix + v.connect, v.uid, v.pwd, v.dsn);
-}
-
-// A value as it goes back into a connection string: in braces when it holds a ";".
-std::string Out(const std::string& value) {
-  return value.find(';') != std::string::npos || (!value.empty() && value[0] == '{') ? "{" + value + "}" : value;
 }
 
 std::string Missing(const DriverConnectValues& v) {
@@ -217,7 +141,7 @@ extern "C" SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHA
                                              : std::string(reinterpret_cast<const char*>(szConnStrIn),
                                                            strnlen(reinterpret_cast<const char*>(szConnStrIn),
                                                                    static_cast<size_t>(cbConnStrIn)));
-    if (!tarnodbc::Parse(text, v)) {
+    if (!tarnodbc::ParseConnectString(text, v)) {
       tarnodbc::PostDriverError(dbc, "S1001", "Out of memory parsing the connection string");
       return SQL_ERROR;
     }
@@ -240,13 +164,7 @@ extern "C" SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHA
   tarnodbc::PostDriverError(dbc, "10000", "Success");
   SQLRETURN rc = SQL_SUCCESS;
   if (szConnStrOut != nullptr && cbConnStrOutMax > 0) {
-    std::string out;
-    if (v.driverGiven) out += "DRIVER={" + v.driver + "};";
-    if (v.dsnGiven) out += "DSN=" + tarnodbc::Out(v.dsn) + ";";
-    out += "UID=" + tarnodbc::Out(v.uid) + ";";
-    out += "PWD=" + tarnodbc::Out(v.pwd) + ";";
-    out += "CONNECT=" + tarnodbc::Out(v.connect) + ";";
-    if (!v.loginTimeout.empty()) out += "LOGINTIMEOUT=" + tarnodbc::Out(v.loginTimeout) + ";";
+    std::string out = tarnodbc::ComposeConnectString(v);
     size_t n = out.size();
     if (n > static_cast<size_t>(cbConnStrOutMax - 1)) {
       n = static_cast<size_t>(cbConnStrOutMax - 1);

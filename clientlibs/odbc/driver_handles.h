@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "connect_string.h"
 #include "tmsg/message.h"
 #include "tmsg/session.h"
 
@@ -18,9 +19,6 @@ inline constexpr size_t kMessageMax = 255;  // the whole pending message, prefix
 inline constexpr const char* kPrefix = "[TARN SYSTEMS][QV ODBC DRIVER]";
 inline constexpr size_t kDbcSlots = 16;
 inline constexpr size_t kStmtSlots = 32;
-inline constexpr size_t kDsnMax = 127;
-inline constexpr size_t kUidMax = 31;
-inline constexpr size_t kPwdMax = 31;
 
 // The last posted error of a handle: its SQLSTATE and a message handed out once.
 struct ErrorSlot {

@@ -5,9 +5,6 @@
 #include <sql.h>
 #include <odbcinst.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
 namespace tarnodbc {
@@ -23,22 +20,6 @@ std::string ReadProfile(const std::string& dsn, const char* key, const char* def
 
 bool WriteProfile(const std::string& dsn, const char* key, const char* value) {
   return SQLWritePrivateProfileString(dsn.c_str(), key, value, kOdbcIni) != kFalse;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  const size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-long ToNumber(const std::string& s) {
-  if (s.empty()) return 0;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (end == s.c_str() || errno != 0 || v > INT_MAX || v < INT_MIN) return 0;
-  return v;
 }
 
 }  // namespace tarnodbc

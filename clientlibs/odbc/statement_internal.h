@@ -22,8 +22,6 @@ SQLRETURN Prepare(Stmt* st, const std::string& statement);
 SQLRETURN Execute(Stmt* st);
 void ResetStatement(Stmt* st);
 void ReleaseResult(Stmt* st);
-// "admin." turned into blanks where a name begins, outside quoted text.
-std::string StripOwner(const std::string& text);
 std::string TextArg(const SQLCHAR* text, SQLINTEGER length);
 // Whether a dictionary's columns lie within its bytes.
 bool DictFits(const std::vector<unsigned char>& dict);

@@ -1,44 +1,15 @@
 // Statements as query objects on the agent: allocation, PREPARE, EXECUTE, CLOSE and the
 // statement options.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "sql_text.h"
 #include "statement_internal.h"
 #include "tmsg/queue.h"
 #include "tsl/status.h"
 
 namespace tarnodbc {
-
-namespace {
-
-bool NameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '$' || c == '#';
-}
-
-}  // namespace
-
-std::string StripOwner(const std::string& text) {
-  std::string out = text;
-  char quote = 0;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const char c = out[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      quote = c;
-      continue;
-    }
-    if ((i == 0 || !NameChar(out[i - 1])) && out.size() - i > 6 && strncasecmp(out.c_str() + i, "admin.", 6) == 0) {
-      out.replace(i, 6, 6, ' ');
-      i += 5;
-    }
-  }
-  return out;
-}
 
 StatusAnswer ReadStatus(TIPC_MSG* msg, long type) {
   StatusAnswer a;
@@ -112,7 +83,7 @@ SQLRETURN Prepare(Stmt* st, const std::string& statement) {
   }
   Dbc* dbc = st->dbc;
   st->own = dbc->own;
-  if (SendCommand(st, "PREPARE " + StripOwner(statement), "Prepare") != 0) return SQL_ERROR;
+  if (SendCommand(st, PrepareText(statement), "Prepare") != 0) return SQL_ERROR;
   const long wait = dbc->commandTimeout * 1000;
   TIPC_MSG* msg = WaitAgentReply(st->error, dbc->session, st->lastCmd, wait, "Prepare");
   if (msg == nullptr) return SQL_ERROR;

@@ -16,6 +16,8 @@ struct TPARMLIST {
     char name[TSL_PARM_NAME_MAX + 1];
     long valueCount;
     std::array<std::string, TSL_PARM_MAX_VALUES> values;
+    bool hasWhole;      // an "=" follows the name
+    std::string whole;  // all after the "=", commas included
   };
   std::string text;
   long count = 0;
@@ -101,8 +103,17 @@ void ParseParameter(std::string_view piece, TPARMLIST::Entry& e) {
   std::memcpy(e.name, name.data(), n);
   e.name[n] = '\0';
   e.valueCount = 0;
+  e.hasWhole = false;
+  e.whole.clear();
   if (eq == std::string_view::npos) return;
   const std::string_view rest = piece.substr(eq + 1);
+  // The whole value keeps what its braces hold as it stands, blanks at its ends too.
+  std::string_view whole = Trim(rest, IsBlank);
+  if (whole.size() >= 2 && whole.front() == '{' && whole.back() == '}' &&
+      StaysBalanced(whole.substr(1, whole.size() - 2)))
+    whole = whole.substr(1, whole.size() - 2);
+  e.hasWhole = true;
+  e.whole = std::string(whole);
   if (Trim(rest, IsBlank).empty()) return;
   for (std::string_view v : SplitTop(rest, ',')) {
     if (e.valueCount == TSL_PARM_MAX_VALUES) break;  // values past the table are ignored
@@ -235,6 +246,14 @@ long TSL_ParmGetValByIdx(const TPARMLIST* list, long index, long valueIndex, cha
   const std::string& v = e->values[static_cast<size_t>(valueIndex)];
   if (buffer != nullptr && size > 0) CopyOut(v, buffer, size);
   return static_cast<long>(v.size()) + 1;
+}
+
+long TSL_ParmGetWholeVal(const TPARMLIST* list, const char* name, char* buffer, long size) {
+  const long index = TSL_ParmFindParmIdx(list, name);
+  const auto* e = At(list, index);
+  if (e == nullptr || !e->hasWhole) return -1;
+  if (buffer != nullptr && size > 0) CopyOut(e->whole, buffer, size);
+  return static_cast<long>(e->whole.size()) + 1;
 }
 
 long TSL_ParmValueFitsBraces(const char* value) {

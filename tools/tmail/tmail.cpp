@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tmail/input.h"
 #include "tsl/locks.h"
 #include "tsl/scrambler.h"
 #include "tsl/status.h"
@@ -443,12 +444,7 @@ class MapiSession {
   Object session_;
 };
 
-// One message of the input. The fields start from what the command line gave (first time)
-// or empty; false when the input had ended before any line of this message.
-struct Input {
-  std::string to, cc, bcc, subject, body;
-};
-
+// One line of standard input with its line end; false at its end.
 bool ReadLine(std::string* line) {
   char* buf = nullptr;
   size_t cap = 0;
@@ -463,51 +459,6 @@ bool ReadLine(std::string* line) {
   line->assign(buf, static_cast<size_t>(n));
   std::free(buf);
   return true;
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-bool ReadMessage(Input* m, bool withId, bool* ended) {
-  bool any = false, header = false, body = false, firstBody = true;
-  std::string line;
-  *ended = false;
-  while (ReadLine(&line)) {
-    any = true;
-    while (!line.empty() && line.back() != '\0' && std::strchr(" \t\r\n\v\f", line.back()) != nullptr) line.pop_back();
-    if (line == ".") return true;
-    if (!body) {
-      const struct {
-        const char* prefix;
-        std::string* field;
-      } headers[] = {{"Subject: ", &m->subject}, {"To: ", &m->to}, {"Cc: ", &m->cc}, {"Bcc: ", &m->bcc}};
-      bool taken = false;
-      for (const auto& h : headers) {
-        if (!StartsWith(line, h.prefix)) continue;
-        *h.field = line.substr(std::strlen(h.prefix));
-        taken = true;
-        break;
-      }
-      if (StartsWith(line, "From: ")) {
-        taken = true;  // the login is taken at the logon only
-      } else if (!taken && withId && StartsWith(line, "X-ActionID: ")) {
-        gPrefix = std::strtol(line.c_str() + 12, nullptr, 10);
-        gPrefixSet = true;
-        taken = true;
-      }
-      if (taken) {
-        header = true;
-        continue;
-      }
-      body = true;
-      // The line that ends the headers.
-      if (header) continue;
-    }
-    if (!firstBody) m->body += '\n';
-    m->body += line;
-    firstBody = false;
-  }
-  *ended = true;
-  return any;
 }
 
 int Run(int argc, char** argv) {
@@ -537,14 +488,18 @@ int Run(int argc, char** argv) {
   explicit_bzero(s.password.data(), s.password.size());
   const bool purge = !s.noFlush && !s.altFlush;
   const bool flush = s.altFlush && !s.noFlush;
-  Input m;
+  tmail::Input m;
   m.to = s.to;
   m.subject = s.subject;
   for (;;) {
     bool ended = false;
     bool got = false;
     try {
-      got = ReadMessage(&m, s.server && s.withId, &ended);
+      got = tmail::ReadMessage(ReadLine, &m, s.server && s.withId, &ended);
+      if (m.hasActionId) {
+        gPrefix = m.actionId;
+        gPrefixSet = true;
+      }
     } catch (const TarnException& e) {
       Out("Error in MAPI session: " + e.text());
       return 1;
@@ -562,7 +517,7 @@ int Run(int argc, char** argv) {
       return 1;
     }
     Out("Mail successfully sent.");
-    m = Input();
+    m = tmail::Input();
     if (!s.server || ended) break;
   }
   try {

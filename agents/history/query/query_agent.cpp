@@ -227,6 +227,28 @@ int Fetch(VZKQRYSTRUCT* st, QueryObject* o, long n, std::vector<unsigned char>& 
 
 bool SameUser(const TMSG_TRIPLE& a, const TMSG_TRIPLE& b) { return a.w[0] == b.w[0] && a.w[1] == b.w[1]; }
 
+// A session's end (the server's RELEASE notice, or the session's own RELEASE): its
+// attachment goes, so that the next client can attach, and so do the objects it made and
+// their result files; a SELECT of it that is running ends at its next message check.
+void ReleaseSession(VZKQRYSTRUCT* st, const TMSG_TRIPLE& session) {
+  if (session.w[0] == 0 && session.w[1] == 0) return;
+  const bool attached = st->attached.w[1] != 0 && SameUser(st->attached, session);
+  if (attached) st->attached = TMSG_TRIPLE{};
+  long closed = 0;
+  for (QueryObject& o : st->objects) {
+    if (!o.inUse || !SameUser(o.owner, session)) continue;
+    if (o.busy) {
+      o.closeRequested = true;
+    } else {
+      DestroyObject(&o);
+    }
+    ++closed;
+  }
+  if (attached || closed > 0)
+    TSL_LogWrite(st->places.log, 2, "Session %ld.%ld released:%s %ld query objects closed", long(session.w[0]),
+                 long(session.w[1]), attached ? " its attachment ended," : "", closed);
+}
+
 // LIST and SELECT: the object with its dictionary, answered, and run to its end unless
 // prepared.
 int ListStatement(VZKQRYSTRUCT* st, const Request& r, tquery::StatementPtr statement) {
@@ -239,6 +261,7 @@ int ListStatement(VZKQRYSTRUCT* st, const Request& r, tquery::StatementPtr state
       AnswerLastStatus(r);
       return 1;
     }
+    o->owner = r.header.sender;
   } else {
     const bool tables = statement->listKind == TQRY_LIST_TABLES;
     o = NewObject(st);
@@ -256,6 +279,7 @@ int ListStatement(VZKQRYSTRUCT* st, const Request& r, tquery::StatementPtr state
     }
     o->rowLength = tables ? tquery::kTableRowLength : tquery::kColumnRowLength;
     o->statement = std::move(statement);
+    o->owner = r.header.sender;
   }
   const int32_t id = o->id;
   const bool prepare = o->statement->prepareFlag != 0;
@@ -318,6 +342,8 @@ int Dispatch(VZKQRYSTRUCT* st, const Request& r, tquery::StatementPtr s) {
       Answer(r, 22130050, 0, "OK");
       return 1;
     case TQRY_CMD_RELEASE:
+      // Answered by nothing, as before.
+      ReleaseSession(st, r.header.sender);
       return 1;
     case TQRY_CMD_SET:
       return SetOption(st, r, *s);

@@ -43,6 +43,7 @@ class ResultFile {
 struct QueryObject {
   bool inUse = false;
   int32_t id = 0;
+  TMSG_TRIPLE owner{};  // the session that made it: its end closes the object
   StatementPtr statement;
   std::vector<unsigned char> dictionary;
   int32_t rowLength = 0;

@@ -46,6 +46,7 @@ int Start(void** agent) {
   TQRY_PLACES places{"../data", "../tmp"};
   places.commonAnswer = TAGENT_HandleCommonMessage;
   places.stopRequested = TAGENT_StopRequested;
+  places.log = TAGENT_GetLog();
   VZKQRYSTRUCT* st = TQRY_Init(TAGENT_GetName(), TAGENT_GetConfig(), places);
   if (st == nullptr) {
     TSL_PushStatus(22000010, -1, 0, "Error initializing query agent");

@@ -328,7 +328,11 @@ int Interval(const std::string& value, long location, const char* what, char* te
   return 0;
 }
 
-int ApplyOptions(TREPOS_COLLECTION& c, const std::string& text, bool loaded, bool* write) {
+}  // namespace
+
+namespace trepos {
+
+int ApplyStoreOptions(TREPOS_COLLECTION& c, const std::string& text, bool loaded, bool* write) {
   std::unique_ptr<TPARMLIST, int (*)(TPARMLIST*)> parms(TSL_ParmAlloc(text.c_str()), TSL_ParmFree);
   if (!parms) {
     TSL_PushStatus(13080100, -1, 0, "Cannot allocate parms");
@@ -391,7 +395,7 @@ int ApplyOptions(TREPOS_COLLECTION& c, const std::string& text, bool loaded, boo
   return 0;
 }
 
-int Maintain(TREPOS_STATE* st, const Request& rq, long command, const std::string& args) {
+int MaintainObject(TREPOS_STATE* st, int32_t objectId, long command, const std::string& args) {
   std::string rest;
   const std::string type = Word(args, "=;+- \t", &rest);
   if (Abbrev(type, "ENTITY", 3)) {
@@ -410,7 +414,7 @@ int Maintain(TREPOS_STATE* st, const Request& rq, long command, const std::strin
   std::string options = Trim(rest);
   TREPOS_COLLECTION* c = nullptr;
   std::string entity, name;
-  if (rq.to.w[2] == 0) {
+  if (objectId == 0) {
     // The name ends at ";" or a blank ("ALTER STORE ORA1.SESSIONS REFRESH=5 minutes"), as
     // START, STOP and RESOLVE take it.
     const size_t end = options.find_first_of("; \t");
@@ -439,9 +443,9 @@ int Maintain(TREPOS_STATE* st, const Request& rq, long command, const std::strin
       c->def.enabled = 0;
     }
   } else {
-    c = TREPOS_FindCollection(st, rq.to.w[2]);
+    c = TREPOS_FindCollection(st, objectId);
     if (c == nullptr || command == 70) {
-      TSL_PushStatus(13080050, -1, 0, "Object ID not found %ld", static_cast<long>(rq.to.w[2]));
+      TSL_PushStatus(13080050, -1, 0, "Object ID not found %ld", static_cast<long>(objectId));
       return -1;
     }
   }
@@ -474,7 +478,7 @@ int Maintain(TREPOS_STATE* st, const Request& rq, long command, const std::strin
     image.def.partitionsToRetain = 1;
     image.def.enabled = 0;
     image.def.keepOpen = 1;
-    if (ApplyOptions(image, options, false, &write) != 0) return -1;
+    if (ApplyStoreOptions(image, options, false, &write) != 0) return -1;
     if (write && TREPOS_WriteCollectionConfig(st, &image) != 0) return -1;
     if (TREPOS_LoadCollection(st, (E + "." + N).c_str()) == nullptr) {
       TSL_PushStatus(13080090, -1, 0, "Unable to resolve object %s.%s after its creation", E, N);
@@ -482,11 +486,15 @@ int Maintain(TREPOS_STATE* st, const Request& rq, long command, const std::strin
     }
     return 0;
   }
-  if (ApplyOptions(*c, options, true, &write) != 0) return -1;
+  if (ApplyStoreOptions(*c, options, true, &write) != 0) return -1;
   if (command == 90) return TREPOS_DeleteCollection(st, c, write);
   if (write && TREPOS_WriteCollectionConfig(st, c) != 0) return -1;
   return 0;
 }
+
+}  // namespace trepos
+
+namespace {
 
 // ---- start and stop ----
 
@@ -607,7 +615,7 @@ int TREPOS_Command(TREPOS_STATE* st, TIPC_MSG* msg, const std::string& text) {
         return 1;
       }
       if (command <= 90) {
-        if (Maintain(st, rq, command, args) != 0) {
+        if (trepos::MaintainObject(st, rq.to.w[2], command, args) != 0) {
           TSL_PushStatus(13020030, -1, 0, "Error maintaining object properties");
           return ReplyStack(st, msg, rq.from);
         }

@@ -30,4 +30,12 @@ int ReplyStack(TREPOS_STATE* state, TIPC_MSG* request, const TMSG_TRIPLE& from);
 int SendVersion(TREPOS_STATE* state, TIPC_MSG* request);
 std::string MessageText(TIPC_MSG* msg);
 
+// CREATE (70), ALTER (80) and DELETE (90) of "STORE name options" or "ENTITY name options",
+// of the collection objectId when it is not 0, after the sender's check: 0, or -1 after a
+// push.
+int MaintainObject(TREPOS_STATE* state, int32_t objectId, long command, const std::string& args);
+// A store's options ("PATH=…;REFRESH=5 minutes;…") applied to c; loaded: c is a collection
+// of the table, whose intervals in seconds change too; *write false after TEMPORARY.
+int ApplyStoreOptions(TREPOS_COLLECTION& c, const std::string& text, bool loaded, bool* write);
+
 }  // namespace trepos

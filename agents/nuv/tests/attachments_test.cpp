@@ -74,6 +74,15 @@ TEST_F(Attachments, TwoUsersShareOneObjectAndDetachKeepsItPrepared) {
   EXPECT_EQ(data_->users.at(static_cast<size_t>(At(a).userIndex)).synchInterval, 45);
   EXPECT_EQ(data_->users.at(static_cast<size_t>(At(a).userIndex)).attachmentCount, 1);
 
+  // A DETACH of the object from an address of alice's session that has no attachment to
+  // it detaches nothing, and leaves the session's user entry to its attachment.
+  const int32_t sameObject[3] = {0, 0, o.objectId};
+  const int32_t otherAddress[3] = {alice_[0], alice_[1], 9};
+  EXPECT_EQ(TNUV_Detach(data_, otherAddress, sameObject, 0), 0);
+  EXPECT_EQ(At(a).active, 1);
+  EXPECT_EQ(data_->users.at(static_cast<size_t>(At(a).userIndex)).address[1], alice_[1]);
+  EXPECT_EQ(data_->users.at(static_cast<size_t>(At(a).userIndex)).attachmentCount, 1);
+
   // DETACH by name: the attachment stays inactive, the object prepared.
   const long objectId = TNUV_FindObjectByName(data_, alice_, "QORT.HOST.PROCS");
   EXPECT_EQ(objectId, o.objectId);

@@ -132,6 +132,10 @@ TEST_F(CollectorStart, SettingsOfTheCollectorsData) {
   EXPECT_EQ(data->attachments.size(), 5u);
   EXPECT_EQ(data->defaultLoginTimeout, 30);
   EXPECT_EQ(data->defaultQueryTimeout, 45);
+  // The attachment caps: their defaults, and a cap of 0 or less, which would refuse every
+  // attach, keeps them.
+  EXPECT_EQ(data->maxSessionAttachments, 256);
+  EXPECT_EQ(data->maxAttachments, 4096);
   EXPECT_EQ(TNUV_GetMaxLogfileReadSize(), 1234);
   EXPECT_NE(TNUV_GetOSContext(), nullptr) << "the host probes are open";
   EXPECT_NE(LogText().find(",NUV,2,MaxLogfileReadSize=1234\n"), std::string::npos) << LogText();
@@ -147,6 +151,21 @@ TEST_F(CollectorStart, SettingsOfTheCollectorsData) {
   EXPECT_EQ(TNUV_FreeEntry(data->entities, free), 10);
   EXPECT_EQ(data->entities.size(), 20u);
   EXPECT_EQ(data->entities[19].entityType, 0);
+  TNUV_FreeCollData(data);
+
+  Long("Agents/NUV", "MaxAttachmentsPerSession", 0);
+  Long("Agents/NUV", "MaxAttachments", -3);
+  data = TNUV_Init(cfg, log, "NUV");
+  ASSERT_NE(data, nullptr) << LastStatus();
+  EXPECT_EQ(data->maxSessionAttachments, 256);
+  EXPECT_EQ(data->maxAttachments, 4096);
+  Long("Agents/NUV", "MaxAttachmentsPerSession", 12);
+  Long("Agents/NUV", "MaxAttachments", 40);
+  TNUV_FreeCollData(data);
+  data = TNUV_Init(cfg, log, "NUV");
+  ASSERT_NE(data, nullptr) << LastStatus();
+  EXPECT_EQ(data->maxSessionAttachments, 12);
+  EXPECT_EQ(data->maxAttachments, 40);
 }
 
 TEST_F(CollectorStart, ASettingOfAnotherTypeEndsTheInit) {
@@ -159,6 +178,8 @@ TEST_F(CollectorStart, ASettingOfAnotherTypeEndsTheInit) {
       {"QueueArraySize", "10010040 Error retreiving QueueArraySize"},
       {"DEFAULTQUERYTIMEOUT", "10010050 Error retreiving Default Login Timeout"},
       {"MAXLOGFILEREADSIZE", "10010050 Error retreiving MAXLOGFILEREADSIZE"},
+      {"MaxAttachmentsPerSession", "10010059 Error retreiving MaxAttachmentsPerSession"},
+      {"MaxAttachments", "10010061 Error retreiving MaxAttachments"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);

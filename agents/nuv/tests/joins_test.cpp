@@ -187,6 +187,56 @@ TEST_F(Joins, ProcessesJoinedToThemselvesGiveEachItsParentsCommand) {
   EXPECT_LE(differ * 20, compared) << differ << " of " << compared;
 }
 
+TEST_F(Joins, TheJoinOfASharedMasterStaysWhileOneOfItsUsersRemains) {
+  // Two users of one master: each activation gives the join object an attachment of its
+  // own, and each holds it.
+  const long a = Attach(alice_, "QORT.HOST.PROCTREE");
+  const long b = Attach(bob_, "QORT.HOST.PROCTREE");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(At(a).objectIndex, At(b).objectIndex);
+  ASSERT_EQ(At(b).joinAttachments.size(), 1u);
+  const long joinAttachment = At(b).joinAttachments[0];
+  const size_t join = static_cast<size_t>(At(joinAttachment).objectIndex);
+  const int32_t joinId = data_->objects[join].objectId;
+  EXPECT_EQ(data_->objects[join].referenceCount, 2);
+
+  // The first user goes: the second's join is still there and runs.
+  TNUV_Detach(data_, alice_, nullptr, 1);
+  EXPECT_EQ(data_->objects[join].objectId, joinId);
+  EXPECT_EQ(data_->objects[join].referenceCount, 1);
+  ASSERT_EQ(Pass(b, 1000), 0) << Texts();
+  EXPECT_EQ(At(b).resultBlocks.size(), 2u);
+  EXPECT_GE(TSL_GetDictColOffset(Send(b), "ParentCommand"), 0);
+  // The second goes too: nothing is left.
+  TNUV_Detach(data_, bob_, nullptr, 1);
+  EXPECT_EQ(ObjectsInUse(), 0);
+}
+
+TEST_F(Joins, ReleasingAMasterAfterADetachOrAResolveFreesItsJoins) {
+  // After a DETACH the master's attachment stays for the next ATTACH, which takes its join
+  // attachments again; a RELEASE then frees everything, as it does after a RESOLVE alone.
+  const long a = Attach(alice_, "QORT.HOST.PROCTREE");
+  ASSERT_GE(a, 0);
+  TNUV_Detach(data_, alice_, nullptr, 0);
+  EXPECT_EQ(ObjectsInUse(), 2);
+  const long again = Attach(alice_, "QORT.HOST.PROCTREE");
+  ASSERT_EQ(again, a);
+  ASSERT_EQ(Pass(again, 1000), 0) << Texts();
+  EXPECT_EQ(At(again).resultBlocks.size(), 2u);
+  TNUV_Detach(data_, alice_, nullptr, 0);
+  TNUV_Detach(data_, alice_, nullptr, 1);
+  EXPECT_EQ(ObjectsInUse(), 0);
+
+  const long u = TNUV_AttachUser(data_, bob_, "");
+  ASSERT_GE(TNUV_AttachCollection(data_, "QORT.HOST.PROCTREE", u, bob_, "", nullptr, nullptr), 0) << Texts();
+  EXPECT_EQ(ObjectsInUse(), 2);
+  TNUV_Detach(data_, bob_, nullptr, 1);
+  EXPECT_EQ(ObjectsInUse(), 0);
+  for (const TNUV_ATTACHMENT& at : data_->attachments)
+    EXPECT_EQ(at.address[0] | at.address[1] | at.address[2], 0);
+}
+
 TEST_F(Joins, FreeNamesForClashingColumns) {
   const long a = Attach(alice_, "QORT.HOST.NAMES");
   ASSERT_GE(a, 0);

@@ -308,6 +308,54 @@ TEST_F(NuvCollections, ASessionThatGoesHasItsAttachmentsReleased) {
   EXPECT_TRUE(tree_.WaitForLog("NUV", line)) << tree_.Log("NUV");
 }
 
+// Small caps on the attachments of users: per session and for the whole agent.
+class NuvAttachmentCaps : public NuvCollections {
+ protected:
+  void Prepare() override {
+    tree_.Long("Agents/NUV", "MaxAttachmentsPerSession", 3);
+    tree_.Long("Agents/NUV", "MaxAttachments", 5);
+  }
+  // An ATTACH (or another command) of s to the agent from its object number `number`.
+  Reply ToAgent(Session& s, const std::string& text, int32_t number) { return s.Wait(RawCommand(s, text, number, agent_)); }
+};
+
+TEST_F(NuvAttachmentCaps, AttachmentsPastTheCapsAreRefusedWithTheCapsName) {
+  ASSERT_TRUE(testkit::CreateUser(client_, "bob", "Bob-Pw1234", "user"));
+  ASSERT_TRUE(testkit::CreateUser(client_, "eve", "Eve-Pw1234", "user"));
+  Session bob, eve;
+  ASSERT_TRUE(bob.Login(server_, "bob", "Bob-Pw1234"));
+  ASSERT_TRUE(eve.Login(server_, "eve", "Eve-Pw1234"));
+  const std::string attach = "ATTACH QORT.LINUX.GLOBALSTATS;REFRESH=3600";
+  auto ok = [](const Reply& r) { return r.type == TMSG_TYPE_STATUS && r.rc == 0; };
+  auto refused = [](const Reply& r, const std::string& text) {
+    return r.type == TMSG_TYPE_STATUSARRAY && r.data.find(text) != std::string::npos;
+  };
+  // The same collection again and again: each ATTACH is an attachment of its own.
+  for (int32_t n = 1; n <= 3; ++n) EXPECT_TRUE(ok(ToAgent(bob, attach, n))) << n << tree_.Log("NUV");
+  const std::string bobs = std::to_string(bob.own().w[0]) + "." + std::to_string(bob.own().w[1]);
+  const std::string perSession =
+      "Attachment refused: session " + bobs + " holds 3 attachments, the most MaxAttachmentsPerSession allows";
+  EXPECT_TRUE(refused(ToAgent(bob, attach, 4), perSession)) << tree_.Log("NUV");
+  // Another collection is refused alike, and a RESOLVE too (it makes an attachment).
+  EXPECT_TRUE(refused(ToAgent(bob, "ATTACH QORT.LINUX.PROCESSES", 5), perSession));
+  EXPECT_TRUE(refused(ToAgent(bob, "RESOLVE QORT.LINUX.PROCESSES", 6), perSession));
+  // At the cap, an attachment that DETACH kept is taken again: no new one.
+  EXPECT_TRUE(ok(ToAgent(bob, "DETACH QORT.LINUX.GLOBALSTATS", 2))) << tree_.Log("NUV");
+  EXPECT_TRUE(ok(ToAgent(bob, attach, 2))) << tree_.Log("NUV");
+
+  // The agent's cap: two more of another session fit, the third does not.
+  EXPECT_TRUE(ok(ToAgent(eve, attach, 1)));
+  EXPECT_TRUE(ok(ToAgent(eve, attach, 2)));
+  const std::string perAgent = "Attachment refused: the agent holds 5 attachments, the most MaxAttachments allows";
+  EXPECT_TRUE(refused(ToAgent(eve, attach, 3), perAgent)) << tree_.Log("NUV");
+  // A user's registration alone (no object) is no attachment and still answered.
+  EXPECT_TRUE(ok(ToAgent(eve, "ATTACH", 0)));
+  // Released attachments make room again.
+  EXPECT_TRUE(ok(ToAgent(bob, "RELEASE", 0))) << tree_.Log("NUV");
+  EXPECT_TRUE(ok(ToAgent(eve, attach, 3))) << tree_.Log("NUV");
+  EXPECT_TRUE(ok(ToAgent(bob, attach, 1))) << tree_.Log("NUV");
+}
+
 // A collection whose script hangs: the agent answers pings within the script time-out plus
 // a second, and the script's process is ended.
 class NuvHangingScript : public NuvCollections {

@@ -28,13 +28,14 @@ const std::string kPrefix = "[TARN SYSTEMS][QV ODBC DRIVER]";
 // What odbcinst -q -s -n prints for a data source that is not there.
 const std::string kNoSuchDsn = "odbcinst: SQLGetPrivateProfileString failed with .";
 
-class Odbc : public ::testing::Test {
+class Odbc : public odbctest::ConnectionTest {
  protected:
   static void SetUpTestSuite() {
     q_ = std::make_unique<odbctest::QueryInstallation>();
     q_->Start([](testkit::InstallTree& t) {
-      // Users whose passwords the command language cannot write: a comma, a ";".
-      for (const auto& [name, pw] : {std::pair{"comma", "p,w1"}, std::pair{"semi", "p,w;1"}}) {
+      // Users whose passwords the command language cannot write: a comma, a ";", blanks.
+      for (const auto& [name, pw] :
+           {std::pair{"comma", "p,w1"}, std::pair{"semi", "p,w;1"}, std::pair{"blank", "p w1 "}}) {
         TSEC_CONTEXT* sec = TSEC_Begin((t.root() + "/bin/QorSec").c_str());
         ASSERT_NE(sec, nullptr);
         TSEC_USER u{};
@@ -53,15 +54,6 @@ class Odbc : public ::testing::Test {
   }
   static void TearDownTestSuite() { q_.reset(); }
 
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
-  }
-  void TearDown() override {
-    SQLDisconnect(dbc_);
-    SQLFreeConnect(dbc_);
-    SQLFreeEnv(env_);
-  }
 
   // SQLDriverConnect through the driver manager: the result, the completed string and its
   // full length.
@@ -108,8 +100,6 @@ class Odbc : public ::testing::Test {
   }
 
   static std::unique_ptr<odbctest::QueryInstallation> q_;
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 std::unique_ptr<odbctest::QueryInstallation> Odbc::q_;
 
@@ -266,17 +256,21 @@ TEST_F(Odbc, DriverConnectWithoutAWindowNeverPrompts) {
 
 TEST_F(Odbc, PasswordsTakeTheirWholeValue) {
   // COMMA's password (put into the security store before the server started) holds a
-  // comma, and the second one's also a ";".
+  // comma, SEMI's also a ";", BLANK's a blank inside and one at its end. The completed
+  // string connects again as it stands.
   const struct {
-    std::string pwd;
+    std::string user, pwd;
     std::string written;
-  } cases[] = {{"p,w1", "PWD=p,w1;"}, {"{p,w;1}", "PWD={p,w;1};"}};
+  } cases[] = {{"COMMA", "p,w1", "PWD=p,w1;"}, {"SEMI", "{p,w;1}", "PWD={p,w;1};"}, {"BLANK", "{p w1 }", "PWD={p w1 };"}};
   for (const auto& c : cases) {
-    const std::string user = c.pwd == "p,w1" ? "COMMA" : "SEMI";
-    const DriverConnectResult r =
-        DriverConnect("DRIVER={TARNODBC};CONNECT=" + q_->address + ";UID=" + user + ";PWD=" + c.pwd, SQL_DRIVER_NOPROMPT);
+    const DriverConnectResult r = DriverConnect(
+        "DRIVER={TARNODBC};CONNECT=" + q_->address + ";UID=" + c.user + ";PWD=" + c.pwd, SQL_DRIVER_NOPROMPT);
     EXPECT_EQ(r.rc, SQL_SUCCESS) << c.pwd << testing::PrintToString(DbcErrors());
     EXPECT_NE(r.out.find(c.written), std::string::npos) << r.out;
+    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+    const DriverConnectResult again = DriverConnect(r.out, SQL_DRIVER_NOPROMPT);
+    EXPECT_EQ(again.rc, SQL_SUCCESS) << r.out << testing::PrintToString(DbcErrors());
+    EXPECT_EQ(again.out, r.out);
     EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
   }
 }

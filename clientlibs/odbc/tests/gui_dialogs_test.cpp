@@ -30,7 +30,7 @@ using odbctest::WhenModal;
 
 const std::string kPrefix = "[TARN SYSTEMS][QV ODBC DRIVER]";
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public odbctest::ConnectionTest {
  protected:
   static void SetUpTestSuite() { StartServer(false); }
   // searched: the server answers searches (its datagram listener in the searched range).
@@ -62,15 +62,6 @@ class Dialogs : public ::testing::Test {
   // Other tests' servers may answer the same search: this one's name is its own.
   static std::string QorName() { return "ODBCDLG" + std::to_string(getpid()); }
 
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
-  }
-  void TearDown() override {
-    SQLDisconnect(dbc_);
-    SQLFreeConnect(dbc_);
-    SQLFreeEnv(env_);
-  }
 
   SQLRETURN Prompt(const std::string& in, std::string* out = nullptr) {
     SQLCHAR buf[512] = {};
@@ -99,8 +90,6 @@ class Dialogs : public ::testing::Test {
   static std::unique_ptr<odbctest::QueryInstallation> q_;
   QWidget window_;
   testkit::UiRecorder ui_;
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 std::unique_ptr<odbctest::QueryInstallation> Dialogs::q_;
 

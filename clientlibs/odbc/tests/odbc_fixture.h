@@ -113,6 +113,23 @@ struct QueryInstallation {
   }
 };
 
+// A test with an environment and a connection handle of the driver manager, the
+// connection disconnected and both freed after each case.
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    SQLDisconnect(dbc_);
+    SQLFreeConnect(dbc_);
+    SQLFreeEnv(env_);
+  }
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
 // The environment for a program outside the sanitizer build that loads the driver.
 inline std::vector<std::pair<std::string, std::string>> OutsideProgramEnv() {
   return {{"LD_PRELOAD", TARNODBC_TEST_PRELOAD}, {"ASAN_OPTIONS", "detect_leaks=0"}};

@@ -170,6 +170,36 @@ TEST(ParmList, AccessorsCopyWithinTheBuffer) {
   EXPECT_EQ(TSL_ParmGetParmCount(fromNull.get()), 0);
 }
 
+TEST(ParmList, WholeValuesKeepTheirCommasAndWhatTheirBracesHold) {
+  const struct {
+    const char* text;
+    const char* name;
+    long rc;
+    const char* whole;
+  } cases[] = {
+      {"PWD=p,w1;X=1", "pwd", 5, "p,w1"},
+      {"PWD= a b ;X=1", "PWD", 4, "a b"},
+      {"PWD={ a;b, };X=1", "PWD", 7, " a;b, "},
+      {"PWD={a{b}c};X", "PWD", 6, "a{b}c"},
+      {"PWD={a}b;X=1", "PWD", 5, "{a}b"},  // braces that do not enclose it stay
+      {"PWD=;X=1", "PWD", 1, ""},
+      {"PWD;X=1", "PWD", -1, ""},
+      {"X=1", "PWD", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ListPtr list = Parse(c.text);
+    char buf[32] = {};
+    EXPECT_EQ(TSL_ParmGetWholeVal(list.get(), c.name, buf, sizeof buf), c.rc);
+    EXPECT_STREQ(buf, c.whole);
+  }
+  ListPtr list = Parse("PWD=abcdef");
+  char small[4];
+  EXPECT_EQ(TSL_ParmGetWholeVal(list.get(), "PWD", small, sizeof small), 7);
+  EXPECT_STREQ(small, "abc");
+  EXPECT_EQ(TSL_ParmGetWholeVal(nullptr, "PWD", small, sizeof small), -1);
+}
+
 TEST(ParmList, Subset) {
   struct Case {
     const char* p;

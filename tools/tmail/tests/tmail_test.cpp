@@ -144,8 +144,20 @@ TEST_F(Tmail, TheInputFormat) {
   const std::vector<Case> cases = {
       {"headers, then the blank line that ends them", "a@example.org", "Subject: S1\n\nb1\nb2\n", ok, "S1", "b1\nb2\n",
        "a@example.org"},
-      {"the line after the headers is dropped, blank or not", "a@example.org", "Subject: S1\nnot blank\nb1\n", ok, "S1",
-       "b1\n", "a@example.org"},
+      {"header lines that no empty line ends are body", "a@example.org", "Subject: S1\nnot blank\nb1\n", ok, "cmd",
+       "Subject: S1\nnot blank\nb1\n", "a@example.org"},
+      // What the alerter writes for an action without an input template: the action's text
+      // (one line) and a line end. Whatever an event put there stays body.
+      {"an action's text that is a Bcc line", "a@example.org", "Bcc: x@y\r\n", ok, "cmd", "Bcc: x@y\n",
+       "a@example.org"},
+      {"an action's text that is a To line", "a@example.org", "To: x@example.net\r\n", ok, "cmd",
+       "To: x@example.net\n", "a@example.org"},
+      {"header lines up to the end of the input", "a@example.org", "Subject: S1\nBcc: x@example.net\nCc: c@example.net",
+       ok, "cmd", "Subject: S1\nBcc: x@example.net\nCc: c@example.net\n", "a@example.org"},
+      {"header lines up to the point", "a@example.org", "Bcc: x@example.net\n.\n", ok, "cmd", "Bcc: x@example.net\n",
+       "a@example.org"},
+      {"a Bcc line after the empty line is body", "a@example.org", "Subject: S1\n\nBcc: x@example.net\n", ok, "S1",
+       "Bcc: x@example.net\n", "a@example.org"},
       {"a first line that starts the body", "a@example.org", "first\nSubject: S2\nlast\n", ok, "cmd",
        "first\nSubject: S2\nlast\n", "a@example.org"},
       {"a point with trailing blanks ends the message", "a@example.org", "b1  \n. \t \nafter\n", ok, "cmd", "b1\n",
@@ -209,13 +221,22 @@ TEST_F(Tmail, ServerModeSendsOneMessagePerBlockUntilTheInputEnds) {
   r = RunTmail({"-server", "-f", "MAIL1", "first@example.org"}, "X-ActionID: 12\nbody\n.\n");
   EXPECT_EQ(r.out, "Mail successfully sent.\n");
   EXPECT_EQ(Message(sink, 5)["body"], "X-ActionID: 12\nbody\n");
+  // An action's one line of text in server mode: neither its prefix nor its recipients
+  // come from it.
+  r = RunTmail({"-server", "-id", "7", "-f", "MAIL1", "first@example.org"}, "X-ActionID: 99\r\n");
+  EXPECT_EQ(r.out, "7,Mail successfully sent.\n");
+  EXPECT_EQ(Message(sink, 6)["body"], "X-ActionID: 99\n");
+  r = RunTmail({"-server", "-id", "7", "-f", "MAIL1", "first@example.org"}, "Bcc: x@y\r\n");
+  EXPECT_EQ(r.out, "7,Mail successfully sent.\n");
+  EXPECT_EQ(Message(sink, 7)["rcpt-to"], "first@example.org");
+  EXPECT_EQ(Message(sink, 7)["body"], "Bcc: x@y\n");
   // A refusal ends the run with the prefix, after a log-off.
   r = RunTmail({"-server", "-id", "7", "-f", "MAIL1", "first@example.org"},
             "To: refused@example.org\n\nb\n.\nTo: never@example.org\n\nb\n.\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "7,Error in sending: Could not submit message; rc=0x8004C00D\n");
-  EXPECT_TRUE(sink.WaitForMessages(6));
-  EXPECT_EQ(sink.Messages().size(), 6u);
+  EXPECT_TRUE(sink.WaitForMessages(8));
+  EXPECT_EQ(sink.Messages().size(), 8u);
 }
 
 TEST_F(Tmail, TheOptionParser) {

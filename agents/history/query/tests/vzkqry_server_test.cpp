@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -205,6 +207,70 @@ TEST_F(QueryAgent, AttachServesOneUserUntilItDetaches) {
   EXPECT_EQ(admin_.Wait(admin_.Send(TMSG_TYPE_DETACH, agent_)).data, Status(22130050, 0, "OK"));
   EXPECT_EQ(One(analyst, "ATTACH").data, ok);
   EXPECT_EQ(One(admin_, "ATTACH").data, refused);
+}
+
+// The agent's open result files: descriptors of its process on files of its private folder.
+int OpenResultFiles(pid_t agent, const std::string& folder) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(agent) + "/fd", ec)) {
+    std::error_code ec2;
+    if (fs::read_symlink(e.path(), ec2).string().rfind(folder + "/", 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST_F(QueryAgent, ASessionsEndReleasesItsAttachmentAndClosesItsObjects) {
+  MakeStore("QOR1.ORA1", "SESSIONS");
+  StartAll();
+  ASSERT_TRUE(testkit::CreateUser(admin_, "ANALYST", "An4lyst-Pw", "user"));
+  const std::string ok = Status(22130030, 0, "OK");
+  const std::string refused = Status(22130031, -1, "Attach Failed!  Agent Already In Use");
+  const std::string folder = tree_.root() + "/tmp/QUERY";
+  const pid_t agent = server_.AgentPid("QUERY");
+  ASSERT_NE(agent, 0);
+
+  // Two ends: a logoff with the agent attached and an executed object, and a logoff after
+  // a DETACH with an object left prepared.
+  for (const bool detachFirst : {false, true}) {
+    SCOPED_TRACE(detachFirst ? "detached first" : "attached");
+    auto analyst = std::make_unique<Session>();
+    ASSERT_TRUE(analyst->Login(server_, "ANALYST", "An4lyst-Pw"));
+    EXPECT_EQ(One(*analyst, "ATTACH").data, ok);
+    // The server tells every session of another's end: replies are taken by their ids.
+    const auto prepare = [&](Session& s) {
+      const TMSG_CMDID id = s.SendCommand("prepare list tables", &agent_);
+      const Reply status = s.Wait(id);
+      EXPECT_EQ(status.type, TMSG_TYPE_STATUS);
+      EXPECT_EQ(s.Wait(id).type, TMSG_TYPE_DICT);
+      return int32_t(status.rc);
+    };
+    const int32_t mine = prepare(*analyst);
+    // An object of the administrator's, which the analyst's end leaves alone.
+    const int32_t theirs = prepare(admin_);
+    EXPECT_EQ(One(admin_, "ATTACH").data, refused);
+    if (detachFirst) {
+      EXPECT_EQ(One(*analyst, "DETACH").data, Status(22130050, 0, "OK"));
+    } else {
+      EXPECT_EQ(One(*analyst, "execute " + std::to_string(mine)).data, Status(22130061, 1, "OK! Rows=1"));
+      EXPECT_EQ(OpenResultFiles(agent, folder), 1);
+    }
+
+    const int32_t session = analyst->own().w[1];
+    const size_t mark = tree_.Log("QUERY").size();
+    analyst.reset();  // a logoff, no DETACH
+    const std::string line = "Session 7." + std::to_string(session) + " released:" +
+                             (detachFirst ? "" : " its attachment ended,") + " 1 query objects closed";
+    ASSERT_TRUE(tree_.WaitForLog("QUERY", line, 30000, mark)) << tree_.Log("QUERY");
+    EXPECT_EQ(OpenResultFiles(agent, folder), 0);
+    const std::string id = std::to_string(mine);
+    EXPECT_EQ(One(admin_, "execute " + id).data,
+              Status(22130060, -1, "Execute Command Failed!  Object " + id + " does not exist"));
+    EXPECT_EQ(One(admin_, "execute " + std::to_string(theirs)).data, Status(22130061, 1, "OK! Rows=1"));
+    EXPECT_EQ(One(admin_, "close " + std::to_string(theirs)).rc, 0);
+    EXPECT_EQ(One(admin_, "ATTACH").data, ok);
+    EXPECT_EQ(admin_.Wait(admin_.Send(TMSG_TYPE_DETACH, agent_)).data, Status(22130050, 0, "OK"));
+  }
 }
 
 TEST_F(QueryAgent, ListTablesWithoutPrepareRunsToItsEndAndIsGone) {
@@ -541,6 +607,32 @@ TEST_F(QuerySelect, ALongSelectAnswersMeanwhileAndEndsOnCloseOrStop) {
   EXPECT_EQ(stopped.get(), 0);
   EXPECT_TRUE(tree_.WaitForLog("QUERY", "QUERY shut down")) << tree_.Log("QUERY");
   EXPECT_TRUE(testkit::Eventually([&] { return kill(pid, 0) != 0; }, 30000));
+}
+
+TEST_F(QuerySelect, ARunningSelectOfASessionThatEndsStopsAtItsNextCheck) {
+  SelectStore(tree_.root() + "/data", "QOR1.HOST1", "T", 2, 10);
+  StartAll();
+  ASSERT_TRUE(testkit::CreateUser(admin_, "ANALYST", "An4lyst-Pw", "user"));
+  auto analyst = std::make_unique<Session>();
+  ASSERT_TRUE(analyst->Login(server_, "ANALYST", "An4lyst-Pw"));
+  const TMSG_CMDID run = analyst->SendCommand(kEndless, &agent_);
+  ASSERT_EQ(analyst->Wait(run).data, Status(22130090, 1, "OK! ObjID=1"));
+  ASSERT_EQ(analyst->Wait(run).type, TMSG_TYPE_DICT);  // then it runs
+  const int32_t session = analyst->own().w[1];
+  const size_t mark = tree_.Log("QUERY").size();
+  analyst.reset();
+  // The notice waits for the SELECT's message check, every 15 seconds of the agent's clock.
+  long offset = 0;
+  const std::string line = "Session 7." + std::to_string(session) + " released: 1 query objects closed";
+  ASSERT_TRUE(testkit::Eventually(
+      [&] {
+        MoveClock(offset += 20);
+        return tree_.Log("QUERY").find(line, mark) != std::string::npos;
+      },
+      60000, 300))
+      << tree_.Log("QUERY");
+  EXPECT_EQ(One(admin_, "execute 1").data, Status(22130060, -1, "Execute Command Failed!  Object 1 does not exist"));
+  EXPECT_EQ(One(admin_, "ATTACH").data, Status(22130030, 0, "OK"));
 }
 
 TEST_F(QuerySelect, ProgressReportsOfAllThreePasses) {

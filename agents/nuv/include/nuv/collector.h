@@ -126,6 +126,12 @@ struct TNUV_ATTACHMENT {
   std::vector<std::vector<unsigned char>> resultBlocks;  // TDATABLOCKs of the last run, in order
 };
 
+// Caps on the attachments of users (join attachments are the collector's own and not
+// counted): per session and for the whole agent. Each attachment keeps its own history of
+// its object's rows, so they bound what one session, and all of them, can make the agent hold.
+inline constexpr int32_t TNUV_DEFAULT_MAXSESSIONATTACHMENTS = 256;
+inline constexpr int32_t TNUV_DEFAULT_MAXATTACHMENTS = 4096;
+
 struct COLLDATA {
   char configPath[64] = {};  // "Agents/" + agent name
   char qorName[32] = {};     // QorName under QOR_INFO
@@ -142,6 +148,8 @@ struct COLLDATA {
   int32_t defaultQueryTimeout = 0;  // seconds; kept only
   int32_t processQueueTimeoutSec = 0;  // the time budget of one dispatch step
   int32_t sleepIntervalMs = 0;         // the idle sleep of the loop
+  int32_t maxSessionAttachments = TNUV_DEFAULT_MAXSESSIONATTACHMENTS;  // MaxAttachmentsPerSession
+  int32_t maxAttachments = TNUV_DEFAULT_MAXATTACHMENTS;                // MaxAttachments
   HTSESS session = nullptr;
   TSL_LOG* log = nullptr;
   HCFG systemConfig = nullptr;  // the server's database: entity records

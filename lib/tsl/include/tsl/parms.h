@@ -29,6 +29,11 @@ long TSL_ParmGetVal(const TPARMLIST* list, const char* name, long valueIndex, ch
                     long size);
 long TSL_ParmGetValByIdx(const TPARMLIST* list, long index, long valueIndex, char* buffer,
                          long size);
+// The whole value of the parameter as written after its "=", commas included: its outer
+// blanks dropped and, when braces enclose it, what they hold exactly (blanks at its ends
+// too). The length plus 1 (the text cut to size-1 characters), or -1 when the parameter
+// is missing or has no "=".
+long TSL_ParmGetWholeVal(const TPARMLIST* list, const char* name, char* buffer, long size);
 long TSL_ParmIsSubsetOfParm(const TPARMLIST* p, const TPARMLIST* q);
 // 1 when a value put into a list as NAME={value}; is read back as that value (less its
 // outer blanks) and as nothing else: outside double quotes its braces never close more

@@ -9,12 +9,15 @@
 // "<folder>.<collection>".
 //
 // TQRY_HandleMessage answers one message: 1 handled, 0 not the query agent's (the common
-// answer takes it), -1 error (status pushed). It does not free the message.
+// answer takes it), -1 error (status pushed). It does not free the message. A RELEASE, as
+// the server sends one for every session that ends, releases that session's attachment
+// and closes its query objects.
 #include <cstdint>
 #include <string>
 
 #include "tmsg/session.h"
 #include "tsl/cfg.h"
+#include "tsl/log.h"
 
 struct VZKQRYSTRUCT;
 
@@ -26,6 +29,8 @@ struct TQRY_PLACES {
   // has been asked to stop. NULL: messages left are freed unanswered; no stop.
   int (*commonAnswer)(TIPC_MSG* message) = nullptr;
   int (*stopRequested)() = nullptr;
+  // Where the agent says what a session's end released (NULL: nowhere).
+  TSL_LOG* log = nullptr;
 };
 
 VZKQRYSTRUCT* TQRY_Init(const char* agentName, HCFG config, const TQRY_PLACES& places);

@@ -1,0 +1,16 @@
+#pragma once
+// The statement texts the driver sends the query agent for an application's SQL and for
+// the catalog calls. No platform calls: the fuzz target runs these alone.
+#include <string>
+
+namespace tarnodbc {
+
+// "admin." turned into blanks where a name begins, outside quoted text.
+std::string StripOwner(const std::string& text);
+// What SQLPrepare sends for the application's statement.
+std::string PrepareText(const std::string& sql);
+// The listings of SQLTables and SQLColumns (sent through PrepareText).
+std::string ListTablesText(const std::string& tablePattern);
+std::string ListColumnsText(const std::string& columnPattern, const std::string& tablePattern);
+
+}  // namespace tarnodbc
