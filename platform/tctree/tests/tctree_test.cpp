@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <map>
 #include <random>
@@ -251,7 +252,11 @@ TEST(TcTree, AListWithThreeTabStopsShowsItsColumns) {
   EXPECT_EQ(list->columnCount(), 4);
   EXPECT_EQ(list->header()->sectionPosition(1), 50);
   EXPECT_EQ(list->header()->sectionPosition(2), 225);
-  EXPECT_EQ(list->header()->sectionPosition(3), 1500);
+  // The stop at 1500 lies past the edge: its column runs to the edge, the one after it is
+  // not shown, and nothing scrolls sideways.
+  EXPECT_EQ(list->header()->sectionPosition(2) + list->header()->sectionSize(2), list->viewport()->width());
+  EXPECT_TRUE(list->isColumnHidden(3));
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
   auto* row = TcTree::ItemOf(defs.NodeOf(0));
   EXPECT_EQ(row->text(0), QStringLiteral("12:00:01"));
   EXPECT_EQ(row->text(1), QStringLiteral("QOR1.NUV.host"));
@@ -272,6 +277,49 @@ TEST(TcTree, AListWithThreeTabStopsShowsItsColumns) {
   EXPECT_GT(darkIn(0, 50), 10);
   EXPECT_GT(darkIn(52, 225), 10);
   EXPECT_GT(darkIn(227, 600), 10);
+}
+
+// Columns at stops, by the width the list has: a stop inside sets its column's width, the
+// first stop at or past the edge sets none (that column runs to the edge) and hides the
+// columns after it; the last shown column takes what is left. Resizing refits them.
+TEST(TcTree, TabStopsFitTheColumnsToTheWidthWithoutAHorizontalScrollBar) {
+  QWidget parent;
+  auto* list = new TcTree(&parent);
+  const int stops[] = {50, 225, 1500};
+  ASSERT_EQ(list->SetTabStops(-1, 3, 9, stops), kTcOk);
+  TcDefs defs(1);
+  defs.SetText(0, "12:00:01\tQOR1.NUV.host\tDisk full\t ");
+  ASSERT_EQ(list->InsertChildren(nullptr, 1, defs), kTcOk);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  const struct {
+    int width;
+    std::vector<int> shownWidths;  // of the columns shown, the last to the edge
+  } cases[] = {
+      {2000, {50, 175, 1275, -1}},  // every stop inside: the last column takes the rest
+      {600, {50, 175, -1}},
+      {200, {50, -1}},
+      {40, {-1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    parent.resize(c.width, 120);
+    list->setGeometry(0, 0, c.width, 120);
+    QCoreApplication::processEvents();
+    const int edge = list->viewport()->width();
+    int shown = 0, right = 0;
+    for (int col = 0; col < list->columnCount(); ++col) {
+      if (list->isColumnHidden(col)) continue;
+      ASSERT_LT(shown, static_cast<int>(c.shownWidths.size())) << "column " << col << " is shown";
+      const int want = c.shownWidths[static_cast<size_t>(shown)];
+      EXPECT_EQ(list->columnWidth(col), want < 0 ? edge - right : want) << "column " << col;
+      right += list->columnWidth(col);
+      ++shown;
+    }
+    EXPECT_EQ(shown, static_cast<int>(c.shownWidths.size()));
+    EXPECT_EQ(right, edge);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  }
 }
 
 TEST(TcTree, MarksPicturesStylesAndErrorsOfTheOperations) {
