@@ -300,6 +300,9 @@ void MainFrame::AddChildFrame(ChildFrame* frame) {
   frame->main_ = this;
   frame->sub_ = mdi_->addSubWindow(frame);
   frame->sub_->setAttribute(Qt::WA_DeleteOnClose);
+  // A subwindow draws the toolkit's logo unless it is told an icon: the frame's own, or the
+  // application's.
+  frame->sub_->setWindowIcon(frame->windowIcon());
   if (!sized) {
     const QSize area = mdi_->viewport()->size();
     const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
