@@ -13,7 +13,7 @@
 // When the dialog or sheet of a step enters its modal loop, the step's actions run on it
 // from that loop, as a person would act: Type into an edit (select all, then the keys),
 // Choose an item of a list, combo, tab row or tree by its text (a click, or the choice the
-// combo's list makes), Check a box or radio button (clicks until it shows the state), Press
+// combo's list makes), Check a box or radio button (the space bar until it shows the state), Press
 // a button (a click; it must be visible and enabled), Key on a control, End the window with
 // a result, or Do anything else with it. A sheet's actions work on its active page; Page(i)
 // clicks the tab of page i first. Message boxes are answered through the UiRecorder that
@@ -192,7 +192,8 @@ inline bool ChooseIn(QWidget* w, const std::string& text, std::string* why) {
 }
 
 inline int CheckState(QAbstractButton* b) {
-  if (auto* c = qobject_cast<QCheckBox*>(b)) return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
+  if (auto* c = qobject_cast<QCheckBox*>(b))
+    return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
   return b->isChecked() ? 1 : 0;
 }
 
@@ -241,7 +242,8 @@ class StepActions {
         if (why->empty()) *why = "control " + std::to_string(id) + " is no button";
         return false;
       }
-      for (int i = 0; i < 3 && driver_detail::CheckState(b) != state; ++i) QTest::mouseClick(b, Qt::LeftButton);
+      // The space bar: a click on the middle of a wide box may miss its text and indicator.
+      for (int i = 0; i < 3 && driver_detail::CheckState(b) != state; ++i) QTest::keyClick(b, Qt::Key_Space);
       if (driver_detail::CheckState(b) == state) return true;
       *why = "control " + std::to_string(id) + " does not show state " + std::to_string(state) + " after clicks";
       return false;
@@ -448,7 +450,8 @@ class DialogDriver : public vzk::ui::ModalObserver, public BoxScript {
     }
     if (!failed_)
       Fail("unexpected message box \"" + box.text + "\"" +
-           (steps_.empty() ? std::string(", no step left") : ", the next step waits for " + steps_.front()->Describe()));
+           (steps_.empty() ? std::string(", no step left")
+                           : ", the next step waits for " + steps_.front()->Describe()));
     return driver_detail::EscapeAnswer(box.flags);
   }
 
@@ -473,7 +476,8 @@ class DialogDriver : public vzk::ui::ModalObserver, public BoxScript {
 
   static std::string Describe(QDialog* window) {
     const std::string title = "\"" + window->windowTitle().toStdString() + "\"";
-    if (auto* d = dynamic_cast<vzk::ui::Dialog*>(window)) return "dialog " + std::to_string(d->Template().id) + " " + title;
+    if (auto* d = dynamic_cast<vzk::ui::Dialog*>(window))
+      return "dialog " + std::to_string(d->Template().id) + " " + title;
     if (dynamic_cast<vzk::ui::PropertySheet*>(window) != nullptr) return "property sheet " + title;
     return "window " + title;
   }
