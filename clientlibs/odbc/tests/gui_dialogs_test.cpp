@@ -15,10 +15,10 @@
 #include <sstream>
 
 #include "odbc_fixture.h"
+#include "qorfiles/qordata.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/free_ports.h"
 #include "testkit/ui_recorder.h"
-#include "tqor/qordata.h"
 #include "vzk/registry/registry.h"
 
 namespace {
