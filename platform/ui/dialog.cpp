@@ -90,7 +90,6 @@ bool IsUserInput(const QEvent* e) {
 // handler changes in the same control is the program's.
 class UserInput {
  public:
-  bool Acting() const { return depth_ > 0; }
   template <class F>
   void Notice(F&& f) {
     if (depth_ == 0) return;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testkit/alert_data.h"
+#include "testkit/run_program.h"
 #include "vzk/dialogs/alertdg.h"
 #include "vzk/dialogs/dyndlg_dialog.h"
 #include "vzk/os/process.h"
@@ -58,7 +59,13 @@ std::vector<std::string> Probe(const std::vector<std::string>& args, int* status
 
 TEST(Accessibility, EditsAreNamedByTheirLabelsAndTheAlertColumnsByTheirNames) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-  ASSERT_TRUE(QAccessible::isActive()) << "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and a session bus are needed";
+  // A screen reader starts the accessibility bus (the session bus starts it when asked);
+  // Qt's bridge comes up once that bus is there.
+  const testkit::ProgramResult bus = testkit::RunProgram(
+      {"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
+  ASSERT_EQ(bus.status, 0) << bus.out << bus.err;
+  ASSERT_TRUE(QTest::qWaitFor([]() { return QAccessible::isActive(); }, 30000))
+      << "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and a session bus are needed";
 
   tdyndlg::Template t;
   ASSERT_TRUE(tdyndlg::ParseTemplate("DLGTITLE=Login;USER=;PASSWORD={,STYLE=PAS};DLGRESULT=OKCANCEL;", &t));

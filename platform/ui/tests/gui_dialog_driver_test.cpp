@@ -152,6 +152,21 @@ TEST(DialogDriver, WindowsNoStepExpectsAndStepsThatNeverComeFailAndCancel) {
       "dialog 501: press 9999: there is no control 9999");
   EXPECT_EQ(result, kIdCancel);
 
+  // A box no step expects, inside a dialog's step: the rest of the step is not done and the
+  // dialog is cancelled, so nothing waits for it.
+  int boxAnswer = 0;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        testkit::DialogDriver driver(ui);
+        driver.Dialog(501)
+            .Do([&](Dialog& d) { boxAnswer = vzk::ui::MessageBox(&d, "Sure?", "", vzk::ui::kMbYesNo); })
+            .Press(kIdOk);
+        result = dlg.DoModal();
+      },
+      "unexpected message box \"Sure?\", no step left");
+  EXPECT_EQ(boxAnswer, kIdNo);
+  EXPECT_EQ(result, kIdCancel);
+
   // A step that never came, and one the program never reached.
   EXPECT_NONFATAL_FAILURE(
       {

@@ -33,11 +33,12 @@
 //   - a modal window or box that no step expects (the next step waits for another one, or no
 //     step is left) fails the test; the window is cancelled (kIdCancel) and a box gets its
 //     escape answer (Cancel, else No, else its only button);
+//   - after any failure, every window the driver saw open is cancelled, innermost first, and
+//     the actions left of its step are not done;
 //   - a step not reached within the deadline (60 s by default, SetDeadline) after the one
-//     before it, or a window of the last step still open by then, fails the test and
-//     cancels every window the driver saw open;
-//   - an action that cannot be done (no such control, a disabled button) fails the test and
-//     cancels its window;
+//     before it, or a window of the last step still open by then, fails the test;
+//   - an action that cannot be done (no such control, a disabled button, a field that did not
+//     take the text) fails the test;
 //   - after a failure every further window is cancelled at once;
 //   - steps left when the driver goes fail the test.
 // One driver at a time; it is installed for its life.
@@ -124,23 +125,33 @@ inline QWidget* Control(Target& t, int id, std::string* why) {
 
 inline void ClickAt(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at); }
 
-inline bool TypeInto(QWidget* w, const std::string& text) {
+// Selects all, then types the keys.
+template <class Edit>
+void TypeKeys(Edit* e, const QString& t) {
+  e->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  if (t.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+  else QTest::keyClicks(e, t);
+}
+
+// False (with the reason) when the control is no edit or did not take the text (read-only,
+// too short for it, a validator refused a key).
+inline bool TypeInto(QWidget* w, const std::string& text, std::string* why) {
   const QString t = QString::fromUtf8(text);
+  QString now;
   if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    e->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-    if (t.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
-    else QTest::keyClicks(e, t);
-    return true;
+    TypeKeys(e, t);
+    now = e->text();
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    TypeKeys(p, t);
+    now = p->toPlainText();
+  } else {
+    *why = "the control takes no typing";
+    return false;
   }
-  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-    e->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-    if (t.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
-    else QTest::keyClicks(e, t);
-    return true;
-  }
+  if (now == t) return true;
+  *why = "the field shows \"" + now.toStdString() + "\" after the keys";
   return false;
 }
 
@@ -166,7 +177,9 @@ inline bool ChooseIn(QWidget* w, const std::string& text, std::string* why) {
     }
     l->scrollToItem(found.front());
     ClickAt(l->viewport(), l->visualItemRect(found.front()).center());
-    return true;
+    if (l->currentItem() == found.front()) return true;
+    *why = "the click did not choose \"" + text + "\"";
+    return false;
   }
   if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
     const auto found = tree->findItems(t, Qt::MatchExactly | Qt::MatchRecursive, 0);
@@ -218,12 +231,7 @@ class StepActions {
   Self& Type(int id, std::string text) {
     return Add("type into " + std::to_string(id), [id, text](driver_detail::Target& t, std::string* why) {
       QWidget* w = driver_detail::Control(t, id, why);
-      if (w == nullptr) return false;
-      if (!driver_detail::TypeInto(w, text)) {
-        *why = "control " + std::to_string(id) + " takes no typing";
-        return false;
-      }
-      return true;
+      return w != nullptr && driver_detail::TypeInto(w, text, why);
     });
   }
   // Picks the item of that text in a list box, combo box, tab row or tree (first column).
@@ -414,6 +422,7 @@ class DialogDriver : public vzk::ui::ModalObserver, public BoxScript {
       t.sheet = dynamic_cast<vzk::ui::PropertySheet*>(w.data());
       t.dialog = t.sheet != nullptr ? t.sheet->ActivePage() : dynamic_cast<vzk::ui::Dialog*>(w.data());
       for (auto& [desc, act] : step->actions) {
+        if (failed_) return;  // its window is being cancelled
         if (w.isNull() || !w->isVisible()) {
           Fail(step->Describe() + " closed before its action \"" + desc + "\"");
           return;
@@ -421,7 +430,6 @@ class DialogDriver : public vzk::ui::ModalObserver, public BoxScript {
         std::string why;
         if (!act(t, &why)) {
           Fail(step->Describe() + ": " + desc + ": " + why);
-          if (!w.isNull()) Cancel(w.data());
           return;
         }
       }
@@ -501,15 +509,16 @@ class DialogDriver : public vzk::ui::ModalObserver, public BoxScript {
     Fail(steps_.empty() ? "a window of the last step was still open at the deadline"
                         : "the " + steps_.front()->Describe() + " did not come within " + std::to_string(deadlineMs_) +
                               " ms");
-    // Innermost first: an outer window's loop only returns once the inner ones have.
-    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
-      if (!it->isNull()) Cancel(it->data());
   }
 
+  // After a failure no window the driver saw stays open: each is cancelled, innermost first
+  // (an outer window's loop only returns once the inner ones have).
   void Fail(const std::string& why) {
     failed_ = true;
     deadline_.stop();
     ADD_FAILURE() << why << Trace();
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+      if (!it->isNull()) Cancel(it->data());
   }
 
   std::string Trace() const {

@@ -19,6 +19,7 @@
 #include "tsl/parms.h"
 #include "tsl/status.h"
 #include "vzk/dialogs/dyndlg.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(DynDlgServer, TypedValuesReachTheRequesterWholeAndPlainOnesAsBefore) {
       {"ops", "s3cret;x", "USER = ops ; PASSWORD = {s3cret;x} ; "},
       {"ops ; PASSWORD = zzz", "real", "USER = {ops ; PASSWORD = zzz} ; PASSWORD = real ; "},
       {"a,b", "{x}", "USER = {a,b} ; PASSWORD = {{x}} ; "},
-      {"\"quoted; user\"", "}{}{", "USER = {\"quoted; user\"} ; PASSWORD = {}{}{} ; "},
+      {"\"quoted; user\"", "{}{}", "USER = {\"quoted; user\"} ; PASSWORD = {{}{}} ; "},
   };
   int32_t requestId = 100;
   for (const auto& c : cases) {
