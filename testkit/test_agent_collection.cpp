@@ -6,9 +6,18 @@
 // option SCRIPT = <path>, else <VZK_TEST_AGENT_DIR>/<collection>.script when it exists (the
 // collection is the last dotted part of the attached object). Its lines:
 //   # ...                          a comment (blank lines too)
-//   columns NAME:STRING:16 VALUE:LONG LOAD:DOUBLE STAMP:TIME   the dictionary (LONG, DOUBLE,
-//                                  TIME, SHORT, STRING:<size>), offsets one after the other
-//   keys NAME [...]                its row-id columns (default: the first column)
+//   columns NAME:STRING:16 VALUE:LONG LOAD:DOUBLE STAMP:TIME_T   the dictionary, offsets one
+//                                  after the other, with the type names of the data sources:
+//                                  NULL (4 bytes), SHORT and USHORT (2), LONG, ULONG, FLOAT,
+//                                  TIME and TIME_T (4), DOUBLE (8), CHAR and UCHAR (1), and
+//                                  STRING, STRFLOAT, VOID and BLOB (type 14) with :<size> (32
+//                                  unless given). A text column's value keeps a zero byte
+//                                  within its size, unless :FILL follows the size: then a
+//                                  value as long as the cell fills it with no zero byte.
+//                                  Numbers are decimal or hexadecimal (0xFFFF); a CHAR or
+//                                  UCHAR value of one character is that character.
+//   keys NAME [...]                its row-id columns, at most four (default: the first column;
+//                                  "keys" alone: none)
 //   pace <ms>                      time between rounds (0: as fast as the loop turns; default: the attachment's refresh, or
 //                                  the session's synch)
 //   round [<stamp>]                a result; its time stamp (the BEGINSYNCH time, which the
@@ -87,7 +96,47 @@ struct ScriptColumn {
   int32_t type = TSL_TYPE_LONG;
   int32_t size = 4;
   int32_t offset = 0;
+  bool fill = false;  // a text may take the whole cell, with no zero byte
 };
+
+constexpr int32_t kTypeBlob = 14;
+
+// The column of a "columns" word NAME:TYPE[:size[:FILL]]; false for an unknown type.
+bool ParseColumn(const std::string& word, ScriptColumn* c) {
+  std::vector<std::string> parts;
+  for (size_t p = 0; p <= word.size();) {
+    const size_t e = std::min(word.find(':', p), word.size());
+    parts.push_back(word.substr(p, e - p));
+    p = e + 1;
+  }
+  c->name = parts[0];
+  const std::string type = parts.size() > 1 ? parts[1] : "LONG";
+  static const struct {
+    const char* name;
+    int32_t type, size;
+    bool text;
+  } kTypes[] = {{"NULL", TSL_TYPE_NULL, 4, false},         {"SHORT", TSL_TYPE_SHORT, 2, false},
+                {"USHORT", TSL_TYPE_USHORT, 2, false},     {"LONG", TSL_TYPE_LONG, 4, false},
+                {"ULONG", TSL_TYPE_ULONG, 4, false},       {"FLOAT", TSL_TYPE_FLOAT, 4, false},
+                {"DOUBLE", TSL_TYPE_DOUBLE, 8, false},     {"CHAR", TSL_TYPE_CHAR, 1, false},
+                {"UCHAR", TSL_TYPE_UCHAR, 1, false},       {"TIME", TSL_TYPE_TIME, 4, false},
+                {"TIME_T", TSL_TYPE_TIME_T, 4, false},     {"STRING", TSL_TYPE_STRING, 32, true},
+                {"STRFLOAT", TSL_TYPE_STRFLOAT, 32, true}, {"VOID", TSL_TYPE_VOID, 32, true},
+                {"BLOB", kTypeBlob, 32, true}};
+  for (const auto& t : kTypes) {
+    if (type != t.name) continue;
+    c->type = t.type;
+    c->size = t.size;
+    if (t.text && parts.size() > 2 && !parts[2].empty()) c->size = std::max(1, std::atoi(parts[2].c_str()));
+    c->fill = t.text && parts.size() > 3 && parts[3] == "FILL";
+    return true;
+  }
+  return false;
+}
+
+bool IsText(int32_t type) {
+  return type == TSL_TYPE_STRING || type == TSL_TYPE_STRFLOAT || type == TSL_TYPE_VOID || type == kTypeBlob;
+}
 
 struct ScriptRound {
   bool fail = false;
@@ -101,6 +150,7 @@ struct Script {
   std::string collection;
   std::vector<ScriptColumn> columns;
   std::vector<int32_t> keys;
+  bool keysGiven = false;
   int32_t rowLength = 0;
   long paceMs = -1;
   std::vector<ScriptRound> rounds;
@@ -253,27 +303,17 @@ std::shared_ptr<Script> LoadScript(const std::string& path, const std::string& c
     if (word == "columns") {
       for (size_t i = 1; i < t.size(); ++i) {
         ScriptColumn c;
-        const size_t colon = t[i].find(':');
-        c.name = t[i].substr(0, colon);
-        const std::string type = colon == std::string::npos ? "LONG" : t[i].substr(colon + 1);
-        if (type.rfind("STRING", 0) == 0) {
-          c.type = TSL_TYPE_STRING;
-          c.size = type.size() > 7 ? std::atoi(type.c_str() + 7) : 32;
-        } else if (type == "DOUBLE") {
-          c.type = TSL_TYPE_DOUBLE;
-          c.size = 8;
-        } else if (type == "TIME") {
-          c.type = TSL_TYPE_TIME_T;
-        } else if (type == "SHORT") {
-          c.type = TSL_TYPE_SHORT;
-          c.size = 2;
+        if (!ParseColumn(t[i], &c)) {
+          std::fprintf(stderr, "test agent: %s: unknown column type in %s\n", path.c_str(), t[i].c_str());
+          return nullptr;
         }
         c.offset = sc->rowLength;
         sc->rowLength += c.size;
         sc->columns.push_back(c);
       }
     } else if (word == "keys") {
-      for (size_t i = 1; i < t.size(); ++i) {
+      sc->keysGiven = true;
+      for (size_t i = 1; i < t.size() && sc->keys.size() < 4; ++i) {
         for (size_t c = 0; c < sc->columns.size(); ++c)
           if (strcasecmp(sc->columns[c].name.c_str(), t[i].c_str()) == 0) sc->keys.push_back(static_cast<int32_t>(c));
       }
@@ -300,14 +340,14 @@ std::shared_ptr<Script> LoadScript(const std::string& path, const std::string& c
       sc->rounds.back().rows.push_back(t);
     }
   }
-  if (sc->keys.empty() && !sc->columns.empty()) sc->keys.push_back(0);
+  if (!sc->keysGiven && !sc->columns.empty()) sc->keys.push_back(0);
   return sc;
 }
 
 std::vector<unsigned char> ScriptDictionary(const Script& sc) {
   std::vector<DictColumn> cols;
   for (const ScriptColumn& c : sc.columns)
-    cols.push_back({c.name.c_str(), c.type, c.size, c.type == TSL_TYPE_STRING ? c.size : 10, c.type == TSL_TYPE_DOUBLE ? 2 : 0, c.offset});
+    cols.push_back({c.name.c_str(), c.type, c.size, IsText(c.type) ? c.size : 10, c.type == TSL_TYPE_DOUBLE ? 2 : 0, c.offset});
   return DictionaryOf(cols, sc.keys);
 }
 
@@ -332,16 +372,23 @@ std::vector<unsigned char> ScriptResult(const Script& sc, const ScriptRound& r, 
       const ScriptColumn& col = sc.columns[c];
       const std::string& v = r.rows[i][c];
       unsigned char* at = row + col.offset;
-      if (col.type == TSL_TYPE_STRING) {
-        std::memcpy(at, v.data(), std::min(v.size(), static_cast<size_t>(col.size - 1)));
+      const bool hex = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0;
+      const long long n = std::strtoll(v.c_str(), nullptr, hex ? 16 : 10);
+      if (IsText(col.type)) {
+        std::memcpy(at, v.data(), std::min(v.size(), static_cast<size_t>(col.fill ? col.size : col.size - 1)));
       } else if (col.type == TSL_TYPE_DOUBLE) {
         const double d = std::strtod(v.c_str(), nullptr);
         std::memcpy(at, &d, 8);
-      } else if (col.type == TSL_TYPE_SHORT) {
-        const auto x = static_cast<int16_t>(std::strtol(v.c_str(), nullptr, 10));
+      } else if (col.type == TSL_TYPE_FLOAT) {
+        const float f = std::strtof(v.c_str(), nullptr);
+        std::memcpy(at, &f, 4);
+      } else if (col.type == TSL_TYPE_CHAR || col.type == TSL_TYPE_UCHAR) {
+        *at = v.size() == 1 ? static_cast<unsigned char>(v[0]) : static_cast<unsigned char>(n);
+      } else if (col.size == 2) {
+        const auto x = static_cast<uint16_t>(n);
         std::memcpy(at, &x, 2);
       } else {
-        const auto x = static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10));
+        const auto x = static_cast<uint32_t>(n);
         std::memcpy(at, &x, 4);
       }
     }

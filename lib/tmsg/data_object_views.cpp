@@ -519,6 +519,11 @@ const TDICT* TDATA_GetDictionary(HTDATA h) {
   return h->object->dict;
 }
 
+long TDATA_GetDictionaryLength(HTDATA h) {
+  if (tdata::BadHandle(h) || h->object->dict == nullptr) return 0;
+  return h->object->dictLength;
+}
+
 namespace {
 
 long ColumnInfo(HTDATA h, const char* name, int what) {

@@ -1,4 +1,4 @@
-#include "cfg_read.h"
+#include "vzkmon/cfg_read.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,20 @@ long ReadText(HCFG h, const std::string& parent, const char* name, long maxChars
   std::vector<char> buf(static_cast<size_t>(maxChars) + 1, 0);
   const long rc = TSL_CfgRead(h, parent.c_str(), name, T_STRING, maxChars + 1, nullptr, buf.data(), nullptr);
   if (rc > 0) out->assign(buf.data(), strnlen(buf.data(), static_cast<size_t>(std::min(rc, maxChars + 1))));
+  return rc;
+}
+
+long ReadLong(HCFG h, const std::string& parent, const char* name, int32_t* out) {
+  int32_t v = 0;
+  const long rc = TSL_CfgRead(h, parent.c_str(), name, T_LONG, 4, nullptr, &v, nullptr);
+  if (rc == 4) *out = v;
+  return rc;
+}
+
+long ReadDouble(HCFG h, const std::string& parent, const char* name, double* out) {
+  double v = 0;
+  const long rc = TSL_CfgRead(h, parent.c_str(), name, T_DOUBLE, 8, nullptr, &v, nullptr);
+  if (rc == 8) *out = v;
   return rc;
 }
 

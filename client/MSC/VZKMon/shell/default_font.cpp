@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cfg_read.h"
+#include "vzkmon/cfg_read.h"
 #include "vzkmon/program_path.h"
 
 VZK_IMPLEMENT_DYNAMIC(CTarnCDefaultFont, Object)

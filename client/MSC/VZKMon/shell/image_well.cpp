@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfg_read.h"
+#include "vzkmon/cfg_read.h"
 #include "vzkmon/program_path.h"
 
 namespace {

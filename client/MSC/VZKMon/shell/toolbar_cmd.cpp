@@ -1,6 +1,6 @@
 #include "vzkmon/toolbar_cmd.h"
 
-#include "cfg_read.h"
+#include "vzkmon/cfg_read.h"
 #include "vzkmon/program_path.h"
 
 VZK_IMPLEMENT_DYNCREATE(CTarnCCmd, Object)

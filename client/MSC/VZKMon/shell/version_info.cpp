@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "cfg_read.h"
+#include "vzkmon/cfg_read.h"
 #include "vzkmon/entity.h"
 #include "vzkmon/program_path.h"
 

@@ -107,6 +107,8 @@ int TDATA_GetInstanceID(HTDATA h, long view, int32_t out[2]);
 long TDATA_GetRowCount(HTDATA h, long view);
 // The object's dictionary, or the value -1 when it has none.
 const TDICT* TDATA_GetDictionary(HTDATA h);
+// The bytes of that dictionary; 0 when there is none or the handle is bad.
+long TDATA_GetDictionaryLength(HTDATA h);
 long TDATA_GetColumnType(HTDATA h, const char* name);
 long TDATA_GetColumnSize(HTDATA h, const char* name);
 long TDATA_GetColumnIndex(HTDATA h, const char* name);

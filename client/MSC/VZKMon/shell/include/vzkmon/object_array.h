@@ -35,6 +35,12 @@ class CTarnObArray {
     if (static_cast<size_t>(index) >= items_.size()) items_.resize(static_cast<size_t>(index) + 1);
     items_[static_cast<size_t>(index)] = std::move(item);
   }
+  // Deletes the object at index and closes the gap.
+  void RemoveAt(int index) {
+    if (index >= 0 && static_cast<size_t>(index) < items_.size()) items_.erase(items_.begin() + index);
+  }
+  // Gives back the storage the array no longer needs.
+  void FreeExtra() { items_.shrink_to_fit(); }
   void RemoveAll() { items_.clear(); }
 
  private:

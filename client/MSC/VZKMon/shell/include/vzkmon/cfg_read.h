@@ -2,6 +2,7 @@
 // Reading the configuration database for the client objects: texts by the size the read
 // gives (never trusting a terminating zero), name lists parsed within their length, and an
 // open database closed when it goes out of scope.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class OpenCfg {
 // first). Returns what TSL_CfgRead returned: the size read, -3 when missing, -8 for
 // another type, -1 on an error.
 long ReadText(HCFG h, const std::string& parent, const char* name, long maxChars, std::string* out);
+
+// Reads the LONG (4 bytes) or DOUBLE (8 bytes) entry parent/name. *out changes only when
+// the entry was read. Returns what TSL_CfgRead returned (as ReadText).
+long ReadLong(HCFG h, const std::string& parent, const char* name, int32_t* out);
+long ReadDouble(HCFG h, const std::string& parent, const char* name, double* out);
 
 // The names of the entries of the type below parent, in the database's order. false when
 // the list cannot be read (an absent key gives an empty list).
