@@ -113,9 +113,10 @@ class UserInput {
 };
 
 // Controls whose change signals fire for the program's changes too: the user's are told
-// apart by the input being handled (keys reach the control, the mouse its viewport).
+// apart by the input being handled (keys reach the control; the mouse reaches a scroll
+// area's viewport).
 template <class Base>
-class UserScrollArea : public Base, public UserInput {
+class UserControl : public Base, public UserInput {
  public:
   using Base::Base;
 
@@ -124,24 +125,22 @@ class UserScrollArea : public Base, public UserInput {
     Scope s(depth_, e);
     return Base::event(e);
   }
+};
+
+template <class Base>
+class UserScrollArea : public UserControl<Base> {
+ public:
+  using UserControl<Base>::UserControl;
+
+ protected:
   bool viewportEvent(QEvent* e) override {
-    Scope s(depth_, e);
+    typename UserInput::Scope s(this->depth_, e);
     return Base::viewportEvent(e);
   }
 };
 using ListBox = UserScrollArea<QListWidget>;
 using MultiLineEdit = UserScrollArea<QPlainTextEdit>;
-
-class TabControl : public QTabBar, public UserInput {
- public:
-  using QTabBar::QTabBar;
-
- protected:
-  bool event(QEvent* e) override {
-    Scope s(depth_, e);
-    return QTabBar::event(e);
-  }
-};
+using TabControl = UserControl<QTabBar>;
 
 // Check boxes and radio buttons that leave their check to the dialog.
 template <class Base>

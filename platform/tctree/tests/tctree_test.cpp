@@ -214,6 +214,40 @@ TEST(TcTree, NotificationsCarryTheNodeAndItsTextToTheParent) {
   EXPECT_EQ(r.tree->FirstNode(), second);
 }
 
+// A row selected without a click, as the accessibility interface selects one (through the
+// view's selection alone), becomes the current row and notifies as a click does; a row the
+// program marks does neither. The columns keep their names under the hidden header.
+TEST(TcTree, ARowSelectedThroughTheSelectionAloneBecomesCurrentAndNotifies) {
+  Recorder r;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.parent));
+  const int stops[] = {60};
+  ASSERT_EQ(r.tree->SetTabStops(-1, 1, 9, stops), kTcOk);
+  r.tree->SetColumnNames({"Server", "State"});
+  TcDefs defs(3);
+  for (int i = 0; i < 3; ++i) defs.SetText(i, "QOR" + std::to_string(i) + "\tup");
+  ASSERT_EQ(r.tree->InsertChildren(nullptr, 3, defs), kTcOk);
+  r.tree->MakeCurrent(defs.NodeOf(0));
+  r.tree->Mark(defs.NodeOf(1), true);
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_EQ(r.tree->CurrentNode(), defs.NodeOf(0));
+  r.tree->Mark(defs.NodeOf(1), false);
+
+  const QModelIndex row2 = r.tree->model()->index(2, 0);
+  r.tree->selectionModel()->select(row2, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0].msg, kTcNotifySelect);
+  EXPECT_EQ(r.notes[0].node, defs.NodeOf(2));
+  EXPECT_EQ(r.tree->CurrentNode(), defs.NodeOf(2));
+  // A click afterwards still notifies once.
+  QTest::mouseClick(r.tree->viewport(), Qt::LeftButton, {}, r.CentreOf(defs.NodeOf(1)));
+  EXPECT_EQ(r.notes.size(), 2u);
+  EXPECT_EQ(r.tree->CurrentNode(), defs.NodeOf(1));
+
+  EXPECT_TRUE(r.tree->isHeaderHidden());
+  EXPECT_EQ(r.tree->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Server"));
+  EXPECT_EQ(r.tree->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("State"));
+}
+
 TEST(TcTree, WithoutAnOpenHandlerTheControlOpensAndClosesByItself) {
   QWidget parent;
   auto* tree = new TcTree(&parent);
