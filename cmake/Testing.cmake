@@ -81,16 +81,23 @@ function(vzk_add_gui_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()
 
-# vzk_add_xvfb_test(NAME src... LIBS lib...): one test program run whole on a real X server
-# (xvfb-run -a picks a free display); for screenshots of real windows.
+# vzk_add_xvfb_test(NAME [ACCESSIBILITY] src... LIBS lib...): one test program run whole on a
+# real X server (xvfb-run -a picks a free display); for screenshots of real windows.
+# ACCESSIBILITY runs it in a private session bus (dbus-run-session) with Qt's accessibility
+# bridge on, so that an accessibility client can read its windows.
 function(vzk_add_xvfb_test name)
   if(NOT VZK_TESTS OR VZK_FUZZ)
     return()
   endif()
-  vzk_gui_test_program(${name} ${ARGN})
-  add_test(NAME ${name}
-           COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:${name}>)
+  cmake_parse_arguments(X "ACCESSIBILITY" "" "" ${ARGN})
+  vzk_gui_test_program(${name} ${X_UNPARSED_ARGUMENTS})
+  set(command xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:${name}>)
   vzk_gui_test_environment(env xcb)
+  if(X_ACCESSIBILITY)
+    list(PREPEND command dbus-run-session --)
+    list(APPEND env "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}"
                        ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=path_list_append:suppressions=${VZK_LSAN_GUI_SUPPRESSIONS}")
 endfunction()

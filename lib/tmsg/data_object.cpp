@@ -936,7 +936,8 @@ int TDATA_NotifyUser(HTDATA h, long event) {
       if (h->target.callback != nullptr) h->target.callback(h, event);
       break;
     case TDATA_NOTIFY_WINDOW:
-      if (h->target.window != nullptr) h->target.window(h->object->session->windowMessage, h, event);
+      if (h->target.window != nullptr)
+        h->target.window(h->target.context, h->object->session->windowMessage, h, event);
       break;
     default:
       if (h->target.callbackMode != nullptr) h->target.callbackMode(h, event, h->mode);

@@ -108,10 +108,20 @@ TcTree::TcTree(QWidget* parent, uint32_t style) : QTreeWidget(parent), style_(st
   setIconSize(bitmapSize_);
   setRootIsDecorated(false);
   setItemDelegate(new RowDelegate(this, &rowHeight_));
-  header()->setStretchLastSection(true);
+  // The columns are fitted to the width by FitColumns, the last one shown to the edge.
+  header()->setStretchLastSection(false);
+  header()->setMinimumSectionSize(1);
+  ApplyColumnNames();
 
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
     if (guard_ == 0 && cur != nullptr) Notify(kTcNotifySelect, AsNode(cur));
+  });
+  // A row selected without a click (through the accessibility interface) becomes current as
+  // a clicked one does. A click makes its row current itself.
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
+    if (guard_ != 0 || selected.indexes().isEmpty()) return;
+    const QModelIndex row = selected.indexes().front().siblingAtColumn(0);
+    if (row != currentIndex().siblingAtColumn(0)) selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
   });
   // Opening and closing is the parent's business: a user's expand or collapse is undone here
   // and asked of the parent.
@@ -188,11 +198,8 @@ int TcTree::SetTabStops(int index, int count, int unit, const int* positions) {
 void TcTree::ApplyColumns() {
   const int columns = static_cast<int>(tabStops_.size()) + 1;
   setColumnCount(columns);
-  int left = 0;
-  for (int i = 0; i + 1 < columns; ++i) {
-    setColumnWidth(i, tabStops_[static_cast<size_t>(i)] - left);
-    left = tabStops_[static_cast<size_t>(i)];
-  }
+  FitColumns();
+  ApplyColumnNames();
   for (QTreeWidgetItemIterator it(this); *it; ++it) {
     TcNode* n = AsNode(*it);
     const std::string t = n->text;
@@ -207,6 +214,46 @@ void TcTree::ApplyColumns() {
       start = tab == std::string::npos ? t.size() : tab + 1;
     }
   }
+}
+
+void TcTree::FitColumns() {
+  const int columns = static_cast<int>(tabStops_.size()) + 1;
+  if (columnCount() != columns) return;
+  const int edge = viewport()->width();
+  int left = 0;
+  bool past = false;  // a column before reached the edge
+  for (int i = 0; i < columns; ++i) {
+    setColumnHidden(i, past);
+    if (past) continue;
+    const int stop = i + 1 < columns ? tabStops_[static_cast<size_t>(i)] : edge;
+    if (stop >= edge) {
+      // The last column shown runs to the edge.
+      past = true;
+      setColumnWidth(i, std::max(1, edge - left));
+      continue;
+    }
+    setColumnWidth(i, stop - left);
+    left = stop;
+  }
+}
+
+bool TcTree::viewportEvent(QEvent* e) {
+  const bool done = QTreeWidget::viewportEvent(e);
+  if (e->type() == QEvent::Resize) FitColumns();
+  return done;
+}
+
+void TcTree::SetColumnNames(const std::vector<std::string>& names) {
+  columnNames_ = names;
+  ApplyColumnNames();
+}
+
+void TcTree::ApplyColumnNames() {
+  QStringList labels;
+  for (int i = 0; i < columnCount(); ++i)
+    labels << (i < static_cast<int>(columnNames_.size()) ? QString::fromUtf8(columnNames_[static_cast<size_t>(i)])
+                                                          : QString());
+  setHeaderLabels(labels);
 }
 
 int TcTree::AddBitmapSet(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4) {

@@ -46,4 +46,23 @@ bool CommandTarget::UpdateCommand(CmdUI& ui) {
   return known;
 }
 
+CmdUI QueryRoute(const std::vector<CommandTarget*>& route, uint32_t id, bool* known) {
+  CmdUI ui(id);
+  bool found = false;
+  for (CommandTarget* t : route)
+    if (t != nullptr && t->UpdateCommand(ui)) {
+      found = true;
+      break;
+    }
+  if (!found) ui.Enable(false);
+  if (known != nullptr) *known = found;
+  return ui;
+}
+
+bool ExecuteOnRoute(const std::vector<CommandTarget*>& route, uint32_t id) {
+  for (CommandTarget* t : route)
+    if (t != nullptr && t->ExecuteCommand(id)) return true;
+  return false;
+}
+
 }  // namespace vzk::ui

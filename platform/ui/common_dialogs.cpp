@@ -3,12 +3,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <cmath>
 #include <vector>
 
+#include "vzk/ui/app_icon.h"
 #include "vzk/ui/fonts.h"
 
 namespace vzk::ui {
@@ -30,6 +33,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 class DesktopDialogs : public CommonDialogs {
  public:
   std::optional<std::string> FileName(QWidget* owner, const FileDialogRequest& r) override {
+    UseApplicationIcon();
     QFileDialog dlg(owner, QString::fromUtf8(r.title), QString(), QString::fromStdString(QtFileFilter(r.filter)));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
@@ -41,6 +45,7 @@ class DesktopDialogs : public CommonDialogs {
   }
 
   DialogOutcome ChooseFont(QWidget* owner, const FontChoice* initial, FontChoice* choice) override {
+    UseApplicationIcon();
     QFontDialog dlg(owner);
     if (initial != nullptr) {
       QFont f = MakeFont(initial->faceName, initial->pointSizeTenths > 0 ? initial->pointSizeTenths / 10.0 : 8.0,
@@ -60,15 +65,51 @@ class DesktopDialogs : public CommonDialogs {
   }
 
   DialogOutcome PrintSetup(QWidget* owner, QPrinter* printer) override {
+    UseApplicationIcon();
     if (printer == nullptr) return DialogOutcome::kFailed;
     QPageSetupDialog dlg(printer, owner);
     return dlg.exec() == QDialog::Accepted ? DialogOutcome::kOk : DialogOutcome::kCancel;
   }
 
   DialogOutcome Print(QWidget* owner, QPrinter* printer) override {
+    UseApplicationIcon();
     if (printer == nullptr) return DialogOutcome::kFailed;
     QPrintDialog dlg(printer, owner);
     return dlg.exec() == QDialog::Accepted ? DialogOutcome::kOk : DialogOutcome::kCancel;
+  }
+
+  DialogOutcome PrintPreview(QWidget* owner, QPrinter* printer, const PaintPages& paint) override {
+    UseApplicationIcon();
+    if (printer == nullptr || !paint) return DialogOutcome::kFailed;
+    QPrintPreviewDialog dlg(printer, owner);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&paint](QPrinter* p) { paint(p); });
+    return dlg.exec() == QDialog::Accepted ? DialogOutcome::kOk : DialogOutcome::kCancel;
+  }
+
+  uint32_t PopupMenu(QWidget* owner, const PopupMenuRequest& r) override {
+    QMenu menu(owner);
+    Fill(&menu, r.items);
+    QAction* chosen = menu.exec(r.globalPos);
+    return chosen != nullptr ? static_cast<uint32_t>(chosen->data().toULongLong()) : 0;
+  }
+
+ private:
+  static void Fill(QMenu* menu, const std::vector<PopupMenuItem>& items) {
+    for (const PopupMenuItem& i : items) {
+      if (i.separator) {
+        menu->addSeparator();
+      } else if (i.id == 0) {
+        QMenu* sub = menu->addMenu(QString::fromUtf8(i.text));
+        sub->setEnabled(i.enabled);
+        Fill(sub, i.items);
+      } else {
+        QAction* a = menu->addAction(QString::fromUtf8(i.text));
+        a->setData(static_cast<qulonglong>(i.id));
+        a->setEnabled(i.enabled);
+        a->setCheckable(i.checked);
+        a->setChecked(i.checked);
+      }
+    }
   }
 };
 

@@ -10,12 +10,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QTabBar>
 #include <algorithm>
 
+#include "vzk/ui/app_icon.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/ids.h"
 #include "vzk/ui/notifier.h"
@@ -56,9 +59,106 @@ bool TabStopByDefault(ControlKind k) {
   return k != ControlKind::kStatic && k != ControlKind::kGroupBox;
 }
 
+bool NamedByLabel(ControlKind k) {
+  return k == ControlKind::kEdit || k == ControlKind::kListBox || k == ControlKind::kComboBox;
+}
+
+ModalObserver* g_modalObserver = nullptr;
+
+// The events by which a person acts on a control.
+bool IsUserInput(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Counts the user's input events that a control is handling, so that a change signal can
+// tell the user's change from the program's. A notice runs with the count at zero: what its
+// handler changes in the same control is the program's.
+class UserInput {
+ public:
+  template <class F>
+  void Notice(F&& f) {
+    if (depth_ == 0) return;
+    const int d = depth_;
+    depth_ = 0;
+    f();
+    depth_ = d;
+  }
+
+ protected:
+  struct Scope {
+    Scope(int& depth, const QEvent* e) : depth_(IsUserInput(e) ? &depth : nullptr) {
+      if (depth_ != nullptr) ++*depth_;
+    }
+    ~Scope() {
+      if (depth_ != nullptr) --*depth_;
+    }
+    int* depth_;
+  };
+  int depth_ = 0;
+};
+
+// Controls whose change signals fire for the program's changes too: the user's are told
+// apart by the input being handled (keys reach the control; the mouse reaches a scroll
+// area's viewport).
+template <class Base>
+class UserControl : public Base, public UserInput {
+ public:
+  using Base::Base;
+
+ protected:
+  bool event(QEvent* e) override {
+    Scope s(depth_, e);
+    return Base::event(e);
+  }
+};
+
+template <class Base>
+class UserScrollArea : public UserControl<Base> {
+ public:
+  using UserControl<Base>::UserControl;
+
+ protected:
+  bool viewportEvent(QEvent* e) override {
+    typename UserInput::Scope s(this->depth_, e);
+    return Base::viewportEvent(e);
+  }
+};
+using ListBox = UserScrollArea<QListWidget>;
+using MultiLineEdit = UserScrollArea<QPlainTextEdit>;
+using TabControl = UserControl<QTabBar>;
+
+// Check boxes and radio buttons that leave their check to the dialog.
+template <class Base>
+class NoAutoCheck : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  void nextCheckState() override {}
+};
+
 }  // namespace
 
+void SetModalObserver(ModalObserver* observer) { g_modalObserver = observer; }
+ModalObserver* GetModalObserver() { return g_modalObserver; }
+
 Dialog::Dialog(const DialogDef& def, QWidget* parent) : QDialog(parent), def_(def) {
+  UseApplicationIcon();
   setWindowTitle(QString::fromUtf8(def_.caption));
   font_ = MakeFont(def_.fontFace, def_.pointSize);
   setFont(font_);
@@ -74,14 +174,23 @@ void Dialog::Build() {
   const QRect size = MapDialogRect(0, 0, def_.cx, def_.cy);
   setFixedSize(size.width(), size.height());
   QButtonGroup* radios = nullptr;
+  const ControlDef* previous = nullptr;
   for (const ControlDef& c : def_.controls) {
     QWidget* w = MakeControl(c);
+    const ControlDef* label = previous;
+    previous = &c;
     if (w == nullptr) {
       if (buildError_.empty())
         buildError_ = "control " + std::to_string(c.id) + " of window class \"" + c.className + "\" cannot be made";
       continue;
     }
-    if (c.kind == ControlKind::kRadioButton) {
+    if (label != nullptr && label->kind == ControlKind::kStatic && NamedByLabel(c.kind)) {
+      w->setAccessibleName(LabelText(label->text));
+      if (label->id != 0 && label->id != -1) labelled_[label->id] = w;
+    }
+    if (c.kind == ControlKind::kRadioButton && (c.style & kStyleNoAutoCheck) != 0) {
+      static_cast<QRadioButton*>(w)->setAutoExclusive(false);
+    } else if (c.kind == ControlKind::kRadioButton) {
       if (radios == nullptr || (c.style & kStyleGroup) != 0) {
         radios = new QButtonGroup(this);
         radios->setExclusive(true);
@@ -115,10 +224,11 @@ QWidget* Dialog::MakeControl(const ControlDef& c) {
     }
     case ControlKind::kEdit: {
       if ((c.style & kStyleMultiLine) != 0) {
-        auto* e = new QPlainTextEdit(QString::fromUtf8(c.text), this);
+        auto* e = new MultiLineEdit(QString::fromUtf8(c.text), this);
         e->setReadOnly((c.style & kStyleReadOnly) != 0);
         e->setTabChangesFocus(true);
-        connect(e, &QPlainTextEdit::textChanged, this, [this, id]() { OnControlNotify(id, ControlNotify::kChanged); });
+        connect(e, &QPlainTextEdit::textChanged, this,
+                [this, e, id]() { e->Notice([&] { OnControlNotify(id, ControlNotify::kChanged); }); });
         return e;
       }
       auto* e = new QLineEdit(QString::fromUtf8(c.text), this);
@@ -140,21 +250,25 @@ QWidget* Dialog::MakeControl(const ControlDef& c) {
       return b;
     }
     case ControlKind::kCheckBox: {
-      auto* b = new QCheckBox(QString::fromUtf8(c.text), this);
+      QCheckBox* b = (c.style & kStyleNoAutoCheck) != 0 ? new NoAutoCheck<QCheckBox>(QString::fromUtf8(c.text), this)
+                                                        : new QCheckBox(QString::fromUtf8(c.text), this);
       b->setTristate((c.style & kStyleThreeState) != 0);
       connect(b, &QCheckBox::clicked, this, [this, id]() { OnControlNotify(id, ControlNotify::kClicked); });
       return b;
     }
     case ControlKind::kRadioButton: {
-      auto* b = new QRadioButton(QString::fromUtf8(c.text), this);
+      QRadioButton* b = (c.style & kStyleNoAutoCheck) != 0
+                            ? new NoAutoCheck<QRadioButton>(QString::fromUtf8(c.text), this)
+                            : new QRadioButton(QString::fromUtf8(c.text), this);
       connect(b, &QRadioButton::clicked, this, [this, id]() { OnControlNotify(id, ControlNotify::kClicked); });
       return b;
     }
     case ControlKind::kGroupBox: return new QGroupBox(LabelText(c.text), this);
     case ControlKind::kListBox: {
-      auto* l = new QListWidget(this);
+      auto* l = new ListBox(this);
       l->setSortingEnabled((c.style & kStyleSort) != 0);
-      connect(l, &QListWidget::currentRowChanged, this, [this, id]() { OnControlNotify(id, ControlNotify::kSelChange); });
+      connect(l, &QListWidget::currentRowChanged, this,
+              [this, l, id]() { l->Notice([&] { OnControlNotify(id, ControlNotify::kSelChange); }); });
       connect(l, &QListWidget::itemDoubleClicked, this,
               [this, id]() { OnControlNotify(id, ControlNotify::kDoubleClicked); });
       return l;
@@ -163,11 +277,20 @@ QWidget* Dialog::MakeControl(const ControlDef& c) {
       auto* cb = new QComboBox(this);
       cb->setEditable((c.style & kStyleDropDownList) == 0);
       if ((c.style & kStyleSort) != 0) cb->setInsertPolicy(QComboBox::InsertAlphabetically);
-      connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), this,
-              [this, id]() { OnControlNotify(id, ControlNotify::kSelChange); });
+      // Only the user's choice is "activated"; only the user's typing is "edited".
+      connect(cb, &QComboBox::activated, this, [this, id]() { OnControlNotify(id, ControlNotify::kSelChange); });
       if (cb->isEditable())
-        connect(cb, &QComboBox::editTextChanged, this, [this, id]() { OnControlNotify(id, ControlNotify::kChanged); });
+        connect(cb->lineEdit(), &QLineEdit::textEdited, this,
+                [this, id]() { OnControlNotify(id, ControlNotify::kChanged); });
       return cb;
+    }
+    case ControlKind::kTabControl: {
+      auto* t = new TabControl(this);
+      t->setDrawBase(true);
+      t->setExpanding(false);
+      connect(t, &QTabBar::currentChanged, this,
+              [this, t, id]() { t->Notice([&] { OnControlNotify(id, ControlNotify::kSelChange); }); });
+      return t;
     }
     case ControlKind::kCustom: return CreateRegisteredControl(c.className, this, c);
   }
@@ -188,8 +311,10 @@ int Dialog::IdOf(const QWidget* control) const {
 void Dialog::SetItemText(int id, const std::string& text) {
   QWidget* w = Item(id);
   const QString t = QString::fromUtf8(text);
-  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(LabelText(text));
-  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    l->setText(LabelText(text));
+    if (auto it = labelled_.find(id); it != labelled_.end()) it->second->setAccessibleName(LabelText(text));
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
   else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(t);
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(LabelText(text));
@@ -209,6 +334,7 @@ std::string Dialog::ItemText(int id) const {
   else if (auto* g = qobject_cast<QGroupBox*>(w)) t = g->title();
   else if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
   else if (auto* lw = qobject_cast<QListWidget*>(w)) t = lw->currentItem() != nullptr ? lw->currentItem()->text() : QString();
+  else if (auto* tb = qobject_cast<QTabBar*>(w)) t = tb->tabText(tb->currentIndex());
   return t.toStdString();
 }
 
@@ -288,6 +414,10 @@ void Dialog::OnNotify(int id, ControlNotify code, std::function<void()> handler)
   notifyHandlers_[{id, code}] = std::move(handler);
 }
 
+void Dialog::PostNotify(int id, ControlNotify code) {
+  QMetaObject::invokeMethod(this, [this, id, code]() { OnControlNotify(id, code); }, Qt::QueuedConnection);
+}
+
 int Dialog::DoModal() {
   if (!IsBuilt()) return -1;
   result_ = 0;
@@ -295,8 +425,14 @@ int Dialog::DoModal() {
     initialised_ = true;
     OnInitDialog();
   }
+  // exec shows the dialog before its loop runs what the observer posts now.
+  if (ModalObserver* o = g_modalObserver) o->OnModalStart(this);
+  QPointer<Dialog> self(this);
   exec();
-  return result_;
+  // Its owner may have gone while it ran and taken the dialog with it.
+  const int result = self.isNull() ? -1 : result_;
+  if (ModalObserver* o = g_modalObserver) o->OnModalEnd(self.data(), result);
+  return result;
 }
 
 bool Dialog::Create() {

@@ -8,11 +8,16 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
+#include "vzk/ui/app_icon.h"
+#include "vzk/ui/common_dialogs.h"
 #include "vzk/ui/document.h"
 #include "vzk/ui/ids.h"
 
@@ -36,9 +41,29 @@ std::string TipOf(const std::string& both) {
   return nl == std::string::npos ? both : both.substr(nl + 1);
 }
 
+// The MDI area with the frame's background painter over its own background.
+class PaintedMdiArea : public QMdiArea {
+ public:
+  using QMdiArea::QMdiArea;
+  MainFrame::BackgroundPainter painter;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QMdiArea::paintEvent(e);
+    if (!painter) return;
+    QPainter p(viewport());
+    painter(p, viewport()->rect());
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QMdiArea::resizeEvent(e);
+    if (painter) viewport()->update();
+  }
+};
+
 }  // namespace
 
 FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
+  UseApplicationIcon();
   idle_ = new QTimer(this);
   connect(idle_, &QTimer::timeout, this, [this]() {
     if (isVisible()) UpdateCommandUI();
@@ -218,21 +243,10 @@ QLabel* FrameWindow::Pane(int index) const {
 
 std::vector<CommandTarget*> FrameWindow::CommandRoute() { return {this}; }
 
-bool FrameWindow::RouteCommand(uint32_t id) {
-  for (CommandTarget* t : CommandRoute())
-    if (t != nullptr && t->ExecuteCommand(id)) return true;
-  return false;
-}
+bool FrameWindow::RouteCommand(uint32_t id) { return ExecuteOnRoute(CommandRoute(), id); }
 
 CmdUI FrameWindow::QueryCommand(uint32_t id) {
-  CmdUI ui(id);
-  bool known = false;
-  for (CommandTarget* t : CommandRoute())
-    if (t != nullptr && t->UpdateCommand(ui)) {
-      known = true;
-      break;
-    }
-  if (!known) ui.Enable(false);
+  CmdUI ui = QueryRoute(CommandRoute(), id);
   if (auto it = actions_.find(id); it != actions_.end()) {
     QAction* a = it->second;
     a->setEnabled(ui.enabled());
@@ -252,7 +266,7 @@ void FrameWindow::UpdateCommandUI() {
 }
 
 MainFrame::MainFrame() {
-  mdi_ = new QMdiArea(this);
+  mdi_ = new PaintedMdiArea(this);
   setCentralWidget(mdi_);
   OnCommand(kCmdWindowCascade, [this]() { MDICascade(); });
   OnCommand(kCmdWindowTileHorizontal, [this]() { MDITile(true); });
@@ -282,9 +296,38 @@ std::vector<ChildFrame*> MainFrame::ChildFrames() const {
 }
 
 void MainFrame::AddChildFrame(ChildFrame* frame) {
+  const bool sized = frame->testAttribute(Qt::WA_Resized);
   frame->main_ = this;
   frame->sub_ = mdi_->addSubWindow(frame);
   frame->sub_->setAttribute(Qt::WA_DeleteOnClose);
+  // A subwindow draws the toolkit's logo unless it is told an icon: the frame's own, or the
+  // application's.
+  frame->sub_->setWindowIcon(frame->windowIcon());
+  if (!sized) {
+    const QSize area = mdi_->viewport()->size();
+    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+    frame->sub_->resize(size);
+    frame->sub_->move(NextCascadePlace(frame->sub_->size()));
+  }
+}
+
+QPoint MainFrame::NextCascadePlace(QSize size) {
+  // Each place is one title bar further down and right; one that would leave the area
+  // starts the cascade again at the top left.
+  const int step = std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  const QSize area = mdi_->viewport()->size();
+  QPoint at(cascade_ * step, cascade_ * step);
+  if (cascade_ > 0 && (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())) {
+    cascade_ = 0;
+    at = QPoint(0, 0);
+  }
+  ++cascade_;
+  return at;
+}
+
+void MainFrame::SetBackgroundPainter(BackgroundPainter painter) {
+  static_cast<PaintedMdiArea*>(mdi_)->painter = std::move(painter);
+  mdi_->viewport()->update();
 }
 
 void MainFrame::MDIActivate(ChildFrame* frame) {
@@ -364,6 +407,69 @@ std::vector<CommandTarget*> ChildFrame::CommandRoute() {
   if (Document* d = GetDocument()) route.push_back(d);
   route.push_back(this);
   return route;
+}
+
+namespace {
+
+std::vector<CommandTarget*> PopupRoute(QWidget* owner) {
+  std::vector<CommandTarget*> route;
+  auto add = [&route](CommandTarget* t) {
+    if (t != nullptr && std::find(route.begin(), route.end(), t) == route.end()) route.push_back(t);
+  };
+  for (QWidget* w = owner; w != nullptr; w = w->parentWidget()) {
+    if (auto* f = dynamic_cast<FrameWindow*>(w)) {
+      for (CommandTarget* t : f->CommandRoute()) add(t);
+      if (auto* child = dynamic_cast<ChildFrame*>(f); child != nullptr && child->GetMainFrame() != nullptr) {
+        add(child->GetMainFrame());
+        add(App::Current());
+      }
+      break;
+    }
+    add(dynamic_cast<CommandTarget*>(w));
+    if (w->isWindow()) break;
+  }
+  return route;
+}
+
+std::vector<PopupMenuItem> PopupItems(const std::vector<CommandTarget*>& route, const std::vector<MenuDef>& defs,
+                                      std::vector<uint32_t>* enabled) {
+  std::vector<PopupMenuItem> out;
+  for (const MenuDef& m : defs) {
+    PopupMenuItem item;
+    item.text = m.text;
+    if (m.separator) {
+      item.separator = true;
+    } else if (!m.items.empty() || m.id == 0) {
+      item.enabled = !m.grayed;
+      std::vector<uint32_t> inner;
+      item.items = PopupItems(route, m.items, &inner);
+      if (item.enabled) enabled->insert(enabled->end(), inner.begin(), inner.end());
+    } else {
+      const CmdUI ui = QueryRoute(route, m.id);
+      item.id = m.id;
+      item.enabled = ui.enabled();
+      item.checked = ui.checked().value_or(0) != 0;
+      if (ui.text()) item.text = *ui.text();
+      if (item.enabled) enabled->push_back(m.id);
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace
+
+uint32_t TrackPopupMenu(QWidget* owner, const MenuDef& menu, QPoint globalPos, bool send) {
+  const std::vector<CommandTarget*> route = PopupRoute(owner);
+  PopupMenuRequest request;
+  request.globalPos = globalPos;
+  std::vector<uint32_t> enabled;
+  request.items = PopupItems(route, menu.items, &enabled);
+  const uint32_t chosen = GetCommonDialogs().PopupMenu(owner, request);
+  // Only an item the user could pick counts.
+  if (chosen == 0 || std::find(enabled.begin(), enabled.end(), chosen) == enabled.end()) return 0;
+  if (send) ExecuteOnRoute(route, chosen);
+  return chosen;
 }
 
 }  // namespace vzk::ui

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <map>
 #include <utility>
 
@@ -82,6 +83,38 @@ bool PostMessage(QObject* target, uint32_t msg, intptr_t wParam, intptr_t lParam
   FindMap(target, true);  // the filter must be in place when the event arrives
   QCoreApplication::postEvent(target, new MessageEvent(msg, wParam, lParam));
   return true;
+}
+
+namespace {
+
+struct Registrations {
+  uintptr_t next = 0;
+  std::map<uintptr_t, QPointer<QObject>> windows;
+};
+
+Registrations& Registered() {
+  static Registrations r;
+  return r;
+}
+
+}  // namespace
+
+uintptr_t RegisterWindow(QObject* window) {
+  if (window == nullptr) return 0;
+  Registrations& r = Registered();
+  const uintptr_t id = ++r.next;
+  r.windows[id] = window;
+  // The entry goes with its window, so that the table does not grow with windows long gone.
+  QObject::connect(window, &QObject::destroyed, [id]() { Registered().windows.erase(id); });
+  return id;
+}
+
+void UnregisterWindow(uintptr_t registration) { Registered().windows.erase(registration); }
+
+QObject* FindRegisteredWindow(uintptr_t registration) {
+  Registrations& r = Registered();
+  auto it = r.windows.find(registration);
+  return it == r.windows.end() ? nullptr : it->second.data();
 }
 
 }  // namespace vzk::ui

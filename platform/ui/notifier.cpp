@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "vzk/ui/app_icon.h"
+
 namespace vzk::ui {
 
 namespace {
@@ -36,6 +38,7 @@ QMessageBox::StandardButton QtButton(int id) {
 class DesktopNotifier : public Notifier {
  public:
   int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, uint32_t flags) override {
+    UseApplicationIcon();
     QMessageBox box(owner);
     box.setText(QString::fromUtf8(text));
     box.setWindowTitle(QString::fromUtf8(caption));
@@ -71,6 +74,8 @@ class DesktopNotifier : public Notifier {
 Notifier* g_notifier = nullptr;
 
 }  // namespace
+
+void Notifier::Tone(uint32_t, uint32_t) { Beep(kBeepSimple); }
 
 int DefaultAnswer(uint32_t flags) {
   const std::vector<int> ids = Buttons(flags);

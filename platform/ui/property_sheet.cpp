@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "vzk/ui/app_icon.h"
 #include "vzk/ui/ids.h"
 #include "vzk/ui/notifier.h"
 
@@ -49,6 +50,7 @@ void PropertyPage::MakeOnce() {
 
 PropertySheet::PropertySheet(std::string caption, QWidget* parent, int startPage)
     : QDialog(parent), startPage_(startPage) {
+  UseApplicationIcon();
   setWindowTitle(QString::fromUtf8(caption));
   setFont(MakeFont("MS Sans Serif", 8));
   auto* layout = new QVBoxLayout(this);
@@ -229,8 +231,10 @@ int PropertySheet::DoModal() {
   OnCreate();
   RefreshButtons();
   setResult(kIdCancel);
-  const int r = exec();
-  return r == kIdOk ? kIdOk : kIdCancel;
+  if (ModalObserver* o = GetModalObserver()) o->OnModalStart(this);
+  const int r = exec() == kIdOk ? kIdOk : kIdCancel;
+  if (ModalObserver* o = GetModalObserver()) o->OnModalEnd(this, r);
+  return r;
 }
 
 void PropertySheet::reject() { OnButton(kIdCancel); }

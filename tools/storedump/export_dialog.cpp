@@ -30,7 +30,7 @@ std::string Trimmed(const std::string& text) {
 
 vzk::ui::DialogDef ExportDialogTemplate() {
   vzk::ui::DialogDef d;
-  d.id = 101;
+  d.id = kExportDialogId;
   d.caption = "Repository Export Utility";
   d.cx = 262;
   d.cy = 206;

@@ -9,9 +9,10 @@
 #include <QTest>
 #include <QWidget>
 
-#include "dialog_driver.h"
 #include "odbc_fixture.h"
+#include "testkit/dialog_driver.h"
 #include "testkit/screenshot.h"
+#include "testkit/ui_recorder.h"
 
 namespace {
 
@@ -41,30 +42,21 @@ TEST(OdbcScreenshot, TheDialogsAsTheDriverShowsThem) {
   SQLHDBC dbc;
   ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
   ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
-  bool shown = false;
-  const auto connect = odbctest::WhenModal("EDRIVERCONNECT", [&](vzk::ui::Dialog& d) {
-    shown = true;
-    Shoot(d, "odbc_connect_dialog.png", {1011, 1002, 1013, 1});
-    odbctest::Click(d, 2);
-  });
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(100).Do([](vzk::ui::Dialog& d) { Shoot(d, "odbc_connect_dialog.png", {1011, 1002, 1013, 1}); }).Press(2);
   SQLCHAR out[256];
   SQLSMALLINT len;
   EXPECT_EQ(SQLDriverConnect(dbc, &window, (SQLCHAR*)"DRIVER={TARNODBC};CONNECT=127.0.0.1,12203;UID=ANALYST", SQL_NTS,
                              out, sizeof out, &len, SQL_DRIVER_PROMPT),
             SQL_NO_DATA_FOUND);
-  EXPECT_TRUE(shown);
   SQLFreeConnect(dbc);
   SQLFreeEnv(env);
 
-  shown = false;
-  const auto setup = odbctest::WhenModal("ODBCSETUP1001", [&](vzk::ui::Dialog& d) {
-    shown = true;
-    Shoot(d, "odbc_setup_dialog.png", {400, 404, 1011, 1013, 1});
-    odbctest::Click(d, 2);
-  });
+  driver.Dialog(1001).Do([](vzk::ui::Dialog& d) { Shoot(d, "odbc_setup_dialog.png", {400, 404, 1011, 1013, 1}); }).Press(2);
   char attributes[] = "DSN=HISTORY\0Description=Query agent history\0Connect=127.0.0.1,12203\0";
   EXPECT_EQ(SQLConfigDataSource(&window, ODBC_ADD_DSN, odbctest::kDriverName, attributes), 0);
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(driver.Finished());
 }
 
 }  // namespace

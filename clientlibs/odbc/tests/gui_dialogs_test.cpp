@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <odbcinst.h>
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <QWidget>
 #include <unistd.h>
 
@@ -12,23 +14,30 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialog_driver.h"
 #include "odbc_fixture.h"
 #include "qorfiles/qordata.h"
+#include "testkit/dialog_driver.h"
 #include "testkit/free_ports.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/registry/registry.h"
 
 namespace {
 
-using odbctest::Click;
 using odbctest::kPassword;
 using odbctest::kUser;
-using odbctest::ListLines;
-using odbctest::Type;
-using odbctest::WhenModal;
+using vzk::ui::Dialog;
 
 const std::string kPrefix = "[TARN SYSTEMS][QV ODBC DRIVER]";
+// The dialogs' templates.
+constexpr int kConnectDialog = 100;
+constexpr int kSetupDialog = 1001;
+
+std::vector<std::string> ListLines(Dialog& d, int id) {
+  std::vector<std::string> out;
+  QListWidget* l = d.ItemAs<QListWidget>(id);
+  for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
+  return out;
+}
 
 class Dialogs : public odbctest::ConnectionTest {
  protected:
@@ -90,46 +99,52 @@ class Dialogs : public odbctest::ConnectionTest {
   static std::unique_ptr<odbctest::QueryInstallation> q_;
   QWidget window_;
   testkit::UiRecorder ui_;
+  testkit::DialogDriver driver_{ui_};
 };
 std::unique_ptr<odbctest::QueryInstallation> Dialogs::q_;
 
 TEST_F(Dialogs, ConnectDialogRefusesThenConnects) {
-  bool ran = false;
-  const auto driver = WhenModal("EDRIVERCONNECT", [&](vzk::ui::Dialog& d) {
-    ran = true;
-    EXPECT_EQ(d.windowTitle().toStdString(), "Zelko Varnosk ODBC Connect...");
-    EXPECT_EQ(d.ItemText(1011), q_->address);  // from the data source
-    EXPECT_EQ(d.ItemText(1002), kUser);
-    EXPECT_EQ(d.ItemAs<QLineEdit>(1004)->echoMode(), QLineEdit::Password);
-    // The two refusals.
-    Type(d, 1011, "  ");
-    Click(d, 1);
-    EXPECT_EQ(d.ItemText(1012), "!!! Connect String Required !!!");
-    EXPECT_EQ(d.focusWidget(), d.Item(1011));
-    Type(d, 1011, q_->address);
-    Type(d, 1002, "");
-    Click(d, 1);
-    EXPECT_EQ(d.ItemText(1012), "!!! User ID Required !!!");
-    EXPECT_EQ(ui_.beeps.size(), 2u);
-    // A failed connect shows the driver's message and stays open.
-    Type(d, 1002, kUser);
-    Type(d, 1004, "wrong-password");
-    Click(d, 1);
-    EXPECT_EQ(d.ItemText(1012), kPrefix + "Connection for ANALYST failed: Login was rejected!");
-    EXPECT_TRUE(d.isVisible());
-    Type(d, 1004, kPassword);
-    Type(d, 407, "6");
-    Click(d, 1);
-  });
+  driver_.Dialog(kConnectDialog)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Zelko Varnosk ODBC Connect...");
+        EXPECT_EQ(d.ItemText(1011), q_->address);  // from the data source
+        EXPECT_EQ(d.ItemText(1002), kUser);
+        EXPECT_EQ(d.ItemAs<QLineEdit>(1004)->echoMode(), QLineEdit::Password);
+      })
+      // The two refusals.
+      .Type(1011, "  ")
+      .Press(1)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(d.ItemText(1012), "!!! Connect String Required !!!");
+        EXPECT_EQ(d.focusWidget(), d.Item(1011));
+      })
+      .Type(1011, q_->address)
+      .Type(1002, "")
+      .Press(1)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(d.ItemText(1012), "!!! User ID Required !!!");
+        EXPECT_EQ(ui_.beeps.size(), 2u);
+      })
+      // A failed connect shows the driver's message and stays open.
+      .Type(1002, kUser)
+      .Type(1004, "wrong-password")
+      .Press(1)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(d.ItemText(1012), kPrefix + "Connection for ANALYST failed: Login was rejected!");
+        EXPECT_TRUE(d.isVisible());
+      })
+      .Type(1004, kPassword)
+      .Type(407, "6")
+      .Press(1);
   std::string out;
   EXPECT_EQ(Prompt("DSN=QV;UID=ANALYST", &out), SQL_SUCCESS);
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(driver_.Finished());
   EXPECT_EQ(out, "DSN=QV;UID=ANALYST;PWD=" + std::string(kPassword) + ";CONNECT=" + q_->address + ";LOGINTIMEOUT=6;");
   EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
 }
 
 TEST_F(Dialogs, CancelLeavesTheHandleUnconnected) {
-  const auto driver = WhenModal("EDRIVERCONNECT", [&](vzk::ui::Dialog& d) { Click(d, 2); });
+  driver_.Dialog(kConnectDialog).Press(2);
   EXPECT_EQ(Prompt("DSN=QV"), SQL_NO_DATA_FOUND);
   // Not connected: the driver manager refuses a disconnect, and a connect works.
   EXPECT_EQ(SQLDisconnect(dbc_), SQL_ERROR);
@@ -146,72 +161,72 @@ class DialogsSearch : public Dialogs {
 TEST_F(DialogsSearch, SearchNetworkListsTheFileAndTheServersThatAnswered) {
   const std::string server = QorName() + "  (127.0.0.1," + std::to_string(q_->server->port()) + ")";
   const std::string file = "FILEQOR  (10.1.2.3,4000)";
-  const auto driver = WhenModal("EDRIVERCONNECT", [&](vzk::ui::Dialog& d) {
-    EXPECT_TRUE(ListLines(d, 1007).empty());
-    // "0" searches for no time: the file alone; a search lists the file's QORs first, then
-    // the servers that answered, this one among them.
-    Type(d, 1010, "0");
-    Click(d, 1013);
+  auto step = driver_.Dialog(kConnectDialog);
+  // "0" searches for no time: the file alone; a search lists the file's QORs first, then
+  // the servers that answered, this one among them.
+  step.Do([&](Dialog& d) { EXPECT_TRUE(ListLines(d, 1007).empty()); }).Type(1010, "0").Press(1013).Do([&](Dialog& d) {
     EXPECT_EQ(ListLines(d, 1007), std::vector<std::string>{file});
-    for (const char* timeout : {"2", ""}) {
-      Type(d, 1010, timeout);
-      Click(d, 1013);
+  });
+  for (const char* timeout : {"2", ""}) {
+    step.Type(1010, timeout).Press(1013).Do([&, timeout](Dialog& d) {
       const std::vector<std::string> lines = ListLines(d, 1007);
       ASSERT_GE(lines.size(), 2u) << "time-out \"" << timeout << "\"";
       EXPECT_EQ(lines[0], file);
       EXPECT_NE(std::find(lines.begin(), lines.end(), server), lines.end()) << testing::PrintToString(lines);
-    }
-    // Picking a server puts its address in the connect field.
-    const std::vector<std::string> lines = ListLines(d, 1007);
-    d.ItemAs<QListWidget>(1007)->setCurrentRow(static_cast<int>(std::find(lines.begin(), lines.end(), server) - lines.begin()));
-    EXPECT_EQ(d.ItemText(1011), "127.0.0.1," + std::to_string(q_->server->port()));
-    Click(d, 2);
-  });
+    });
+  }
+  // Picking a server puts its address in the connect field.
+  step.Choose(1007, server)
+      .Do([&](Dialog& d) { EXPECT_EQ(d.ItemText(1011), "127.0.0.1," + std::to_string(q_->server->port())); })
+      .Press(2);
   EXPECT_EQ(Prompt("DRIVER={TARNODBC};UID=ANALYST"), SQL_NO_DATA_FOUND);
 }
 
 TEST_F(Dialogs, SetupDialogRenamesAndChecksTheTimeout) {
   q_->odbc->AddDataSource("OLDNAME", {{"Description", "before"}, {"Connect", "127.0.0.1,9"}});
-  const auto driver = WhenModal("ODBCSETUP1001", [&](vzk::ui::Dialog& d) {
-    EXPECT_EQ(d.windowTitle().toStdString(), "KESTRAVON ODBC Data Source Definition");
-    EXPECT_EQ(d.ItemText(400), "OLDNAME");
-    EXPECT_EQ(d.ItemText(404), "before");
-    EXPECT_EQ(d.ItemText(1011), "127.0.0.1,9");
-    EXPECT_EQ(d.ItemText(1012), "");
-    // OK only while the name holds text.
-    Type(d, 400, "");
-    EXPECT_FALSE(d.Item(1)->isEnabled());
-    Type(d, 400, "NEWNAME");
-    EXPECT_TRUE(d.Item(1)->isEnabled());
-    Type(d, 407, "12a");
-    Click(d, 1);
-    EXPECT_EQ(d.ItemText(1012), "!!! Invalid LoginTimeout !!!");
-    EXPECT_EQ(d.focusWidget(), d.Item(407));
-    EXPECT_TRUE(d.isVisible());
-    Type(d, 407, "");
-    Type(d, 404, "after");
-    Click(d, 1);
-  });
+  driver_.Dialog(kSetupDialog)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "KESTRAVON ODBC Data Source Definition");
+        EXPECT_EQ(d.ItemText(400), "OLDNAME");
+        EXPECT_EQ(d.ItemText(404), "before");
+        EXPECT_EQ(d.ItemText(1011), "127.0.0.1,9");
+        EXPECT_EQ(d.ItemText(1012), "");
+      })
+      // OK only while the name holds text.
+      .Type(400, "")
+      .Do([&](Dialog& d) { EXPECT_FALSE(d.Item(1)->isEnabled()); })
+      .Type(400, "NEWNAME")
+      .Type(407, "12a")
+      .Press(1)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(d.ItemText(1012), "!!! Invalid LoginTimeout !!!");
+        EXPECT_EQ(d.focusWidget(), d.Item(407));
+        EXPECT_TRUE(d.isVisible());
+      })
+      .Type(407, "")
+      .Type(404, "after")
+      .Press(1);
   EXPECT_EQ(Configure(ODBC_CONFIG_DSN, "DSN=OLDNAME"), 1);
   EXPECT_EQ(Entries("NEWNAME"), "[NEWNAME];Driver=TARNODBC;Description=after;Connect=127.0.0.1,9;LoginTimeout=");
   EXPECT_EQ(Entries("OLDNAME").find("[OLDNAME]"), std::string::npos);
 }
 
 TEST_F(Dialogs, TheDefaultDataSourceKeepsItsName) {
-  const auto driver = WhenModal("ODBCSETUP1001", [&](vzk::ui::Dialog& d) {
-    EXPECT_FALSE(d.Item(400)->isEnabled());
-    EXPECT_FALSE(d.Item(401)->isEnabled());
-    EXPECT_TRUE(d.Item(1)->isEnabled());
-    // With no address the list holds the file's QORs.
-    EXPECT_EQ(ListLines(d, 1007), std::vector<std::string>{"FILEQOR  (10.1.2.3,4000)"});
-    d.ItemAs<QListWidget>(1007)->setCurrentRow(0);
-    EXPECT_EQ(d.ItemText(1011), "10.1.2.3,4000");
-    Click(d, 1);
-  });
+  driver_.Dialog(kSetupDialog)
+      .Do([&](Dialog& d) {
+        EXPECT_FALSE(d.Item(400)->isEnabled());
+        EXPECT_FALSE(d.Item(401)->isEnabled());
+        EXPECT_TRUE(d.Item(1)->isEnabled());
+        // With no address the list holds the file's QORs.
+        EXPECT_EQ(ListLines(d, 1007), std::vector<std::string>{"FILEQOR  (10.1.2.3,4000)"});
+      })
+      .Choose(1007, "FILEQOR  (10.1.2.3,4000)")
+      .Do([&](Dialog& d) { EXPECT_EQ(d.ItemText(1011), "10.1.2.3,4000"); })
+      .Press(1);
   EXPECT_EQ(Configure(ODBC_ADD_DSN, "DSN=dEfAuLt"), 1);
   EXPECT_EQ(Entries("dEfAuLt"), "[dEfAuLt];Driver=TARNODBC;Description=;Connect=10.1.2.3,4000;LoginTimeout=");
   // Cancel writes nothing.
-  const auto cancel = WhenModal("ODBCSETUP1001", [&](vzk::ui::Dialog& d) { Click(d, 2); });
+  driver_.Dialog(kSetupDialog).Press(2);
   EXPECT_EQ(Configure(ODBC_ADD_DSN, "DSN=NEVER"), 0);
   EXPECT_EQ(Entries("NEVER").find("[NEVER]"), std::string::npos);
 }
@@ -242,12 +257,13 @@ TEST_F(Dialogs, TheOldQorDataFileWhereNoTextFileIs) {
   ASSERT_EQ(VZKREG_SetValue(VZKREG_HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvalen", "KESTRAVON_HOME", VZKREG_SZ, home.c_str(),
                             static_cast<long>(home.size() + 1)),
             VZKREG_OK);
-  const auto driver = WhenModal("EDRIVERCONNECT", [&](vzk::ui::Dialog& d) {
-    Type(d, 1010, "0");
-    Click(d, 1013);
-    EXPECT_EQ(ListLines(d, 1007), (std::vector<std::string>{"OLDQOR1  (10.9.9.1,5000)", "OLDQOR2  (oldhost,5001)"}));
-    Click(d, 2);
-  });
+  driver_.Dialog(kConnectDialog)
+      .Type(1010, "0")
+      .Press(1013)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(ListLines(d, 1007), (std::vector<std::string>{"OLDQOR1  (10.9.9.1,5000)", "OLDQOR2  (oldhost,5001)"}));
+      })
+      .Press(2);
   EXPECT_EQ(Prompt("DRIVER={TARNODBC}"), SQL_NO_DATA_FOUND);
   VZKREG_SetValue(VZKREG_HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvalen", "KESTRAVON_HOME", VZKREG_SZ, saved, length);
 }

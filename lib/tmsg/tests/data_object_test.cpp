@@ -286,6 +286,40 @@ TEST_F(DataObjects, SynchronisedResultsBecomeInstancesNewestFirst) {
   EXPECT_EQ(v, 22);
 }
 
+// Notify mode 1: the window target gets its context back with the session's notify
+// message, the handle and the event.
+struct WindowNote {
+  void* context;
+  long message;
+  HTDATA handle;
+  long event;
+};
+std::vector<WindowNote> g_windowNotes;
+void RecordWindow(void* context, long message, HTDATA h, long event) { g_windowNotes.push_back({context, message, h, event}); }
+
+TEST_F(DataObjects, AWindowTargetGetsItsContextWithTheNotifyMessage) {
+  g_windowNotes.clear();
+  ASSERT_EQ(TDATA_SetNotifyMessage(s_, 1324), 0);
+  int window = 0;
+  TDATA_TARGET t;
+  t.window = RecordWindow;
+  t.context = &window;
+  HTDATA h = TDATA_Open(s_, "Q1.AG1.CPU", 2, nullptr, t, TDATA_NOTIFY_WINDOW);
+  ASSERT_FALSE(TIPC_IsBadPointer(h));
+  ASSERT_TRUE(peer_.WaitCommands(2));
+  Round(AttachOf("Q1.AG1.CPU"), 100, TMSG_TYPE_RESULTDICT,
+        dotest::ResultDict(dotest::Dict(kCols, {0}), dotest::Result({dotest::Block(0, kRowLength, Rows(3))})));
+  ASSERT_EQ(g_windowNotes.size(), 2u);
+  const long events[] = {TDATA_EVENT_DICTIONARY, TDATA_EVENT_DATA};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(g_windowNotes[i].context, &window);
+    EXPECT_EQ(g_windowNotes[i].message, 1324);
+    EXPECT_EQ(g_windowNotes[i].handle, h);
+    EXPECT_EQ(g_windowNotes[i].event, events[i]);
+  }
+  EXPECT_TRUE(g_events.empty());  // no callback of mode 0 was called
+}
+
 TEST_F(DataObjects, SynchronisedObjectsWaitForTheEndOfSynch) {
   HTDATA h = Open("Q1.AG1.CPU");
   ASSERT_TRUE(peer_.WaitCommands(2));

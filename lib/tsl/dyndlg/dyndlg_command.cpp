@@ -58,8 +58,8 @@ long FieldLookup(const char* name, char* buffer, void* context, long size) {
   auto* c = static_cast<FieldContext*>(context);
   const Field* f = FindField(*c->fields, name);
   if (f == nullptr) return -1;
-  if (TSL_ParmValueFitsBraces(f->value.c_str()) == 0) {
-    if (c->refusal.empty()) c->refusal = "The value of " + f->label + " holds braces or quotes that do not pair up";
+  if (!CarriedInAnswer(f->value)) {
+    if (c->refusal.empty()) c->refusal = UncarriedReason(f->label);
     return -1;
   }
   const std::string braced = "{" + f->value + "}";

@@ -221,9 +221,20 @@ std::vector<int> ButtonIds(Buttons b) {
   return {kResultOk};
 }
 
+bool CarriedInAnswer(const std::string& value) { return TSL_ParmValueFitsBraces(value.c_str()) == 1; }
+
+std::string UncarriedReason(const std::string& label) {
+  return "The value of " + label + " holds braces or quotes that do not pair up";
+}
+
 std::string AnswerText(const std::vector<Field>& fields) {
   std::string out;
-  for (const Field& f : fields) out += f.label + " = " + f.value + " ; ";
+  for (const Field& f : fields) {
+    out += f.label + " = ";
+    if (f.value.find_first_of(";,{}\"") == std::string::npos) out += f.value;
+    else if (CarriedInAnswer(f.value)) out += "{" + f.value + "}";
+    out += " ; ";
+  }
   return out;
 }
 

@@ -110,6 +110,8 @@ class AlertPopup : public vzk::ui::Dialog {
     int stops[3];
     for (int i = 0; i < 3; ++i) stops[i] = vzk::ui::MulDivRound(kStops[i], BaseUnits().cx, kOriginalBaseWidth);
     list->SetTabStops(-1, 3, 9, stops);
+    // The labels over the columns name them for screen readers.
+    list->SetColumnNames({ItemText(8000), ItemText(8001), ItemText(8002)});
     return true;
   }
 

@@ -26,6 +26,7 @@ uint32_t EditStyle(const Field& f) {
 
 vzk::ui::DialogDef DialogDefOf(const Template& t, const Layout& l) {
   vzk::ui::DialogDef d;
+  d.id = kDialogTemplateId;
   d.caption = l.caption;
   d.cx = l.cx;
   d.cy = l.cy;
@@ -100,10 +101,21 @@ void DynDialog::Answer(int id) {
   StartTimeout();
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i].value = ItemText(EditId(static_cast<int>(i)));
   for (size_t i = 0; i < fields_.size(); ++i) {
-    if (!fields_[i].required || !fields_[i].value.empty()) continue;
+    const Field& f = fields_[i];
+    const bool blank = f.required && f.value.empty();
+    // A value the answer cannot carry whole would be read back as other fields.
+    if (!blank && CarriedInAnswer(f.value)) continue;
     FocusItem(EditId(static_cast<int>(i)));
-    if (template_.hasStatusLine) SetItemText(kStatusLineId, "Required field '" + fields_[i].label + "' is blank");
-    vzk::ui::MessageBeep(vzk::ui::kMbIconExclamation);
+    if (blank) {
+      if (template_.hasStatusLine) SetItemText(kStatusLineId, "Required field '" + f.label + "' is blank");
+      vzk::ui::MessageBeep(vzk::ui::kMbIconExclamation);
+    } else if (template_.hasStatusLine) {
+      SetItemText(kStatusLineId, UncarriedReason(f.label));
+      vzk::ui::MessageBeep(vzk::ui::kMbIconExclamation);
+    } else {
+      vzk::ui::MessageBox(this, UncarriedReason(f.label), template_.title,
+                          vzk::ui::kMbOk | vzk::ui::kMbIconExclamation);
+    }
     return;
   }
   EndDialog(id);

@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ole/property_frame.h"
 #include "vzk/ole/registration.h"
@@ -363,41 +363,42 @@ TEST_F(OleFixture, ThePropertyFrameShowsTheControlsPagesAndAppliesWhatChanged) {
   const std::shared_ptr<FontObject> font = fontValue.AsFont();
   ASSERT_NE(font, nullptr);
 
-  bool checked = false;
-  QTimer::singleShot(0, [&]() {
-    auto* sheet = dynamic_cast<vzk::ui::PropertySheet*>(QApplication::activeModalWidget());
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(sheet->PageCount(), 2);
-    auto* tabs = sheet->findChild<QTabBar*>();
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("General"));
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Fonts"));
-    vzk::ui::PropertyPage* general = sheet->Page(0);
-    EXPECT_EQ(general->ItemText(100), "untitled");  // read from the control when it opened
-    EXPECT_FALSE(sheet->Button(vzk::ui::kCmdApply)->isEnabled());
-
-    // The page limits the field as its exchange says.
-    EXPECT_EQ(general->ItemAs<QLineEdit>(100)->maxLength(), 20);
-    Variant v;
-    general->SetItemText(100, "Processes");
-    sheet->PressButton(vzk::ui::kCmdApply);
-    GetProperty(*c, kCaption, &v);
-    EXPECT_EQ(v, Variant::String("Processes"));
-    GetProperty(*c, kFlag, &v);
-    EXPECT_EQ(v, Variant::Bool(false));  // an untouched field is not written
-    EXPECT_EQ(std::count(site.edits.begin(), site.edits.end(), kFlag), 0);
-
-    // The stock font page edits the control's own font object.
-    ASSERT_TRUE(sheet->SetActivePage(1));
-    vzk::ui::PropertyPage* fonts = sheet->Page(1);
-    EXPECT_EQ(fonts->ItemAs<QComboBox>(StockFontPage::kIdProperty)->currentText(), QStringLiteral("LabelFont"));
-    EXPECT_EQ(fonts->ItemText(StockFontPage::kIdSize), "8");
-    fonts->CheckButton(StockFontPage::kIdBold, 1);
-    fonts->SetItemText(StockFontPage::kIdSize, "12");
-    checked = true;
-    sheet->PressButton(vzk::ui::kIdOk);
-  });
+  testkit::DialogDriver driver(ui);
+  driver.Sheet("Test Control Properties")
+      .Do([&](vzk::ui::PropertySheet& sheet) {
+        ASSERT_EQ(sheet.PageCount(), 2);
+        auto* tabs = sheet.findChild<QTabBar*>();
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("General"));
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Fonts"));
+        vzk::ui::PropertyPage* general = sheet.Page(0);
+        EXPECT_EQ(general->ItemText(100), "untitled");  // read from the control when it opened
+        EXPECT_FALSE(sheet.Button(vzk::ui::kCmdApply)->isEnabled());
+        // The page limits the field as its exchange says.
+        EXPECT_EQ(general->ItemAs<QLineEdit>(100)->maxLength(), 20);
+      })
+      .Type(100, "Processes")
+      .PressSheet(vzk::ui::kCmdApply)
+      .Do([&](vzk::ui::PropertySheet&) {
+        Variant v;
+        GetProperty(*c, kCaption, &v);
+        EXPECT_EQ(v, Variant::String("Processes"));
+        GetProperty(*c, kFlag, &v);
+        EXPECT_EQ(v, Variant::Bool(false));  // an untouched field is not written
+        EXPECT_EQ(std::count(site.edits.begin(), site.edits.end(), kFlag), 0);
+      })
+      // The stock font page edits the control's own font object.
+      .Page(1)
+      .Do([&](vzk::ui::PropertySheet& sheet) {
+        vzk::ui::PropertyPage* fonts = sheet.Page(1);
+        EXPECT_EQ(sheet.ActivePage(), fonts);
+        EXPECT_EQ(fonts->ItemAs<QComboBox>(StockFontPage::kIdProperty)->currentText(), QStringLiteral("LabelFont"));
+        EXPECT_EQ(fonts->ItemText(StockFontPage::kIdSize), "8");
+      })
+      .Check(StockFontPage::kIdBold, 1)
+      .Type(StockFontPage::kIdSize, "12")
+      .PressSheet(vzk::ui::kIdOk);
   EXPECT_EQ(ShowPropertyFrame(nullptr, "Test Control Properties", {c.get()}, &error), vzk::ui::kIdOk) << error;
-  EXPECT_TRUE(checked);
+  EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(font->Weight(), 700);
   EXPECT_EQ(font->Size(), 12 * kFontSizeUnit);
   Variant changes;

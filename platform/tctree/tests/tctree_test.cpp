@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <map>
 #include <random>
@@ -213,6 +214,40 @@ TEST(TcTree, NotificationsCarryTheNodeAndItsTextToTheParent) {
   EXPECT_EQ(r.tree->FirstNode(), second);
 }
 
+// A row selected without a click, as the accessibility interface selects one (through the
+// view's selection alone), becomes the current row and notifies as a click does; a row the
+// program marks does neither. The columns keep their names under the hidden header.
+TEST(TcTree, ARowSelectedThroughTheSelectionAloneBecomesCurrentAndNotifies) {
+  Recorder r;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.parent));
+  const int stops[] = {60};
+  ASSERT_EQ(r.tree->SetTabStops(-1, 1, 9, stops), kTcOk);
+  r.tree->SetColumnNames({"Server", "State"});
+  TcDefs defs(3);
+  for (int i = 0; i < 3; ++i) defs.SetText(i, "QOR" + std::to_string(i) + "\tup");
+  ASSERT_EQ(r.tree->InsertChildren(nullptr, 3, defs), kTcOk);
+  r.tree->MakeCurrent(defs.NodeOf(0));
+  r.tree->Mark(defs.NodeOf(1), true);
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_EQ(r.tree->CurrentNode(), defs.NodeOf(0));
+  r.tree->Mark(defs.NodeOf(1), false);
+
+  const QModelIndex row2 = r.tree->model()->index(2, 0);
+  r.tree->selectionModel()->select(row2, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0].msg, kTcNotifySelect);
+  EXPECT_EQ(r.notes[0].node, defs.NodeOf(2));
+  EXPECT_EQ(r.tree->CurrentNode(), defs.NodeOf(2));
+  // A click afterwards still notifies once.
+  QTest::mouseClick(r.tree->viewport(), Qt::LeftButton, {}, r.CentreOf(defs.NodeOf(1)));
+  EXPECT_EQ(r.notes.size(), 2u);
+  EXPECT_EQ(r.tree->CurrentNode(), defs.NodeOf(1));
+
+  EXPECT_TRUE(r.tree->isHeaderHidden());
+  EXPECT_EQ(r.tree->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Server"));
+  EXPECT_EQ(r.tree->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("State"));
+}
+
 TEST(TcTree, WithoutAnOpenHandlerTheControlOpensAndClosesByItself) {
   QWidget parent;
   auto* tree = new TcTree(&parent);
@@ -251,7 +286,11 @@ TEST(TcTree, AListWithThreeTabStopsShowsItsColumns) {
   EXPECT_EQ(list->columnCount(), 4);
   EXPECT_EQ(list->header()->sectionPosition(1), 50);
   EXPECT_EQ(list->header()->sectionPosition(2), 225);
-  EXPECT_EQ(list->header()->sectionPosition(3), 1500);
+  // The stop at 1500 lies past the edge: its column runs to the edge, the one after it is
+  // not shown, and nothing scrolls sideways.
+  EXPECT_EQ(list->header()->sectionPosition(2) + list->header()->sectionSize(2), list->viewport()->width());
+  EXPECT_TRUE(list->isColumnHidden(3));
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
   auto* row = TcTree::ItemOf(defs.NodeOf(0));
   EXPECT_EQ(row->text(0), QStringLiteral("12:00:01"));
   EXPECT_EQ(row->text(1), QStringLiteral("QOR1.NUV.host"));
@@ -272,6 +311,49 @@ TEST(TcTree, AListWithThreeTabStopsShowsItsColumns) {
   EXPECT_GT(darkIn(0, 50), 10);
   EXPECT_GT(darkIn(52, 225), 10);
   EXPECT_GT(darkIn(227, 600), 10);
+}
+
+// Columns at stops, by the width the list has: a stop inside sets its column's width, the
+// first stop at or past the edge sets none (that column runs to the edge) and hides the
+// columns after it; the last shown column takes what is left. Resizing refits them.
+TEST(TcTree, TabStopsFitTheColumnsToTheWidthWithoutAHorizontalScrollBar) {
+  QWidget parent;
+  auto* list = new TcTree(&parent);
+  const int stops[] = {50, 225, 1500};
+  ASSERT_EQ(list->SetTabStops(-1, 3, 9, stops), kTcOk);
+  TcDefs defs(1);
+  defs.SetText(0, "12:00:01\tQOR1.NUV.host\tDisk full\t ");
+  ASSERT_EQ(list->InsertChildren(nullptr, 1, defs), kTcOk);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  const struct {
+    int width;
+    std::vector<int> shownWidths;  // of the columns shown, the last to the edge
+  } cases[] = {
+      {2000, {50, 175, 1275, -1}},  // every stop inside: the last column takes the rest
+      {600, {50, 175, -1}},
+      {200, {50, -1}},
+      {40, {-1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    parent.resize(c.width, 120);
+    list->setGeometry(0, 0, c.width, 120);
+    QCoreApplication::processEvents();
+    const int edge = list->viewport()->width();
+    int shown = 0, right = 0;
+    for (int col = 0; col < list->columnCount(); ++col) {
+      if (list->isColumnHidden(col)) continue;
+      ASSERT_LT(shown, static_cast<int>(c.shownWidths.size())) << "column " << col << " is shown";
+      const int want = c.shownWidths[static_cast<size_t>(shown)];
+      EXPECT_EQ(list->columnWidth(col), want < 0 ? edge - right : want) << "column " << col;
+      right += list->columnWidth(col);
+      ++shown;
+    }
+    EXPECT_EQ(shown, static_cast<int>(c.shownWidths.size()));
+    EXPECT_EQ(right, edge);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  }
 }
 
 TEST(TcTree, MarksPicturesStylesAndErrorsOfTheOperations) {

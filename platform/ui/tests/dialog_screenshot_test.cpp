@@ -1,6 +1,7 @@
 // What a person sees: a dialog from a table on a real X server, captured from the root
-// window with ImageMagick's import. The labels' rectangles must hold text pixels, the empty
-// value fields none. The picture stays in the test folder to be looked at.
+// window with ImageMagick's import. Each label's text must be shown whole in its box (the
+// lines its font wraps it to, the last one not cut), the empty value fields must hold no
+// ink. The picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -34,16 +35,17 @@ TEST(UiScreenshot, LabelsOfATableDialogAreDrawnWhereTheTableSaysOnARealDisplay) 
     return DarkPixels(i, OnScreen(dlg.Item(8000))) > 0;
   })) << "no text appeared within the deadline";
   for (int id : labels) {
-    SCOPED_TRACE(id);
-    QWidget* w = dlg.Item(id);
-    const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
-    EXPECT_GT(DarkPixels(img, onScreen), 8) << dlg.ItemText(id);
+    std::string why;
+    EXPECT_TRUE(testkit::LabelTextWhole(img, dlg.ItemAs<QLabel>(id), &why)) << id << ": " << why;
   }
   // Empty value fields stay empty.
-  for (int id : {8005, 8007}) {
-    QWidget* w = dlg.Item(id);
-    EXPECT_EQ(DarkPixels(img, QRect(w->mapToGlobal(QPoint(0, 0)), w->size())), 0) << id;
-  }
+  for (int id : {8005, 8007}) EXPECT_TRUE(testkit::InkBounds(img, OnScreen(dlg.Item(id))).isNull()) << id;
+  // A text too long for its box is seen cut.
+  dlg.SetItemText(8004, "Incident number of the alert:");
+  QCoreApplication::processEvents();
+  std::string why;
+  EXPECT_FALSE(testkit::LabelTextWhole(img, dlg.ItemAs<QLabel>(8004), &why));
+  EXPECT_NE(why.find("needs"), std::string::npos) << why;
 }
 
 }  // namespace

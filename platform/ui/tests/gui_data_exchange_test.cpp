@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
+#include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/dialog.h"
@@ -125,17 +125,13 @@ TEST(UiDataExchange, ATextLongerThanItsLimitIsRefused) {
 
 TEST(UiDataExchange, OkStaysOpenOnARefusalAndEndsWhenTheValuesAreGood) {
   testkit::UiRecorder rec;
+  testkit::DialogDriver driver(rec);
   IntervalDialog dlg;
-  int step = 0;
-  QTimer::singleShot(0, &dlg, [&]() {
-    dlg.SetItemText(1030, "none");
-    QTest::mouseClick(dlg.Item(1), Qt::LeftButton);
-    step = dlg.isVisible() ? 1 : -1;
-    dlg.SetItemText(1030, "45");
-    QTest::mouseClick(dlg.Item(1), Qt::LeftButton);
-  });
+  auto step = driver.Dialog(dlg.Template().id).Type(1030, "none").Press(1);
+  driver.Box("Enter a whole number.", vzk::ui::kIdOk);
+  step.Do([](vzk::ui::Dialog& d) { EXPECT_TRUE(d.isVisible()); }).Type(1030, "45").Press(1);
   EXPECT_EQ(dlg.DoModal(), vzk::ui::kIdOk);
-  EXPECT_EQ(step, 1);
+  EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(dlg.number, 45);
   EXPECT_EQ(rec.boxes.size(), 1u);
 }

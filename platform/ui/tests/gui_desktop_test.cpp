@@ -3,7 +3,11 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <cstdio>
 
+#include "testkit/run_program.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ui/clipboard.h"
 #include "vzk/ui/common_dialogs.h"
@@ -31,6 +35,7 @@ TEST(UiNotifier, EveryBoxAndBeepIsRecordedAndAnsweredAsTheTestChooses) {
   rec.answers = {kIdNo};
   EXPECT_EQ(MessageBox(nullptr, "Opening a workspace will close all currently open windows.", "", kMbYesNo), kIdNo);
   MessageBeep();
+  Tone(880, 120);
   MessageBeep(kMbIconExclamation);
   EXPECT_TRUE(ShowHelp(nullptr, {"vzkmon.hlp", HelpCommand::kKeyword, "Options Startup", 0}));
 
@@ -39,6 +44,7 @@ TEST(UiNotifier, EveryBoxAndBeepIsRecordedAndAnsweredAsTheTestChooses) {
   EXPECT_EQ(rec.boxes[1].buttons(), kMbYesNo);
   EXPECT_EQ(rec.boxes[5].answer, kIdNo);
   EXPECT_EQ(rec.beeps, (std::vector<uint32_t>{kBeepSimple, kMbIconExclamation}));
+  EXPECT_EQ(rec.tones, (std::vector<std::pair<uint32_t, uint32_t>>{{880, 120}}));
   ASSERT_EQ(rec.help.size(), 1u);
   EXPECT_EQ(rec.help[0].file, "vzkmon.hlp");
   EXPECT_EQ(rec.help[0].keyword, "Options Startup");
@@ -60,6 +66,37 @@ TEST(UiCommonDialogs, TestsAnswerTheFileAndFontDialogs) {
   EXPECT_EQ(out.pointSizeTenths, 120);
   EXPECT_EQ(out.height, -16);  // 12 points at 96 pixels an inch
   EXPECT_FALSE(rec.fontInitial[0].has_value());
+}
+
+// The recorder paints the preview once on a PDF printer of the caller's page layout; the PDF
+// it made has the caller's page size, as pdfinfo reads it.
+TEST(UiCommonDialogs, ThePrintPreviewPaintsOnceAtTheCallersPageSize) {
+  testkit::UiRecorder rec;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                    QPageLayout::Millimeter));
+  int paints = 0;
+  QRect painted;
+  const DialogOutcome outcome = GetCommonDialogs().PrintPreview(nullptr, &printer, [&](QPrinter* p) {
+    ++paints;
+    painted = p->pageLayout().paintRectPixels(p->resolution());
+    QPainter painter(p);
+    painter.drawText(QPointF(100, 100), QStringLiteral("QOR1 heartbeat"));
+  });
+  EXPECT_EQ(outcome, DialogOutcome::kCancel);
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(painted, printer.pageLayout().paintRectPixels(printer.resolution()));
+  ASSERT_EQ(rec.previews.size(), 1u);
+  EXPECT_TRUE(rec.previews[0].layout.isEquivalentTo(printer.pageLayout()));
+  const testkit::ProgramResult info = testkit::RunProgram({"pdfinfo", rec.previews[0].pdfPath});
+  ASSERT_EQ(info.status, 0) << info.err;
+  const size_t at = info.out.find("Page size:");
+  double w = 0, h = 0;
+  ASSERT_NE(at, std::string::npos) << info.out;
+  ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Page size: %lf x %lf pts", &w, &h), 2) << info.out;
+  EXPECT_NEAR(w, 792, 0.5);  // 11 inches across: letter, on its side
+  EXPECT_NEAR(h, 612, 0.5);
+  EXPECT_EQ(GetCommonDialogs().PrintPreview(nullptr, nullptr, [](QPrinter*) {}), DialogOutcome::kFailed);
 }
 
 TEST(UiCommonDialogs, FrameworkFiltersBecomeQtFilters) {

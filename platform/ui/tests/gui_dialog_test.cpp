@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
+#include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 #include "alerts_table.h"
 #include "vzk/ui/dialog.h"
@@ -119,12 +119,12 @@ TEST(UiDialog, ButtonsAndKeysEndTheModalRunWithTheirIds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
     CountingDialog dlg(OkCancelTable());
-    QTimer::singleShot(0, &dlg, [&]() {
-      QTest::mouseClick(dlg.Item(8016), Qt::LeftButton);  // a command that does not end it
-      c.act(dlg);
-    });
+    driver.Dialog(dlg.Template().id).Press(8016).Do(c.act);  // a command that does not end it, then the case's
     EXPECT_EQ(dlg.DoModal(), c.result);
+    EXPECT_TRUE(driver.Finished());
     EXPECT_EQ(dlg.dismissed, 1);
     EXPECT_EQ(dlg.initialised, 1);
     EXPECT_FALSE(dlg.isVisible());

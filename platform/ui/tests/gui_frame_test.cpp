@@ -1,6 +1,7 @@
 // The MDI application: documents, views and child frames made through a template, commands
 // routed along view, document, frames and application, their update handlers, toolbars,
-// accelerators and status panes.
+// accelerators and status panes, context menus, the MDI area's background, the size of new
+// child frames and the application's icon.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,12 +10,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
 
 #include "testkit/ui_recorder.h"
+#include "vzk/ui/app_icon.h"
 #include "vzk/ui/archive.h"
+#include "vzk/ui/dialog.h"
 #include "vzk/ui/document.h"
 #include "vzk/ui/frame.h"
 #include "vzk/ui/ids.h"
@@ -234,6 +238,101 @@ TEST_F(UiApp, CascadeAndTileArrangeTheChildFrames) {
   EXPECT_NE(subs[0]->pos(), subs[1]->pos());
   main->MDIMaximize(main->ChildFrames()[1]);
   EXPECT_TRUE(subs[1]->isMaximized());
+}
+
+// The items of a context menu get their state from the route of the window it is shown for;
+// the recorder keeps what was shown and answers from its queue; a chosen command may run on
+// that route, and only an item the user could pick counts.
+TEST_F(UiApp, ContextMenusShowTheRoutesStateAndGiveTheChosenCommand) {
+  app.OnFileNew();
+  auto* doc = static_cast<MonDoc*>(app.Documents()[0]);
+  auto* view = static_cast<MonView*>(doc->Views()[0]);
+  const vzk::ui::MenuDef menu = vzk::ui::MenuDef::Popup(
+      "", {vzk::ui::MenuDef::Item("&Pause Collection", kPause), vzk::ui::MenuDef::Item("&Resume Collection", kResume),
+           vzk::ui::MenuDef::Separator(),
+           vzk::ui::MenuDef::Popup("&Server", {vzk::ui::MenuDef::Item("&Disconnect", kDisconnect)})});
+  const QPoint at = view->mapToGlobal(QPoint(20, 30));
+
+  rec.menuAnswers = {kPause, 0, kResume, kPause};
+  EXPECT_EQ(vzk::ui::TrackPopupMenu(view, menu, at), kPause);
+  EXPECT_EQ(view->paused, 0);  // given back, not run
+  EXPECT_EQ(vzk::ui::TrackPopupMenu(view, menu, at, true), 0u);  // dismissed
+  EXPECT_EQ(vzk::ui::TrackPopupMenu(view, menu, at, true), 0u);  // disabled: no one could pick it
+  EXPECT_EQ(vzk::ui::TrackPopupMenu(view, menu, at, true), kPause);
+  EXPECT_EQ(view->paused, 1);
+
+  ASSERT_EQ(rec.menus.size(), 4u);
+  const vzk::ui::PopupMenuRequest& shown = rec.menus[0];
+  EXPECT_EQ(shown.globalPos, at);
+  ASSERT_EQ(shown.items.size(), 4u);
+  EXPECT_EQ(shown.items[0].id, kPause);
+  EXPECT_EQ(shown.items[0].text, "&Pause Collection");
+  EXPECT_TRUE(shown.items[0].enabled);   // the view handles it
+  EXPECT_FALSE(shown.items[1].enabled);  // no target knows it
+  EXPECT_TRUE(shown.items[2].separator);
+  ASSERT_EQ(shown.items[3].items.size(), 1u);
+  // The application's update handler, reached through the main frame.
+  const vzk::ui::PopupMenuItem& disconnect = shown.items[3].items[0];
+  EXPECT_FALSE(disconnect.enabled);
+  EXPECT_FALSE(disconnect.checked);
+  EXPECT_EQ(disconnect.text, "&Disconnect (offline)");
+  connected = true;
+  rec.menuAnswers = {kDisconnect};
+  EXPECT_EQ(vzk::ui::TrackPopupMenu(view, menu, at, true), kDisconnect);
+  EXPECT_TRUE(rec.menus.back().items[3].items[0].checked);
+  EXPECT_FALSE(connected);
+}
+
+// The painter draws over the area's background at every paint; after a resize the whole
+// viewport shows it.
+TEST_F(UiApp, TheMdiAreasBackgroundPainterFillsItsViewportAfterAResize) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  int calls = 0;
+  main->SetBackgroundPainter([&](QPainter& p, const QRect& r) {
+    ++calls;
+    p.fillRect(r, QColor(0, 128, 64));
+    p.fillRect(QRect(r.center() - QPoint(5, 5), QSize(10, 10)), Qt::yellow);
+  });
+  main->resize(640, 480);
+  QCoreApplication::processEvents();
+  QWidget* vp = main->MdiArea()->viewport();
+  const QImage grab = vp->grab().toImage();
+  EXPECT_GT(calls, 0);
+  ASSERT_EQ(grab.size(), vp->size() * grab.devicePixelRatio());
+  for (QPoint p : {QPoint(1, 1), QPoint(grab.width() - 2, grab.height() - 2), QPoint(grab.width() / 4, grab.height() - 2)})
+    EXPECT_EQ(grab.pixelColor(p), QColor(0, 128, 64)) << p.x() << "," << p.y();
+  EXPECT_EQ(grab.pixelColor(grab.width() / 2, grab.height() / 2), QColor(Qt::yellow));
+}
+
+// A child frame made without a size takes three quarters of the area at the next cascade
+// place; one given a size keeps it. Frames, child frames and dialogs show the application's
+// icon, not the toolkit's.
+TEST_F(UiApp, ChildFramesWithoutASizeTakeThreeQuartersOfTheAreaAndEveryWindowTheIcon) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  const QSize area = main->MdiArea()->viewport()->size();
+  app.OnFileNew();
+  app.OnFileNew();
+  auto subs = main->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(subs.size(), 2);
+  for (QMdiSubWindow* sub : subs) EXPECT_EQ(sub->size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
+  EXPECT_EQ(subs[0]->pos(), QPoint(0, 0));
+  EXPECT_GT(subs[1]->pos().x(), 0);
+  EXPECT_EQ(subs[1]->pos().x(), subs[1]->pos().y());
+
+  auto* sized = new MonFrame;
+  sized->resize(300, 200);
+  main->AddChildFrame(sized);
+  EXPECT_EQ(sized->size(), QSize(300, 200));
+
+  const QImage icon = vzk::ui::ApplicationIcon().pixmap(16).toImage();
+  vzk::ui::DialogDef d;
+  d.cx = 100;
+  d.cy = 40;
+  vzk::ui::Dialog dlg(d);
+  for (QWidget* w : std::initializer_list<QWidget*>{main, subs[0], &dlg}) {
+    SCOPED_TRACE(w->metaObject()->className());
+    EXPECT_EQ(w->windowIcon().pixmap(16).toImage(), icon);
+  }
 }
 
 }  // namespace

@@ -52,6 +52,33 @@ TEST(UiMessage, APostedMessageForAnObjectDestroyedBeforeDeliveryIsDropped) {
   EXPECT_FALSE(vzk::ui::PostMessage(nullptr, kWmUser, 0, 0));
 }
 
+TEST(UiMessage, AWindowsRegistrationFindsItUntilItGoesOrTheRegistrationEnds) {
+  auto w = std::make_unique<QWidget>();
+  QWidget other;
+  const uintptr_t a = vzk::ui::RegisterWindow(w.get());
+  const uintptr_t b = vzk::ui::RegisterWindow(&other);
+  const uintptr_t again = vzk::ui::RegisterWindow(w.get());
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, again);
+  EXPECT_EQ(vzk::ui::RegisterWindow(nullptr), 0u);
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(a), w.get());
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(again), w.get());
+  vzk::ui::UnregisterWindow(again);
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(again), nullptr);
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(a), w.get());
+  w.reset();
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(a), nullptr);
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(b), &other);
+  // A new window never takes an old number.
+  QWidget third;
+  const uintptr_t c = vzk::ui::RegisterWindow(&third);
+  EXPECT_NE(c, a);
+  EXPECT_NE(c, again);
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(a), nullptr);
+  EXPECT_EQ(vzk::ui::FindRegisteredWindow(0), nullptr);
+}
+
 TEST(UiTimer, WindowTimersTickAsMessagesWithTheirIdAndStopWhenKilled) {
   QWidget w;
   std::vector<intptr_t> ticks;

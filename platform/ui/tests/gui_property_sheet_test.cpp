@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 
+#include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/ids.h"
@@ -62,6 +62,7 @@ class LogPage : public vzk::ui::PropertyPage {
 
 struct UiSheet : public ::testing::Test {
   testkit::UiRecorder rec;
+  testkit::DialogDriver driver{rec};
   std::vector<std::string> log;
   LogPage a{"A", &log}, b{"B", &log}, c{"C", &log};
   vzk::ui::PropertySheet sheet{"Options"};
@@ -70,13 +71,17 @@ struct UiSheet : public ::testing::Test {
     sheet.AddPage(&b);
     sheet.AddPage(&c);
   }
-  // Runs the sheet with steps done inside its modal loop.
-  int Run(std::function<void()> steps) {
-    QTimer::singleShot(0, &sheet, [&, steps]() {
+  // Runs the sheet with steps done inside its modal loop (Cancel after them, unless they
+  // closed it); the message boxes they make, with these texts, are answered OK.
+  int Run(std::function<void()> steps, const std::vector<std::string>& boxes = {}) {
+    driver.Sheet("Options").Do([&, steps](vzk::ui::PropertySheet&) {
       steps();
       if (sheet.isVisible()) sheet.PressButton(kIdCancel);
     });
-    return sheet.DoModal();
+    for (const std::string& text : boxes) driver.Box(text, kIdOk);
+    const int result = sheet.DoModal();
+    EXPECT_TRUE(driver.Finished());
+    return result;
   }
 };
 
@@ -94,7 +99,7 @@ TEST_F(UiSheet, APageThatVetoesLeavingKeepsItsTabAndPagesAreMadeWhenFirstShown) 
     EXPECT_TRUE(sheet.SetActivePage(2));
     EXPECT_EQ(sheet.ActiveIndex(), 2);
     EXPECT_EQ(a.value, 7);
-  });
+  }, {"Enter a whole number from 1 to 99."});
   EXPECT_EQ(result, kIdCancel);
   const std::vector<std::string> expected = {"A.init", "A.set",  "A.kill", "A.kill", "C.init",
                                              "C.set",  "A.cancel", "C.cancel"};

@@ -1,14 +1,18 @@
 #pragma once
 // Screenshots of a real X server (under xvfb-run): the root window captured with
-// ImageMagick's import, and a count of the text pixels in a rectangle of it.
+// ImageMagick's import, counts of the text pixels in a rectangle of it, the bounds of the
+// ink in a rectangle, and whether a label's text is shown whole in its box.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QRect>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -57,9 +61,8 @@ inline int DarkPixels(const QImage& img, const QRect& r, int below = 110) {
   return n;
 }
 
-// Pixels inside r that stand out from its most common shade (text on any background, a
-// highlighted line's too).
-inline int ContrastPixels(const QImage& img, const QRect& r, int by = 80) {
+// The most common shade of r (the background of a text).
+inline int ModeShade(const QImage& img, const QRect& r) {
   int counts[256] = {};
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x)
@@ -67,10 +70,76 @@ inline int ContrastPixels(const QImage& img, const QRect& r, int by = 80) {
   int mode = 0;
   for (int g = 1; g < 256; ++g)
     if (counts[g] > counts[mode]) mode = g;
+  return mode;
+}
+
+// Pixels inside r that stand out from its most common shade (text on any background, a
+// highlighted line's too).
+inline int ContrastPixels(const QImage& img, const QRect& r, int by = 80) {
+  const int mode = ModeShade(img, r);
   int n = 0;
-  for (int g = 0; g < 256; ++g)
-    if (g - mode >= by || mode - g >= by) n += counts[g];
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (img.rect().contains(x, y)) {
+        const int g = qGray(img.pixel(x, y));
+        if (g - mode >= by || mode - g >= by) ++n;
+      }
   return n;
+}
+
+// The smallest rectangle holding every pixel of r that stands out from r's most common
+// shade by `by` grey levels (the ink of a text, on any background); null when none does.
+inline QRect InkBounds(const QImage& img, const QRect& r, int by = 80) {
+  const int mode = ModeShade(img, r);
+  QRect ink;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (img.rect().contains(x, y)) {
+        const int g = qGray(img.pixel(x, y));
+        if (g - mode >= by || mode - g >= by) ink |= QRect(x, y, 1, 1);
+      }
+  return ink;
+}
+
+inline std::string RectText(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+         std::to_string(r.y());
+}
+
+// Whether a label's text is shown whole: the lines its font wraps the text to fit inside the
+// label's box, and the ink in the screenshot lies within that block of lines and reaches into
+// its last line (a line cut off below the box, or text clipped at an edge, fails). False with
+// the reason in *why.
+inline bool LabelTextWhole(const QImage& img, const QLabel* label, std::string* why) {
+  const QFontMetrics fm(label->font());
+  const QRect box = OnScreen(label);
+  const QRect contents(label->mapToGlobal(label->contentsRect().topLeft()), label->contentsRect().size());
+  int flags = static_cast<int>(label->alignment());
+  if (label->wordWrap()) flags |= Qt::TextWordWrap;
+  // Where the font puts the text in the box, at full height: as many lines as it wraps to.
+  const QRect tall(contents.topLeft(), QSize(contents.width(), contents.height() + 100 * fm.lineSpacing()));
+  QRect need = fm.boundingRect(tall, flags & ~Qt::AlignVertical_Mask, label->text());
+  const int lines = std::max(1, (need.height() + fm.leading()) / fm.lineSpacing());
+  if (need.width() > contents.width() || need.height() > contents.height()) {
+    *why = "\"" + label->text().toStdString() + "\" needs " + std::to_string(need.width()) + "x" +
+           std::to_string(need.height()) + " for its " + std::to_string(lines) + " lines, its box is " +
+           RectText(contents);
+    return false;
+  }
+  need = fm.boundingRect(contents, flags, label->text());  // placed as the label aligns it
+  const QRect ink = InkBounds(img, box);
+  if (ink.isNull()) {
+    *why = "no ink in the box " + RectText(box);
+    return false;
+  }
+  const QRect within = need.adjusted(-2, -2, 2, 2);
+  const int lastLineTop = need.bottom() + 1 - fm.height();
+  if (!within.contains(ink) || ink.bottom() < lastLineTop + fm.ascent() / 2) {
+    *why = "the ink " + RectText(ink) + " is not the text block " + RectText(need) + " of " + std::to_string(lines) +
+           " lines";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace testkit

@@ -1,7 +1,12 @@
 #pragma once
-// A notifier and common-dialog provider for tests: every message box, beep, help request and
-// dialog is recorded, and the answers come from queues the test fills (a message box with no
-// queued answer gets its default button). Installed for the life of the object.
+// A notifier and common-dialog provider for tests: every message box, beep, tone, help
+// request, dialog, context menu and print preview is recorded, and the answers come from
+// queues the test fills (a message box with no queued answer gets its default button, a menu
+// none is chosen from). Installed for the life of the object. A dialog driver
+// (dialog_driver.h) answers the message boxes as steps of its script instead.
+#include <QPageLayout>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <deque>
 #include <optional>
 #include <string>
@@ -21,6 +26,21 @@ struct RecordedBox {
   uint32_t icon() const { return flags & vzk::ui::kMbIconMask; }
 };
 
+// What answers message boxes in place of the recorder's queue (the dialog driver).
+class BoxScript {
+ public:
+  virtual ~BoxScript() = default;
+  virtual int AnswerBox(const RecordedBox& box) = 0;
+};
+
+// A print preview as the recorder painted it: the page layout of the PDF printer that the
+// paint function drew on (the caller's), and the PDF, kept while the recorder lives.
+struct RecordedPreview {
+  QPageLayout layout;
+  int resolution = 0;
+  std::string pdfPath;
+};
+
 class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
  public:
   UiRecorder() {
@@ -36,7 +56,9 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
 
   int MessageBox(QWidget*, const std::string& text, const std::string& caption, uint32_t flags) override {
     int answer = vzk::ui::DefaultAnswer(flags);
-    if (!answers.empty()) {
+    if (script != nullptr) {
+      answer = script->AnswerBox({text, caption, flags, answer});
+    } else if (!answers.empty()) {
       answer = answers.front();
       answers.pop_front();
     }
@@ -44,6 +66,7 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
     return answer;
   }
   void Beep(uint32_t sound) override { beeps.push_back(sound); }
+  void Tone(uint32_t hz, uint32_t ms) override { tones.emplace_back(hz, ms); }
   bool Help(QWidget*, const vzk::ui::HelpRequest& r) override {
     help.push_back(r);
     return true;
@@ -71,21 +94,54 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
     ++prints;
     return printOutcome;
   }
+  // Paints once on a PDF printer that takes the caller's page layout and resolution.
+  vzk::ui::DialogOutcome PrintPreview(QWidget*, QPrinter* printer, const vzk::ui::PaintPages& paint) override {
+    if (printer == nullptr || !paint) return vzk::ui::DialogOutcome::kFailed;
+    RecordedPreview r;
+    if (!pdfDir_) pdfDir_.emplace();
+    r.pdfPath = pdfDir_->filePath(QStringLiteral("preview%1.pdf").arg(previews.size())).toStdString();
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(QString::fromStdString(r.pdfPath));
+    pdf.setResolution(printer->resolution());
+    pdf.setPageLayout(printer->pageLayout());
+    paint(&pdf);
+    r.layout = pdf.pageLayout();
+    r.resolution = pdf.resolution();
+    previews.push_back(r);
+    return previewOutcome;
+  }
+  uint32_t PopupMenu(QWidget*, const vzk::ui::PopupMenuRequest& request) override {
+    menus.push_back(request);
+    if (menuAnswers.empty()) return 0;
+    const uint32_t id = menuAnswers.front();
+    menuAnswers.pop_front();
+    return id;
+  }
 
   // What was shown.
   std::vector<RecordedBox> boxes;
   std::vector<uint32_t> beeps;
+  std::vector<std::pair<uint32_t, uint32_t>> tones;  // hz, ms
   std::vector<vzk::ui::HelpRequest> help;
   std::vector<vzk::ui::FileDialogRequest> fileRequests;
   std::vector<std::optional<vzk::ui::FontChoice>> fontInitial;
   int printSetups = 0;
   int prints = 0;
+  std::vector<RecordedPreview> previews;
+  std::vector<vzk::ui::PopupMenuRequest> menus;
 
   // What to answer.
   std::deque<int> answers;
   std::deque<std::optional<std::string>> fileAnswers;
   std::optional<vzk::ui::FontChoice> fontAnswer;
   vzk::ui::DialogOutcome printOutcome = vzk::ui::DialogOutcome::kCancel;
+  vzk::ui::DialogOutcome previewOutcome = vzk::ui::DialogOutcome::kCancel;
+  std::deque<uint32_t> menuAnswers;  // 0: dismissed
+  BoxScript* script = nullptr;
+
+ private:
+  std::optional<QTemporaryDir> pdfDir_;
 };
 
 }  // namespace testkit

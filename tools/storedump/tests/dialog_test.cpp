@@ -1,10 +1,8 @@
 // The exporter's dialog, driven by control id (offscreen): its fields, each validation text
 // in an "Error" box, the defaults, and Cancel.
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "storedump/export_dialog.h"
+#include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 
 namespace {
@@ -166,13 +165,10 @@ TEST(StoreDumpDialog, CancelEndsTheDialogWithoutParameters) {
   testkit::UiRecorder ui;
   Parameters p;
   p.outputFile = "untouched";
-  QTimer::singleShot(0, [] {
-    auto* dlg = dynamic_cast<ExportDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dlg, nullptr);
-    dlg->SetItemText(kIdServer, "QOR1");
-    dlg->ItemAs<QPushButton>(vzk::ui::kIdCancel)->click();
-  });
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kExportDialogId).Type(kIdServer, "QOR1").Press(vzk::ui::kIdCancel);
   EXPECT_EQ(RunDialog(&p, ""), -1);
+  EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(p.outputFile, "untouched");
   EXPECT_TRUE(ui.boxes.empty());
 }

@@ -1,8 +1,6 @@
-// The program with its dialog (offscreen): a store named on the command line is exported
-// with what the dialog was given, and Cancel ends it with -1 and writes nothing.
-#include <QApplication>
-#include <QPushButton>
-#include <QTimer>
+// The program with its dialog (offscreen, driven as the user would): a store named on the
+// command line is exported with what the dialog was given, and Cancel ends it with -1 and
+// writes nothing.
 #include <clocale>
 #include <cstdlib>
 #include <functional>
@@ -10,11 +8,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "export_fixture.h"
 #include "storedump/export_dialog.h"
+#include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 #include "tsl/locks.h"
 
@@ -47,44 +48,37 @@ class Folder {
   std::string path_;
 };
 
-// Fills the dialog once it shows, then presses the button.
-void WhenShown(std::function<void(ExportDialog*)> fill, int button) {
-  QTimer::singleShot(0, [fill, button] {
-    auto* dlg = dynamic_cast<ExportDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dlg, nullptr);
-    fill(dlg);
-    dlg->ItemAs<QPushButton>(button)->click();
-  });
+// The dialog's step: its fields typed as the user would (the separator chosen from its
+// list), then the button pressed.
+void Fill(testkit::DialogDriver& driver, const std::vector<std::pair<int, std::string>>& fields, int button) {
+  auto step = driver.Dialog(kExportDialogId);
+  for (const auto& [id, text] : fields) {
+    if (id == kIdSeparator) step.Choose(id, text);
+    else step.Type(id, text);
+  }
+  step.Press(button);
 }
 
 TEST(StoreDumpProgram, AStoreNamedOnTheCommandLineIsExportedWithTheDialogsParameters) {
   testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
   Folder dir;
   const std::string store = dir / "ONE";
   ASSERT_EQ(dumptest::WriteStore(store, {{1000000000, {dumptest::MakeRow(2, 0), dumptest::MakeRow(2, 1)}},
                                          {1000000060, {dumptest::MakeRow(3, 0)}}}),
             "");
   // The config file named in the dialog does not exist: with a store path it is not read.
-  WhenShown(
-      [&](ExportDialog* d) {
-        d->SetItemText(kIdServer, "NOQOR");
-        d->SetItemText(kIdEntity, "NOHOST");
-        d->SetItemText(kIdStore, "NOSTORE");
-        d->SetItemText(kIdStartDate, "2001/09/09");
-        d->SetItemText(kIdStartTime, "01:46:40");
-        d->SetItemText(kIdEndDate, "2001/09/09");
-        d->SetItemText(kIdEndTime, "01:46:40");
-        d->SetItemText(kIdConfig, dir / "none.cfg");
-        d->SetItemText(kIdLog, dir / "dump");
-        d->SetItemText(kIdOutput, dir / "one.csv");
-        d->SetItemText(kIdSeparator, "LF");
-      },
-      vzk::ui::kIdOk);
+  Fill(driver,
+       {{kIdServer, "NOQOR"}, {kIdEntity, "NOHOST"}, {kIdStore, "NOSTORE"}, {kIdStartDate, "2001/09/09"},
+        {kIdStartTime, "01:46:40"}, {kIdEndDate, "2001/09/09"}, {kIdEndTime, "01:46:40"},
+        {kIdConfig, dir / "none.cfg"}, {kIdLog, dir / "dump"}, {kIdOutput, dir / "one.csv"}, {kIdSeparator, "LF"}},
+       vzk::ui::kIdOk);
   // The process's locale has a decimal comma, as Qt would take it from LC_ALL=de_DE.UTF-8.
   ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
   std::string program = "storedump", path = store;
   char* argv[] = {program.data(), path.data(), nullptr};
   EXPECT_EQ(Main(2, argv), 0) << ReadFile(dir / "dump.log");
+  EXPECT_TRUE(driver.Finished());
   std::setlocale(LC_ALL, "C");
   EXPECT_TRUE(ui.boxes.empty());
   const std::string file = ReadFile(dir / "one.csv");
@@ -106,17 +100,13 @@ TEST(StoreDumpProgram, CancelEndsWithMinusOneAndWritesNothing) {
   std::error_code ec;
   fs::remove(defaultLog, ec);
   Folder dir;
-  WhenShown(
-      [&](ExportDialog* d) {
-        d->SetItemText(kIdServer, "QOR1");
-        d->SetItemText(kIdEntity, "HOST1");
-        d->SetItemText(kIdStore, "DISKSTATS");
-        d->SetItemText(kIdOutput, dir / "never.csv");
-      },
-      vzk::ui::kIdCancel);
+  testkit::DialogDriver driver(ui);
+  Fill(driver, {{kIdServer, "QOR1"}, {kIdEntity, "HOST1"}, {kIdStore, "DISKSTATS"}, {kIdOutput, dir / "never.csv"}},
+       vzk::ui::kIdCancel);
   std::string program = "storedump";
   char* argv[] = {program.data(), nullptr};
   EXPECT_EQ(Main(1, argv), -1);
+  EXPECT_TRUE(driver.Finished());
   EXPECT_FALSE(fs::exists(dir / "never.csv"));
   EXPECT_FALSE(fs::exists(defaultLog));
   EXPECT_TRUE(ui.boxes.empty());

@@ -25,11 +25,12 @@ inline constexpr long TDATA_EVENT_RELEASED = 5;    // the agent released the col
 
 // Notify targets, by notify mode:
 //   0: a TDATA_CALLBACK, called with (handle, event);
-//   1: a TDATA_WINDOW, called synchronously with the session's notify message number (see
-//      TDATA_SetNotifyMessage), the handle and the event, as a window would receive them;
+//   1: a TDATA_WINDOW, called synchronously with the target's context (the window it stands
+//      for), the session's notify message number (see TDATA_SetNotifyMessage), the handle
+//      and the event, as a window would receive them;
 //   any other mode: a TDATA_CALLBACK_MODE, called with (handle, event, mode).
 using TDATA_CALLBACK = void (*)(HTDATA handle, long event);
-using TDATA_WINDOW = void (*)(long message, HTDATA handle, long event);
+using TDATA_WINDOW = void (*)(void* context, long message, HTDATA handle, long event);
 using TDATA_CALLBACK_MODE = void (*)(HTDATA handle, long event, long mode);
 inline constexpr long TDATA_NOTIFY_CALLBACK = 0;
 inline constexpr long TDATA_NOTIFY_WINDOW = 1;
@@ -37,6 +38,7 @@ inline constexpr long TDATA_NOTIFY_WINDOW = 1;
 struct TDATA_TARGET {
   TDATA_CALLBACK callback = nullptr;
   TDATA_WINDOW window = nullptr;
+  void* context = nullptr;  // handed back to the window target
   TDATA_CALLBACK_MODE callbackMode = nullptr;
 };
 

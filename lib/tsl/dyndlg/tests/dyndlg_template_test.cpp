@@ -84,6 +84,66 @@ TEST(DynDlgTemplate, TheLoginTemplate) {
   EXPECT_EQ(AnswerText({}), "");
 }
 
+// Each value of an answer reads back whole as a parameter list: those holding separators,
+// braces or quotes go between braces, every other value is written as it stands, and one
+// that braces cannot carry is written empty.
+TEST(DynDlgTemplate, AnswerValuesReadBackWholeAsAParameterList) {
+  const struct {
+    const char* value;
+    const char* written;  // between "X = " and " ; "
+    const char* readBack;
+  } cases[] = {
+      {"s3cret", "s3cret", "s3cret"},
+      {"", "", nullptr},  // no value
+      {"two words", "two words", "two words"},
+      {"  padded  ", "  padded  ", "padded"},  // the reader trims blanks, as it always did
+      {"a=b", "a=b", "a=b"},
+      {"C:\\tmp\\x", "C:\\tmp\\x", "C:\\tmp\\x"},
+      {"s3cret;x", "{s3cret;x}", "s3cret;x"},
+      {"ops ; PASSWORD = zzz", "{ops ; PASSWORD = zzz}", "ops ; PASSWORD = zzz"},
+      {"a,b", "{a,b}", "a,b"},
+      {"{braced}", "{{braced}}", "{braced}"},
+      {"x{y}z", "{x{y}z}", "x{y}z"},
+      {"say \"hi; there\"", "{say \"hi; there\"}", "say \"hi; there\""},
+      {"\"}\"", "{\"}\"}", "\"}\""},
+      {"x};USER={root", "", nullptr},  // braces that do not pair up
+      {"a{b", "", nullptr},
+      {"say \"hi", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<Field> fields(3);
+    fields[0].label = "USER";
+    fields[0].value = "first";
+    fields[1].label = "X";
+    fields[1].value = c.value;
+    fields[2].label = "LAST";
+    fields[2].value = "end";
+    const std::string answer = AnswerText(fields);
+    EXPECT_EQ(answer, std::string("USER = first ; X = ") + c.written + " ; LAST = end ; ");
+    EXPECT_EQ(CarriedInAnswer(c.value), c.readBack != nullptr || *c.value == '\0');
+    std::unique_ptr<TPARMLIST, decltype(&TSL_ParmFree)> l(TSL_ParmAlloc(answer.c_str()), TSL_ParmFree);
+    ASSERT_NE(l, nullptr);
+    // Still three fields, in their order, none added or hidden.
+    ASSERT_EQ(TSL_ParmGetParmCount(l.get()), 3);
+    char buf[256];
+    for (long i = 0; i < 3; ++i) {
+      TSL_ParmGetParmName(l.get(), i, buf, sizeof buf);
+      EXPECT_EQ(std::string(buf), fields[static_cast<size_t>(i)].label);
+    }
+    if (c.readBack == nullptr) {
+      EXPECT_EQ(TSL_ParmGetValCount(l.get(), "X"), 0);
+    } else {
+      ASSERT_EQ(TSL_ParmGetValCount(l.get(), "X"), 1);
+      ASSERT_GT(TSL_ParmGetVal(l.get(), "X", 0, buf, sizeof buf), 0);
+      EXPECT_EQ(std::string(buf), c.readBack);
+    }
+    ASSERT_GT(TSL_ParmGetVal(l.get(), "LAST", 0, buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf), "end");
+  }
+  EXPECT_EQ(UncarriedReason("PASSWORD"), "The value of PASSWORD holds braces or quotes that do not pair up");
+}
+
 TEST(DynDlgTemplate, NoParameterAtAll) {
   for (const char* text : {static_cast<const char*>(nullptr), "", "   "}) {
     const Template t = Parse(text);

@@ -1,12 +1,15 @@
 // What a person sees: the popup with three alerts on a real X server, captured from the root
-// window. Labels, the three lines of the list and the details of the first alert must hold
-// text pixels; the picture stays in the test folder to be looked at.
+// window. Labels and the details of the first alert must be shown whole in their boxes, the
+// three lines of the list must show their columns, and no horizontal scroll bar may be
+// there; the picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -57,9 +60,16 @@ TEST(AlertPopupScreenshot, ThreeAlertsWithTheFirstOnesDetails) {
   const int shown[] = {8000, 8001, 8002, 8004, 8006, 8008, 8010, 8012, 8014, talertdg::kIdIncident, talertdg::kIdPriority,
                        talertdg::kIdTime, talertdg::kIdEventObject, talertdg::kIdAlertObject, talertdg::kIdMessage};
   for (int id : shown) {
-    SCOPED_TRACE(id);
-    EXPECT_GT(DarkPixels(img, OnScreen(popup->Item(id))), 8) << popup->ItemText(id);
+    std::string why;
+    EXPECT_TRUE(testkit::LabelTextWhole(img, popup->ItemAs<QLabel>(id), &why)) << id << ": " << why;
   }
+  // No horizontal scroll bar: the strip along the list's bottom, below its three lines, is
+  // bare.
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  const QRect listOnScreen = OnScreen(list);
+  const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  const QRect bottom(listOnScreen.left() + 3, listOnScreen.bottom() - bar - 2, listOnScreen.width() - 6, bar);
+  EXPECT_TRUE(testkit::InkBounds(img, bottom, 40).isNull()) << testkit::RectText(testkit::InkBounds(img, bottom, 40));
   // Each line shows its time, event object and message in their columns (the first one on
   // the selection's highlight).
   int row = 0;

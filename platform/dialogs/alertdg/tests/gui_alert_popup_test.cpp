@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -112,9 +114,17 @@ TEST_F(AlertPopup, AlertsAreListedTheFirstSelectedWithItsDetails) {
   // The time fits its column whole (with the few pixels a cell keeps free at its sides).
   EXPECT_LT(QFontMetrics(List()->font()).horizontalAdvance(second->text(0)) + 8, List()->columnWidth(0));
 
-  // The operator clicks the second line: its details, its texts as they came.
+  // The last stop lies past the list's edge: the message column runs to the edge, the blank
+  // part after it is not shown, and the list never scrolls sideways.
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Popup(), 30000));
-  const QRect row = List()->visualItemRect(second);  // all columns, wider than the view
+  EXPECT_GT(List()->TabStops()[2], List()->viewport()->width());
+  EXPECT_EQ(List()->header()->sectionViewportPosition(2) + List()->columnWidth(2), List()->viewport()->width());
+  EXPECT_TRUE(List()->isColumnHidden(3));
+  EXPECT_FALSE(List()->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(List()->headerItem()->text(1), QStringLiteral("Event Object"));  // the names under the hidden header
+
+  // The operator clicks the second line: its details, its texts as they came.
+  const QRect row = List()->visualItemRect(second);
   QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 10, row.center().y()));
   EXPECT_EQ(TcTree::ItemOf(List()->CurrentNode()), second);
   EXPECT_EQ(Values(), (std::vector<std::string>{"43", "5", "11/14/23 23:14:21", "", "CPUWATCH",

@@ -1,10 +1,12 @@
 // What a person sees: a dynamic dialog with a description, two fields, a status line and
-// three buttons on a real X server. The texts must stand where the layout puts them; the
-// picture stays in the test folder to be looked at.
+// three buttons on a real X server. Each static text must be shown whole in its box (the
+// description's two lines, the last not cut), the fields and buttons must show their texts;
+// the picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <string>
 
@@ -34,7 +36,11 @@ TEST(DynDlgScreenshot, ATemplatesDialogOnARealDisplay) {
   ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
     return DarkPixels(i, OnScreen(dlg.Item(2))) > 8 && DarkPixels(i, OnScreen(dlg.Item(200))) > 8;
   })) << "no text appeared within the deadline";
-  for (int id : {200, 1001, 1002, 1003, 1004, 210, 6, 7, 2}) {
+  for (int id : {200, 1001, 1003, 210}) {
+    std::string why;
+    EXPECT_TRUE(testkit::LabelTextWhole(img, dlg.ItemAs<QLabel>(id), &why)) << id << ": " << why;
+  }
+  for (int id : {1002, 1004, 6, 7, 2}) {
     SCOPED_TRACE(id);
     EXPECT_GT(DarkPixels(img, OnScreen(dlg.Item(id))), 8) << dlg.ItemText(id);
   }

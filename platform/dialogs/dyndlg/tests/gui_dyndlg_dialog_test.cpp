@@ -8,11 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <string>
 
-#include "dialog_driver.h"
+#include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/dialogs/dyndlg.h"
 #include "vzk/dialogs/dyndlg_dialog.h"
@@ -22,10 +23,9 @@
 
 namespace {
 
-using dyndlg_test::Click;
-using dyndlg_test::Type;
-using dyndlg_test::WhenDialogRuns;
 using tdyndlg::DynDialog;
+using tdyndlg::kDialogTemplateId;
+using vzk::ui::Dialog;
 
 constexpr const char* kLogin = "DLGTITLE=Login;USER=;PASSWORD={,STYLE=PAS};DLGRESULT=OKCANCEL;";
 
@@ -53,8 +53,8 @@ tdyndlg::Template Parsed(const char* text) {
   return t;
 }
 
-QTimer* TimeoutTimer(DynDialog* dlg) {
-  for (QTimer* t : dlg->findChildren<QTimer*>())
+QTimer* TimeoutTimer(Dialog& dlg) {
+  for (QTimer* t : dlg.findChildren<QTimer*>())
     if (t->isActive()) return t;
   return nullptr;
 }
@@ -110,30 +110,29 @@ TEST(DynDlgDialog, FieldKindsFromStyles) {
 TEST(DynDlgDialog, LoginAnsweredByTheOperator) {
   const struct {
     const char* name;
-    std::function<void(DynDialog*)> act;
+    std::function<void(testkit::DialogStep&)> act;
     int result;
     const char* answer;  // nullptr: none
   } cases[] = {
-      {"typed and OK",
-       [](DynDialog* d) {
-         Type(d, 1002, "bob");
-         Type(d, 1004, "s3 cr,et;");
-         Click(d, 1);
-       },
-       1, "USER = bob ; PASSWORD = s3 cr,et; ; "},
-      {"Cancel", [](DynDialog* d) { Type(d, 1002, "bob"); Click(d, 2); }, 2, nullptr},
+      {"typed and OK", [](testkit::DialogStep& s) { s.Type(1002, "bob").Type(1004, "s3 cr et").Press(1); }, 1,
+       "USER = bob ; PASSWORD = s3 cr et ; "},
+      // Separators, braces and quotes go in braces, so that the answer reads back whole.
+      {"separators typed", [](testkit::DialogStep& s) { s.Type(1002, "ops ; PASSWORD = zzz").Type(1004, "s3cret;x").Press(1); },
+       1, "USER = {ops ; PASSWORD = zzz} ; PASSWORD = {s3cret;x} ; "},
+      {"Cancel", [](testkit::DialogStep& s) { s.Type(1002, "bob").Press(2); }, 2, nullptr},
       // Enter presses the default button, which is Cancel here.
-      {"Enter", [](DynDialog* d) { QTest::keyClick(d->Item(1002), Qt::Key_Return); }, 2, nullptr},
-      {"Escape", [](DynDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, 2, nullptr},
+      {"Enter", [](testkit::DialogStep& s) { s.Key(1002, Qt::Key_Return); }, 2, nullptr},
+      {"Escape", [](testkit::DialogStep& s) { s.Key(0, Qt::Key_Escape); }, 2, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WhenDialogRuns([&](DynDialog* d) {
-      EXPECT_EQ(d->windowTitle(), QStringLiteral("Login"));
-      c.act(d);
-      return true;
-    });
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    testkit::DialogStep step =
+        driver.Dialog(kDialogTemplateId).Do([](Dialog& d) { EXPECT_EQ(d.windowTitle(), QStringLiteral("Login")); });
+    c.act(step);
     const Outcome o = Show(kLogin);
+    EXPECT_TRUE(driver.Finished());
     EXPECT_EQ(o.result, c.result);
     EXPECT_EQ(o.hasAnswer, c.answer != nullptr);
     if (c.answer != nullptr) {
@@ -144,45 +143,56 @@ TEST(DynDlgDialog, LoginAnsweredByTheOperator) {
 
 TEST(DynDlgDialog, YesAndNoEndWithTheirIdsAndGiveTheAnswer) {
   for (int id : {6, 7}) {
-    WhenDialogRuns([id](DynDialog* d) {
-      Click(d, id);
-      return true;
-    });
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kDialogTemplateId).Press(id);
     const Outcome o = Show("DLGRESULT=YESNOCANCEL;HOST=db1");
     EXPECT_EQ(o.result, id);
     EXPECT_EQ(o.answer, "HOST = db1 ; ");
   }
 }
 
-TEST(DynDlgDialog, ARequiredFieldLeftBlankKeepsTheDialogOpen) {
-  for (const bool statusLine : {true, false}) {
-    SCOPED_TRACE(statusLine);
+// A blank required field, or a value whose braces or quotes do not pair up, keeps the dialog
+// open: the focus on the field, the reason in the status line with the warning sound, or in
+// a message box when there is no status line (a blank field then only sounds).
+TEST(DynDlgDialog, ABlankRequiredFieldOrAnUncarriedValueKeepsTheDialogOpen) {
+  const struct {
+    const char* what;
+    bool statusLine;
+    const char* typed;  // into NAME
+    const char* reason;  // in the status line or the box; nullptr: none
+    bool box;
+  } cases[] = {
+      {"blank, status line", true, "", "Required field 'NAME' is blank", false},
+      {"blank, no status line", false, "", nullptr, false},
+      {"unpaired brace, status line", true, "a{b", "The value of NAME holds braces or quotes that do not pair up", false},
+      {"stray quote, no status line", false, "say \"hi", "The value of NAME holds braces or quotes that do not pair up",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     testkit::UiRecorder ui;
-    int pass = 0;
-    WhenDialogRuns([&](DynDialog* d) {
-      if (pass++ == 0) {
-        Click(d, 1);  // NAME is blank
-        return false;
-      }
-      // Still open, the focus on the blank field, the warning sound, the reason when there is
-      // a status line to write it in.
-      EXPECT_TRUE(d->isVisible());
-      EXPECT_EQ(d->focusWidget(), d->Item(1002));
-      EXPECT_EQ(ui.beeps, std::vector<uint32_t>{vzk::ui::kMbIconExclamation});
-      if (statusLine) {
-        EXPECT_EQ(d->ItemText(210), "Required field 'NAME' is blank");
-      } else {
-        EXPECT_EQ(d->Item(210), nullptr);
-      }
-      Type(d, 1002, "alice");
-      Click(d, 1);
-      return true;
-    });
-    const std::string templ = std::string("NAME=,STYLE=REQ;OTHER=x") + (statusLine ? ";DLGERR=Enter a name" : "");
+    testkit::DialogDriver driver(ui);
+    auto step = driver.Dialog(kDialogTemplateId).Type(1002, c.typed).Press(1);
+    if (c.box) driver.Box(c.reason, vzk::ui::kIdOk);
+    step.Do([&](Dialog& d) {
+          EXPECT_TRUE(d.isVisible());
+          EXPECT_EQ(d.focusWidget(), d.Item(1002));
+          EXPECT_EQ(ui.beeps, c.box ? std::vector<uint32_t>{} : std::vector<uint32_t>{vzk::ui::kMbIconExclamation});
+          if (c.statusLine) {
+            EXPECT_EQ(d.ItemText(210), c.reason);
+          } else {
+            EXPECT_EQ(d.Item(210), nullptr);
+          }
+        })
+        .Type(1002, "alice")
+        .Press(1);
+    const std::string templ = std::string("NAME=,STYLE=REQ;OTHER=x") + (c.statusLine ? ";DLGERR=Enter a name" : "");
     const Outcome o = Show(templ.c_str());
-    EXPECT_EQ(pass, 2);
+    EXPECT_TRUE(driver.Finished());
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.answer, "NAME = alice ; OTHER = x ; ");
+    EXPECT_EQ(ui.boxes.size(), c.box ? 1u : 0u);
   }
 }
 
@@ -195,18 +205,24 @@ TEST(DynDlgDialog, TheTimeOutEndsWithTheDefaultButtonAndTheInitialValues) {
       {"DLGTIMEOUT=10;USER=init;DLGRESULT=OK", 1, "USER = init ; "},
       {"DLGTIMEOUT=10;USER=init;DLGRESULT=YESNOCANCEL,NO", 7, "USER = init ; "},
       {"DLGTIMEOUT=10;USER=init;DLGRESULT=OKCANCEL", 2, nullptr},
+      // An initial value the answer cannot carry is given empty.
+      {"DLGTIMEOUT=10;USER=init;NOTE={a{b}", 1, "USER = init ; NOTE =  ; "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.templ);
-    WhenDialogRuns([](DynDialog* d) {
-      QTimer* t = TimeoutTimer(d);
-      if (t == nullptr) return false;  // started from the posted message
-      EXPECT_EQ(t->interval(), 10000);
-      Type(d, 1002, "typed but never read");
-      vzk::ui::SendMessage(d, vzk::ui::kWmTimer, tdyndlg::kTimeoutTimer);
-      return true;
-    });
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kDialogTemplateId)
+        .Do([](Dialog& d) {
+          // Started by the message the dialog posted itself, which came before this.
+          QTimer* t = TimeoutTimer(d);
+          ASSERT_NE(t, nullptr);
+          EXPECT_EQ(t->interval(), 10000);
+        })
+        .Type(1002, "typed but never read")
+        .Do([](Dialog& d) { vzk::ui::SendMessage(&d, vzk::ui::kWmTimer, tdyndlg::kTimeoutTimer); });
     const Outcome o = Show(c.templ);
+    EXPECT_TRUE(driver.Finished());
     EXPECT_EQ(o.result, c.result);
     EXPECT_EQ(o.hasAnswer, c.answer != nullptr);
     if (c.answer != nullptr) {
@@ -217,39 +233,40 @@ TEST(DynDlgDialog, TheTimeOutEndsWithTheDefaultButtonAndTheInitialValues) {
 
 TEST(DynDlgDialog, PressingOkRestartsTheTimeAndTheTimerEndsTheDialogByItself) {
   testkit::UiRecorder ui;
-  int pass = 0;
-  WhenDialogRuns([&](DynDialog* d) {
-    QTimer* t = TimeoutTimer(d);
-    if (t == nullptr) return false;
-    if (pass == 0) {
-      if (t->remainingTime() > 9500) return false;  // wait until some time has gone
-      ++pass;
-      Click(d, 1);  // blank required field: stays open, the time starts again
-      EXPECT_TRUE(d->isVisible());
-      EXPECT_GT(TimeoutTimer(d)->remainingTime(), 9500);
-      vzk::ui::SendMessage(d, vzk::ui::kWmTimer, tdyndlg::kTimeoutTimer);
-    }
-    return true;
-  });
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kDialogTemplateId)
+      .Do([](Dialog& d) {
+        // Some time goes by.
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return TimeoutTimer(d)->remainingTime() <= 9500; }, 9000));
+      })
+      .Press(1)  // blank required field: stays open, the time starts again
+      .Do([](Dialog& d) {
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_GT(TimeoutTimer(d)->remainingTime(), 9500);
+        vzk::ui::SendMessage(&d, vzk::ui::kWmTimer, tdyndlg::kTimeoutTimer);
+      });
   Outcome o = Show("DLGTIMEOUT=10;NEED=,STYLE=REQ;DLGERR");
-  EXPECT_EQ(pass, 1);
+  EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(o.result, 1);  // the time-out passes the required check by
   EXPECT_EQ(o.answer, "NEED =  ; ");
 
   // A real one-second time-out, with no one there.
+  driver.Dialog(kDialogTemplateId);
   o = Show("DLGTIMEOUT=1;DLGRESULT=YESNO,YES;A=1");
   EXPECT_EQ(o.result, 6);
   EXPECT_EQ(o.answer, "A = 1 ; ");
 }
 
 TEST(DynDlgDialog, ATemplateWithoutParametersOffersCancelOnly) {
-  WhenDialogRuns([](DynDialog* d) {
-    EXPECT_EQ(d->windowTitle(), QStringLiteral("No Dialog Template Provided"));
-    EXPECT_EQ(d->findChildren<QPushButton*>().size(), 1);
-    EXPECT_EQ(d->ItemText(2), "Cancel");
-    Click(d, 2);
-    return true;
-  });
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kDialogTemplateId)
+      .Do([](Dialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("No Dialog Template Provided"));
+        EXPECT_EQ(d.findChildren<QPushButton*>().size(), 1);
+        EXPECT_EQ(d.ItemText(2), "Cancel");
+      })
+      .Press(2);
   char* answer = reinterpret_cast<char*>(1);
   EXPECT_EQ(TDYNDLG_DoCustomDlg(qApp, nullptr, nullptr, &answer), 2);
   EXPECT_EQ(answer, nullptr);
@@ -257,16 +274,17 @@ TEST(DynDlgDialog, ATemplateWithoutParametersOffersCancelOnly) {
 
 TEST(DynDlgDialog, BeepWhenAskedAndCentredOverTheOwner) {
   testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
   QWidget owner;
   owner.setGeometry(100, 120, 600, 400);
   owner.show();
-  WhenDialogRuns([&](DynDialog* d) {
-    EXPECT_EQ(ui.beeps, std::vector<uint32_t>{vzk::ui::kBeepDefault});
-    // Within the few pixels a window frame added after the placing may take.
-    EXPECT_LE((d->geometry().center() - owner.geometry().center()).manhattanLength(), 12);
-    Click(d, 1);
-    return true;
-  });
+  driver.Dialog(kDialogTemplateId)
+      .Do([&](Dialog& d) {
+        EXPECT_EQ(ui.beeps, std::vector<uint32_t>{vzk::ui::kBeepDefault});
+        // Within the few pixels a window frame added after the placing may take.
+        EXPECT_LE((d.geometry().center() - owner.geometry().center()).manhattanLength(), 12);
+      })
+      .Press(1);
   EXPECT_EQ(TDYNDLG_DoCustomDlg(qApp, &owner, "DLGBEEP;X=1", nullptr), 1);
 
   // Kept inside the screen when the owner hangs over its corner.

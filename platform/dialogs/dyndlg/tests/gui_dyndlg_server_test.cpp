@@ -7,23 +7,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "dialog_driver.h"
+#include "testkit/dialog_driver.h"
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
 #include "tsl/log.h"
+#include "tsl/parms.h"
 #include "tsl/status.h"
 #include "vzk/dialogs/dyndlg.h"
+#include "vzk/dialogs/dyndlg_dialog.h"
 
 namespace {
 
-using dyndlg_test::Click;
-using dyndlg_test::Type;
-using dyndlg_test::WhenDialogRuns;
-using tdyndlg::DynDialog;
+using tdyndlg::kDialogTemplateId;
+using vzk::ui::Dialog;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -120,32 +121,32 @@ class DynDlgServer : public ::testing::Test {
   Trace trace_;
   testkit::Session console_;
   testkit::Session program_;
+  testkit::UiRecorder ui_;
+  testkit::DialogDriver driver_{ui_};
 };
+
+// The text of a 540's answer.
+std::string AnswerOf(const testkit::Reply& r) {
+  return r.data.size() > 16 && Word(r.data, 12) > 0 ? std::string(r.data.c_str() + 16) : std::string();
+}
 
 TEST_F(DynDlgServer, ADialogRequestIsShownAndAnsweredToItsSender) {
   const struct {
     const char* name;
-    std::function<void(DynDialog*)> act;
+    std::function<void(testkit::DialogStep&)> act;
     int32_t result;
     const char* answer;  // nullptr: no text
   } cases[] = {
-      {"OK",
-       [](DynDialog* d) {
-         Type(d, 1002, "bob");
-         Type(d, 1004, "s3cr3t");
-         Click(d, 1);
-       },
-       1, "USER = bob ; PASSWORD = s3cr3t ; "},
-      {"Cancel", [](DynDialog* d) { Click(d, 2); }, 2, nullptr},
+      {"OK", [](testkit::DialogStep& s) { s.Type(1002, "bob").Type(1004, "s3cr3t").Press(1); }, 1,
+       "USER = bob ; PASSWORD = s3cr3t ; "},
+      {"Cancel", [](testkit::DialogStep& s) { s.Press(2); }, 2, nullptr},
   };
   int32_t requestId = 40;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WhenDialogRuns([&](DynDialog* d) {
-      EXPECT_EQ(d->windowTitle(), QStringLiteral("Login"));
-      c.act(d);
-      return true;
-    });
+    testkit::DialogStep step =
+        driver_.Dialog(kDialogTemplateId).Do([](Dialog& d) { EXPECT_EQ(d.windowTitle(), QStringLiteral("Login")); });
+    c.act(step);
     const TMSG_CMDID id = SendAndHandle(Request(0, ++requestId, 1, kLogin));
     const testkit::Reply r = program_.Wait(id);
     ASSERT_EQ(r.type, TMSG_TYPE_DIALOG_RTN);
@@ -165,18 +166,95 @@ TEST_F(DynDlgServer, ADialogRequestIsShownAndAnsweredToItsSender) {
   }
 }
 
+// What the operator types cannot re-parse the answer: values with separators, braces or
+// quotes arrive in braces and read back whole with the parameter-list reader; plain values
+// are written as they always were.
+TEST_F(DynDlgServer, TypedValuesReachTheRequesterWholeAndPlainOnesAsBefore) {
+  const struct {
+    const char* user;
+    const char* password;
+    const char* answer;  // the 540's text
+  } cases[] = {
+      // Written as they always were.
+      {"bob", "s3cr3t", "USER = bob ; PASSWORD = s3cr3t ; "},
+      {"", "", "USER =  ; PASSWORD =  ; "},
+      {"Jane Doe", "pass word", "USER = Jane Doe ; PASSWORD = pass word ; "},
+      {"DOMAIN\\ops", "a=b=c", "USER = DOMAIN\\ops ; PASSWORD = a=b=c ; "},
+      {"ops@host", "%s%d", "USER = ops@host ; PASSWORD = %s%d ; "},
+      // In braces.
+      {"ops", "s3cret;x", "USER = ops ; PASSWORD = {s3cret;x} ; "},
+      {"ops ; PASSWORD = zzz", "real", "USER = {ops ; PASSWORD = zzz} ; PASSWORD = real ; "},
+      {"a,b", "{x}", "USER = {a,b} ; PASSWORD = {{x}} ; "},
+      {"\"quoted; user\"", "{}{}", "USER = {\"quoted; user\"} ; PASSWORD = {{}{}} ; "},
+  };
+  int32_t requestId = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    driver_.Dialog(kDialogTemplateId).Type(1002, c.user).Type(1004, c.password).Press(1);
+    const TMSG_CMDID id = SendAndHandle(Request(0, ++requestId, 1, kLogin));
+    const testkit::Reply r = program_.Wait(id);
+    ASSERT_EQ(r.type, TMSG_TYPE_DIALOG_RTN);
+    EXPECT_EQ(Word(r.data, 8), 1);
+    const std::string answer = AnswerOf(r);
+    EXPECT_EQ(answer, c.answer);
+    // The requester's reading: two fields, each with what was typed.
+    std::unique_ptr<TPARMLIST, decltype(&TSL_ParmFree)> l(TSL_ParmAlloc(answer.c_str()), TSL_ParmFree);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(TSL_ParmGetParmCount(l.get()), 2);
+    char buf[256] = {};
+    for (const auto& [name, typed] : {std::pair<const char*, const char*>{"USER", c.user}, {"PASSWORD", c.password}}) {
+      if (*typed == '\0') {
+        EXPECT_EQ(TSL_ParmGetValCount(l.get(), name), 0) << name;
+        continue;
+      }
+      ASSERT_EQ(TSL_ParmGetValCount(l.get(), name), 1) << name;
+      TSL_ParmGetVal(l.get(), name, 0, buf, sizeof buf);
+      EXPECT_EQ(std::string(buf), typed) << name;
+    }
+  }
+}
+
+// A value braces cannot carry is refused at OK like a blank required field: the reason in
+// the status line, or in a message box without one, the dialog stays open and no answer
+// goes until the operator mends it.
+TEST_F(DynDlgServer, AValueWhoseBracesDoNotPairUpIsRefusedAndNothingIsSent) {
+  const std::string reason = "The value of PASSWORD holds braces or quotes that do not pair up";
+  // With a status line.
+  driver_.Dialog(kDialogTemplateId)
+      .Type(1002, "bob")
+      .Type(1004, "x};USER={root")
+      .Press(1)
+      .Do([&](Dialog& d) {
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.ItemText(210), reason);
+        EXPECT_EQ(d.focusWidget(), d.Item(1004));
+        EXPECT_EQ(ui_.beeps, std::vector<uint32_t>{vzk::ui::kMbIconExclamation});
+      })
+      .Type(1004, "x{}")
+      .Press(1);
+  TMSG_CMDID id = SendAndHandle(Request(0, 7, 1, std::string(kLogin) + "DLGERR;"));
+  testkit::Reply r = program_.Wait(id);
+  EXPECT_EQ(Word(r.data, 4), 7);
+  EXPECT_EQ(AnswerOf(r), "USER = bob ; PASSWORD = {x{}} ; ");
+
+  // Without one: a box; then Cancel, and the answer is the cancel's.
+  auto step = driver_.Dialog(kDialogTemplateId).Type(1004, "say \"hi").Press(1);
+  driver_.Box(reason, vzk::ui::kIdOk);
+  step.Do([](Dialog& d) { EXPECT_TRUE(d.isVisible()); }).Press(2);
+  id = SendAndHandle(Request(0, 8, 1, kLogin));
+  r = program_.Wait(id);
+  EXPECT_EQ(Word(r.data, 4), 8);
+  EXPECT_EQ(Word(r.data, 8), 2);
+  EXPECT_EQ(AnswerOf(r), "");
+  EXPECT_TRUE(driver_.Finished());
+}
+
 TEST_F(DynDlgServer, NoReplyWantedSendsNothingAndOtherMessagesAreNotRequests) {
   // Reply not wanted: the dialog runs, and the next answer the program gets is the next
   // request's.
-  WhenDialogRuns([](DynDialog* d) {
-    Click(d, 1);
-    return true;
-  });
+  driver_.Dialog(kDialogTemplateId).Press(1);
   SendAndHandle(Request(0, 1, 0, "X=1"));
-  WhenDialogRuns([](DynDialog* d) {
-    Click(d, 1);
-    return true;
-  });
+  driver_.Dialog(kDialogTemplateId).Press(1);
   SendAndHandle(Request(0, 2, 1, "X=2"));
   const testkit::Reply r = program_.Next();
   ASSERT_EQ(r.type, TMSG_TYPE_DIALOG_RTN);
@@ -209,10 +287,7 @@ TEST_F(DynDlgServer, LongTemplatesAndAnswersTravelWhole) {
     expected += key + " = " + value + " ; ";
   }
   ASSERT_GT(templ.size(), 4096u);
-  WhenDialogRuns([](DynDialog* d) {
-    Click(d, 1);
-    return true;
-  });
+  driver_.Dialog(kDialogTemplateId).Press(1);
   const TMSG_CMDID id = SendAndHandle(Request(0, 9, 1, templ));
   const testkit::Reply r = program_.Wait(id);
   ASSERT_EQ(r.type, TMSG_TYPE_DIALOG_RTN);
@@ -221,59 +296,45 @@ TEST_F(DynDlgServer, LongTemplatesAndAnswersTravelWhole) {
 }
 
 TEST_F(DynDlgServer, ConsoleCommandsReachTheAgentAsTheOperatorAnswered) {
-  testkit::UiRecorder ui;
   // Without a template the wrapped command goes as it stands, placeholders and all.
+  driver_.Box("Command completed successfully!", vzk::ui::kIdOk);
   EXPECT_EQ(Execute("CMD={backup @ENTITYID@}"), 0);
   EXPECT_EQ(AgentCommand(1), "EXECUTECMD SRV1.db;CMD={backup SRV1.db};USER=@USER@;PASSWORD=@PASSWORD@;");
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text, "Command completed successfully!");
-  EXPECT_EQ(ui.boxes[0].caption, "");
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].caption, "");
 
+  driver_.Box("Command completed successfully!", vzk::ui::kIdOk);
   EXPECT_EQ(Execute("COMMAND=restart @ENTITYID@;DIRECTCMD=YES"), 0);
   EXPECT_EQ(AgentCommand(2), "restart SRV1.db");
 
   // OK fills the placeholders with what the operator typed, each value in braces.
   const std::string withLogin = std::string("CMD={backup};DLGTEMPLATE={") + kLogin + "}";
-  WhenDialogRuns([](DynDialog* d) {
-    Type(d, 1002, "bob");
-    Type(d, 1004, "p w;x,y");
-    Click(d, 1);
-    return true;
-  });
+  driver_.Dialog(kDialogTemplateId).Type(1002, "bob").Type(1004, "p w;x,y").Press(1);
+  driver_.Box("Command completed successfully!", vzk::ui::kIdOk);
   EXPECT_EQ(Execute(withLogin.c_str()), 0);
   EXPECT_EQ(AgentCommand(3), "EXECUTECMD SRV1.db;CMD={backup};USER={bob};PASSWORD={p w;x,y};");
 
-  // Cancel sends nothing; a value that would break its braces is refused and sends nothing:
-  // the agent's next command is the one after them.
-  WhenDialogRuns([](DynDialog* d) {
-    Click(d, 2);
-    return true;
-  });
+  // Cancel sends nothing; a value that would break its braces is refused in the dialog, which
+  // stays open until cancelled: the agent's next command is the one after them.
+  driver_.Dialog(kDialogTemplateId).Press(2);
   EXPECT_EQ(Execute(withLogin.c_str()), 0);
-  WhenDialogRuns([](DynDialog* d) {
-    Type(d, 1002, "bob");
-    Type(d, 1004, "x};USER={root");
-    Click(d, 1);
-    return true;
-  });
-  ui.boxes.clear();
-  EXPECT_EQ(Execute(withLogin.c_str()), -1);
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text,
-            "The value of PASSWORD holds braces or quotes that do not pair up; the command was not sent.");
+  auto step = driver_.Dialog(kDialogTemplateId).Type(1002, "bob").Type(1004, "x};USER={root").Press(1);
+  driver_.Box("The value of PASSWORD holds braces or quotes that do not pair up", vzk::ui::kIdOk);
+  step.Press(2);
+  EXPECT_EQ(Execute(withLogin.c_str()), 0);
+  driver_.Box("Command completed successfully!", vzk::ui::kIdOk);
   EXPECT_EQ(Execute("CMD=after;DIRECTCMD=TRUE"), 0);
   EXPECT_EQ(AgentCommand(4), "after");
   EXPECT_EQ(AgentCommands().size(), 4u);
+  EXPECT_TRUE(driver_.Finished());
 }
 
 TEST_F(DynDlgServer, OutcomesAndFailuresOfConsoleCommands) {
-  testkit::UiRecorder ui;
   // A refused command: its status text in a box when the list asks for it, else no box.
+  driver_.Box("Refused as asked", vzk::ui::kIdOk);
   EXPECT_EQ(Execute("CMD=refuse;STATUSMESSAGEBOX"), 0);
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text, "Refused as asked");
   EXPECT_EQ(Execute("CMD=refuse"), 0);
-  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(AgentCommands().size(), 2u);
 
   const struct {
@@ -281,16 +342,19 @@ TEST_F(DynDlgServer, OutcomesAndFailuresOfConsoleCommands) {
     const char* parms;
     const char* path;
     const char* entity;
+    const char* box;  // the operator is told; nullptr: not
   } failures[] = {
-      {"no path", "CMD=x", "", "E"},
-      {"no entity", "CMD=x", "QORT.TA", nullptr},
-      {"no parameters", "", "QORT.TA", "E"},
-      {"no command", "DLGTEMPLATE={X=1}", "QORT.TA", "E"},
-      {"unknown agent", "CMD=x", "QORT.NOSUCHAGENT", "E"},
-      {"unwrappable", "CMD=a}b", "QORT.TA", "E"},
+      {"no path", "CMD=x", "", "E", nullptr},
+      {"no entity", "CMD=x", "QORT.TA", nullptr, nullptr},
+      {"no parameters", "", "QORT.TA", "E", nullptr},
+      {"no command", "DLGTEMPLATE={X=1}", "QORT.TA", "E", nullptr},
+      {"unknown agent", "CMD=x", "QORT.NOSUCHAGENT", "E", nullptr},
+      {"unwrappable", "CMD=a}b", "QORT.TA", "E",
+       "The command holds braces or quotes that do not pair up; the command was not sent."},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.name);
+    if (f.box != nullptr) driver_.Box(f.box, vzk::ui::kIdOk);
     TSL_ResetStatus(0);
     EXPECT_EQ(TDYNDLG_ExecuteCommand(console_.get(), qApp, nullptr, f.path, f.entity, f.parms, 20000), -1);
     EXPECT_GT(TSL_GetStatusCount(), 0);
@@ -301,13 +365,7 @@ TEST_F(DynDlgServer, OutcomesAndFailuresOfConsoleCommands) {
 
 TEST_F(DynDlgServer, TheTraceOfAConsoleCommandMasksThePassword) {
   trace_.Bind(tree_.root(), console_.get());
-  testkit::UiRecorder ui;
-  WhenDialogRuns([](DynDialog* d) {
-    Type(d, 1002, "bob");
-    Type(d, 1004, "top secret;pw");
-    Click(d, 1);
-    return true;
-  });
+  driver_.Dialog(kDialogTemplateId).Type(1002, "bob").Type(1004, "top secret;pw").Press(1);
   const std::string parms = std::string("CMD=refuse;DLGTEMPLATE={") + kLogin + "}";
   EXPECT_EQ(Execute(parms.c_str()), 0);
   EXPECT_EQ(AgentCommand(1), "EXECUTECMD SRV1.db;CMD={refuse};USER={bob};PASSWORD={top secret;pw};");

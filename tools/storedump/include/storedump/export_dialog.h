@@ -9,7 +9,8 @@
 
 namespace storedump {
 
-// Control ids.
+// The dialog's template, and its control ids.
+inline constexpr int kExportDialogId = 101;
 inline constexpr int kIdServer = 1001, kIdEntity = 1003, kIdStore = 1005, kIdStartDate = 1007, kIdStartTime = 1008,
                      kIdEndDate = 1010, kIdEndTime = 1011, kIdConfig = 1013, kIdLog = 1015, kIdOutput = 1017,
                      kIdSeparator = 1019;

@@ -66,8 +66,17 @@ int TimeoutResult(const Template& t);
 // The button ids of a button set, in the order they stand (OK, Yes, No, Cancel).
 std::vector<int> ButtonIds(Buttons b);
 
-// For each field: its label, " = ", its value and " ; ".
+// For each field: its label, " = ", its value and " ; ". A value that holds ";", ",", "{",
+// "}" or a double quote is written between braces ("PASSWORD = {s3cret;x} ; "), so that a
+// reader of parameter lists gives it back whole and it cannot add or hide fields; a value
+// that braces cannot carry (CarriedInAnswer) is written empty. Every other value is written
+// as it stands.
 std::string AnswerText(const std::vector<Field>& fields);
+
+// Whether an answer carries the value whole: its braces and double quotes pair up.
+bool CarriedInAnswer(const std::string& value);
+// Why the value of the field labelled label cannot be carried.
+std::string UncarriedReason(const std::string& label);
 
 // The field of a label, compared without regard to case, or nullptr.
 const Field* FindField(const std::vector<Field>& fields, const std::string& label);

@@ -8,9 +8,15 @@
 // texts, user pointers, bitmap sets, styles and parent marks, insert it, then entry i holds
 // node i.
 //
+// Tab stops make columns: each stop ends a column and the last column takes the rest of the
+// width. A stop past the right edge sets no width: its column runs to the edge and the
+// columns after it are not shown, so that stops never make a horizontal scroll bar.
+//
 // Notifications go to the parent widget as window messages (vzk/ui/message.h), sent at once,
 // with the control as wParam and a TcNotification* as lParam (valid during the call):
-//   kTcNotifySelect (1184)  a node was selected by the user, or by SelectIndex;
+//   kTcNotifySelect (1184)  a node was selected by the user (a click, a key, or a row
+//                           selected through the accessibility interface), or by
+//                           SelectIndex;
 //   kTcNotifyOpen   (1194)  the user asked to open or close a node (its button, a double
 //                           click); the control does not open it itself: the parent
 //                           inserts or deletes its children, and IsNotifiedNodeOpen tells
@@ -111,6 +117,9 @@ class TcTree : public QTreeWidget {
   // pixels from the left edge, in ascending order. unit is kept as given.
   int SetTabStops(int index, int count, int unit, const int* positions);  // 155
   std::vector<int> TabStops() const { return tabStops_; }
+  // Names of the columns from the left, for assistive technology: the header that would show
+  // them stays hidden, but screen readers read them as the columns' names.
+  void SetColumnNames(const std::vector<std::string>& names);
   // A set of up to four bitmaps: closed, closed selected, open, open selected (null images:
   // the first). Its index, or a negative code.
   int AddBitmapSet(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4);         // 127
@@ -167,12 +176,15 @@ class TcTree : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   int Insert(TcNode* parent, int at, int n, TcDefs& defs);
   void Notify(uint32_t msg, TcNode* node);
   void AskOpen(TcNode* node, bool wasOpen);
   void ApplyColumns();
+  void FitColumns();
+  void ApplyColumnNames();
   void ApplyDecoration();
   QIcon IconOf(int set) const;
 
@@ -182,6 +194,7 @@ class TcTree : public QTreeWidget {
   int rowHeight_ = 0;
   QSize bitmapSize_{16, 16};
   std::vector<int> tabStops_;
+  std::vector<std::string> columnNames_;
   int tabUnit_ = 0;
   std::vector<QIcon> sets_;
   QIcon defaultSet_;

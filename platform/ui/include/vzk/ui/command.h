@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vzk/ui/runtime_class.h"
 
@@ -68,5 +69,11 @@ class CommandTarget : public Object {
   std::map<uint32_t, UpdateHandler> updates_;
   std::map<uint32_t, UpdateRange> updateRanges_;
 };
+
+// A command's state from the first target of route that knows it; a command that none
+// knows is disabled (*known false).
+CmdUI QueryRoute(const std::vector<CommandTarget*>& route, uint32_t id, bool* known = nullptr);
+// Runs the command at the first target of route that handles it; false when none did.
+bool ExecuteOnRoute(const std::vector<CommandTarget*>& route, uint32_t id);
 
 }  // namespace vzk::ui

@@ -1,9 +1,13 @@
 #pragma once
-// The file, font and print dialogs go through one replaceable provider, so that tests answer
-// them. The desktop provider shows Qt's dialogs.
+// The file, font, print and print preview dialogs and context menus go through one
+// replaceable provider, so that tests answer them. The desktop provider shows Qt's dialogs
+// and menus.
+#include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class QPrinter;
@@ -35,6 +39,24 @@ struct FontChoice {
 
 enum class DialogOutcome { kOk, kCancel, kFailed };
 
+// A context menu as it is shown: each item's state after the update handlers ran.
+struct PopupMenuItem {
+  uint32_t id = 0;  // 0 for a separator or a submenu
+  std::string text;
+  bool separator = false;
+  bool enabled = true;
+  bool checked = false;
+  std::vector<PopupMenuItem> items;  // a submenu's items
+};
+
+struct PopupMenuRequest {
+  std::vector<PopupMenuItem> items;
+  QPoint globalPos;
+};
+
+// Paints the pages of a document on the printer it is given (the preview's or the real one).
+using PaintPages = std::function<void(QPrinter* printer)>;
+
 class CommonDialogs {
  public:
   virtual ~CommonDialogs() = default;
@@ -45,6 +67,12 @@ class CommonDialogs {
   // Printer set-up and the print dialog work on the printer the caller keeps.
   virtual DialogOutcome PrintSetup(QWidget* owner, QPrinter* printer) = 0;
   virtual DialogOutcome Print(QWidget* owner, QPrinter* printer) = 0;
+  // A preview of the pages that paint draws on printer's pages; kOk when the user printed
+  // from it.
+  virtual DialogOutcome PrintPreview(QWidget* owner, QPrinter* printer, const PaintPages& paint) = 0;
+  // Shows a context menu at its point until an item is chosen or the menu is dismissed: the
+  // command id chosen, 0 when none was.
+  virtual uint32_t PopupMenu(QWidget* owner, const PopupMenuRequest& request) = 0;
 };
 
 // Installs a provider (not owned); nullptr restores the desktop one.

@@ -3,6 +3,15 @@
 // button's click (push, check or radio) is the command of its id (OK 1 and Cancel 2 end the
 // dialog after OnOK / OnCancel); Enter presses the default button and Escape is Cancel.
 // Window messages reach a dialog through message.h like any object.
+//
+// Control notices come from the user: a click, a key, a choice from a list. Filling a list
+// or combo box, selecting in it, or setting a text, check or tab by program raises none,
+// with one exception kept from the original platform: a single-line edit notifies kChanged
+// for every change of its text, also one set by program (a multi-line edit does not). A
+// dialog that wants a notice for its own change posts one with PostNotify.
+//
+// An edit, list or combo box that follows a static text in the table takes that text (less
+// its "&") as its accessible name, as screen readers name a control by its label.
 #include <QDialog>
 #include <functional>
 #include <map>
@@ -19,10 +28,25 @@ class DataExchange;
 // What a control tells its dialog.
 enum class ControlNotify {
   kClicked,        // a button was pressed
-  kChanged,        // an edit's text changed
-  kSelChange,      // a list or combo box selection changed
+  kChanged,        // an edit's text changed, or the text typed into a combo box's edit
+  kSelChange,      // the user chose another item of a list or combo box, or another tab
   kDoubleClicked,  // a list item was double-clicked
 };
+
+class Dialog;
+
+// Watches the modal runs of dialogs and property sheets (a test's dialog driver): told when
+// one has been initialised and shown and is about to run its modal loop, and when that loop
+// has ended (window null when it was destroyed while it ran). One observer at a time;
+// nullptr removes it.
+class ModalObserver {
+ public:
+  virtual ~ModalObserver() = default;
+  virtual void OnModalStart(QDialog* window) = 0;
+  virtual void OnModalEnd(QDialog* window, int result) = 0;
+};
+void SetModalObserver(ModalObserver* observer);
+ModalObserver* GetModalObserver();
 
 // Centres window over owner (or the screen when owner is null or hidden) and keeps it on
 // screen.
@@ -79,6 +103,9 @@ class Dialog : public QDialog, public CommandTarget {
 
   // Handlers of control notifications beyond the button commands.
   void OnNotify(int id, ControlNotify code, std::function<void()> handler);
+  // Queues a notice of control id, delivered from the event loop as the user's would be
+  // (dropped when the dialog is gone by then).
+  void PostNotify(int id, ControlNotify code);
 
  protected:
   virtual bool OnInitDialog();  // default: UpdateData(false); true
@@ -101,6 +128,7 @@ class Dialog : public QDialog, public CommandTarget {
   QFont font_;
   DialogBaseUnits units_;
   std::map<int, QWidget*> items_;
+  std::map<int, QWidget*> labelled_;  // label id -> the control it names
   std::map<std::pair<int, ControlNotify>, std::function<void()>> notifyHandlers_;
   std::string buildError_;
   int result_ = 0;

@@ -22,6 +22,7 @@ enum class ControlKind {
   kGroupBox,
   kListBox,
   kComboBox,
+  kTabControl,     // a row of tabs; its tabs are added by the program
   kCustom,         // a control of a registered window class (className)
 };
 
@@ -46,6 +47,9 @@ enum : uint32_t {
   kStyleSort = 0x4000,          // list and combo boxes keep their items sorted
   kStyleThreeState = 0x8000,    // a check box with a third state
   kStyleVScroll = 0x10000,
+  // A check box or radio button that does not check itself: a click only notifies, and the
+  // dialog sets the check (CheckButton). Such radio buttons uncheck no others.
+  kStyleNoAutoCheck = 0x20000,
 };
 
 struct ControlDef {

@@ -4,9 +4,13 @@
 // bars named by id. Menu items, toolbar buttons and accelerators send commands by id along
 // the frame's route (commands.h); their enabled, checked and text state comes from the
 // update handlers, run before a menu opens and on a short idle timer for toolbars.
+//
+// Frames and dialogs without an icon of their own show the application's (app_icon.h).
 #include <QImage>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPoint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPainter;
 class QToolBar;
 class QTimer;
 
@@ -121,7 +126,14 @@ class MainFrame : public FrameWindow {
   QMdiArea* MdiArea() const { return mdi_; }
   ChildFrame* ActiveChildFrame() const;
   std::vector<ChildFrame*> ChildFrames() const;
-  void AddChildFrame(ChildFrame* frame);  // the MDI area owns it from now on
+  // The MDI area owns the frame from now on. A frame not given a size before takes three
+  // quarters of the area's width and height, at the next cascade place.
+  void AddChildFrame(ChildFrame* frame);
+
+  // Paints the MDI area's background (over the area's own) on every paint of its viewport;
+  // a resize repaints the whole of it. Empty: the area's own background only.
+  using BackgroundPainter = std::function<void(QPainter& painter, const QRect& viewport)>;
+  void SetBackgroundPainter(BackgroundPainter painter);
 
   void MDIActivate(ChildFrame* frame);
   void MDIMaximize(ChildFrame* frame);
@@ -133,7 +145,10 @@ class MainFrame : public FrameWindow {
   std::vector<CommandTarget*> CommandRoute() override;
 
  private:
+  QPoint NextCascadePlace(QSize size);
+
   QMdiArea* mdi_ = nullptr;
+  int cascade_ = 0;  // the place of the next child frame made without a size
 };
 
 class ChildFrame : public FrameWindow {
@@ -168,5 +183,13 @@ class ChildFrame : public FrameWindow {
   MainFrame* main_ = nullptr;
   View* view_ = nullptr;
 };
+
+// Shows the items of menu (a popup of a menu table) as a context menu at globalPos, after
+// the update handlers of owner's command route set each item's state (a command no target
+// knows is disabled). The route: owner and the command targets among its parents up to its
+// frame, then the frame's route (a child frame's is followed by its main frame and the
+// application). Returns the id chosen, 0 when the menu was dismissed; with send, the chosen
+// command also runs on that route. The menu goes through the common-dialog provider.
+uint32_t TrackPopupMenu(QWidget* owner, const MenuDef& menu, QPoint globalPos, bool send = false);
 
 }  // namespace vzk::ui

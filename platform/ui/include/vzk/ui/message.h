@@ -25,7 +25,15 @@ bool HasMessageHandler(QObject* target, uint32_t msg);
 // Runs target's handler now and returns its result; 0 when target is null or has none.
 intptr_t SendMessage(QObject* target, uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
 // Queues the message for target; false when target is null. A message for an object that is
-// destroyed before delivery is discarded.
+// destroyed before delivery is discarded. Messages posted to one object arrive in the order
+// posted.
 bool PostMessage(QObject* target, uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
+
+// Weak registrations of windows, for code that must keep a window in a plain number (a C
+// context pointer): a registration finds its window until the window is destroyed or the
+// registration ended, and nothing after. Numbers are never 0 and never reused. UI thread only.
+uintptr_t RegisterWindow(QObject* window);
+void UnregisterWindow(uintptr_t registration);
+QObject* FindRegisteredWindow(uintptr_t registration);
 
 }  // namespace vzk::ui

@@ -1,8 +1,9 @@
 #pragma once
-// Message boxes, beeps and help requests go through one replaceable notifier, so that tests
-// read what a program would have shown and choose the answer. The desktop notifier shows Qt
-// message boxes, beeps through Qt and writes help requests to standard error (there is no
-// help engine on this platform).
+// Message boxes, beeps, tones and help requests go through one replaceable notifier, so that
+// tests read what a program would have shown and choose the answer. The desktop notifier
+// shows Qt message boxes, beeps through Qt (a tone too: the desktop offers no tone generator
+// to rely on) and writes help requests to standard error (there is no help engine on this
+// platform).
 #include <cstdint>
 #include <string>
 
@@ -65,6 +66,8 @@ class Notifier {
   // Returns the button chosen (kIdOk ...).
   virtual int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, uint32_t flags) = 0;
   virtual void Beep(uint32_t sound) = 0;
+  // A tone of hz for ms milliseconds; the base beeps.
+  virtual void Tone(uint32_t hz, uint32_t ms);
   // False when the help could not be shown.
   virtual bool Help(QWidget* owner, const HelpRequest& request) = 0;
 };
@@ -81,6 +84,7 @@ inline int MessageBox(QWidget* owner, const std::string& text, const std::string
   return GetNotifier().MessageBox(owner, text, caption, flags);
 }
 inline void MessageBeep(uint32_t sound = kBeepSimple) { GetNotifier().Beep(sound); }
+inline void Tone(uint32_t hz, uint32_t ms) { GetNotifier().Tone(hz, ms); }
 inline bool ShowHelp(QWidget* owner, const HelpRequest& request) { return GetNotifier().Help(owner, request); }
 
 }  // namespace vzk::ui

@@ -2,14 +2,12 @@
 // the one index or none that OK gives back.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
-#include <QTest>
+#include <functional>
 
 #include "defs_fixture.h"
-#include "window_list_driver.h"
-#include "vzk/ui/notifier.h"
+#include "testkit/dialog_driver.h"
+#include "testkit/ui_recorder.h"
 #include "vzkmon/window_list_dlg.h"
 
 namespace {
@@ -27,16 +25,21 @@ class WindowList : public defs_test::CfgFolder {
     const std::string cfg = Cfg(text);
     ASSERT_EQ(defs.Load(cfg, defs_test::Entity("1.0"), "GRAPH"), 3);
   }
-  // Runs the dialog over the windows with the driver's step; what DoModal gave.
-  int Run(const std::string& cls, testkit::DialogDriver::Step step) {
+  // Runs the dialog over the windows of class cls, acted on by the script that act writes
+  // for its step; what DoModal gave.
+  int Run(const std::string& cls, const std::function<void(testkit::DialogStep&)>& act) {
     CTarnWindowListDlg dlg;
     dlg.SetClass(cls);
     dlg.SetWndDefArray(&defs);
     dlg.SetSelectionCount(count);
     dlg.SetSelectionBuffer(buffer);
-    testkit::DialogDriver driver;
-    driver.Expect(CTarnWindowListDlg::kDialogId, std::move(step));
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    testkit::DialogStep step = driver.Dialog(CTarnWindowListDlg::kDialogId);
+    act(step);
     const int rc = dlg.DoModal();
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_TRUE(ui.boxes.empty());
     count = dlg.GetSelectionCount();
     return rc;
   }
@@ -49,14 +52,17 @@ TEST_F(WindowList, OneIndexOrNone) {
   std::vector<std::string> listed;
   std::string label;
   // A pick: the index of the picked name.
-  EXPECT_EQ(Run("GRAPH", [&](vzk::ui::Dialog& d) {
-              auto* list = d.ItemAs<QListWidget>(CTarnWindowListDlg::kList);
-              ASSERT_NE(list, nullptr);
-              for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
-              label = d.ItemText(CTarnWindowListDlg::kLabel);
-              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-              QTest::mouseClick(d.ItemAs<QPushButton>(vzk::ui::kIdOk), Qt::LeftButton);
-            }),
+  EXPECT_EQ(Run("GRAPH",
+                [&](testkit::DialogStep& s) {
+                  s.Do([&](vzk::ui::Dialog& d) {
+                     auto* list = d.ItemAs<QListWidget>(CTarnWindowListDlg::kList);
+                     ASSERT_NE(list, nullptr);
+                     for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+                     label = d.ItemText(CTarnWindowListDlg::kLabel);
+                   })
+                      .Choose(CTarnWindowListDlg::kList, "DISKS load")
+                      .Press(vzk::ui::kIdOk);
+                }),
             vzk::ui::kIdOk);
   EXPECT_EQ(listed, (std::vector<std::string>{"CPU load", "DISKS load", "NET load"}));
   EXPECT_EQ(label, "Graph Windows:");
@@ -66,10 +72,11 @@ TEST_F(WindowList, OneIndexOrNone) {
 
   // OK without a pick: no index.
   buffer[0] = 77;
-  EXPECT_EQ(Run("PRIMARY", [&](vzk::ui::Dialog& d) {
-              label = d.ItemText(CTarnWindowListDlg::kLabel);
-              QTest::mouseClick(d.ItemAs<QPushButton>(vzk::ui::kIdOk), Qt::LeftButton);
-            }),
+  EXPECT_EQ(Run("PRIMARY",
+                [&](testkit::DialogStep& s) {
+                  s.Do([&](vzk::ui::Dialog& d) { label = d.ItemText(CTarnWindowListDlg::kLabel); })
+                      .Press(vzk::ui::kIdOk);
+                }),
             vzk::ui::kIdOk);
   EXPECT_EQ(label, "Windows:");
   EXPECT_EQ(count, 0);
@@ -77,11 +84,10 @@ TEST_F(WindowList, OneIndexOrNone) {
 
   // Cancel after a pick: count and buffer as they were.
   count = 2;
-  EXPECT_EQ(Run("GRAPH", [&](vzk::ui::Dialog& d) {
-              auto* list = d.ItemAs<QListWidget>(CTarnWindowListDlg::kList);
-              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-              QTest::mouseClick(d.ItemAs<QPushButton>(vzk::ui::kIdCancel), Qt::LeftButton);
-            }),
+  EXPECT_EQ(Run("GRAPH",
+                [&](testkit::DialogStep& s) {
+                  s.Choose(CTarnWindowListDlg::kList, "NET load").Press(vzk::ui::kIdCancel);
+                }),
             vzk::ui::kIdCancel);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(buffer[0], 77);

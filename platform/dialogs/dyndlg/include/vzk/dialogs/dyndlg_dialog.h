@@ -1,7 +1,9 @@
 #pragma once
 // The modal dialog of a template: a table dialog (vzk/ui/dialog.h) laid out by
 // dyndlg_layout.h. OK, Yes and No read the fields and end the dialog unless a required field
-// is blank; Cancel ends it at once; the time-out ends it with the default button's result.
+// is blank or a value holds braces or quotes that the answer cannot carry (the reason in the
+// status line, or in a message box without one); Cancel ends it at once; the time-out ends
+// it with the default button's result. The dialog is built in memory: its template id is 0.
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace tdyndlg {
 inline constexpr uint32_t kMsgStartTimeout = 1225;  // kWmUser + 201
 // The window timer of the time-out (its ticks arrive as kWmTimer with this id).
 inline constexpr uint32_t kTimeoutTimer = 1;
+// The template id of every dynamic dialog (Dialog::Template().id).
+inline constexpr int kDialogTemplateId = 0;
 
 vzk::ui::DialogDef DialogDefOf(const Template& t, const Layout& l);
 
