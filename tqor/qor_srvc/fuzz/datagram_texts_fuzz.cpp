@@ -1,8 +1,9 @@
 // The texts that anyone may send to an enumeration listener (enumeration requests and
 // replies, alert datagrams, the heartbeat words), from three loopback hosts, one of them a
 // known heartbeat partner's, handled by a server state as its listener hands them on.
-// Whatever comes: the known-QOR list stays within its cap, a QOR that is known keeps its
-// id and connect string, and the heartbeat partner lists stay within theirs.
+// Whatever comes: the QORs learned from datagrams stay within their share of the known-QOR
+// list, a QOR that is known keeps its id and connect string, and the heartbeat partner
+// lists stay within their caps.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,11 +13,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tqor/qormon.h"
 #include "tqor/qordata.h"
 #include "tqor/server.h"
+#include "tqor/server_guard.h"
 #include "tqor/server_hb.h"
 #include "tqor/server_qorlist.h"
 #include "tqor/server_sessions.h"
@@ -28,10 +31,11 @@
 namespace {
 
 constexpr long kMaxMonitor = 4;
-constexpr long kMaxKnown = 8;
+constexpr long kMaxDiscovered = 6;
 constexpr const char* kPartnerConnect = "SOCKET,STREAM,CLIENT,127.0.0.2,41000";
 
 HTQOR gQ = nullptr;
+std::string gRoot;
 long gEnumSlot = -1;
 int gSinkPort = 0;
 
@@ -41,15 +45,23 @@ void Setup() {
   TSL_InitLocks();
   char dir[] = "/tmp/datagram_texts_fuzz_XXXXXX";
   if (mkdtemp(dir) == nullptr) __builtin_trap();
-  const std::string root = dir;
+  gRoot = dir;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(gRoot, ec);
+  });
+  const std::string root = gRoot;
   const std::string cfg = root + "/vzkscom.cfg";
   HCFG h = TSL_CfgOpen(cfg.c_str(), TSL_CFG_READWRITE);
+  // No log: the target runs in the caller's folder.
+  SetLong(h, "LOGFILE/DEFAULT", "LOGGING", 0);
   SetLong(h, "QOR_INFO", "MaxMonitorQors", kMaxMonitor);
-  SetLong(h, "QOR_INFO", "MaxKnownQors", kMaxKnown);
+  SetLong(h, "QOR_INFO", "MaxDiscoveredQors", kMaxDiscovered);
   TSL_CfgClose(h);
   TQOR_SetConfigPath(cfg.c_str());
   gQ = TQOR_Alloc();
   if (gQ == nullptr) __builtin_trap();
+  TQOR_ReadGuardSettings(gQ);
   gQ->qorId = 1;
   std::strcpy(gQ->qorName, "QORA");
   std::strcpy(gQ->domainName, "DEFAULT");
@@ -94,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TQOR_HandleDatagramText(gQ, gEnumSlot, text.substr(0, std::min(text.size(), text.find('\0'))));
   TSL_ResetStatus(0);
 
-  if (TQOR_CountQors(gQ) > TQOR_MaxKnownQors(gQ)) __builtin_trap();
+  long discovered = 0;
+  for (const auto& e : gQ->qors) discovered += e.inUse && e.discovered ? 1 : 0;
+  if (discovered > kMaxDiscovered || static_cast<long>(gQ->qors.size()) > TQOR_MAX_QORS) __builtin_trap();
   const TQOR_QORENTRY* b = TQOR_FindQorByName(gQ, "QORB");
   if (b == nullptr || b->qorId != 2 || std::strcmp(b->connectString, kPartnerConnect) != 0) __builtin_trap();
   if (TQOR_HBCountPartners(gQ, TQOR_HB_MONITORLIST) > kMaxMonitor) __builtin_trap();
