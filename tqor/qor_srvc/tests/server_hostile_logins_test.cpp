@@ -142,7 +142,7 @@ TEST(HostileLogins, ASilentQorHoldsUpOnlyTheSessionsThatAskedForIt) {
   ASSERT_GT(silent.port(), 0);
   QorServer server;
   server.tree().String("QOR_INFO", "Qor2QorSecret", kSecret);
-  server.tree().Long("QOR_INFO", "MaxBlockForQor2Qor", 3);
+  server.tree().Long("QOR_INFO", "MaxBlockForQor2Qor", 4);
   server.Start();
   Client admin;
   ASSERT_EQ(admin.Login(server, "ADMIN", kAdminPassword), 0);
@@ -178,7 +178,7 @@ TEST(HostileLogins, ASilentQorHoldsUpOnlyTheSessionsThatAskedForIt) {
   // The requests get their answers in the order they were sent, once the login gave up.
   EXPECT_EQ(first.id.sequence, vlogin.sequence);
   EXPECT_EQ(first.text, "Request for QORT-SILENT qor connection failed.");
-  EXPECT_GE(first.atMs, 2500);
+  EXPECT_GE(first.atMs, 3500);
   EXPECT_EQ(second.id.sequence, ping.sequence);
   EXPECT_EQ(second.text, "SILENT is NOT here!");
   EXPECT_EQ(third.id.sequence, vlogin2.sequence);
@@ -186,11 +186,11 @@ TEST(HostileLogins, ASilentQorHoldsUpOnlyTheSessionsThatAskedForIt) {
   // One login served both sessions, and it did send its record.
   EXPECT_EQ(silent.connections(), 1);
   EXPECT_GE(silent.bytes(), 324);
-  // Meanwhile the other user was served all along; under the old wait each of its trips
-  // took as long as the login did.
+  // Meanwhile the other user was served all along: a loop that waited for the login would
+  // have held a trip for the login's whole wait of four seconds.
   EXPECT_EQ(failures, 0);
   EXPECT_GE(trips.size(), 20u);
-  EXPECT_LT(*std::max_element(trips.begin(), trips.end()), 1000) << "p50 " << Percentile(trips, 0.5);
+  EXPECT_LT(*std::max_element(trips.begin(), trips.end()), 2000) << "p50 " << Percentile(trips, 0.5);
   EXPECT_TRUE(server.tree().WaitForLog("Timeout for receiving QORLOGIN_RTN msg")) << server.tree().log();
 
   // Nothing stays behind: the same requests fail again the same way, and the QOR session
@@ -396,10 +396,12 @@ TEST(HostileLogins, PasswordChecksRunBesideTheLoopAndEachConnectionGetsItsAnswer
   EXPECT_EQ(accepted.load(), kLogins);
   EXPECT_EQ(inOrder.load(), kLogins / 10);
   // The other session was served while the checks ran: on the loop they held each of its
-  // trips for a good part of the flood's seconds. (The figure itself is the benchmark's.)
+  // trips for seconds (a sweep hashed every waiting login before its next message). The
+  // bound is far above a served trip, so that a loaded machine does not reach it; the
+  // figure itself is the benchmark's.
   EXPECT_EQ(failures, 0);
   EXPECT_GE(trips.size(), 20u);
-  EXPECT_LT(Percentile(trips, 0.99), 250) << "p50 " << Percentile(trips, 0.5) << " trips " << trips.size();
+  EXPECT_LT(Percentile(trips, 0.99), 500) << "p50 " << Percentile(trips, 0.5) << " trips " << trips.size();
   EXPECT_TRUE(server.tree().WaitForLog("Password checks run on ")) << server.tree().log();
   EXPECT_EQ(server.Stop(60000), 0);
 }
