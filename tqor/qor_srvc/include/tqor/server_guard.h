@@ -13,7 +13,9 @@
 //   PreLoginSessionShare   percent of the session table open to connections before login (50)
 //   MaxPreLoginPerAddress  connections before login from one address (32); a new one
 //                          closes the oldest of them
-//   MaxSessionsPerUser     sessions of one user who is no administrator (64)
+//   MaxSessionsPerUser     sessions of one user who is no administrator (512: half the
+//                          table, room for a program of the entity library that holds its
+//                          256 connections and the user's other programs)
 //   AdminReserveSessions   slots of the session table that only administrators' logins
 //                          take (8)
 //   LoginFailDelayMS       delay of the next answer to an address after a failed login
@@ -66,7 +68,7 @@ struct TQOR_GUARD_SETTINGS {
   long maxBufferedBytes = 256L * 1024 * 1024;
   long preLoginSharePercent = 50;
   long preLoginPerAddress = 32;
-  long maxSessionsPerUser = 64;
+  long maxSessionsPerUser = 512;
   long adminReserveSessions = 8;
   long loginDelayMs = 500;
   long loginDelayMaxMs = 4000;
