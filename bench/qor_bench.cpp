@@ -44,11 +44,11 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "qorfiles/admin_setup.h"
+#include "qorfiles/security.h"
 #include "testkit/wire_message.h"
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
-#include "tqor/admin_setup.h"
-#include "tqor/security.h"
 #include "tqor/server_hash_pool.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"

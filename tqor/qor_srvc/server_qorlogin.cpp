@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "qorfiles/settings.h"
 #include "server_q2q.h"
 #include "tqor/server_guard.h"
 #include "tqor/server_qorlist.h"
-#include "tqor/server_settings.h"
 #include "tsl/status.h"
 
 using q2q::Text;

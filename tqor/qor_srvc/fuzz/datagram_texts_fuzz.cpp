@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tqor/qormon.h"
-#include "tqor/qordata.h"
+#include "qorfiles/qormon.h"
+#include "qorfiles/qordata.h"
 #include "tqor/server.h"
 #include "tqor/server_guard.h"
 #include "tqor/server_hb.h"

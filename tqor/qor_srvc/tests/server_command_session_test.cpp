@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "server_agent_client.h"
+#include "testkit/server_agent_client.h"
 #include "tsl/cfg.h"
 
 namespace {

@@ -21,6 +21,7 @@
 
 #include "server_session_fixture.h"
 #include "testkit/eventually.h"
+#include "tqor/server_sessions.h"
 #include "tsl/status.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "tqor/server.h"
-#include "tqor/security.h"
+#include "qorfiles/security.h"
 
 struct TQOR_SESSION;
 struct TQOR_HASH_POOL;
