@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -188,9 +189,14 @@ TEST(HostileLogins, ASilentQorHoldsUpOnlyTheSessionsThatAskedForIt) {
   EXPECT_EQ(silent.connections(), 1);
   EXPECT_GE(silent.bytes(), 324);
   // Meanwhile the other user was served all along: a loop that waited for the login would
-  // have held a trip for the login's whole wait of four seconds.
+  // have held a trip for the login's whole wait of four seconds. Nearly every trip is a
+  // served one's few milliseconds; the rare one a loaded machine holds up stays far below
+  // the login's wait.
   EXPECT_EQ(failures, 0);
   EXPECT_GE(trips.size(), 20u);
+  std::printf("other session's trips during the silent login: %zu, p50 %ld ms, p99 %ld ms, max %ld ms\n", trips.size(),
+              Percentile(trips, 0.5), Percentile(trips, 0.99), Percentile(trips, 1.0));
+  EXPECT_LT(Percentile(trips, 0.99), 50);
   EXPECT_LT(*std::max_element(trips.begin(), trips.end()), 2000) << "p50 " << Percentile(trips, 0.5);
   EXPECT_TRUE(server.tree().WaitForLog("Timeout for receiving QORLOGIN_RTN msg")) << server.tree().log();
 
@@ -402,6 +408,8 @@ TEST(HostileLogins, PasswordChecksRunBesideTheLoopAndEachConnectionGetsItsAnswer
   // figure itself is the benchmark's.
   EXPECT_EQ(failures, 0);
   EXPECT_GE(trips.size(), 20u);
+  std::printf("other session's trips during %d logins: %zu, p50 %ld ms, p99 %ld ms, max %ld ms\n", kLogins,
+              trips.size(), Percentile(trips, 0.5), Percentile(trips, 0.99), Percentile(trips, 1.0));
   EXPECT_LT(Percentile(trips, 0.99), 500) << "p50 " << Percentile(trips, 0.5) << " trips " << trips.size();
   EXPECT_TRUE(server.tree().WaitForLog("Password checks run on ")) << server.tree().log();
   EXPECT_EQ(server.Stop(60000), 0);
