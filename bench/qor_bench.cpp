@@ -13,7 +13,10 @@
 // is paired the same way. The idle CPU is the server's own CPU time over at least 30 s,
 // with a bare epoll_wait loop of the same time-out measured over the same seconds. And the
 // round trips while connections come and go at 1,000 a second over the quiet ones (the
-// same server, alternating blocks).
+// same server, alternating blocks). And logins a second while 24 logins are in flight at
+// once against a password stored with the default 20,000 PBKDF2 iterations, with the
+// round trips of another session meanwhile; the reference is the same number of threads as
+// the server's password checkers doing the same checks back to back in this process.
 //   qor_bench [--quick]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -43,9 +46,10 @@
 #include "bench_util.h"
 #include "qorfiles/admin_setup.h"
 #include "qorfiles/security.h"
-#include "qorfiles/security.h"
+#include "testkit/wire_message.h"
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
+#include "tqor/server_hash_pool.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
 #include "vzk/os/process.h"
@@ -63,32 +67,9 @@ constexpr const char* kPassword = "bench-Pw1";
 uint32_t Be(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
-void PutBe(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-
 // A built message as it travels: frame prefix, header and triples in network order.
 std::string Wire(long type, TMSG_TRIPLE to, const void* data, long length, TMSG_CMDID id = {1, 1}) {
-  const TMSG_TRIPLE from{};
-  TMSG* m = TMSG_BuildMessage(type, &id, nullptr, &from, 1, &to, length, data);
-  const auto* b = reinterpret_cast<const unsigned char*>(m);
-  int32_t total = 0;
-  std::memcpy(&total, b + 8, 4);
-  std::string out(8 + static_cast<size_t>(total), '\0');
-  auto* o = reinterpret_cast<unsigned char*>(out.data());
-  PutBe(o, TIPC_FRAME_MAGIC);
-  PutBe(o + 4, static_cast<uint32_t>(total));
-  std::memcpy(o + 8, b, static_cast<size_t>(total));
-  for (int w = 0; w < 14 + 3; ++w) {
-    uint32_t v;
-    std::memcpy(&v, b + 4 * w, 4);
-    PutBe(o + 8 + 4 * w, v);
-  }
-  TMSG_Free(m);
-  return out;
+  return testkit::WireMessage(type, to, data, length, id);
 }
 
 bool WriteAll(int fd, const char* p, size_t n) {
@@ -516,6 +497,96 @@ int ChurnFigures(bool quick) {
   return 0;
 }
 
+// Logins a second with 24 in flight (each: connect, log in as ADMIN, close), against the
+// same checks done by as many threads as the server has checkers; and the round trips of
+// another session during the login blocks.
+int LoginFigures(int rounds) {
+  // The server's ADMIN is stored as a real store holds passwords: 20,000 iterations.
+  const long iterations = TSEC_GetHashIterations();
+  TSEC_SetHashIterations(20000);
+  char stored[TSEC_NAME_SIZE] = {};
+  TSEC_HashPassword(kPassword, stored);
+  Server server;
+  TSEC_SetHashIterations(iterations);
+  if (!server.Start(ServerProgram())) {
+    std::fprintf(stderr, "qor_bench: the login server did not start\n");
+    return 1;
+  }
+  const int c = Dial(server.port());
+  Reader reader(c);
+  if (Login(c, reader) < 0) {
+    std::fprintf(stderr, "qor_bench: login failed\n");
+    return 1;
+  }
+  const long threads = TQOR_HashThreads(0);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const char command[] = "NOSUCHCOMMAND";
+  const std::string frame = Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, command, sizeof command);
+  constexpr int kInFlight = 24;
+  std::vector<double> tripsMs;
+  const auto logins = [&] {
+    std::atomic<bool> stop{false};
+    std::atomic<long> done{0}, failed{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kInFlight; ++i)
+      clients.emplace_back([&] {
+        while (!stop.load()) {
+          const int fd = Dial(server.port());
+          Reader r(fd);
+          if (fd >= 0 && Login(fd, r) >= 0) ++done;
+          else ++failed;
+          if (fd >= 0) close(fd);
+        }
+      });
+    Reader tr(c);
+    const auto t0 = Clock::now();
+    const long before = done.load();
+    while (bench::Since(t0) < bench::BlockSeconds()) {
+      const auto t = Clock::now();
+      if (!WriteAll(c, frame.data(), frame.size()) || tr.Next().empty()) break;
+      tripsMs.push_back(bench::Since(t) * 1e3);
+    }
+    const double rate = static_cast<double>(done.load() - before) / bench::Since(t0);
+    stop = true;
+    for (auto& t : clients) t.join();
+    if (failed.load() > 0) std::fprintf(stderr, "qor_bench: %ld logins failed\n", failed.load());
+    return rate;
+  };
+  const auto checks = [&] {
+    std::atomic<bool> stop{false};
+    std::atomic<long> done{0};
+    std::vector<std::thread> workers;
+    const auto t0 = Clock::now();
+    for (long i = 0; i < threads; ++i)
+      workers.emplace_back([&] {
+        while (!stop.load()) {
+          int rehash = 0;
+          if (TSEC_CheckPassword(kPassword, stored, &rehash) == 1) ++done;
+        }
+      });
+    while (bench::Since(t0) < bench::BlockSeconds()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double rate = static_cast<double>(done.load()) / bench::Since(t0);
+    stop = true;
+    for (auto& t : workers) t.join();
+    return rate;
+  };
+  bench::Paired p(2);
+  bench::AbbaRounds(p, 0, 1, rounds, logins, checks);
+  std::sort(tripsMs.begin(), tripsMs.end());
+  const auto pct = [&](double f) {
+    return tripsMs.empty() ? 0.0 : tripsMs[std::min(tripsMs.size() - 1, static_cast<size_t>(f * static_cast<double>(tripsMs.size())))];
+  };
+  std::printf("figure: qor_logins_per_s %.0f logins/s (%u cores, %ld password threads, %d in flight)\n", p.Rate(0), cores,
+              threads, kInFlight);
+  std::printf("figure: pbkdf2_checks_per_s %.0f checks/s (%ld threads)\n", p.Rate(1), threads);
+  std::printf("figure: qor_rtt_p50_during_logins %.2f ms\nfigure: qor_rtt_p99_during_logins %.2f ms (%zu trips)\n",
+              pct(0.5), pct(0.99), tripsMs.size());
+  std::printf("ratio: qor_logins_vs_pbkdf2 %.3f\n", p.Ratio(0, 1));
+  std::fflush(stdout);
+  close(c);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -712,6 +783,7 @@ int main(int argc, char** argv) {
   for (int fd : extra) close(fd);
   extra.clear();
   if (ChurnFigures(args.quick) != 0) return fail("the churn figures failed");
+  if (LoginFigures(rounds) != 0) return fail("the login figures failed");
   kill(relay, SIGKILL);
   waitpid(relay, nullptr, 0);
   return 0;

@@ -100,20 +100,37 @@ int TIPC_Close(HTIPC h) {
   return tmsg::CloseSkt(h);
 }
 
-int TIPC_Connect(HTIPC h, const char* peerConnectString, long timeoutMs) {
+namespace {
+
+// Whether a connect may be tried on the handle (else the reason is pushed).
+bool Connectable(HTIPC h) {
   if (Bad(h)) {
     TSL_PushStatus(3020010, -1, 0, "Bad HTIPC passed!");
-    return -1;
+    return false;
   }
   if (!h->open) {
     TSL_PushStatus(3020020, -1, 0, "HTIPC not open!");
-    return -1;
+    return false;
   }
   if (h->cls != TIPC_CLASS_SOCKET) {
     TSL_PushStatus(3020040, -1, 0, "Unknown IPC type!");
-    return -1;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int TIPC_Connect(HTIPC h, const char* peerConnectString, long timeoutMs) {
+  if (!Connectable(h)) return -1;
   const int r = tmsg::ConnectSkt(h, peerConnectString, timeoutMs);
+  if (r == 0) (void)TIPC_IsRemote(h);
+  return r;
+}
+
+int TIPC_ConnectStep(HTIPC h, const char* peerConnectString) {
+  if (!Connectable(h)) return -1;
+  const int r = tmsg::ConnectStepSkt(h, peerConnectString);
   if (r == 0) (void)TIPC_IsRemote(h);
   return r;
 }

@@ -24,6 +24,8 @@ struct TIPC_HANDLE {
   int32_t role = 0;
   bool open = false;
   bool connected = false;
+  // A connect started by TIPC_ConnectStep has not ended yet.
+  bool connecting = false;
   int32_t method = 0;
   std::optional<std::string> host;  // local side, connect-string form
   std::optional<std::string> peer;  // remote side, connect-string form
@@ -75,6 +77,8 @@ int FreeSkt(std::unique_ptr<TIPC_HANDLE> h);
 int OpenSkt(TIPC_HANDLE* h);
 int CloseSkt(TIPC_HANDLE* h);
 int ConnectSkt(TIPC_HANDLE* h, const char* connectString, long timeoutMs);
+// 0 connected, 1 under way, -5 refused, -1 failed; never waits.
+int ConnectStepSkt(TIPC_HANDLE* h, const char* connectString);
 long ListenSkt(TIPC_HANDLE* h, std::unique_ptr<TIPC_HANDLE>* out, long timeoutMs);
 long ReadSkt(TIPC_HANDLE* h, unsigned char* buf, long size, long timeoutMs);
 long Readmsgskt(TIPC_HANDLE* h, MallocBytes* payload, long* length, long timeoutMs);

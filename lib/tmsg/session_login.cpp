@@ -241,6 +241,8 @@ int TSESS_LoginEx(HTSESS s, const char* connectName, const TSESS_LOGIN* login, l
   }
   const TSL_STATUS entry = tsess::DecodeStatus(TMSG_GetDataPtr(m));
   if (entry.rc != 0) {
+    // A QOR that refuses a login for room says why in its answer.
+    TSL_PushStatus(Loc(25, 125), -1, 0, "Answer of the QOR: %s", std::string(entry.text, strnlen(entry.text, 127)));
     TSL_PushStatus(Loc(25, 120), -1, 0, "Login was rejected!");
     TSESS_FreeMessage(r);
     return Fail(s, -1);

@@ -159,29 +159,47 @@ int ConnectServerSkt(TIPC_HANDLE* h, long timeoutMs) {
   return 0;
 }
 
-int ConnectClientOrPeerSkt(TIPC_HANDLE* h, long timeoutMs) {
+// The address of the handle's peer text; false (status pushed) when it names none.
+bool PeerAddress(TIPC_HANDLE* h, sockaddr_in* a) {
   const std::string peer = h->peer.value_or("");
   const std::string host = ConnectField(peer.c_str(), 4, 127);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
+  *a = sockaddr_in{};
+  a->sin_family = AF_INET;
   if (host.empty()) {
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-  } else if (!IsDotted(host, &a.sin_addr)) {
+    a->sin_addr.s_addr = htonl(INADDR_ANY);
+  } else if (!IsDotted(host, &a->sin_addr)) {
     const std::string local = LocalAddressText();
     if (!local.empty()) {
-      inet_pton(AF_INET, local.c_str(), &a.sin_addr);
-    } else if (!ResolveName(host, &a.sin_addr)) {
+      inet_pton(AF_INET, local.c_str(), &a->sin_addr);
+    } else if (!ResolveName(host, &a->sin_addr)) {
       TSL_PushStatus(3125010, -1, 0, "Address %s returns INADDR_NONE!", host);
-      return -1;
+      return false;
     }
   }
   uint16_t port = 0;
   const std::string portText = ConnectField(peer.c_str(), 5, 31);
   if (!ParsePort(portText, &port)) {
     TSL_PushStatus(3125015, -1, 0, "Invalid port %s in address!", portText);
+    return false;
+  }
+  a->sin_port = htons(port);
+  return true;
+}
+
+// A connect that ended well: the handle is connected and knows its own address.
+int Connected(TIPC_HANDLE* h) {
+  h->connecting = false;
+  h->connected = true;
+  if (SetAddrInfoSkt(h, 1) != 0) {
+    TSL_PushStatus(3120080, -1, 0, "Error setting Host addr info!");
     return -1;
   }
-  a.sin_port = htons(port);
+  return 0;
+}
+
+int ConnectClientOrPeerSkt(TIPC_HANDLE* h, long timeoutMs) {
+  sockaddr_in a{};
+  if (!PeerAddress(h, &a)) return -1;
   NeverWait(h);
   if (connect(h->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
     const int e = errno;
@@ -208,12 +226,7 @@ int ConnectClientOrPeerSkt(TIPC_HANDLE* h, long timeoutMs) {
     socklen_t len = sizeof soErr;
     if (getsockopt(h->fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0 || soErr != 0) return -5;
   }
-  h->connected = true;
-  if (SetAddrInfoSkt(h, 1) != 0) {
-    TSL_PushStatus(3120080, -1, 0, "Error setting Host addr info!");
-    return -1;
-  }
-  return 0;
+  return Connected(h);
 }
 
 // One receive into buf and, for a stream, on into more (the bytes behind the ones wanted
@@ -526,6 +539,7 @@ int CloseSkt(TIPC_HANDLE* h) {
     }
     h->connected = false;
   }
+  h->connecting = false;
   const int fd = h->fd;
   h->fd = -1;
   h->open = false;
@@ -565,6 +579,47 @@ int ConnectSkt(TIPC_HANDLE* h, const char* connectString, long timeoutMs) {
   const int r = ConnectClientOrPeerSkt(h, timeoutMs);
   if (r != 0) TSL_PushStatus(3115050, r, 0, "ConnectClientOrPeerSkt Failed!");
   return r;
+}
+
+int ConnectStepSkt(TIPC_HANDLE* h, const char* connectString) {
+  if (h->connected) return 0;
+  if (!h->connecting) {
+    if (h->subclass == TIPC_SUBCLASS_DGRAM || h->role == TIPC_ROLE_SERVER) {
+      TSL_PushStatus(3115060, -1, 0, "Only a stream client connects in steps!");
+      return -1;
+    }
+    if (connectString != nullptr && *connectString != '\0') {
+      h->peer = std::string(connectString);
+    } else if (!h->peer) {
+      TSL_PushStatus(3115010, -1, 0, "No connect address supplied!");
+      return -1;
+    }
+    sockaddr_in a{};
+    if (!PeerAddress(h, &a)) return -1;
+    NeverWait(h);
+    if (connect(h->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return Connected(h);
+    const int e = errno;
+    if (e == ECONNREFUSED) return -5;
+    if (e != EINPROGRESS && e != EAGAIN) {
+      TSL_PushStatus(3125030, -1, 0, "Socket error(%d) Couldn't connect socket!", WsaCode(e));
+      TSL_PushStatus(3125030, -1, 0, "Error: %s", ErrText(e));
+      return -1;
+    }
+    h->connecting = true;
+    return 1;
+  }
+  const int pr = PollFor(h->fd, POLLOUT, 0);
+  if (pr < 0) {
+    const int pe = errno;
+    TSL_PushStatus(3125040, -1, 0, "Select error (%d): Connect Socket failed!", WsaCode(pe));
+    return -1;
+  }
+  if (pr == 0) return 1;
+  h->connecting = false;
+  int soErr = 0;
+  socklen_t len = sizeof soErr;
+  if (getsockopt(h->fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0 || soErr != 0) return -5;
+  return Connected(h);
 }
 
 long ListenSkt(TIPC_HANDLE* h, std::unique_ptr<TIPC_HANDLE>* out, long timeoutMs) {

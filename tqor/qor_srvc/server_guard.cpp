@@ -12,6 +12,7 @@
 #include "qorfiles/security.h"
 #include "qorfiles/settings.h"
 #include "server_sessions_internal.h"
+#include "tqor/server_hash_pool.h"
 #include "tsl/status.h"
 
 namespace {
@@ -21,11 +22,6 @@ constexpr size_t kMaxFailureEntries = 4096;
 // Sources of drop lines kept for their counts.
 constexpr size_t kMaxDropSources = 1024;
 constexpr int64_t kDropWindowMs = 1000;
-
-std::string Lowered(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -47,6 +43,8 @@ void TQOR_ReadGuardSettings(HTQOR q) {
       {"MaxBufferedBytes", &g.maxBufferedBytes, 65536},
       {"PreLoginSessionShare", &g.preLoginSharePercent, 1},
       {"MaxPreLoginPerAddress", &g.preLoginPerAddress, 1},
+      {"MaxSessionsPerUser", &g.maxSessionsPerUser, 1},
+      {"AdminReserveSessions", &g.adminReserveSessions, 0},
       {"LoginFailDelayMS", &g.loginDelayMs, 0},
       {"LoginFailDelayMaxMS", &g.loginDelayMaxMs, 0},
       {"MaxDiscoveredQors", &g.maxDiscoveredQors, 0},
@@ -62,6 +60,13 @@ void TQOR_ReadGuardSettings(HTQOR q) {
     TSL_LogWrite(q->log, 2, (std::string(s.key) + " = %ld").c_str(), *s.field);
   }
   g.preLoginSharePercent = std::min<long>(g.preLoginSharePercent, 100);
+  // Plain users keep at least a few slots of their own.
+  g.adminReserveSessions = std::min<long>(g.adminReserveSessions, TQOR_MAX_SESSIONS - 16);
+  int32_t threads = 0;
+  const int32_t noThreads = 0;
+  tqor::ReadLongSetting(q->cfg, "QOR_INFO", "PasswordHashThreads", &noThreads, &threads);
+  q->hash.threads = std::max<long>(threads, 0);
+  TSL_LogWrite(q->log, 2, "PasswordHashThreads = %ld (%ld threads)", q->hash.threads, TQOR_HashThreads(q->hash.threads));
   g.loginDelayMaxMs = std::max(g.loginDelayMaxMs, g.loginDelayMs);
   int32_t iterations = static_cast<int32_t>(TSEC_GetHashIterations());
   const int32_t dflt = iterations;
@@ -90,17 +95,25 @@ long SessionsInUse(HTQOR q) {
   return n;
 }
 
-// The oldest session still counted as not logged in (NULL when none).
-TQOR_SESSION* OldestPreLogin(HTQOR q) {
-  TQOR_SESSION* oldest = nullptr;
+// Whether a connection before login is on its way in: it sent something (a login whose
+// check or answer may be under way) or is held for a delay.
+bool LoginUnderWay(const TQOR_SESSION* s) {
+  return s->guard.loginSent || s->waiting || s->queued > 0 || s->guard.holdUntilMs != 0;
+}
+
+// The session to close for a newcomer among those still counted as not logged in, of one
+// address or of all (address empty): the oldest that sent nothing, else the oldest. NULL
+// when none.
+TQOR_SESSION* OldestPreLogin(HTQOR q, const std::string& address = std::string()) {
+  TQOR_SESSION* oldest[2] = {nullptr, nullptr};  // idle, under way
   for (long i = 0; i < TQOR_SessionSlots(q); ++i) {
     TQOR_SESSION* s = tqor::LiveSession(q, i);
     if (s == nullptr || !s->guard.counted || s->loggedIn) continue;
-    if (oldest == nullptr || s->created < oldest->created ||
-        (s->created == oldest->created && s->sessionId < oldest->sessionId))
-      oldest = s;
+    if (!address.empty() && tqor::Text(s->guard.address, sizeof s->guard.address) != address) continue;
+    TQOR_SESSION*& o = oldest[LoginUnderWay(s) ? 1 : 0];
+    if (o == nullptr || s->created < o->created || (s->created == o->created && s->sessionId < o->sessionId)) o = s;
   }
-  return oldest;
+  return oldest[0] != nullptr ? oldest[0] : oldest[1];
 }
 
 void Uncount(HTQOR q, TQOR_SESSION* s) {
@@ -119,9 +132,19 @@ bool TQOR_GuardAccept(HTQOR q, HTIPC fresh, std::string* why) {
   const auto it = q->guard.preLoginByAddress.find(address);
   const long fromThere = it == q->guard.preLoginByAddress.end() ? 0 : it->second;
   if (fromThere >= q->guard.settings.preLoginPerAddress) {
-    *why = std::to_string(fromThere) + " connections from " + address +
-           " have not logged in (MaxPreLoginPerAddress)";
-    return false;
+    // Idle connections of an address must not keep its next login out (many hosts may sit
+    // behind one address): the oldest of them goes, as the ones that wait longest are the
+    // likeliest to be idle on purpose.
+    TQOR_SESSION* oldest = OldestPreLogin(q, address);
+    if (oldest == nullptr) {
+      *why = std::to_string(fromThere) + " connections from " + address + " have not logged in (MaxPreLoginPerAddress)";
+      return false;
+    }
+    const std::string text = "closed to make room for a newer connection from " + address + ": " +
+                             std::to_string(fromThere) + " of its connections had not logged in (MaxPreLoginPerAddress " +
+                             std::to_string(q->guard.settings.preLoginPerAddress) + ")";
+    TQOR_SetDropReason(oldest, text.c_str());
+    TQOR_RemoveSession(q, oldest, 0);
   }
   // The newcomer gets its slot: when connections that have not logged in hold their share of
   // the table, or the table is full, the oldest of them goes.
@@ -138,6 +161,9 @@ bool TQOR_GuardAccept(HTQOR q, HTIPC fresh, std::string* why) {
                              " was full";
     TQOR_SetDropReason(oldest, text.c_str());
     TQOR_RemoveSession(q, oldest, 0);
+  } else if (SessionsInUse(q) >= TQOR_MAX_SESSIONS) {
+    *why = "the session table is full";
+    return false;
   }
   return true;
 }
@@ -161,6 +187,7 @@ void TQOR_GuardRemoved(HTQOR q, TQOR_SESSION* s) {
   if (q == nullptr || s == nullptr) return;
   Uncount(q, s);
   q->guard.buffered = std::max<long>(0, q->guard.buffered - s->guard.buffered);
+  if (s->guard.buffered > 0) q->guard.buffering = std::max<long>(0, q->guard.buffering - 1);
   s->guard.buffered = 0;
   if (s->guard.holdUntilMs != 0) {
     s->guard.holdUntilMs = 0;
@@ -172,9 +199,37 @@ void TQOR_GuardRemoved(HTQOR q, TQOR_SESSION* s) {
 bool TQOR_GuardBuffered(HTQOR q, TQOR_SESSION* s) {
   if (q == nullptr || s == nullptr || s->ipc == nullptr) return true;
   const long now = TIPC_GetBufferedBytes(s->ipc);
-  q->guard.buffered = std::max<long>(0, q->guard.buffered + now - s->guard.buffered);
+  TQOR_GUARD_STATE& g = q->guard;
+  g.buffered = std::max<long>(0, g.buffered + now - s->guard.buffered);
+  g.buffering = std::max<long>(0, g.buffering + (now > 0 ? 1 : 0) - (s->guard.buffered > 0 ? 1 : 0));
   s->guard.buffered = now;
-  return now == 0 || q->guard.buffered <= q->guard.settings.maxBufferedBytes;
+  const long cap = g.settings.maxBufferedBytes;
+  if (g.buffered <= cap) return true;
+  // Over the cap: each session that holds unfinished frames has an equal share of it, and
+  // only those over their share go, the largest first, until the rest fit.
+  const long share = cap / std::max<long>(1, g.buffering);
+  if (now > share) return false;
+  while (g.buffered > cap) {
+    TQOR_SESSION* largest = nullptr;
+    for (long i = 0; i < TQOR_SessionSlots(q); ++i) {
+      TQOR_SESSION* o = tqor::LiveSession(q, i);
+      if (o != nullptr && o != s && !o->bad && o->guard.buffered > share &&
+          (largest == nullptr || o->guard.buffered > largest->guard.buffered))
+        largest = o;
+    }
+    if (largest == nullptr) break;
+    TSL_LogWrite(q->log, 1,
+                 "Session %s from %s closed: the unfinished frames of all sessions passed MaxBufferedBytes (%ld) and it "
+                 "held %ld bytes, more than its share (%ld)",
+                 tqor::Text(largest->name, sizeof largest->name),
+                 tqor::Text(largest->guard.address, sizeof largest->guard.address), cap, largest->guard.buffered, share);
+    TQOR_MarkSessionBad(q, largest, "it held more than its share of the bytes all sessions may buffer");
+    // Its bytes go with it.
+    g.buffered = std::max<long>(0, g.buffered - largest->guard.buffered);
+    g.buffering = std::max<long>(0, g.buffering - 1);
+    largest->guard.buffered = 0;
+  }
+  return true;
 }
 
 // ---- failed logins ----
@@ -217,9 +272,9 @@ long Fail(HTQOR q, std::unordered_map<std::string, TQOR_GUARD_STATE::Failures>& 
 }  // namespace
 
 int64_t TQOR_LoginWaitUntil(HTQOR q, const TQOR_SESSION* s, const std::string& name) {
+  (void)name;
   if (q == nullptr || s == nullptr) return 0;
-  const int64_t until = std::max(Until(q->guard.failedNames, Lowered(name)),
-                                 Until(q->guard.failedAddresses, tqor::Text(s->guard.address, sizeof s->guard.address)));
+  const int64_t until = Until(q->guard.failedAddresses, tqor::Text(s->guard.address, sizeof s->guard.address));
   return until > TQOR_NowMs() ? until : 0;
 }
 
@@ -227,16 +282,17 @@ void TQOR_LoginFailed(HTQOR q, const TQOR_SESSION* s, const std::string& name) {
   if (q == nullptr || s == nullptr) return;
   const int64_t now = TQOR_NowMs();
   const std::string address = tqor::Text(s->guard.address, sizeof s->guard.address);
-  const long byName = Fail(q, q->guard.failedNames, Lowered(name), now);
-  const long byAddress = Fail(q, q->guard.failedAddresses, address, now);
-  const long count = name.empty() ? 0 : q->guard.failedNames[Lowered(name)].count;
+  // The guesser's own address waits; a real user elsewhere does not.
+  const long delay = Fail(q, q->guard.failedAddresses, address, now);
+  const auto it = q->guard.failedAddresses.find(address);
+  const long count = it == q->guard.failedAddresses.end() ? 0 : it->second.count;
   TSL_LogWrite(q->log, 1, "Failed login for %s from %s (%ld in a row); its next answer waits %ld ms", name,
-               address.empty() ? std::string("an agent endpoint") : address, count, std::max(byName, byAddress));
+               address.empty() ? std::string("an agent endpoint") : address, count, delay);
 }
 
 void TQOR_LoginSucceeded(HTQOR q, const TQOR_SESSION* s, const std::string& name) {
+  (void)name;
   if (q == nullptr || s == nullptr) return;
-  q->guard.failedNames.erase(Lowered(name));
   q->guard.failedAddresses.erase(tqor::Text(s->guard.address, sizeof s->guard.address));
 }
 

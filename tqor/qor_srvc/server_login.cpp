@@ -11,6 +11,7 @@
 #include "qorfiles/settings.h"
 #include "server_sessions_internal.h"
 #include "tqor/server_guard.h"
+#include "tqor/server_hash_pool.h"
 #include "tsl/status.h"
 
 using tqor::Name;
@@ -128,7 +129,16 @@ int TQOR_Qor2QorSecret(HTQOR q, char* out) {
 }
 
 
-int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96) {
+namespace {
+
+// The check of a login's password runs on the hash workers: the login is parked.
+constexpr int kCheckPending = 2;
+
+// 1 accepted, 0 rejected, or kCheckPending when offLoop lets the slow hash run on the
+// workers (the login is then handled again with the verdict). *mask: the user's
+// capabilities (0 for an agent's own password).
+int CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96, bool offLoop, uint32_t* mask) {
+  *mask = 0;
   if (q == nullptr || s == nullptr || login96 == nullptr) return 0;
   const std::string loginId = tqor::Text(reinterpret_cast<const char*>(login96), 31);
   char password[32] = {};
@@ -154,12 +164,22 @@ int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96) {
     TSL_PrintStatusToLog(q->log, 6, 1);
     return 0;
   }
-  int rehash = 0;
-  const bool same = TSEC_CheckPassword(password, user.password, &rehash) == 1;
-  // A password of an old store, kept scrambled, is stored as a hash from its first check on.
-  if (same && rehash && TSEC_HashPassword(password, user.password)) {
-    if (TSEC_Update(q->security, TSEC_KIND_USER, &user) == 0)
-      TSL_LogWrite(q->log, 2, "The password of %s is now stored as a salted hash", loginId);
+  *mask = user.mask;
+  bool same = false;
+  if (s->resuming && s->hashVerdict >= 0) {
+    same = s->hashVerdict == 1;
+  } else if (offLoop && TQOR_HashSubmit(q, s, password, user.password)) {
+    explicit_bzero(password, sizeof password);
+    explicit_bzero(user.password, sizeof user.password);
+    return kCheckPending;
+  } else {
+    int rehash = 0;
+    same = TSEC_CheckPassword(password, user.password, &rehash) == 1;
+    // A password of an old store, kept scrambled, is stored as a hash from its first check on.
+    if (same && rehash && TSEC_HashPassword(password, user.password)) {
+      if (TSEC_Update(q->security, TSEC_KIND_USER, &user) == 0)
+        TSL_LogWrite(q->log, 2, "The password of %s is now stored as a salted hash", loginId);
+    }
   }
   explicit_bzero(password, sizeof password);
   explicit_bzero(user.password, sizeof user.password);
@@ -169,6 +189,34 @@ int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96) {
     return 0;
   }
   return 1;
+}
+
+// Why a client login of a user who is no administrator finds no room ("" when it does): a
+// user has at most MaxSessionsPerUser sessions, and the last AdminReserveSessions slots of
+// the session table are kept for administrators.
+std::string RoomRefusal(HTQOR q, const TQOR_SESSION* s, const std::string& user) {
+  long loggedIn = 0, mine = 0;
+  for (long i = 0; i < TQOR_SessionSlots(q); ++i) {
+    const TQOR_SESSION* o = tqor::LiveSession(q, i);
+    if (o == nullptr || o == s || !o->loggedIn) continue;
+    ++loggedIn;
+    if (o->kind == TQOR_KIND_CLIENT && tqor::SameName(Name(o), user)) ++mine;
+  }
+  const TQOR_GUARD_SETTINGS& g = q->guard.settings;
+  if (mine >= g.maxSessionsPerUser)
+    return "Login refused: " + user + " already has " + std::to_string(mine) +
+           " sessions, the most one user may have (MaxSessionsPerUser)";
+  if (loggedIn >= TQOR_MAX_SESSIONS - g.adminReserveSessions)
+    return "Login refused: the last " + std::to_string(g.adminReserveSessions) +
+           " sessions of the table are kept for administrators (AdminReserveSessions)";
+  return {};
+}
+
+}  // namespace
+
+int TQOR_CheckLogin(HTQOR q, TQOR_SESSION* s, const unsigned char* login96) {
+  uint32_t mask = 0;
+  return CheckLogin(q, s, login96, false, &mask);
 }
 
 int LoginSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
@@ -181,16 +229,30 @@ int LoginSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
   const unsigned char* data = tqor::Data(msg, &length);
   std::string loginId;
   bool accepted = false;
+  std::string refusal;
   s->kind = agent ? TQOR_KIND_AGENT : TQOR_KIND_CLIENT;
+  s->guard.loginSent = 1;
   if (data == nullptr || length < TMSG_LOGIN_BYTES || !FieldText(data, 32, &loginId) || loginId.empty()) {
     TSL_PushStatus(15240215, 0, 0, "Login record of %ld bytes without a login id refused", length);
   } else {
     TQOR_CopyField(s->name, sizeof s->name, tqor::Lower(loginId).c_str());
-    accepted = TQOR_CheckLogin(q, s, data) == 1;
-    if (accepted)
+    uint32_t mask = 0;
+    const int verdict = CheckLogin(q, s, data, true, &mask);
+    // The answer goes out when the workers checked the password.
+    if (verdict == kCheckPending) return 0;
+    accepted = verdict == 1;
+    if (accepted && !agent && (mask & (1u << TSEC_CAP_ADMIN)) == 0) refusal = RoomRefusal(q, s, Name(s));
+    if (!refusal.empty()) {
+      // The password was right: no delay for the address, only the reason.
+      accepted = false;
+      TSL_LogWrite(q->log, 1, "%s (from %s)", refusal,
+                   s->guard.address[0] != '\0' ? tqor::Text(s->guard.address, sizeof s->guard.address)
+                                               : std::string("an agent endpoint"));
+    } else if (accepted) {
       TQOR_LoginSucceeded(q, s, loginId);
-    else
+    } else {
       TQOR_LoginFailed(q, s, loginId);
+    }
   }
   if (accepted) {
     s->loggedIn = 1;
@@ -199,8 +261,10 @@ int LoginSession(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
   } else {
     s->loggedIn = 0;
   }
+  // A login refused for room says why; any other answer carries the QOR's name.
   *reply = tqor::BuildStatusMessage(agent ? TMSG_TYPE_AGENTLOGIN_RTN : TMSG_TYPE_LOGIN_RTN, &hd.cmdId, OwnTriple(q),
-                                    hd.sender, accepted ? 0 : -1, tqor::Text(q->qorName, sizeof q->qorName));
+                                    hd.sender, accepted ? 0 : -1,
+                                    refusal.empty() ? tqor::Text(q->qorName, sizeof q->qorName) : refusal);
   if (*reply == nullptr) return -1;
   if (accepted && agent && TQOR_AgentLoggedIn(q, s) != 0) {
     TSL_PushStatus(15050010, -1, 0, "Error Finding Agent %s in AgentList!", Name(s));

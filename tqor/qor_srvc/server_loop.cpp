@@ -82,6 +82,8 @@ bool Quiet(HTQOR q) {
       (TQOR_HBCountPartners(q, TQOR_HB_MONITORLIST) > 0 || TQOR_HBCountPartners(q, TQOR_HB_BEATLIST) > 0))
     return false;
   if (!TQOR_GuardQuiet(q)) return false;
+  // A connect under way is looked at every pass; answers and verdicts wake the wait.
+  if (TQOR_QorLoginsPending(q)) return false;
   for (long i = 0; i < TQOR_MAX_LISTENERS && static_cast<size_t>(i) < q->listeners.size(); ++i) {
     const auto& l = q->listeners[static_cast<size_t>(i)];
     if (l.inUse && l.ipc != nullptr && q->wait.listenerFd[i] < 0) return false;
@@ -125,6 +127,11 @@ void Rescan(HTQOR q) {
   for (long i = 0; i < TQOR_SessionSlots(q); ++i) {
     TQOR_SESSION* s = tqor::LiveSession(q, i);
     if (s == nullptr || s->ipc == nullptr) continue;
+    // A session whose parked message waits stays out of the set until it is resumed.
+    if (s->waiting) {
+      if (s->bad) tqor::MarkReady(q, s);
+      continue;
+    }
     const int fd = TIPC_GetDescriptor(s->ipc);
     if (fd != s->watchedFd) {
       s->watchedFd = -1;

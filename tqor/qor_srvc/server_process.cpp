@@ -102,7 +102,10 @@ int ForwardRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG* m, const TMSG_H
   const std::string other = tqor::Text(qorName, sizeof qorName);
   if (TQOR_PingQorSession(q, qorName) != 0) {
     if (isStatus) return 0;
-    if (TQOR_LoginQorByName(q, qorName) != 0) {
+    const int link = TQOR_LoginQorFor(q, s, qorName);
+    // Under way: the message is handled again when the login ended.
+    if (link == 1) return 0;
+    if (link != 0) {
       TSL_LogWrite(q->log, 2, "Request for qor connection with %s failed.", other);
       sendRelease();
       const std::string text = "Request for " + tqor::Text(q->qorName, sizeof q->qorName) + "-" + other +
@@ -261,7 +264,10 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
     switch (type) {
       case TMSG_TYPE_AGENTLOGIN:
       case TMSG_TYPE_LOGIN: {
-        if (LoginSession(q, s, msg, &reply) != 0) {
+        const int login = LoginSession(q, s, msg, &reply);
+        // Its password is checked off the loop: the login is handled again with the verdict.
+        if (login == 0 && s->parkRequest) break;
+        if (login != 0) {
           TSL_PushStatus(15240210, -1, 0, "Disconnect: Error on LoginSession for Session %s!", Name(s));
           TSL_PrintStatusToLog(q->log, 1, 1);
           rc = -1;
@@ -349,7 +355,8 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
         break;
       case TMSG_TYPE_COMMAND:
         TQOR_DispatchCommand(q, s, msg, &reply);
-        TQOR_LogAdminCommand(q, s, msg, reply);
+        // A parked command is logged when it is handled again.
+        if (!s->parkRequest) TQOR_LogAdminCommand(q, s, msg, reply);
         break;
       case TMSG_TYPE_USERRESOLVE:
         TQOR_HandleUserResolve(q, s, msg, &reply);

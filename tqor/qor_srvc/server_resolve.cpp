@@ -96,7 +96,10 @@ int EnsureVLogin(HTQOR q, TQOR_SESSION* s, long otherId) {
 
 int ResolveRemote(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, const std::string& other) {
   const std::string failed = "Request for " + QorName(q) + "-" + other + " qor connection failed.";
-  if (TQOR_FindQorSession(q, other.c_str()) < 0 && TQOR_LoginQorByName(q, other.c_str()) != 0) {
+  const int login = TQOR_LoginQorFor(q, s, other.c_str());
+  // Under way: the request is handled again when the login ended.
+  if (login == 1) return 0;
+  if (login != 0) {
     TSL_LogWrite(q->log, 2, "%s", failed);
     return Status(q, s, msg, reply, failed, 15215010);
   }

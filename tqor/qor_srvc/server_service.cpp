@@ -12,6 +12,7 @@
 
 #include "qorfiles/rudp.h"
 #include "server_sessions_internal.h"
+#include "tqor/server_hash_pool.h"
 #include "tqor/server_qorlist.h"
 #include "tsl/parms.h"
 #include "tsl/status.h"
@@ -193,6 +194,37 @@ bool LoginMustWait(HTQOR q, TQOR_SESSION* s) {
   return true;
 }
 
+// One message of a session through the router; it is kept when its handler parked it.
+int HandleMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
+  // The handler says whether it did more than pass the message on (q->wait.activity).
+  const int rc = TQOR_ProcessMessage(q, s, msg);
+  const bool park = s->parkRequest != 0 && s->inUse && rc == 0;
+  s->parkRequest = 0;
+  s->resuming = 0;
+  s->hashVerdict = -1;
+  s->qorLoginName[0] = '\0';
+  if (park) {
+    // Nothing more is read from it until its work ended.
+    s->parked = msg;
+    s->waiting = 1;
+    tqor::UnwatchSession(q, s);
+    return 0;
+  }
+  TMSG_FreeMessage(msg);
+  if (s->inUse && s->loggedIn && s->guard.counted) TQOR_GuardLoggedIn(q, s);
+  if (rc != 0) {
+    TSL_STATUS why{};
+    // Before a login the refusal itself is the reason: no lines before tell it.
+    if (s->guard.counted && TSL_GetStatusCount() > 0 && TSL_GetLastStatus(&why) == 0)
+      TQOR_SetDropReason(s, tqor::Text(why.text, sizeof why.text).c_str());
+    TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", Name(s));
+    TQOR_SetDropReason(s, "a message it sent was refused (see the lines before)");
+    return -1;
+  }
+  q->sweep = 1;
+  return 0;
+}
+
 }  // namespace
 
 int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
@@ -203,8 +235,17 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     TQOR_SetDropReason(s, "marked bad");
     return CleanUp(q, s);
   }
-  // A login after failed ones waits, and so does what the peer sends behind it.
-  if (TQOR_SessionHeld(s)) return 0;
+  // A login after failed ones waits, and so does what the peer sends behind it; the same
+  // for a message whose work outside the pass has not ended. A login to another QOR reads
+  // its session itself.
+  if (TQOR_SessionHeld(s) || s->waiting || s->outgoingLogin) return 0;
+  if (s->parked != nullptr) {
+    // Its work ended: the parked message is handled again before anything later.
+    TIPC_MSG* parked = s->parked;
+    s->parked = nullptr;
+    s->resuming = 1;
+    return HandleMessage(q, s, parked);
+  }
   if ((s->readable || TIPC_HasBufferedInput(s->ipc)) && s->queued < TMSGQ_READ_MAX) {
     const long before = TSL_GetStatusCount();
     const long r = TMSGQ_Read(s->queue, 0);
@@ -220,10 +261,11 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
     if (r >= TMSGQ_READ_MAX) s->readable = 1;
     if (!TQOR_GuardBuffered(q, s)) {
       TSL_PushStatus(15265014, -1, 0,
-                     "Session %s from %s closed: the unfinished frames of all sessions passed MaxBufferedBytes (%ld)",
+                     "Session %s from %s closed: the unfinished frames of all sessions passed MaxBufferedBytes (%ld) and it "
+                     "held more than its share",
                      Name(s), tqor::Text(s->guard.address, sizeof s->guard.address), q->guard.settings.maxBufferedBytes);
       TSL_PrintStatusToLog(q->log, 1, 1);
-      TQOR_SetDropReason(s, "the bytes buffered by all sessions passed their cap");
+      TQOR_SetDropReason(s, "it held more than its share of the bytes all sessions may buffer");
       return CleanUp(q, s);
     }
     // A peer that sends anything but messages is not one of ours.
@@ -253,21 +295,7 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
   if (msg != nullptr) {
     if (s->queued > 0) --s->queued;
     if (s->kind == TQOR_KIND_AGENT) TQOR_StampAgentActivity(q, s);
-    // The handler says whether it did more than pass the message on (q->wait.activity).
-    const int rc = TQOR_ProcessMessage(q, s, msg);
-    TMSG_FreeMessage(msg);
-    if (s->inUse && s->loggedIn && s->guard.counted) TQOR_GuardLoggedIn(q, s);
-    if (rc != 0) {
-      TSL_STATUS why{};
-      // Before a login the refusal itself is the reason: no lines before tell it.
-      if (s->guard.counted && TSL_GetStatusCount() > 0 && TSL_GetLastStatus(&why) == 0)
-        TQOR_SetDropReason(s, tqor::Text(why.text, sizeof why.text).c_str());
-      TSL_PushStatus(15265080, -1, 0, "Error on ProcessMessage for Session %s!", Name(s));
-      TQOR_SetDropReason(s, "a message it sent was refused (see the lines before)");
-      return -1;
-    }
-    q->sweep = 1;
-    return 0;
+    return HandleMessage(q, s, msg);
   }
   s->queued = 0;
   if (s->loggedIn) return 0;
@@ -285,6 +313,9 @@ int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s) {
 int TQOR_ServiceSessions(HTQOR q) {
   if (q == nullptr) return -1;
   TQOR_ReleaseHeldSessions(q);
+  // Work that ended outside the pass gives its sessions back before they are swept.
+  TQOR_HashCollect(q);
+  TQOR_StepQorLogins(q);
   // The first sweep of a second visits every session (login deadlines, agent kill times);
   // otherwise, and in later sweeps, only those that have input or queued work.
   std::vector<TQOR_SESSION*>& active = q->wait.active;
@@ -455,6 +486,12 @@ int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot) {
   const std::string text(reinterpret_cast<const char*>(msg->data),
                          strnlen(reinterpret_cast<const char*>(msg->data), static_cast<size_t>(msg->size)));
   TIPC_FreeMsg(msg);
+  return TQOR_HandleDatagramText(q, listenerSlot, text);
+}
+
+int TQOR_HandleDatagramText(HTQOR q, long listenerSlot, const std::string& text) {
+  if (q == nullptr || listenerSlot < 0 || listenerSlot >= static_cast<long>(q->listeners.size())) return -1;
+  const TQOR_LISTENER& l = q->listeners[static_cast<size_t>(listenerSlot)];
   std::string word = tqor::Field(text, 1, " ,\t");
   if (word.size() > 255) word.resize(255);
   int rc = 0;

@@ -213,6 +213,8 @@ int TQOR_RemoveSession(HTQOR q, TQOR_SESSION* s, int mode) {
   }
   if (s->kind == TQOR_KIND_AGENT) TQOR_AgentSessionRemoved(q, s, mode);
   TQOR_GuardRemoved(q, s);
+  tqor::Unpark(s);
+  s->outgoingLogin = 0;
   tqor::UnwatchSession(q, s);
   ++q->wait.removed;
   q->wait.rescan = true;

@@ -55,10 +55,20 @@ void WakeLoop(HTQOR q);
 
 // Whether a session has something to be served for: input, queued messages, a bad mark.
 inline bool HasWork(const TQOR_SESSION* s) {
-  // A session held by a login delay is given back to the loop when the delay ends.
-  if (s->guard.holdUntilMs != 0) return s->bad != 0;
-  return s->queued > 0 || s->readable || s->bad || (s->ipc != nullptr && TIPC_HasBufferedInput(s->ipc));
+  // A session held by a login delay is given back to the loop when the delay ends, one
+  // with a parked message when its work ends; a login to another QOR reads its own session.
+  if (s->guard.holdUntilMs != 0 || s->waiting || s->outgoingLogin) return s->bad != 0;
+  return s->parked != nullptr || s->queued > 0 || s->readable || s->bad ||
+         (s->ipc != nullptr && TIPC_HasBufferedInput(s->ipc));
 }
+
+// A handler whose answer needs work outside the pass parks the message it handles: it
+// returns at once without a reply, and the message is handled again (s->resuming set, the
+// outcome in the session) when the work ended. Resume gives such a session back to the
+// loop; Unpark drops what a removed session had parked.
+void Park(TQOR_SESSION* s);
+void Resume(HTQOR q, TQOR_SESSION* s);
+void Unpark(TQOR_SESSION* s);
 
 // The session record of a slot in use, or NULL.
 TQOR_SESSION* LiveSession(HTQOR q, long slot);

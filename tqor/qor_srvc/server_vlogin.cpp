@@ -365,10 +365,14 @@ int TQOR_CmdVLoginTo(HTQOR q, TQOR_SESSION* s, const char* command, TIPC_MSG* ms
   const std::string target = w.size() > 1 ? w[1] : "";
   const std::string loginId = w.size() > 2 ? w[2] : "";
   const std::string password = w.size() > 3 ? w[3] : "";
+  // A login to that QOR that is not done at once goes on in the loop's steps; this request
+  // is handled again when it ended.
+  const int link = TQOR_LoginQorFor(q, s, target.c_str());
+  if (link == 1) return 0;
   unsigned char credentials[96] = {};
   q2q::PutText(credentials, 32, loginId);
   TSEC_ScramblePassword(password.c_str(), reinterpret_cast<char*>(credentials + 32));
-  if (TQOR_FindQorSession(q, target.c_str()) < 0 && TQOR_LoginQorByName(q, target.c_str()) != 0) {
+  if (link != 0) {
     char text[128];
     std::snprintf(text, sizeof text, "Request for %s-%s qor connection failed.", q->qorName, target.c_str());
     TSL_LogWrite(q->log, 1, "%s", std::string(text));

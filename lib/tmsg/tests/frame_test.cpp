@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -221,6 +222,53 @@ TEST_F(StreamPair, OversizedWriteIsRefused) {
   TIPC_SetMaxFrameLength(TIPC_DEFAULT_MAX_FRAME);
   EXPECT_EQ(TIPC_Writemsg(p_.client, big.data(), 4096, 100), 4096);  // the stream is intact
   EXPECT_EQ(ReadOne(p_.server), big);
+}
+
+// A connect in steps never waits: it starts, reports "under way" or its end, and the
+// connection then carries frames like any other.
+TEST(StreamConnect, InStepsEndsConnectedOrRefusedWithoutWaiting) {
+  TSL_ResetStatus(1);
+  HTIPC listener = tmsgtest::Listener();
+  ASSERT_NE(listener, nullptr);
+  const std::string open = "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(tmsgtest::PortOf(listener));
+  // A port nobody listens on: a socket bound and closed again.
+  HTIPC gone = tmsgtest::Listener();
+  const std::string closed = "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(tmsgtest::PortOf(gone));
+  TIPC_Free(gone);
+  struct Case {
+    std::string allocate, peer;
+    int end;
+  } const cases[] = {
+      {open, open, 0},
+      {open, "", 0},  // the handle's own peer
+      {closed, closed, -5},
+      {"SOCKET,DGRAM,PEER,127.0.0.1,0", open, -1},
+      {"SOCKET,STREAM,SERVER,127.0.0.1,0", open, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.allocate + " -> " + c.peer);
+    HTIPC h = TIPC_Allocate(c.allocate.c_str());
+    ASSERT_EQ(TIPC_Open(h), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    int r = TIPC_ConnectStep(h, c.peer.empty() ? nullptr : c.peer.c_str());
+    const auto first = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(first, std::chrono::milliseconds(500));
+    for (int i = 0; r == 1 && i < 2000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      r = TIPC_ConnectStep(h, nullptr);
+    }
+    EXPECT_EQ(r, c.end);
+    if (c.end == 0) {
+      EXPECT_EQ(TIPC_ConnectStep(h, nullptr), 0);  // a connected handle stays so
+      HTIPC served = nullptr;
+      ASSERT_GT(TIPC_Accept(listener, &served, 2000), 0);
+      ASSERT_EQ(TIPC_Writemsg(h, "stepped", 7, 1000), 7);
+      EXPECT_EQ(ReadOne(served), "stepped");
+      TIPC_Free(served);
+    }
+    TIPC_Free(h);
+  }
+  TIPC_Free(listener);
 }
 
 class Datagrams : public ::testing::Test {

@@ -20,27 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A TCP connection to the server from a loopback address of our choice (-1 on failure).
-int ConnectFrom(int port, const char* from = "127.0.0.1") {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  inet_pton(AF_INET, from, &a.sin_addr);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Whether the server closes fd within timeoutMs (what it sends is read and dropped).
 bool ClosedByServer(int fd, long timeoutMs) {
   timeval tv{0, 50 * 1000};
@@ -158,6 +137,45 @@ TEST(HostileFloods, TheBytesThatAllSessionsBufferHaveACap) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
+TEST(HostileFloods, OnlyASessionOverItsShareOfTheBufferedBytesIsClosed) {
+  QorServer server;
+  server.tree().Long("QOR_INFO", "MaxBufferedBytes", 1 << 20);
+  server.Start();
+  // One user's session holds most of the cap in an unfinished frame; another's then holds
+  // less than its half of the cap, which takes the total over it.
+  RawClient big(server), small(server);
+  for (auto* c : {&big, &small}) {
+    ASSERT_GT(c->Login(c == &big ? "ops1" : "alerter", c == &big ? "ops-secret" : "al-secret"), 0);
+    TIPC_MSG* r = c->Next();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(StatusOf(r).rc, 0);
+    TMSG_FreeMessage(r);
+  }
+  const std::string bigPart = Prefix(1000u << 10) + std::string(900u << 10, 'b');
+  ASSERT_EQ(SendSome(TIPC_GetDescriptor(big.ipc()), bigPart, 10000), bigPart.size());
+  // The small session's frame: a command the server answers, padded to 400 KB.
+  std::string command = "PINGQOR QORX";
+  command.resize(400u << 10, '\0');
+  const std::string frame = AddressedClient::Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, command.data(),
+                                                  static_cast<long>(command.size()), TMSG_CMDID{5, 6});
+  const int smallFd = TIPC_GetDescriptor(small.ipc());
+  ASSERT_EQ(SendSome(smallFd, frame.substr(0, 300u << 10), 10000), size_t{300u << 10});
+  // Only the session over its share goes; the other finishes its frame and is answered.
+  EXPECT_TRUE(big.ClosedWithin(20000));
+  EXPECT_TRUE(server.tree().WaitForLog("passed MaxBufferedBytes (1048576)")) << server.tree().log();
+  ASSERT_EQ(SendSome(smallFd, frame.substr(300u << 10), 10000), frame.size() - (300u << 10));
+  // The big session's end reached it first as a release notice.
+  std::string answer;
+  while (answer.empty()) {
+    TIPC_MSG* r = small.Next(20000);
+    if (r == nullptr) break;
+    if (HeaderOf(r).type == TMSG_TYPE_STATUS && HeaderOf(r).cmdId.sequence == 6) answer = StatusOf(r).text;
+    TMSG_FreeMessage(r);
+  }
+  EXPECT_EQ(answer, "QORX is NOT here!") << server.tree().log();
+  EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(HostileFloods, IdleConnectionsTakeOnlyTheirShareAndANewLoginAlwaysFindsASlot) {
   QorServer server;
   // Two percent of the table (20 sessions) before login, four from one address.
@@ -166,11 +184,16 @@ TEST(HostileFloods, IdleConnectionsTakeOnlyTheirShareAndANewLoginAlwaysFindsASlo
   server.Start();
   std::vector<int> idle;
   for (int i = 0; i < 4; ++i) idle.push_back(ConnectFrom(server.port(), "127.0.0.2"));
+  // A fifth from that address takes the place of the oldest, which the server closes.
   const int fifth = ConnectFrom(server.port(), "127.0.0.2");
   ASSERT_GE(fifth, 0);
-  EXPECT_TRUE(ClosedByServer(fifth, 10000));
-  ::close(fifth);
-  EXPECT_TRUE(server.tree().WaitForLog("have not logged in (MaxPreLoginPerAddress)")) << server.tree().log();
+  ASSERT_GE(idle[0], 0);
+  EXPECT_TRUE(ClosedByServer(idle[0], 10000));
+  ::close(idle[0]);
+  idle[0] = fifth;
+  EXPECT_TRUE(server.tree().WaitForLog("closed to make room for a newer connection from 127.0.0.2: 4 of its "
+                                       "connections had not logged in (MaxPreLoginPerAddress 4)"))
+      << server.tree().log();
   // Ten more addresses fill the share over and over; a login never waits for them.
   for (int round = 0; round < 3; ++round) {
     for (int a = 3; a <= 12; ++a) {

@@ -2,8 +2,15 @@
 // A real server in a temporary tree with a client listener on an ephemeral loopback port,
 // users in its security store, and two ways to talk to it: the session layer (TSESS_) and
 // a raw connection that sends hand-built messages.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +26,7 @@
 #include "tmsg/queue.h"
 #include "tmsg/session.h"
 #include "tsl/locks.h"
+#include "testkit/wire_message.h"
 
 inline constexpr int32_t kQorId = 7;
 inline constexpr const char* kAdminPassword = "Adm1n-Pw";
@@ -242,3 +250,109 @@ inline CommandAnswer CommandTo(HTSESS s, const std::string& text, const TMSG_TRI
   TSESS_FreeMessage(m);
   return r;
 }
+
+// A TCP connection to the server from a loopback address of our choice (-1 on failure).
+inline int ConnectFrom(int port, const char* from = "127.0.0.1") {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &a.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Logins on raw connections from a loopback address of our choice: the message as it
+// travels (frame prefix, header and triples in network order), and its answer read back.
+class AddressedClient {
+ public:
+  AddressedClient(const QorServer& server, const char* from) : fd_(ConnectFrom(server.port(), from)) {}
+  ~AddressedClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  AddressedClient(const AddressedClient&) = delete;
+  AddressedClient& operator=(const AddressedClient&) = delete;
+  bool connected() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  bool SendLogin(const char* id, const char* password) {
+    unsigned char rec[96] = {};
+    std::memcpy(rec, id, std::strlen(id));
+    std::memcpy(rec + 32, password, std::strlen(password));
+    return Send(Wire(TMSG_TYPE_LOGIN, TMSG_TRIPLE{}, rec, sizeof rec));
+  }
+  bool Send(const std::string& bytes) {
+    size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return fd_ >= 0;
+  }
+  // The next answer: true with its type, return code and text; false when none came within
+  // timeoutMs or the server closed the connection first (*closed says which).
+  bool Answer(long timeoutMs, long* type, long* rc, std::string* text, bool* closed = nullptr) {
+    if (closed != nullptr) *closed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (buf_.size() >= 8) {
+        const uint32_t len = FrameLength();
+        if (buf_.size() >= 8 + len) {
+          const std::string m = buf_.substr(8, len);
+          buf_.erase(0, 8 + len);
+          if (m.size() < 56) return false;
+          const auto word = [&](size_t at, bool big) {
+            const auto* p = reinterpret_cast<const unsigned char*>(m.data()) + at;
+            return static_cast<int32_t>(big ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
+                                            : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]));
+          };
+          *type = word(12, true);
+          const bool big = word(24, true) == 1;
+          const size_t data = static_cast<size_t>(word(36, true));
+          *rc = data + 140 <= m.size() ? word(data + 4, big) : -99;
+          if (text != nullptr)
+            *text = data + 140 <= m.size() ? std::string(m.c_str() + data + 12, strnlen(m.c_str() + data + 12, 128)) : "";
+          return true;
+        }
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || fd_ < 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) {
+        if (closed != nullptr) *closed = true;
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+      }
+      buf_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  // A built message as it travels.
+  static std::string Wire(long type, TMSG_TRIPLE to, const void* data, long length, TMSG_CMDID id = {11, 22}) {
+    return testkit::WireMessage(type, to, data, length, id);
+  }
+
+ private:
+  // The payload length of the frame at the front of the buffer.
+  uint32_t FrameLength() const {
+    const auto* p = reinterpret_cast<const unsigned char*>(buf_.data()) + 4;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  }
+  int fd_ = -1;
+  std::string buf_;
+};

@@ -47,6 +47,11 @@ int TIPC_Open(HTIPC h);
 int TIPC_Close(HTIPC h);
 // 0, -1, -2 time-out, -5 connection refused.
 int TIPC_Connect(HTIPC h, const char* peerConnectString, long timeoutMs);
+// A stream client's connect that never waits, for a caller that serves others meanwhile:
+// the first call starts it, later calls (the connect string may then be NULL) look whether
+// it ended. 0 connected, 1 still under way, -5 refused, -1 failed (status pushed). The
+// caller keeps its own deadline and closes the handle when it passes.
+int TIPC_ConnectStep(HTIPC h, const char* peerConnectString);
 int TIPC_IsRemote(HTIPC h);
 int TIPC_SetMethod(HTIPC h, long method);
 long TIPC_GetMethod(HTIPC h);

@@ -1,21 +1,32 @@
 #pragma once
 // What the server holds against hostile peers: the bounds on everything that arrives before
 // a login (frame size, bytes buffered, share of the session table, connections per
-// address), the delay after failed logins, the proof of the QOR-to-QOR secret, and the
-// rate of the log lines that dropped connections write.
+// address), the room that logins of plain users leave in the session table, the delay
+// after failed logins, the proof of the QOR-to-QOR secret, and the rate of the log lines
+// that dropped connections write.
 //
 // Settings, all under QOR_INFO and read at start-up (TQOR_ReadGuardSettings):
 //   PreLoginMaxFrameBytes  largest frame of a connection that has not logged in (8192)
-//   MaxBufferedBytes       bytes of unfinished frames all connections may hold (256 MiB)
+//   MaxBufferedBytes       bytes of unfinished frames all connections may hold (256 MiB);
+//                          past it a session holding more than its share (the cap over the
+//                          sessions that hold unfinished frames) is closed
 //   PreLoginSessionShare   percent of the session table open to connections before login (50)
-//   MaxPreLoginPerAddress  connections before login from one address (32)
-//   LoginFailDelayMS       delay of the next answer after one failed login (500)
+//   MaxPreLoginPerAddress  connections before login from one address (32); a new one
+//                          closes the oldest of them
+//   MaxSessionsPerUser     sessions of one user who is no administrator (512: half the
+//                          table, room for a program of the entity library that holds its
+//                          256 connections and the user's other programs)
+//   AdminReserveSessions   slots of the session table that only administrators' logins
+//                          take (8)
+//   LoginFailDelayMS       delay of the next answer to an address after a failed login
+//                          from it (500)
 //   LoginFailDelayMaxMS    the delay doubles with each failure up to this (4000)
 //   MaxDiscoveredQors      QORs known only from enumeration datagrams (64)
 //   DiscoveredQorSeconds   how long such a QOR stays known without a new datagram (1800)
 //   RudpTransfersPerSender reliable-UDP transfers open at once from one address (2)
 //   RudpTransfers          reliable-UDP transfers open at once in all (32)
 //   PasswordHashIterations PBKDF2 iterations of newly stored passwords (see security.h)
+//   PasswordHashThreads    threads that check login passwords (see server_hash_pool.h)
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -37,6 +48,9 @@ inline constexpr size_t TQOR_PROOF_BYTES = 32;
 struct TQOR_SESSION_GUARD {
   // Counted among the connections that have not logged in (accepted client connections).
   int32_t counted = 0;
+  // It sent a login (its check or its answer may still be under way): such a connection
+  // is the last of its address to be closed for a new one.
+  int32_t loginSent = 0;
   // The dotted address of the peer of an accepted connection.
   char address[48] = {};
   // The bytes of its connection last counted in the total.
@@ -54,6 +68,8 @@ struct TQOR_GUARD_SETTINGS {
   long maxBufferedBytes = 256L * 1024 * 1024;
   long preLoginSharePercent = 50;
   long preLoginPerAddress = 32;
+  long maxSessionsPerUser = 512;
+  long adminReserveSessions = 8;
   long loginDelayMs = 500;
   long loginDelayMaxMs = 4000;
   long maxDiscoveredQors = 64;
@@ -77,8 +93,12 @@ struct TQOR_GUARD_STATE {
     int64_t untilMs = 0;
     int64_t lastMs = 0;
   };
-  std::unordered_map<std::string, Failures> failedNames;
   std::unordered_map<std::string, Failures> failedAddresses;
+  // Sessions that hold bytes of unfinished frames (for the shares of MaxBufferedBytes).
+  long buffering = 0;
+  // Connections closed to make room for newer ones of their address, for the line a second.
+  long evicted = 0;
+  int64_t evictedLoggedMs = 0;
   // Sessions whose next message waits for the end of a login delay.
   std::vector<TQOR_SESSION*> held;
   struct Drops {
@@ -98,21 +118,24 @@ void TQOR_ReadGuardSettings(HTQOR q);
 int64_t TQOR_NowMs();
 
 // A connection accepted on a client listener, before it gets a session: false when it is
-// refused (its address has its share, or no room is left), *why says so. To make room for
-// it the oldest connection that has not logged in may be closed.
+// refused (no room is left), *why says so. To make room for it the oldest connection of its
+// address that has not logged in is closed when the address has its share, or the oldest
+// of all when connections before login hold their share of the table or it is full.
 bool TQOR_GuardAccept(HTQOR q, HTIPC fresh, std::string* why);
 // The session of an accepted connection: counted, its frames bounded to login size.
 void TQOR_GuardAdded(HTQOR q, TQOR_SESSION* s, HTIPC ipc);
 // Once logged in a session leaves the count and takes frames of any allowed size.
 void TQOR_GuardLoggedIn(HTQOR q, TQOR_SESSION* s);
 void TQOR_GuardRemoved(HTQOR q, TQOR_SESSION* s);
-// After a read: the session's unfinished frame bytes go into the total. False when the
-// total passed MaxBufferedBytes with bytes of this session (the caller drops it).
+// After a read: the session's unfinished frame bytes go into the total. When the total
+// passed MaxBufferedBytes, the sessions holding more than their share go: false when this
+// is one (the caller drops it); others are marked bad.
 bool TQOR_GuardBuffered(HTQOR q, TQOR_SESSION* s);
 
-// Failed logins: a failure for a name or from an address delays the next login answer for
-// either; the delay doubles with each failure up to the maximum. The time until which a
-// login of name from the session's address must wait (0: none).
+// Failed logins: a failure from an address delays the next login answer to that address
+// (a correct login from another address never waits for it); the delay doubles with each
+// failure in a row up to the maximum. The time until which a login from the session's
+// address must wait (0: none).
 int64_t TQOR_LoginWaitUntil(HTQOR q, const TQOR_SESSION* s, const std::string& name);
 void TQOR_LoginFailed(HTQOR q, const TQOR_SESSION* s, const std::string& name);
 void TQOR_LoginSucceeded(HTQOR q, const TQOR_SESSION* s, const std::string& name);

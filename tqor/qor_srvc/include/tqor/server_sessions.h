@@ -3,6 +3,7 @@
 // the sends every other part of the server uses to talk to its sessions.
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
@@ -47,6 +48,21 @@ struct TQOR_SESSION {
   // of TQOR_RemoveSession tells).
   char dropReason[160] = {};
   TQOR_SESSION_GUARD guard;
+  // A message whose handling waits for work outside the pass (a login to another QOR, a
+  // password check on the hash workers). The session takes no later message until that
+  // work ended and the message was handled again, so its replies keep their order.
+  TIPC_MSG* parked = nullptr;
+  int32_t waiting = 0;       // the parked message's work has not ended
+  int32_t resuming = 0;      // the parked message is being handled again
+  int32_t parkRequest = 0;   // set by a handler: keep the message, it answers later
+  // What the work came to, read by the handler that runs again: the password check (1
+  // right, 0 wrong, -1 none) and the login to another QOR (its name and result).
+  int32_t hashVerdict = -1;
+  char qorLoginName[32] = {};
+  int32_t qorLoginResult = -1;
+  // The session of a login to another QOR that has not ended: what comes on it goes to
+  // that login, and nothing else uses the session.
+  int32_t outgoingLogin = 0;
 };
 
 // Slots: a record's address stays valid while a handler runs (removals are finished at the
@@ -112,6 +128,9 @@ int TQOR_ServiceSessions(HTQOR q);
 int TQOR_ServiceSession(HTQOR q, TQOR_SESSION* s);
 int TQOR_ServiceListeners(HTQOR q);
 int TQOR_ServiceDatagramPort(HTQOR q, long listenerSlot);
+// The text of one datagram that came on enumeration listener listenerSlot (its handle's
+// peer names the sender), handled by its first word. 0 or -1.
+int TQOR_HandleDatagramText(HTQOR q, long listenerSlot, const std::string& text);
 int TQOR_BroadcastQorReply(HTQOR q, long listenerSlot);
 // cmdId may be NULL (the next id of the alerter's session).
 int TQOR_NotifyAlerter(HTQOR q, const char* eventObject, long notifyType, long notifyTime, const char* eventId,

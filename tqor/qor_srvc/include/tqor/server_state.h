@@ -15,6 +15,7 @@
 #include "tqor/server_agents.h"
 #include "tqor/server_alert_senders.h"
 #include "tqor/server_guard.h"
+#include "tqor/server_hash_pool.h"
 #include "tqor/server_hb.h"
 #include "tqor/server_sessions.h"
 #include "tqor/server_vlogin.h"
@@ -135,6 +136,8 @@ struct TQOR {
 
   TQOR_WAITSET wait;
   TQOR_GUARD_STATE guard;
+  // Last: its workers wake the wait set above, so they end first.
+  TQOR_HASH_STATE hash;
 };
 
 int TQOR_RemoveAllSessions(HTQOR q);

@@ -3,6 +3,7 @@
 // services and list commands.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "tmsg/message.h"
@@ -37,8 +38,16 @@ struct TQOR_STOREDMSG {
   std::vector<unsigned char> message;  // the whole message, header in host order
 };
 
+// A login to another QOR under way, taken in steps by the service loop.
+struct TQOR_QORLOGIN;
+struct TQOR_QORLOGIN_DELETER {
+  void operator()(TQOR_QORLOGIN* p) const;
+};
+
 // QOR-to-QOR values kept in the server state.
 struct TQOR_Q2Q_STATE {
+  // The logins to other QORs under way for requests of sessions (at most one per QOR).
+  std::vector<std::unique_ptr<TQOR_QORLOGIN, TQOR_QORLOGIN_DELETER>> logins;
   time_t lastExpiry = 0;
   // Cap on the known-QOR list and so on the QOR data file's growth by descriptions
   // (setting MaxKnownQors of QOR_INFO, at most 1024, read at the first use); 0 until read.
@@ -74,11 +83,23 @@ struct TQOR_REMOTEQOR {
 // Fills offsets 0 to 195 of a 324-byte QOR login record for this QOR. 0, or -1 when this
 // QOR has no QOR-to-QOR login secret.
 int TQOR_FillQorLoginRecord(HTQOR q, unsigned char* record);
+// Logs in and returns when the login ended (the start-up logins; nothing else is served
+// meanwhile).
 int QorLogin(HTQOR q, const TQOR_REMOTEQOR* remote, unsigned char* record, long waitMs);
 int TQOR_AutoLoginQors(HTQOR q);
 int TQOR_LoginQorByName(HTQOR q, const char* qorName);
 long TQOR_FindQorSession(HTQOR q, const char* qorName);
 int TQOR_PingQorSession(HTQOR q, const char* qorName);
+// The inter-QOR session to qorName that a request of session s needs, without holding up
+// the loop: 0 it is there; -1 there is none and none can be made (why is logged or
+// pushed); 1 a login to that QOR (of the QOR data file) is under way, and the request
+// was parked: the caller returns at once without answering. The request is handled again
+// when the login ended, and this call then gives that login's result. A session is
+// counted by TQOR_FindQorSession only once its login ended well.
+int TQOR_LoginQorFor(HTQOR q, TQOR_SESSION* s, const char* qorName);
+// The logins under way take what steps they can (connect, answers, deadlines); once a pass.
+void TQOR_StepQorLogins(HTQOR q);
+bool TQOR_QorLoginsPending(HTQOR q);
 
 // Routing and session-end hooks.
 long TQOR_FindVLoginTo(HTQOR q, long sessionId, long qorId);
