@@ -133,7 +133,7 @@ TEST(AnalyzerHost, StressWorkersRaiseCpuRulesWhileTheyRunAndResetWhenTheyEnd) {
 }
 
 // A process the test starts appears in @PROCESSES and raises a rule over its command; its
-// end resets the set event, whose DATA then holds NULL for the vanished row.
+// end resets the set event with the keys the set event had, although the row is gone.
 TEST(AnalyzerHost, AProcessOfTheTestRaisesARuleAndItsEndResetsIt) {
   HostTree h;
   AnalyzerTree& t = h.t;
@@ -166,7 +166,8 @@ TEST(AnalyzerHost, AProcessOfTheTestRaisesARuleAndItsEndResetsIt) {
   ASSERT_TRUE(testkit::Eventually([&] { return t.Events("QORT.LINUX").size() == 2; }, 120000))
       << t.tree.Log("ANALYZER");
   const auto events = t.Events("QORT.LINUX");
-  EXPECT_EQ(events[1].Line(), "3|" + object + "|SLEEPER|PARENT=NULL|SLEEPER:  Condition Reset");
+  EXPECT_EQ(events[1].Line(),
+            "3|" + object + "|SLEEPER|PARENT=" + std::to_string(getpid()) + "|SLEEPER:  Condition Reset");
   EXPECT_TRUE(testkit::SameId(events[1].cmdId, events[0].cmdId));
   // Nothing more: the reset stands while the process stays gone.
   ASSERT_TRUE(t.Settle());
