@@ -238,6 +238,37 @@ class InstallTree {
     return pgm;
   }
 
+  // An agent as the generated default configuration (build/root/cfg/vzkscom.cfg) defines it
+  // under AGENTS/<name>, every value copied (its type, subtype, time-outs ...), with the
+  // program from bin/ and, when given, its own CFGFILE. False when the default
+  // configuration does not define the agent.
+  bool DefineShippedAgent(const std::string& name, const std::string& program, const std::string& cfgFile = {}) const {
+    const std::string key = "AGENTS/" + name;
+    HCFG from = TSL_CfgOpen(RootProgram("../cfg/vzkscom.cfg").c_str(), 0);
+    if (TSL_CfgBadHandle(from)) return false;
+    std::vector<char> names(8192, 0);
+    const long n = TSL_CfgBldNameList(from, key.c_str(), T_ANY, static_cast<long>(names.size()), names.data());
+    HCFG to = TSL_CfgOpen(cfgPath().c_str(), TSL_CFG_READWRITE);
+    bool any = false;
+    for (size_t p = 0; n > 0 && p < names.size() && names[p] != 0;) {
+      const std::string entry(names.data() + p);
+      p += entry.size() + 1;
+      std::vector<char> value(TSL_CFG_MAXVALUE + 1, 0);
+      long type = 0;
+      const long got = TSL_CfgRead(from, key.c_str(), entry.c_str(), T_ANY, TSL_CFG_MAXVALUE, nullptr, value.data(), &type);
+      if (got < 0 || type == T_KEY) continue;
+      TSL_CfgWrite(to, key.c_str(), entry.c_str(), type, type == T_STRING ? static_cast<long>(strlen(value.data()) + 1) : got,
+                   value.data());
+      any = true;
+    }
+    TSL_CfgClose(to);
+    TSL_CfgClose(from);
+    if (!any) return false;
+    String(key, "PGMFile", Install(program));
+    if (!cfgFile.empty()) String(key, "CFGFile", cfgFile);
+    return true;
+  }
+
   // The generated default configuration (build/root/cfg/vzkscom.cfg) as the server's
   // database, with this tree's QOR name, id and ephemeral loopback listeners.
   void UseGeneratedConfiguration() const {
