@@ -51,6 +51,9 @@ namespace testkit {
 
 namespace fs = std::filesystem;
 
+// The line a server logs once its start-up is over and it serves logins.
+inline constexpr const char* kReadyLine = "Zelko Varnosk Qor Service ready: ";
+
 // The administrator's password of every tree's security store.
 inline constexpr const char* kAdminPassword = "Adm1n-Pw";
 
@@ -339,11 +342,13 @@ class QorServer {
   QorServer(const QorServer&) = delete;
   QorServer& operator=(const QorServer&) = delete;
 
-  // Starts it and waits until it serves; false when it did not.
+  // Starts it and waits until it serves (its log's "ready" line: start-up, with the agents
+  // it starts, is over); false when it did not.
   bool Start(long timeoutMs = 30000) {
+    const size_t mark = tree_.Log("QOR").size();
     process_ = tree_.Start({RootProgram("vzkqornt"), "-debug"}, {}, "qor.out");
     running_ = process_.started();
-    if (!running_ || !tree_.WaitForLog("QOR", "started successfully!", timeoutMs)) return false;
+    if (!running_ || !tree_.WaitForLog("QOR", kReadyLine, timeoutMs, mark)) return false;
     const std::string ip = ReadFile(tree_.root() + "/cfg/ipaddr.txt");
     if (ip.rfind("127.0.0.1,", 0) != 0) return false;
     port_ = std::atoi(ip.c_str() + 10);
