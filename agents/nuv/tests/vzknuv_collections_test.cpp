@@ -293,6 +293,70 @@ TEST_F(NuvCollections, IntervalNowSuspendResumeAndReleaseFromTheDataObjectLayer)
   for (long t : others_) EXPECT_NE(t, TMSG_TYPE_RESULT);
 }
 
+// An object with a refresh interval of its own gets its results between the session's synch
+// rounds: each interval carries its own result's time, not the last round's.
+TEST_F(NuvCollections, EachIntervalOfARefreshOptionCarriesItsOwnTime) {
+  TDATA_SetSynchInterval(client_.get(), nullptr, 3600);
+  HTDATA h = Open("GLOBALSTATS", "refresh = 2 sec");
+  ASSERT_NE(h, nullptr);
+  TDATA_ReserveInstances(h, 10, 1);
+  ASSERT_TRUE(PumpUntil([&] { return Count(h, TDATA_EVENT_DATA) >= 4; })) << tree_.Log("NUV");
+  ASSERT_GE(TDATA_GetInstanceCount(h), 4);
+  std::vector<int32_t> times;
+  for (long v = 0; v < TDATA_GetInstanceCount(h); ++v) {
+    int32_t id[2] = {0, 0};
+    ASSERT_EQ(TDATA_GetInstanceID(h, v, id), 0);
+    times.push_back(id[0]);
+  }
+  // Newest first, about two seconds apart, the newest about now.
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GT(times[i - 1], times[i]) << testing::PrintToString(times);
+    EXPECT_LE(times[i - 1] - times[i], 4) << testing::PrintToString(times);
+  }
+  EXPECT_NEAR(times[0], static_cast<double>(std::time(nullptr)), 10);
+  EXPECT_EQ(TDATA_GetSynchTime(h), times[0]);
+}
+
+// A process that ends stays one more result in PROCESSES marked MERGESTATUS -1 while the
+// collection's KeepDeleted is 1 (its default); with 0 it is gone from the next result.
+class NuvKeepDeleted : public NuvCollections, public ::testing::WithParamInterface<int> {
+ protected:
+  void Prepare() override {
+    if (GetParam() == 0)
+      tree_.Long("Collections/NUV/PROCESSES/Versions/0.0/MERGE", "KeepDeleted", 0, tree_.root() + "/cfg/vzknuv.cfg");
+  }
+};
+
+TEST_P(NuvKeepDeleted, AnEndedProcessIsMarkedOnceOrLeftOut) {
+  HTDATA h = Open("PROCESSES", "refresh = 1 sec");
+  ASSERT_NE(h, nullptr);
+  testkit::Child sleeper({"sleep", "306.75"});
+  const std::string key = std::to_string(sleeper.pid());
+  // The MERGESTATUS of the sleeper's row in the newest result; 0 when the row is not there.
+  const auto status = [&] {
+    int32_t v = 0;
+    return TDATA_GetValue(h, 0, "MERGESTATUS", key.c_str(), &v, TSL_TYPE_LONG, 4) > 0 ? v : 0;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return Count(h, TDATA_EVENT_DATA) > 0 && status() > 0; })) << tree_.Log("NUV");
+  sleeper.Stop();
+  // What each result after the end shows, up to two results without the row.
+  std::vector<int32_t> seen;
+  for (int absent = 0; absent < 2;) {
+    const long n = Count(h, TDATA_EVENT_DATA);
+    ASSERT_TRUE(PumpUntil([&] { return Count(h, TDATA_EVENT_DATA) > n; })) << tree_.Log("NUV");
+    seen.push_back(status());
+    absent += seen.back() == 0;
+  }
+  // Results collected before the end may still come with the row as it was.
+  size_t i = 0;
+  while (i < seen.size() && seen[i] > 0) ++i;
+  const std::vector<int32_t> rest(seen.begin() + static_cast<long>(i), seen.end());
+  const std::vector<int32_t> want = GetParam() == 0 ? std::vector<int32_t>{0, 0} : std::vector<int32_t>{-1, 0, 0};
+  EXPECT_EQ(rest, want) << testing::PrintToString(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepDeleted, NuvKeepDeleted, ::testing::Values(1, 0));
+
 TEST_F(NuvCollections, ASessionThatGoesHasItsAttachmentsReleased) {
   TMSG_TRIPLE own{};
   {
