@@ -21,6 +21,10 @@ int32_t ReadLong(HCFG cfg, const std::string& parent, const char* name, int32_t 
 int ReadCollectionConfig(TREPOS_STATE* state, TREPOS_COLLECTION& c);
 bool IntervalOk(const std::string& text);
 std::string DefaultPath(const std::string& entity, const std::string& name);
+// An entity with the own QOR's name before it ("LINUX" -> "QOR1.LINUX"); one that holds a
+// point already stays as it is.
+std::string FullEntity(const TREPOS_STATE* state, const std::string& entity);
+std::vector<std::string> EntityForms(const TREPOS_STATE* state, const std::string& entity);
 
 // The agent's own address with an object id as third word.
 TMSG_TRIPLE OwnAddress(TREPOS_STATE* state, int32_t objectId);

@@ -345,10 +345,21 @@ class QorServer {
   // Starts it and waits until it serves (its log's "ready" line: start-up, with the agents
   // it starts, is over); false when it did not.
   bool Start(long timeoutMs = 30000) {
-    const size_t mark = tree_.Log("QOR").size();
+    // A restart in the same tree: only a ready line of this start counts, in the log as it
+    // was or in a new one (a log kept in generations starts afresh).
+    struct stat before {};
+    const bool had = ::stat(tree_.LogPath("QOR").c_str(), &before) == 0;
     process_ = tree_.Start({RootProgram("vzkqornt"), "-debug"}, {}, "qor.out");
     running_ = process_.started();
-    if (!running_ || !tree_.WaitForLog("QOR", kReadyLine, timeoutMs, mark)) return false;
+    const bool ready = running_ && Eventually([&] {
+      struct stat now {};
+      if (::stat(tree_.LogPath("QOR").c_str(), &now) != 0) return false;
+      const bool same = had && now.st_ino == before.st_ino;
+      const size_t from = same ? static_cast<size_t>(before.st_size) : 0;
+      const std::string l = tree_.Log("QOR");
+      return l.size() > from && l.find(kReadyLine, from) != std::string::npos;
+    }, timeoutMs);
+    if (!ready) return false;
     const std::string ip = ReadFile(tree_.root() + "/cfg/ipaddr.txt");
     if (ip.rfind("127.0.0.1,", 0) != 0) return false;
     port_ = std::atoi(ip.c_str() + 10);
