@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
@@ -23,8 +22,6 @@
 #include "tsl/status.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The incident rows of the newest interval of the alerter's ACTIVE object, by column name.
 std::vector<std::map<std::string, std::string>> Incidents(HTDATA h) {
@@ -62,11 +59,7 @@ std::string StatusTexts() {
 
 TEST(AnalyzerChain, EveryProcessIncidentIsClosedBySystemWhenTheProcessEnds) {
   testkit::AnalyzerTree t{std::map<std::string, std::string>{{"SYNCHINTERVAL", "1 sec"}}};
-  t.tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
-  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), t.NuvDb(), fs::copy_options::overwrite_existing);
-  t.tree.String("AGENTS/NUV", "CFGFILE", t.NuvDb());
-  t.tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
-  t.tree.String("ENTITIES/QORT.LINUX", "ConnectString", "local");
+  t.UseRealNuv();
   // The keys of the event are the row's Pid: at the reset the row is gone.
   t.Rule("SLEEPUP", {{"COLLECTION", "PROCESSES"},
                      {"WHERE", "Command = 'sleep 307.75'"},

@@ -25,14 +25,7 @@ using testkit::AnalyzerTree;
 // (the collection definitions) is the module's database, so the rules go in beside them.
 struct HostTree {
   AnalyzerTree t{std::map<std::string, std::string>{{"SYNCHINTERVAL", "2 sec"}}};
-  HostTree() {
-    t.tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
-    fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), t.NuvDb(), fs::copy_options::overwrite_existing);
-    t.tree.String("AGENTS/NUV", "CFGFILE", t.NuvDb());
-    t.tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
-    // The host entity the agent registers at its start, here beforehand, with the rules.
-    t.tree.String("ENTITIES/QORT.LINUX", "ConnectString", "local");
-  }
+  HostTree() { t.UseRealNuv(); }
 };
 
 std::string Cmdline(pid_t pid) {

@@ -78,6 +78,18 @@ class AnalyzerTree {
   const std::string& dir() const { return dir_; }
   std::string NuvDb() const { return tree.root() + "/cfg/nuv.cfg"; }
 
+  // The real vzknuv as the collection agent NUV, with the generated database (vzknuv.cfg) as
+  // its own and the rules' database, and the host entity QORT.LINUX the agent would register
+  // at its start, here beforehand, so that rules can be applied to it.
+  void UseRealNuv() const {
+    tree.DefineAgent("NUV", RootProgram("vzknuv"), 1, "OS");
+    std::filesystem::copy_file(RootProgram("../cfg/vzknuv.cfg"), NuvDb(),
+                               std::filesystem::copy_options::overwrite_existing);
+    tree.String("AGENTS/NUV", "CFGFILE", NuvDb());
+    tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+    tree.String("ENTITIES/QORT.LINUX", "ConnectString", "local");
+  }
+
   // A rule definition of the type NUV; keys not given take their defaults.
   void Rule(const std::string& name, std::map<std::string, std::string> keys) const {
     keys.emplace("ENTTYPE", "NUV");
