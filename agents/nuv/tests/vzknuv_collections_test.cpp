@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -448,6 +449,41 @@ TEST_F(NuvCollections, TheConsolePrintsTheHostsProcessesAndMemory) {
   }
   EXPECT_TRUE(process) << out;
   EXPECT_TRUE(memory) << out;
+}
+
+// The console's OPEN with a refresh option of its own: every interval it prints carries that
+// interval's time, and OLD INTERVAL the first one's (the oldest kept).
+TEST_F(NuvCollections, TheConsoleStampsEachRefreshedIntervalWithItsOwnTime) {
+  const std::string commands = tree_.root() + "/console.txt";
+  std::ofstream(commands) << "OPEN QORT.NUV.QORT.LINUX.GLOBALSTATS refresh = 2 sec\n\nWAIT 9\nEXIT\n";
+  const std::string login = std::string("ADMIN/") + testkit::kAdminPassword;
+  auto p = tree_.Start({testkit::RootProgram("console"), "-f", commands, "127.0.0.1," + std::to_string(server_.port()),
+                        login},
+                       {}, "console.out", tree_.root());
+  EXPECT_EQ(InstallTree::Finish(p), 0);
+  const std::string out = tree_.Output("console.out");
+  // "Interval Count: n, at:<time>" and "OLD INTERVAL(n): <time>", the time as ctime gives it.
+  const auto seconds = [](const std::string& text) {
+    std::tm tm{};
+    std::istringstream in(text);
+    in >> std::get_time(&tm, "%a %b %d %H:%M:%S %Y");
+    tm.tm_isdst = -1;
+    return in.fail() ? int64_t{-1} : static_cast<int64_t>(std::mktime(&tm));
+  };
+  std::vector<int64_t> newest, oldest;
+  for (const std::string& line : testkit::SplitLines(out)) {
+    if (line.rfind("Interval Count: ", 0) == 0 && line.find(", at:") != std::string::npos)
+      newest.push_back(seconds(line.substr(line.find(", at:") + 5)));
+    if (line.rfind("OLD INTERVAL(", 0) == 0 && line.find("): ") != std::string::npos)
+      oldest.push_back(seconds(line.substr(line.find("): ") + 3)));
+  }
+  ASSERT_GE(newest.size(), 3u) << out;
+  for (size_t i = 1; i < newest.size(); ++i) {
+    EXPECT_GT(newest[i], newest[i - 1]) << out;
+    EXPECT_LE(newest[i] - newest[i - 1], 4) << out;
+  }
+  ASSERT_FALSE(oldest.empty()) << out;
+  for (int64_t t : oldest) EXPECT_EQ(t, newest.front()) << out;
 }
 
 // The agent's clock moved through its offset file: a user with a synch interval of 60 whose
