@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test command's check of the main job as a newcomer runs it: builds it in a folder of
 # its own the way scripts/run.sh does, starts it on a free port in a private copy of its
-# tree, logs in with the console as ADMIN, runs one command, then sends Ctrl-C's SIGINT to
-# the job's process group and checks that the server and every agent it started are gone
-# within 10 s.
+# tree, waits for the server's ready line in what the job prints, logs in with the console
+# as ADMIN, runs one command, then sends Ctrl-C's SIGINT to the job's process group and
+# checks that the server and every agent it started are gone within 10 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -66,25 +66,21 @@ VZK_ADMIN_PASSWORD=$password setsid bash -c 'source scripts/main_job.sh; main_jo
   > "$work/job.out" 2>&1 < /dev/null &
 job=$!
 
+# The job shows the server's log as it is written: its "ready" line says that start-up,
+# with the agents it starts, is over and logins are served.
 deadline=$((SECONDS + 60))
-until ! port_free "$port"; do
-  [ $SECONDS -lt $deadline ] || fail "the server did not listen on port $port within 60 s"
-  kill -0 "$job" 2>/dev/null || fail "the job ended before it listened"
+until grep -q "Zelko Varnosk Qor Service ready: 5 agents started" "$work/job.out" 2>/dev/null; do
+  [ $SECONDS -lt $deadline ] || fail "the job did not print the server's ready line within 60 s"
+  kill -0 "$job" 2>/dev/null || fail "the job ended before the server was ready"
   sleep 0.2
 done
 
-# The console logs in as ADMIN and lists the agents; during start-up a login may wait.
-listed=""
-while [ $SECONDS -lt $deadline ]; do
-  out=$(cd "$work" && printf 'TARGET\nLIST AGENTS\nTARGETOFF\nEXIT\n' |
-        timeout 30 "$work/root/bin/console" "127.0.0.1,$port" ADMIN "$password" 2>&1) || true
-  if grep -q "Connected to QOR1!" <<< "$out" && grep -q "Sending 'LIST AGENTS' on to QOR1!" <<< "$out"; then
-    listed=$out
-    break
-  fi
-  sleep 1
-done
-[ -n "$listed" ] || fail "the console did not log in as ADMIN and list the agents: $out"
+# The console logs in as ADMIN at once and lists the agents.
+out=$(cd "$work" && printf 'TARGET\nLIST AGENTS\nTARGETOFF\nEXIT\n' |
+      timeout 30 "$work/root/bin/console" "127.0.0.1,$port" ADMIN "$password" 2>&1) || true
+grep -q "Connected to QOR1!" <<< "$out" && grep -q "Sending 'LIST AGENTS' on to QOR1!" <<< "$out" ||
+  fail "the console did not log in as ADMIN and list the agents: $out"
+listed=$out
 for agent in ANALYZER NUV ALERTER VZKQRY REPOS; do
   grep -q "$agent" <<< "$listed" || fail "LIST AGENTS does not show $agent: $listed"
 done

@@ -11,7 +11,8 @@ main_job_build() {
 }
 
 # main_job_start ROOT: gives the tree its administrator and runs the QOR server of ROOT in
-# the foreground; the server starts its agents, and its log is shown as it is written.
+# the foreground; the server starts its agents, and its log is shown as it is written (its
+# line "Zelko Varnosk Qor Service ready: N agents started" says when logins are served).
 # Does not return: the shell becomes the server.
 main_job_start() {
   local root=$1

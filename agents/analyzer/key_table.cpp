@@ -27,6 +27,7 @@ void Fill(TANALYZE_KEYENTRY& e, int32_t window) {
   e.inUse = 1;
   e.raised = 0;
   e.cmdId = TMSG_CMDID{};
+  e.sentKeys.reset();
   e.window = std::max(window, 1);
   e.count = 0;
   e.head = 0;

@@ -51,6 +51,22 @@ TANALYZE_REPLY StatusOf(const TSL_STATUS& s) {
   return r;
 }
 
+// The trail of changes: a change that was made (its status 0) is logged with the user who
+// asked for it, by the command's first three words ("APPLY RULE R1") and the answer. The
+// rest of the text stays out of the log: an entity's options may hold a password.
+void Audit(TANALYZE* a, const std::string& text, const std::vector<TANALYZE_REPLY>& replies, const TAGENT_USER& user) {
+  if (replies.size() != 1 || replies[0].type != TMSG_TYPE_STATUS || replies[0].data.size() < TMSG_STATUS_BYTES) return;
+  int32_t rc = -1;
+  std::memcpy(&rc, replies[0].data.data() + 4, 4);
+  if (rc != 0) return;
+  const char* answer = reinterpret_cast<const char*>(replies[0].data.data() + 12);
+  std::string what;
+  for (const std::string& w : Split(text, " \t\r\n;=", 3, nullptr)) what += (what.empty() ? "" : " ") + w;
+  const std::string who(user.name, strnlen(user.name, sizeof user.name));
+  TSL_LogWrite(a->log, 2, "%s by %s: %s", what, who.empty() ? std::string("an unnamed sender") : who,
+               std::string(answer, strnlen(answer, 128)));
+}
+
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
@@ -309,8 +325,9 @@ int TANALYZE_HandleMessage(TANALYZE* a, TIPC_MSG* msg) {
   } else {
     changes = TANALYZE_ParseRuleText(text.c_str(), &cmd, nullptr) == 0 && TANALYZE_RuleKindChanges(cmd.kind);
   }
+  TAGENT_USER user{};
   if (changes && TAGENT_CheckSender(a->session, msg, TAGENT_CAP_CONFIG, Setting(a, "MessageTimeoutMS", 1000),
-                                    Setting(a, "ReplyTimeoutMS", 10000), nullptr) != 1) {
+                                    Setting(a, "ReplyTimeoutMS", 10000), &user) != 1) {
     TAGENT_RefuseRequest(a->session, msg);
     TSESS_FreeMessage(msg);
     return 1;
@@ -327,6 +344,7 @@ int TANALYZE_HandleMessage(TANALYZE* a, TIPC_MSG* msg) {
       replies.push_back(std::move(r));
     }
   }
+  if (changes) Audit(a, text, replies, user);
   const long timeout = replies.size() > 1 ? 5000 : 1000;
   for (const TANALYZE_REPLY& r : replies) {
     if (Send(a, h, to0, r, timeout) != 0) {

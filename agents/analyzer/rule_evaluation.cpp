@@ -77,6 +77,7 @@ bool Raise(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, TANALYZE_KEYENT
     TMSG_CMDID id{0, 0};
     if (Send(a, kNotifySet, slot, object, keys, text, &id) != 0) return false;
     e.cmdId = id;
+    e.sentKeys = keys;
     e.raised = 1;
     return true;
   }
@@ -84,13 +85,13 @@ bool Raise(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, TANALYZE_KEYENT
   return Send(a, kNotifyEvent, slot, object, keys, text, &id) == 0;
 }
 
-bool Reset(TANALYZE* a, PassRows& rows, TANALYZE_RULESLOT& slot, TANALYZE_KEYENTRY& e, const std::string& entity) {
+bool Reset(TANALYZE* a, PassRows&, TANALYZE_RULESLOT& slot, TANALYZE_KEYENTRY& e, const std::string& entity) {
   const std::optional<std::string> text = slot.eventId.value_or("") + ":  Condition Reset";
-  const std::optional<std::string> keys = Expand(slot.data, rows.data, e.key, 1);
   TMSG_CMDID id = e.cmdId;
-  if (Send(a, kNotifyReset, slot, ObjectName(slot, entity, e.key), keys, text, &id) != 0) return false;
+  if (Send(a, kNotifyReset, slot, ObjectName(slot, entity, e.key), e.sentKeys, text, &id) != 0) return false;
   e.raised = 0;
   e.cmdId = TMSG_CMDID{};
+  e.sentKeys.reset();
   return true;
 }
 

@@ -67,6 +67,18 @@ int32_t SynchIdOf(HTSESS s, const TDATA_OBJECT& o) {
   return static_cast<int32_t>(TDATA_GetAgentSynchId(s, a));
 }
 
+// The identifier of a new instance: inside its agent's BEGINSYNCH/ENDSYNCH bracket the
+// round's synch value; outside one (an object with a refresh interval of its own, whose
+// results come between the rounds) the result's own time stamp, so that each interval
+// carries its time rather than that of the last round the agent synchronised.
+int32_t InstanceIdOf(HTSESS s, const TDATA_OBJECT& o, const unsigned char* result) {
+  const int32_t a[2] = {o.agent.w[0], o.agent.w[1]};
+  const int i = tdata::FindAgentByAddress(s, a);
+  const bool inSynch = i >= 0 && tdata::LoadAgent(s, i).inSynch != 0;
+  const int32_t stamp = tmsg::LoadHost32(result + 4);
+  return inSynch || stamp == 0 ? SynchIdOf(s, o) : stamp;
+}
+
 void SetDictionary(TDATA_OBJECT& o, tdata::Held held, const unsigned char* d, long length, const TMSG_TRIPLE& from) {
   o.dictMsg = std::move(held);
   o.dict = reinterpret_cast<const TDICT*>(d);
@@ -149,7 +161,7 @@ int TakeResult(HTSESS s, TDATA_OBJECT& o, tdata::Held held, const unsigned char*
     any = true;
   }
   if (!any && blocks.empty()) inst.rows = 0;
-  inst.id[0] = SynchIdOf(s, o);
+  inst.id[0] = InstanceIdOf(s, o, result);
   inst.id[1] = 0;
   if (tdata::BuildRowPointers(o, inst) != 0) return -1;
   if (static_cast<int32_t>(o.instances.size()) >= o.capacity) o.instances.pop_back();

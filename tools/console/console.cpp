@@ -721,7 +721,16 @@ bool ConsoleLogin(ConsoleContext& c) {
   if (!TSL_CfgBadHandle(c.cfg)) TSESS_SetConfig(s, c.cfg);
   if (TSESS_Login(s, c.connectString.c_str(), &c.login, TSESS_LOGIN_CLIENT, c.msgTimeout) != 0) {
     Out("Login Failed!\n");
+    // A server starts its agents before it serves logins: one that took the connection but
+    // did not answer in time is most likely still starting.
+    bool unanswered = false;
+    for (const TSL_STATUS& e : tsl::StatusEntries())
+      unanswered = unanswered || std::string(e.text, strnlen(e.text, sizeof e.text))
+                                         .find("Timeout occurred on response GetMessage for Login") != std::string::npos;
     PrintAndClearStatus();
+    if (unanswered)
+      Out("The server may still be starting: it serves logins once its log says \"Zelko Varnosk Qor Service "
+          "ready\". Try again in a few seconds.\n");
     TSESS_Free(s);
     explicit_bzero(c.login.password, sizeof c.login.password);
     return false;

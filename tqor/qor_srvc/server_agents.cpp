@@ -227,6 +227,13 @@ int TQOR_AutoStartAgents(HTQOR q) {
 
 int TQOR_StartAutoAgents(HTQOR q) { return TQOR_AutoStartAgents(q); }
 
+long TQOR_CountRunningAgents(HTQOR q) {
+  if (q == nullptr) return 0;
+  long n = 0;
+  for (const auto& a : q->agents) n += a.inUse && a.state == TQOR_AGENT_RUNNING;
+  return n;
+}
+
 int CreateAgent1(HTQOR q, TQOR_AGENT* agent, char* reason, int useTraceVersion) {
   if (q == nullptr || agent == nullptr) return -1;
   TQOR_AGENT& a = *agent;

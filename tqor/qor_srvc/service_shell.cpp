@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tqor/server.h"
+#include "tqor/server_agents.h"
 #include "tsl/locks.h"
 #include "tsl/log.h"
 #include "tsl/status.h"
@@ -356,6 +357,9 @@ void TQOR_ServiceStart() {
   } else if (ok && TQOR_ReportStatus(VZKSVC_RUNNING, 0, 5000)) {
     TSL_LOG* log = TQOR_GetLog(q);
     TSL_LogWrite(log, 2, "Zelko Varnosk Qor Service started successfully!");
+    // Start-up (the auto-start agents among it) is over: from here on logins are served. A
+    // console that logged in earlier waited; this line tells when it need not.
+    TSL_LogWrite(log, 2, "Zelko Varnosk Qor Service ready: %ld agents started", TQOR_CountRunningAgents(q));
     int r = 0;
     bool stopLogged = false;
     while ((r = TQOR_ServiceLoop(q)) == 0) {

@@ -1,7 +1,7 @@
 // The analyzer's commands through the real server: GETVERSION, who may change rules, the
 // RULE language reaching the running analyzer, APPLY, ALTER, ALTER ENTITY, REMOVE and DELETE
-// starting, restarting and stopping a rule over the test agent's scripted collection, and a
-// message that is not addressed to the analyzer.
+// starting, restarting and stopping a rule over the test agent's scripted collection, the
+// user of each change in the log, and a message that is not addressed to the analyzer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,6 +160,21 @@ TEST(AnalyzerCommands, VersionRightsAndRulesThroughTheServer) {
   EXPECT_TRUE(found);
   EXPECT_EQ(ListedRules(usr1, analyzer), 0u);
   EXPECT_EQ(cfg1.Command("GETVERSION", &analyzer).type, TMSG_TYPE_VERSION);
+
+  r = cfg1.Command("create rule R3;enttype=NUV;collection C1;where ALL;perform every 5 min;condition TRUE 1 OF 1;"
+                   "eventid E3;",
+                   &analyzer);
+  EXPECT_EQ(r.text, "Rule R3 Created!");
+
+  // Every change made is logged with the user who asked for it; refused ones are not.
+  const std::string log = t.tree.Log("ANALYZER");
+  for (const char* line : {"create rule R3 by QORT.cfg1: Rule R3 Created!","apply rule R1 by QORT.cfg1: Rule R1 Applied to QORT.NUV.QORT.E1!",
+                           "alter rule R1 by QORT.cfg1: Rule R1 Altered!",
+                           "ALTER ENTITY QORT.E1 by QORT.cfg1: ALTER QORT.E1 successfull!",
+                           "remove rule R1 by QORT.cfg1: Rule R1 removed from Entity QORT.NUV.QORT.E1.",
+                           "delete rule R1 by QORT.cfg1: Rule R1 Deleted!"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("by QORT.usr1"), std::string::npos) << log;
 }
 
 }  // namespace

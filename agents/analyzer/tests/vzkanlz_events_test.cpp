@@ -40,13 +40,14 @@ const char* const kColumns = "NAME:STRING:32 VALUE:LONG LOAD:DOUBLE NOTE:STRING:
 std::vector<RuleCase> Cases() {
   return {
       // At the third hit of five, one set event; nothing while it stands; the default reset
-      // (two misses of five) with the set event's command id.
+      // (two misses of five) with the set event's command id and its keys (the alerter
+      // closes an incident only on equal keys), not the row's values at the reset.
       {"E1",
        {{"WHERE", "'A'.VALUE > 10"}, {"CONDITION", "SET TRUE 3 OF 5"}, {"EVENTID", "E1SET"},
         {"MESSAGE", "A is @A.VALUE@"}, {"DATA", "V=@A.VALUE@"}},
        kColumns,
        {{"A 20"}, {"A 5"}, {"A 20"}, {"A 20"}, {"A 20"}, {"A 20"}, {"A 20"}, {"A 5"}, {"A 5"}, {"A 5"}, {"A 5"}, {"A 5"}},
-       {"2|QORT.E1|E1SET|V=20|A is 20", "3|QORT.E1|E1SET|V=5|E1SET:  Condition Reset"}},
+       {"2|QORT.E1|E1SET|V=20|A is 20", "3|QORT.E1|E1SET|V=20|E1SET:  Condition Reset"}},
       // A plain event starts afresh: two new hits for the next one.
       {"E2",
        {{"WHERE", "'A'.VALUE > 10"}, {"CONDITION", "TRUE 2 OF 3"}, {"EVENTID", "E2"}, {"MESSAGE", "@A.VALUE@"}},
@@ -54,14 +55,15 @@ std::vector<RuleCase> Cases() {
        {{"A 21"}, {"A 22"}, {"A 23"}, {"A 24"}, {"A 5"}, {"A 26"}, {"A 7"}, {"A 28"}},
        {"1|QORT.E2|E2||22", "1|QORT.E2|E2||24", "1|QORT.E2|E2||28"}},
       // Multi-row: one set event per row key (A.B names the object QORT.E3.A^B); a raised row
-      // that vanishes is reset after two results without it, its DATA cell now "NULL".
+      // that vanishes is reset after two results without it, with the keys of its set event
+      // although its DATA cell now reads "NULL".
       {"E3",
        {{"WHERE", "VALUE > 10"}, {"CONDITION", "SET TRUE 2 OF 3 RESET FALSE 2 OF 3"}, {"EVENTID", "E3"},
         {"MESSAGE", "@NAME@ @VALUE@"}, {"DATA", "V=@VALUE@"}},
        kColumns,
        {{"A.B 20", "C 5"}, {"A.B 20", "C 20"}, {"A.B 20", "C 20"}, {"C 5"}, {"C 5"}, {"C 5"}},
-       {"2|QORT.E3.A^B|E3|V=20|A.B 20", "2|QORT.E3.C|E3|V=20|C 20", "3|QORT.E3.C|E3|V=5|E3:  Condition Reset",
-        "3|QORT.E3.A^B|E3|V=NULL|E3:  Condition Reset"}},
+       {"2|QORT.E3.A^B|E3|V=20|A.B 20", "2|QORT.E3.C|E3|V=20|C 20", "3|QORT.E3.C|E3|V=20|E3:  Condition Reset",
+        "3|QORT.E3.A^B|E3|V=20|E3:  Condition Reset"}},
       // Count mode counts the samples a key has: a new key's empty places are no misses, so
       // IF FALSE 2 OF 2 needs two real misses of each key.
       {"E4",

@@ -25,14 +25,7 @@ using testkit::AnalyzerTree;
 // (the collection definitions) is the module's database, so the rules go in beside them.
 struct HostTree {
   AnalyzerTree t{std::map<std::string, std::string>{{"SYNCHINTERVAL", "2 sec"}}};
-  HostTree() {
-    t.tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
-    fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), t.NuvDb(), fs::copy_options::overwrite_existing);
-    t.tree.String("AGENTS/NUV", "CFGFILE", t.NuvDb());
-    t.tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
-    // The host entity the agent registers at its start, here beforehand, with the rules.
-    t.tree.String("ENTITIES/QORT.LINUX", "ConnectString", "local");
-  }
+  HostTree() { t.UseRealNuv(); }
 };
 
 std::string Cmdline(pid_t pid) {
@@ -133,7 +126,7 @@ TEST(AnalyzerHost, StressWorkersRaiseCpuRulesWhileTheyRunAndResetWhenTheyEnd) {
 }
 
 // A process the test starts appears in @PROCESSES and raises a rule over its command; its
-// end resets the set event, whose DATA then holds NULL for the vanished row.
+// end resets the set event with the keys the set event had, although the row is gone.
 TEST(AnalyzerHost, AProcessOfTheTestRaisesARuleAndItsEndResetsIt) {
   HostTree h;
   AnalyzerTree& t = h.t;
@@ -166,7 +159,8 @@ TEST(AnalyzerHost, AProcessOfTheTestRaisesARuleAndItsEndResetsIt) {
   ASSERT_TRUE(testkit::Eventually([&] { return t.Events("QORT.LINUX").size() == 2; }, 120000))
       << t.tree.Log("ANALYZER");
   const auto events = t.Events("QORT.LINUX");
-  EXPECT_EQ(events[1].Line(), "3|" + object + "|SLEEPER|PARENT=NULL|SLEEPER:  Condition Reset");
+  EXPECT_EQ(events[1].Line(),
+            "3|" + object + "|SLEEPER|PARENT=" + std::to_string(getpid()) + "|SLEEPER:  Condition Reset");
   EXPECT_TRUE(testkit::SameId(events[1].cmdId, events[0].cmdId));
   // Nothing more: the reset stands while the process stays gone.
   ASSERT_TRUE(t.Settle());

@@ -52,9 +52,8 @@ class AnalyzerRules : public ::testing::Test {
     HCFG h = TSL_CfgOpen((tree_.root() + "/cfg/nuv.cfg").c_str(), TSL_CFG_READWRITE);
     ASSERT_EQ(TSL_CfgLoadNoPrintfs(h, (std::string(VZK_SOURCE_DIR) + "/agents/analyzer/tests/fixtures/nuv.txt").c_str()), 0);
     TSL_CfgClose(h);
-    tree_.String("AGENTS/NUV", "Type", "OS");
-    tree_.String("AGENTS/NUV", "SubType", "NUV");
-    tree_.String("AGENTS/NUV", "CFGFile", "../cfg/nuv.cfg");
+    // As the default configuration defines NUV (its type and subtype make it the module).
+    ASSERT_TRUE(tree_.DefineShippedAgent("NUV", testkit::RootProgram("vzknuv"), "../cfg/nuv.cfg"));
     tree_.Long("AGENTS/NUV", "AutoStart", 0);
     tree_.Long("ENTITIES/QORT.HOST1", "TYPE", 6);
     tree_.Long("ENTITIES/QORT.HOST1", "STDRULE", 1);

@@ -1,4 +1,7 @@
 // The answer every agent gives to the server's own messages.
+#include <strings.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -41,7 +44,41 @@ int Stop(FrameState& st, TIPC_MSG* msg, const TMSG_HEADER& h) {
   return StopNow(st, h);
 }
 
+// The number at character `at` of a version text ("02.00.08"), 0 when there is none.
+int32_t VersionPart(const char* text, size_t at) {
+  if (text == nullptr || std::strlen(text) <= at) return 0;
+  return static_cast<int32_t>(std::strtol(text + at, nullptr, 10));
+}
+
 }  // namespace
+
+int AnswerServerVersions(FrameState& st, TIPC_MSG* msg) {
+  if (msg == nullptr || st.program == nullptr || TIPC_IsBadPointer(st.session)) return 0;
+  TMSG* m = TMSG_GetHeader(msg);
+  TMSG_HEADER h{};
+  if (TIPC_IsBadPointer(m) || TMSG_ReadHeader(m, &h) != 0 || h.type != TMSG_TYPE_COMMAND) return 0;
+  const unsigned char* d = TMSG_GetDataPtr(m);
+  if (d == nullptr || h.dataLength <= 0) return 0;
+  std::string text(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), static_cast<size_t>(h.dataLength)));
+  const size_t b = text.find_first_not_of(" \t\r\n");
+  const size_t e = text.find_last_not_of(" \t\r\n");
+  text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  if (strcasecmp(text.c_str(), "GETVERSIONS") != 0 || !FromOwnServer(st.session, h)) return 0;
+  const TAGENT_PROGRAM& p = *st.program;
+  const char* suffix = p.buildSuffix != nullptr && p.buildSuffix[0] != '\0' ? p.buildSuffix + 1 : "";
+  const int32_t words[4] = {VersionPart(p.version, 0), VersionPart(p.version, 3), VersionPart(p.version, 6),
+                            VersionPart(suffix, 0)};
+  unsigned char data[16];
+  for (int i = 0; i < 4; ++i) std::memcpy(data + 4 * i, &words[i], 4);
+  TMSG_TRIPLE own{};
+  TSESS_CopyOwnAddress(st.session, &own);
+  // The server waits for its own command id (0,0), which a plain send would replace.
+  TMSG* reply = TMSG_BuildMessage(TMSG_TYPE_VERSION, &h.cmdId, nullptr, &own, 1, &h.sender, sizeof data, data);
+  if (reply == nullptr || TSESS_SendBuiltMessage(st.session, reply, TSESS_GetTimeout(st.session)) <= 0)
+    TSL_PushStatus(Loc(4, 111), -1, 0, "Error sending agent version to user");
+  TSESS_FreeMessage(msg);
+  return 1;
+}
 
 int StopNow(FrameState& st, const TMSG_HEADER& request) {
   int rc = 0;

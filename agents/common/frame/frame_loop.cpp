@@ -91,7 +91,9 @@ int RunLoop() {
       TSL_PrintStatusToLog(st.log, 1, 1);
       return -1;
     }
-    if (!TIPC_IsBadPointer(m)) {
+    if (!TIPC_IsBadPointer(m) && AnswerServerVersions(st, m) != 0) {
+      // answered
+    } else if (!TIPC_IsBadPointer(m)) {
       const int r = p.handle != nullptr ? p.handle(st.agent, m) : 0;
       if (r < 0) {
         TSL_PushStatus(Loc(0, 30), -1, 0, "%s", std::string(MessageError(p)));

@@ -36,4 +36,9 @@ int RunLoop();
 // is freed at the end of the run); 0, or -1 when the acknowledgement could not be sent.
 int StopNow(FrameState& st, const TMSG_HEADER& request);
 
+// The server's version question ("GETVERSIONS" from the agent's own server, which lists
+// every agent's version) answered with the program's version (360). 1 when msg was that
+// question (and is freed), 0 when it is left to the agent.
+int AnswerServerVersions(FrameState& st, TIPC_MSG* msg);
+
 }  // namespace tagent

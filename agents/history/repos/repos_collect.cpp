@@ -45,9 +45,23 @@ struct StatusReply {
   std::string text;
 };
 
+// A status answer (120); of a status stack (122) its newest entry, which says why a
+// collector refused, so that a refusal is not reported as "Rc=0,Loc=0,Error#=0". True only
+// for a 120.
 bool ReadStatus(TIPC_MSG* m, StatusReply* out) {
   TMSG_HEADER h{};
-  if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) != 0 || h.type != TMSG_TYPE_STATUS) return false;
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) != 0) return false;
+  if (h.type == TMSG_TYPE_STATUSARRAY) {
+    TSESS_ConvertMessage(m, nullptr, 0);
+    const unsigned char* d = TSESS_GetMessageData(m);
+    if (d == nullptr || h.dataLength < 8 + TMSG_STATUS_BYTES || tsl::Load32(d, 0) < 1) return false;
+    out->location = tsl::Load32(d, 8);
+    out->rc = tsl::Load32(d, 12);
+    out->errorNo = tsl::Load32(d, 16);
+    out->text = std::string(reinterpret_cast<const char*>(d) + 20, strnlen(reinterpret_cast<const char*>(d) + 20, 128));
+    return false;
+  }
+  if (h.type != TMSG_TYPE_STATUS) return false;
   TSESS_ConvertMessage(m, nullptr, 0);
   const unsigned char* d = TSESS_GetMessageData(m);
   if (d == nullptr || h.dataLength < TMSG_STATUS_BYTES) return false;
@@ -125,11 +139,12 @@ int TREPOS_StartCollection(TREPOS_STATE* st, TREPOS_COLLECTION* c, bool suspende
   }
   char type[32] = {};
   TSL_EntTypeToStr(entity.type, type);
-  // Collection agents name an entity by its QOR and its name (QOR1.NUV.QOR1.HOST.GLOBALSTATS):
-  // without the QOR they refuse the object name.
+  // Collection agents name an entity by its full name, its QOR and its name
+  // (QOR1.NUV.QOR1.HOST.GLOBALSTATS), whichever form the store's key holds (HOST or
+  // QOR1.HOST): without the QOR they refuse the object name.
   const std::string qorName = Field(entity.qorName, sizeof entity.qorName);
-  std::string text = "attach " + qorName + "." + Field(type, sizeof type) + "." + qorName + "." + en + "." +
-                     Field(c->def.collectionName, 32) + ";refresh = " + Field(c->def.refreshInterval, 16);
+  std::string text = "attach " + qorName + "." + Field(type, sizeof type) + "." + Field(entity.name, sizeof entity.name) +
+                     "." + Field(c->def.collectionName, 32) + ";refresh = " + Field(c->def.refreshInterval, 16);
   if (suspended) text += ";SUSPEND";
   const TMSG_TRIPLE qor{{OwnAddress(st, 0).w[0], 0, 0}};
   TMSG_CMDID id{};

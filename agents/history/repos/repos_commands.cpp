@@ -395,7 +395,10 @@ int ApplyStoreOptions(TREPOS_COLLECTION& c, const std::string& text, bool loaded
   return 0;
 }
 
-int MaintainObject(TREPOS_STATE* st, int32_t objectId, long command, const std::string& args) {
+// what: the changed object for the audit line ("store QOR1.LINUX.H1", "entity E5").
+int MaintainObject(TREPOS_STATE* st, int32_t objectId, long command, const std::string& args, std::string* what) {
+  std::string unused;
+  if (what == nullptr) what = &unused;
   std::string rest;
   const std::string type = Word(args, "=;+- \t", &rest);
   if (Abbrev(type, "ENTITY", 3)) {
@@ -405,6 +408,7 @@ int MaintainObject(TREPOS_STATE* st, int32_t objectId, long command, const std::
       TSL_PushStatus(13080010, -1, 0, "Error in entity maintenance function");
       return -1;
     }
+    *what = "entity " + name;
     return 0;
   }
   if (!Abbrev(type, "STORE", 3)) {
@@ -457,7 +461,12 @@ int MaintainObject(TREPOS_STATE* st, int32_t objectId, long command, const std::
     n.push_back(0);
     TSL_StrUp(e.data());
     TSL_StrUp(n.data());
-    const std::string E(e.data()), N(n.data());
+    // The entity by its full name, as LIST ENTITIES shows it (QOR and entity): the store's
+    // folder then reads as <QOR>.<entity>, whose parts the query agent gives as Server and
+    // Entity. "LINUX.H1" and "QOR1.LINUX.H1" make the same store.
+    std::string full = FullEntity(st, std::string(e.data()));
+    TSL_StrUp(full.data());
+    const std::string E(full), N(n.data());
     if (E.size() >= sizeof image.def.sourceName || N.size() >= sizeof image.def.storeName ||
         N.size() >= sizeof image.def.collectionName) {
       TSL_PushStatus(13080041, -1, 0, "Object name %s.%s is too long (entity 63, name 31 characters)", entity, name);
@@ -484,9 +493,12 @@ int MaintainObject(TREPOS_STATE* st, int32_t objectId, long command, const std::
       TSL_PushStatus(13080090, -1, 0, "Unable to resolve object %s.%s after its creation", E, N);
       return -1;
     }
+    *what = "store " + E + "." + N;
     return 0;
   }
+  *what = "store " + Entity(*c) + "." + Name(*c);
   if (ApplyStoreOptions(*c, options, true, &write) != 0) return -1;
+  if (!write) *what += "|TEMPORARY";
   if (command == 90) return TREPOS_DeleteCollection(st, c, write);
   if (write && TREPOS_WriteCollectionConfig(st, c) != 0) return -1;
   return 0;
@@ -513,12 +525,13 @@ TREPOS_COLLECTION* Target(TREPOS_STATE* st, const Request& rq, const std::string
   return c;
 }
 
-int StartStop(TREPOS_STATE* st, const Request& rq, bool start, const std::string& args) {
+int StartStop(TREPOS_STATE* st, const Request& rq, bool start, const std::string& args, std::string* what) {
   std::string rest;
   TREPOS_COLLECTION* c = Target(st, rq, args, start ? "start" : "stop", &rest);
   if (c == nullptr) return -1;
   const bool permanent = Abbrev(Trim(rest), "PERMANENT", 3);
   const std::string full = Entity(*c) + "." + Name(*c);
+  *what = "store " + full + (permanent ? "|PERMANENT" : "");
   if (start) {
     if (c->status == TREPOS_STORING) {
       if (permanent && TREPOS_SetCollectionEnabled(st, c, 1) != 0) {
@@ -547,6 +560,21 @@ int StartStop(TREPOS_STATE* st, const Request& rq, bool start, const std::string
     return -1;
   }
   return 0;
+}
+
+// The trail of changes: who created, altered, deleted, started or stopped what. what is the
+// object ("store QOR1.LINUX.H1"), then "|" and how (PERMANENT, TEMPORARY) when given.
+void Audit(TREPOS_STATE* st, long command, const std::string& what, const TAGENT_USER& user) {
+  const char* verb = command == 70   ? "created"
+                     : command == 80 ? "altered"
+                     : command == 90 ? "deleted"
+                     : command == 100 ? "started"
+                                      : "stopped";
+  const size_t bar = what.find('|');
+  const std::string how = bar == std::string::npos ? std::string() : " " + what.substr(bar + 1);
+  const std::string who(user.name, strnlen(user.name, sizeof user.name));
+  TSL_LogWrite(st->log, 2, "%s %s%s by %s", what.substr(0, bar), std::string(verb), how,
+               who.empty() ? std::string("an unnamed sender") : who);
 }
 
 int Query(TREPOS_STATE* st, const Request& rq, const std::string& args) {
@@ -614,14 +642,17 @@ int TREPOS_Command(TREPOS_STATE* st, TIPC_MSG* msg, const std::string& text) {
         TAGENT_RefuseRequest(st->session, msg);
         return 1;
       }
+      std::string what;
       if (command <= 90) {
-        if (trepos::MaintainObject(st, rq.to.w[2], command, args) != 0) {
+        if (trepos::MaintainObject(st, rq.to.w[2], command, args, &what) != 0) {
           TSL_PushStatus(13020030, -1, 0, "Error maintaining object properties");
           return ReplyStack(st, msg, rq.from);
         }
+        Audit(st, command, what, user);
         return ReplyOk(st, msg, 13020031, rq.from);
       }
-      if (StartStop(st, rq, command == 100, args) != 0) return ReplyStack(st, msg, rq.from);
+      if (StartStop(st, rq, command == 100, args, &what) != 0) return ReplyStack(st, msg, rq.from);
+      Audit(st, command, what, user);
       return ReplyOk(st, msg, 13020053, rq.from);
     }
     default:

@@ -21,6 +21,10 @@ int32_t ReadLong(HCFG cfg, const std::string& parent, const char* name, int32_t 
 int ReadCollectionConfig(TREPOS_STATE* state, TREPOS_COLLECTION& c);
 bool IntervalOk(const std::string& text);
 std::string DefaultPath(const std::string& entity, const std::string& name);
+// An entity with the own QOR's name before it ("LINUX" -> "QOR1.LINUX"); one that holds a
+// point already stays as it is.
+std::string FullEntity(const TREPOS_STATE* state, const std::string& entity);
+std::vector<std::string> EntityForms(const TREPOS_STATE* state, const std::string& entity);
 
 // The agent's own address with an object id as third word.
 TMSG_TRIPLE OwnAddress(TREPOS_STATE* state, int32_t objectId);
@@ -33,7 +37,8 @@ std::string MessageText(TIPC_MSG* msg);
 // CREATE (70), ALTER (80) and DELETE (90) of "STORE name options" or "ENTITY name options",
 // of the collection objectId when it is not 0, after the sender's check: 0, or -1 after a
 // push.
-int MaintainObject(TREPOS_STATE* state, int32_t objectId, long command, const std::string& args);
+int MaintainObject(TREPOS_STATE* state, int32_t objectId, long command, const std::string& args,
+                   std::string* what = nullptr);
 // A store's options ("PATH=…;REFRESH=5 minutes;…") applied to c; loaded: c is a collection
 // of the table, whose intervals in seconds change too; *write false after TEMPORARY.
 int ApplyStoreOptions(TREPOS_COLLECTION& c, const std::string& text, bool loaded, bool* write);

@@ -66,6 +66,23 @@ std::string DefaultPath(const std::string& entity, const std::string& name) {
   return std::string("..\\data\\") + entity + "\\" + name;
 }
 
+std::string FullEntity(const TREPOS_STATE* state, const std::string& entity) {
+  if (entity.find('.') != std::string::npos || state->qorName.empty()) return entity;
+  return state->qorName + "." + entity;
+}
+
+// The forms an entity of a command may be kept under: as written, then with the own QOR's
+// name put before it or taken off ("LINUX" and "QOR1.LINUX" name the same entity).
+std::vector<std::string> EntityForms(const TREPOS_STATE* state, const std::string& entity) {
+  std::vector<std::string> out{entity};
+  const std::string own = state->qorName + ".";
+  if (entity.find('.') == std::string::npos && !state->qorName.empty()) out.push_back(own + entity);
+  else if (!state->qorName.empty() && entity.size() > own.size() &&
+           TSL_strncmpi(entity.c_str(), own.c_str(), static_cast<long>(own.size())) == 0)
+    out.push_back(entity.substr(own.size()));
+  return out;
+}
+
 }  // namespace trepos
 
 using namespace trepos;
@@ -103,10 +120,12 @@ TREPOS_COLLECTION* TREPOS_FindCollection(TREPOS_STATE* state, int32_t id) {
 }
 
 TREPOS_COLLECTION* TREPOS_FindByName(TREPOS_STATE* state, const std::string& entity, const std::string& name) {
-  for (auto& c : state->table) {
-    if (c.id != 0 && TSL_strcmpi(Entity(c).c_str(), entity.c_str()) == 0 &&
-        TSL_strcmpi(Name(c).c_str(), name.c_str()) == 0)
-      return &c;
+  for (const std::string& form : EntityForms(state, entity)) {
+    for (auto& c : state->table) {
+      if (c.id != 0 && TSL_strcmpi(Entity(c).c_str(), form.c_str()) == 0 &&
+          TSL_strcmpi(Name(c).c_str(), name.c_str()) == 0)
+        return &c;
+    }
   }
   return nullptr;
 }
@@ -161,8 +180,19 @@ TREPOS_COLLECTION* TREPOS_LoadCollection(TREPOS_STATE* state, const char* entity
     TSL_PushStatus(13040005, -1, 0, "Invalid object id %s", text);
     return nullptr;
   }
-  const std::string entity = text.substr(0, dot), name = text.substr(dot + 1);
+  std::string entity = text.substr(0, dot);
+  const std::string name = text.substr(dot + 1);
   if (TREPOS_COLLECTION* found = TREPOS_FindByName(state, entity, name)) return found;
+  // The form the database keeps it under, when it keeps it under another one.
+  bool kept = false;
+  for (const std::string& form : EntityForms(state, entity)) {
+    for (const std::string& n : NameList(state->cfg, std::string(kCollections) + "/" + form))
+      kept = kept || TSL_strcmpi(n.c_str(), name.c_str()) == 0;
+    if (kept) {
+      entity = form;
+      break;
+    }
+  }
   TREPOS_COLLECTION c;
   if (entity.size() >= sizeof c.def.sourceName || name.size() >= sizeof c.def.storeName) {
     TSL_PushStatus(13040006, -1, 0, "Collection %s.%s: the entity takes at most %ld and the name %ld characters",
@@ -269,6 +299,12 @@ int TREPOS_DeleteCollection(TREPOS_STATE* state, TREPOS_COLLECTION* c, bool writ
       TSL_PushStatus(13110620, -1, 0, "Could not delete %s/%s in config file.", parent, Name(*c));
       return -1;
     }
+    // The entity's key goes with its last collection.
+    if (NameList(state->cfg, parent).empty() &&
+        TSL_CfgDelete(state->cfg, kCollections, Entity(*c).c_str(), 1) < 0) {
+      TSL_PushStatus(13110620, -1, 0, "Could not delete %s/%s in config file.", std::string(kCollections), Entity(*c));
+      return -1;
+    }
   }
   *c = TREPOS_COLLECTION{};
   return 0;
@@ -306,7 +342,11 @@ TREPOS_STATE* TREPOS_Init(const char* agentName, HCFG cfg, TSL_LOG* log, HTSESS 
         TSL_PrintStatusToLog(log, 1, 1);
         continue;
       }
-      if (enabled != 0 && TREPOS_StartCollection(st, c, true, false) != 0) {
+      if (enabled == 0) {
+        // A plain START lasts until the agent stops: say how to keep it.
+        TSL_LogWrite(log, 2, "store %s.%s is disabled; START %s.%s PERMANENT to keep it running", entity, name, entity,
+                     name);
+      } else if (TREPOS_StartCollection(st, c, true, false) != 0) {
         TSL_PushStatus(13000060, -1, 0, "Error starting repository collection %s.%s", entity, name);
         TSL_PrintStatusToLog(log, 1, 1);
       }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -293,6 +294,70 @@ TEST_F(NuvCollections, IntervalNowSuspendResumeAndReleaseFromTheDataObjectLayer)
   for (long t : others_) EXPECT_NE(t, TMSG_TYPE_RESULT);
 }
 
+// An object with a refresh interval of its own gets its results between the session's synch
+// rounds: each interval carries its own result's time, not the last round's.
+TEST_F(NuvCollections, EachIntervalOfARefreshOptionCarriesItsOwnTime) {
+  TDATA_SetSynchInterval(client_.get(), nullptr, 3600);
+  HTDATA h = Open("GLOBALSTATS", "refresh = 2 sec");
+  ASSERT_NE(h, nullptr);
+  TDATA_ReserveInstances(h, 10, 1);
+  ASSERT_TRUE(PumpUntil([&] { return Count(h, TDATA_EVENT_DATA) >= 4; })) << tree_.Log("NUV");
+  ASSERT_GE(TDATA_GetInstanceCount(h), 4);
+  std::vector<int32_t> times;
+  for (long v = 0; v < TDATA_GetInstanceCount(h); ++v) {
+    int32_t id[2] = {0, 0};
+    ASSERT_EQ(TDATA_GetInstanceID(h, v, id), 0);
+    times.push_back(id[0]);
+  }
+  // Newest first, about two seconds apart, the newest about now.
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GT(times[i - 1], times[i]) << testing::PrintToString(times);
+    EXPECT_LE(times[i - 1] - times[i], 4) << testing::PrintToString(times);
+  }
+  EXPECT_NEAR(times[0], static_cast<double>(std::time(nullptr)), 10);
+  EXPECT_EQ(TDATA_GetSynchTime(h), times[0]);
+}
+
+// A process that ends stays one more result in PROCESSES marked MERGESTATUS -1 while the
+// collection's KeepDeleted is 1 (its default); with 0 it is gone from the next result.
+class NuvKeepDeleted : public NuvCollections, public ::testing::WithParamInterface<int> {
+ protected:
+  void Prepare() override {
+    if (GetParam() == 0)
+      tree_.Long("Collections/NUV/PROCESSES/Versions/0.0/MERGE", "KeepDeleted", 0, tree_.root() + "/cfg/vzknuv.cfg");
+  }
+};
+
+TEST_P(NuvKeepDeleted, AnEndedProcessIsMarkedOnceOrLeftOut) {
+  HTDATA h = Open("PROCESSES", "refresh = 1 sec");
+  ASSERT_NE(h, nullptr);
+  testkit::Child sleeper({"sleep", "306.75"});
+  const std::string key = std::to_string(sleeper.pid());
+  // The MERGESTATUS of the sleeper's row in the newest result; 0 when the row is not there.
+  const auto status = [&] {
+    int32_t v = 0;
+    return TDATA_GetValue(h, 0, "MERGESTATUS", key.c_str(), &v, TSL_TYPE_LONG, 4) > 0 ? v : 0;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return Count(h, TDATA_EVENT_DATA) > 0 && status() > 0; })) << tree_.Log("NUV");
+  sleeper.Stop();
+  // What each result after the end shows, up to two results without the row.
+  std::vector<int32_t> seen;
+  for (int absent = 0; absent < 2;) {
+    const long n = Count(h, TDATA_EVENT_DATA);
+    ASSERT_TRUE(PumpUntil([&] { return Count(h, TDATA_EVENT_DATA) > n; })) << tree_.Log("NUV");
+    seen.push_back(status());
+    absent += seen.back() == 0;
+  }
+  // Results collected before the end may still come with the row as it was.
+  size_t i = 0;
+  while (i < seen.size() && seen[i] > 0) ++i;
+  const std::vector<int32_t> rest(seen.begin() + static_cast<long>(i), seen.end());
+  const std::vector<int32_t> want = GetParam() == 0 ? std::vector<int32_t>{0, 0} : std::vector<int32_t>{-1, 0, 0};
+  EXPECT_EQ(rest, want) << testing::PrintToString(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepDeleted, NuvKeepDeleted, ::testing::Values(1, 0));
+
 TEST_F(NuvCollections, ASessionThatGoesHasItsAttachmentsReleased) {
   TMSG_TRIPLE own{};
   {
@@ -432,6 +497,41 @@ TEST_F(NuvCollections, TheConsolePrintsTheHostsProcessesAndMemory) {
   }
   EXPECT_TRUE(process) << out;
   EXPECT_TRUE(memory) << out;
+}
+
+// The console's OPEN with a refresh option of its own: every interval it prints carries that
+// interval's time, and OLD INTERVAL the first one's (the oldest kept).
+TEST_F(NuvCollections, TheConsoleStampsEachRefreshedIntervalWithItsOwnTime) {
+  const std::string commands = tree_.root() + "/console.txt";
+  std::ofstream(commands) << "OPEN QORT.NUV.QORT.LINUX.GLOBALSTATS refresh = 2 sec\n\nWAIT 9\nEXIT\n";
+  const std::string login = std::string("ADMIN/") + testkit::kAdminPassword;
+  auto p = tree_.Start({testkit::RootProgram("console"), "-f", commands, "127.0.0.1," + std::to_string(server_.port()),
+                        login},
+                       {}, "console.out", tree_.root());
+  EXPECT_EQ(InstallTree::Finish(p), 0);
+  const std::string out = tree_.Output("console.out");
+  // "Interval Count: n, at:<time>" and "OLD INTERVAL(n): <time>", the time as ctime gives it.
+  const auto seconds = [](const std::string& text) {
+    std::tm tm{};
+    std::istringstream in(text);
+    in >> std::get_time(&tm, "%a %b %d %H:%M:%S %Y");
+    tm.tm_isdst = -1;
+    return in.fail() ? int64_t{-1} : static_cast<int64_t>(std::mktime(&tm));
+  };
+  std::vector<int64_t> newest, oldest;
+  for (const std::string& line : testkit::SplitLines(out)) {
+    if (line.rfind("Interval Count: ", 0) == 0 && line.find(", at:") != std::string::npos)
+      newest.push_back(seconds(line.substr(line.find(", at:") + 5)));
+    if (line.rfind("OLD INTERVAL(", 0) == 0 && line.find("): ") != std::string::npos)
+      oldest.push_back(seconds(line.substr(line.find("): ") + 3)));
+  }
+  ASSERT_GE(newest.size(), 3u) << out;
+  for (size_t i = 1; i < newest.size(); ++i) {
+    EXPECT_GT(newest[i], newest[i - 1]) << out;
+    EXPECT_LE(newest[i] - newest[i - 1], 4) << out;
+  }
+  ASSERT_FALSE(oldest.empty()) << out;
+  for (int64_t t : oldest) EXPECT_EQ(t, newest.front()) << out;
 }
 
 // The agent's clock moved through its offset file: a user with a synch interval of 60 whose

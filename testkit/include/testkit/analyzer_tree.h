@@ -1,6 +1,7 @@
 #pragma once
 // An installation tree for the analyzer: the real server, the test agent as the collection
-// agent NUV (an expert module of the type NUV too, with the rule definitions in cfg/nuv.cfg)
+// agent NUV (defined as the default configuration defines NUV, so an expert module of the
+// type NUV, with the rule definitions in cfg/nuv.cfg)
 // serving scripted collections, the test agent as the ALERTER recording every event, and the
 // real vzkanlz, started by the server once both are logged in.
 //
@@ -18,6 +19,8 @@
 // (MoveClock). Records of the test agents are in dir(): NUV.attach, NUV.rounds, ALERTER.events
 // (testkit/agent_collection.h and the test agent's header).
 #include <stdlib.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -53,9 +56,9 @@ class AnalyzerTree {
     setenv("VZK_CLOCK_OFFSET_FILE", clock_.c_str(), 1);
     tree.DefineAgent("ANALYZER", RootProgram("vzkanlz"), 0);
     tree.DefineAgent("ALERTER", TestProgram("test_agent"), 1, "ALERTER");
-    tree.DefineAgent("NUV", TestProgram("test_agent"), 1, "OS");
-    tree.String("AGENTS/NUV", "SubType", "NUV");
-    tree.String("AGENTS/NUV", "CFGFile", NuvDb());
+    // NUV as the default configuration defines it (its SUBTYPE makes it the expert module of
+    // the type NUV), with the test agent's program and the rules' database.
+    shippedNuv_ = tree.DefineShippedAgent("NUV", TestProgram("test_agent"), NuvDb());
     tree.Long("Agents/ANALYZER", "SleepIntervalMS", 50);
     std::map<std::string, std::string> settings = {{"SYNCHINTERVAL", "30 sec"}, {"RETRYINTERVAL", "10 min"}};
     for (const auto& [k, v] : analyzerSettings) settings[k] = v;
@@ -74,6 +77,18 @@ class AnalyzerTree {
 
   const std::string& dir() const { return dir_; }
   std::string NuvDb() const { return tree.root() + "/cfg/nuv.cfg"; }
+
+  // The real vzknuv as the collection agent NUV, with the generated database (vzknuv.cfg) as
+  // its own and the rules' database, and the host entity QORT.LINUX the agent would register
+  // at its start, here beforehand, so that rules can be applied to it.
+  void UseRealNuv() const {
+    tree.DefineAgent("NUV", RootProgram("vzknuv"), 1, "OS");
+    std::filesystem::copy_file(RootProgram("../cfg/vzknuv.cfg"), NuvDb(),
+                               std::filesystem::copy_options::overwrite_existing);
+    tree.String("AGENTS/NUV", "CFGFILE", NuvDb());
+    tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+    tree.String("ENTITIES/QORT.LINUX", "ConnectString", "local");
+  }
 
   // A rule definition of the type NUV; keys not given take their defaults.
   void Rule(const std::string& name, std::map<std::string, std::string> keys) const {
@@ -94,6 +109,10 @@ class AnalyzerTree {
   // The server, its two test agents logged in, then (unless told not to) the analyzer with
   // its table written.
   bool Start(bool startAnalyzer = true, long timeoutMs = 60000) {
+    if (!shippedNuv_) {
+      std::fprintf(stderr, "testkit: the default configuration defines no AGENTS/NUV\n");
+      return false;
+    }
     if (!server.Start(timeoutMs)) return false;
     if (server.AgentPid("NUV", timeoutMs) == 0 || server.AgentPid("ALERTER", timeoutMs) == 0) return false;
     if (!admin.Login(server, "ADMIN", kAdminPassword)) return false;
@@ -178,6 +197,7 @@ class AnalyzerTree {
  private:
   std::string dir_;
   std::string clock_;
+  bool shippedNuv_ = false;
 };
 
 }  // namespace testkit

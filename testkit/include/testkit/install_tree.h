@@ -51,6 +51,9 @@ namespace testkit {
 
 namespace fs = std::filesystem;
 
+// The line a server logs once its start-up is over and it serves logins.
+inline constexpr const char* kReadyLine = "Zelko Varnosk Qor Service ready: ";
+
 // The administrator's password of every tree's security store.
 inline constexpr const char* kAdminPassword = "Adm1n-Pw";
 
@@ -238,6 +241,37 @@ class InstallTree {
     return pgm;
   }
 
+  // An agent as the generated default configuration (build/root/cfg/vzkscom.cfg) defines it
+  // under AGENTS/<name>, every value copied (its type, subtype, time-outs ...), with the
+  // program from bin/ and, when given, its own CFGFILE. False when the default
+  // configuration does not define the agent.
+  bool DefineShippedAgent(const std::string& name, const std::string& program, const std::string& cfgFile = {}) const {
+    const std::string key = "AGENTS/" + name;
+    HCFG from = TSL_CfgOpen(RootProgram("../cfg/vzkscom.cfg").c_str(), 0);
+    if (TSL_CfgBadHandle(from)) return false;
+    std::vector<char> names(8192, 0);
+    const long n = TSL_CfgBldNameList(from, key.c_str(), T_ANY, static_cast<long>(names.size()), names.data());
+    HCFG to = TSL_CfgOpen(cfgPath().c_str(), TSL_CFG_READWRITE);
+    bool any = false;
+    for (size_t p = 0; n > 0 && p < names.size() && names[p] != 0;) {
+      const std::string entry(names.data() + p);
+      p += entry.size() + 1;
+      std::vector<char> value(TSL_CFG_MAXVALUE + 1, 0);
+      long type = 0;
+      const long got = TSL_CfgRead(from, key.c_str(), entry.c_str(), T_ANY, TSL_CFG_MAXVALUE, nullptr, value.data(), &type);
+      if (got < 0 || type == T_KEY) continue;
+      TSL_CfgWrite(to, key.c_str(), entry.c_str(), type, type == T_STRING ? static_cast<long>(strlen(value.data()) + 1) : got,
+                   value.data());
+      any = true;
+    }
+    TSL_CfgClose(to);
+    TSL_CfgClose(from);
+    if (!any) return false;
+    String(key, "PGMFile", Install(program));
+    if (!cfgFile.empty()) String(key, "CFGFile", cfgFile);
+    return true;
+  }
+
   // The generated default configuration (build/root/cfg/vzkscom.cfg) as the server's
   // database, with this tree's QOR name, id and ephemeral loopback listeners.
   void UseGeneratedConfiguration() const {
@@ -308,11 +342,24 @@ class QorServer {
   QorServer(const QorServer&) = delete;
   QorServer& operator=(const QorServer&) = delete;
 
-  // Starts it and waits until it serves; false when it did not.
+  // Starts it and waits until it serves (its log's "ready" line: start-up, with the agents
+  // it starts, is over); false when it did not.
   bool Start(long timeoutMs = 30000) {
+    // A restart in the same tree: only a ready line of this start counts, in the log as it
+    // was or in a new one (a log kept in generations starts afresh).
+    struct stat before {};
+    const bool had = ::stat(tree_.LogPath("QOR").c_str(), &before) == 0;
     process_ = tree_.Start({RootProgram("vzkqornt"), "-debug"}, {}, "qor.out");
     running_ = process_.started();
-    if (!running_ || !tree_.WaitForLog("QOR", "started successfully!", timeoutMs)) return false;
+    const bool ready = running_ && Eventually([&] {
+      struct stat now {};
+      if (::stat(tree_.LogPath("QOR").c_str(), &now) != 0) return false;
+      const bool same = had && now.st_ino == before.st_ino;
+      const size_t from = same ? static_cast<size_t>(before.st_size) : 0;
+      const std::string l = tree_.Log("QOR");
+      return l.size() > from && l.find(kReadyLine, from) != std::string::npos;
+    }, timeoutMs);
+    if (!ready) return false;
     const std::string ip = ReadFile(tree_.root() + "/cfg/ipaddr.txt");
     if (ip.rfind("127.0.0.1,", 0) != 0) return false;
     port_ = std::atoi(ip.c_str() + 10);

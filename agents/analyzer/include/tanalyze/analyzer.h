@@ -57,6 +57,9 @@ struct TANALYZE_KEYENTRY {
   std::string folded;  // the key in upper case, as the index holds it
   int32_t raised = 0;
   TMSG_CMDID cmdId{};  // of the standing set event
+  // The keys sent with the standing set event, sent again with its reset: the alerter
+  // closes an incident only on equal keys, and by the reset the row may be gone.
+  std::optional<std::string> sentKeys;
   int32_t window = 0;
   int32_t count = 0;
   int32_t head = 0;

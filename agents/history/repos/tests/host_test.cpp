@@ -93,6 +93,26 @@ double MemInfo(const std::string& name) {
   return -1;
 }
 
+// The real NUV agent as the collector, with its own database and a short synch interval
+// so that its batches come every two seconds, and the host entity written as the agent
+// registers it (the fixture's entity of the same type keeps the agent from registering one
+// itself).
+void UseTheHost(Repos& r) {
+  r.t.tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
+  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), r.t.NuvDb(), fs::copy_options::overwrite_existing);
+  r.t.tree.String("AGENTS/NUV", "CFGFILE", r.t.NuvDb());
+  r.t.tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+  r.t.tree.Long("Agents/NUV", "DefaultSynchInterval", 2, r.t.NuvDb());
+  HCFG h = TSL_CfgOpen(r.t.tree.cfgPath().c_str(), TSL_CFG_READWRITE);
+  ASSERT_FALSE(TSL_CfgBadHandle(h));
+  TSL_ENTITY e{};
+  std::strcpy(e.name, "LINUX");
+  e.type = TSL_ENT_NUV;
+  ASSERT_EQ(TSL_GetSystemOSVer(e.version, sizeof e.version), 0);
+  ASSERT_EQ(TSL_WriteEntityInfo(h, &e), 0);
+  TSL_CfgClose(h);
+}
+
 TEST(ReposHost, TheHostsCollectionsAreKeptAsTheHostShowsThemAndGoOnAcrossARestartedCollector) {
   testkit::Child sleeper({"sleep", "309.5"});
   ASSERT_TRUE(testkit::Eventually([&] {
@@ -100,25 +120,7 @@ TEST(ReposHost, TheHostsCollectionsAreKeptAsTheHostShowsThemAndGoOnAcrossARestar
            std::string("sleep\0" "309.5\0", 12);
   }));
   Repos r;
-  // The real NUV agent as the collector, with its own database and a short synch interval
-  // so that its batches come every two seconds.
-  r.t.tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
-  fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), r.t.NuvDb(), fs::copy_options::overwrite_existing);
-  r.t.tree.String("AGENTS/NUV", "CFGFILE", r.t.NuvDb());
-  r.t.tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
-  r.t.tree.Long("Agents/NUV", "DefaultSynchInterval", 2, r.t.NuvDb());
-  // Of the host entity, written as the agent registers it (the fixture's entity of the same
-  // type keeps the agent from registering one itself).
-  {
-    HCFG h = TSL_CfgOpen(r.t.tree.cfgPath().c_str(), TSL_CFG_READWRITE);
-    ASSERT_FALSE(TSL_CfgBadHandle(h));
-    TSL_ENTITY e{};
-    std::strcpy(e.name, "LINUX");
-    e.type = TSL_ENT_NUV;
-    ASSERT_EQ(TSL_GetSystemOSVer(e.version, sizeof e.version), 0);
-    ASSERT_EQ(TSL_WriteEntityInfo(h, &e), 0);
-    TSL_CfgClose(h);
-  }
+  ASSERT_NO_FATAL_FAILURE(UseTheHost(r));
   for (const auto& [name, collection] : {std::pair<std::string, std::string>{"PROCS", "PROCESSES"}, {"GLOBAL", "GLOBALSTATS"}}) {
     const std::string key = "HISTORY/COLLECTIONS/LINUX/" + name;
     r.t.tree.String(key, "COLLECTION", collection);
@@ -194,6 +196,97 @@ TEST(ReposHost, TheHostsCollectionsAreKeptAsTheHostShowsThemAndGoOnAcrossARestar
   for (int32_t i = 0; i < 2; ++i) {
     const size_t row = 28 + static_cast<size_t>(i) * static_cast<size_t>(Word(rows.data, 16));
     EXPECT_EQ(Word(rows.data, row + 424), TREPOS_STORING) << Text(rows.data, row + 68, 32);
+  }
+}
+
+// Stores made by commands, under either name of the host entity (LINUX, or QORT.LINUX as
+// LIST ENTITIES shows it): kept in a folder of the entity's full name, started PERMANENT so
+// that a restart of the server goes on with their history, while one left disabled is
+// named in the log at the start; the query agent reads them with Server and Entity from
+// that folder's name.
+TEST(ReposHost, StoresMadeByCommandGoOnAfterAServerRestartUnderEitherNameOfTheEntity) {
+  Repos r;
+  ASSERT_NO_FATAL_FAILURE(UseTheHost(r));
+  r.t.tree.Long("AGENTS/REPOS", "AutoStart", 1);
+  r.t.tree.DefineAgent("QUERY", testkit::RootProgram("vzkqry"), 1, "QUERY");
+  r.t.tree.String("AGENTS/QUERY", "CFGFILE", "\"" + r.t.tree.root() + "/cfg/vzkqry.cfg\"");
+  r.t.tree.Long("QUERY", "Made", 1, r.t.tree.root() + "/cfg/vzkqry.cfg");
+  const auto serving = [&](testkit::Session& s) {
+    return testkit::Eventually([&] {
+      return s.Resolve("QORT.REPOS", 2000).w[0] != 0 && s.Resolve("QORT.QUERY", 2000).w[0] != 0;
+    }, 60000);
+  };
+  ASSERT_TRUE(r.t.Start(false)) << r.t.tree.Log("QOR");
+  ASSERT_TRUE(serving(r.t.admin)) << r.t.tree.Log("QOR");
+  r.agent = r.t.admin.Resolve("QORT.REPOS");
+  const struct {
+    const char* command;
+  } commands[] = {
+      {"CREATE STORE LINUX.PROCS;COLLECTION=PROCESSES;REFRESH=2 seconds"},
+      {"CREATE STORE QORT.LINUX.GLOBAL;COLLECTION=GLOBALSTATS;REFRESH=2 seconds"},
+      {"CREATE STORE LINUX.IDLE;COLLECTION=DEVIO"},
+      // Each name form finds a store made under the other.
+      {"START QORT.LINUX.PROCS PERMANENT"},
+      {"START LINUX.GLOBAL PERMANENT"},
+  };
+  for (const auto& c : commands) {
+    const testkit::Reply reply = r.t.admin.Command(c.command, &r.agent);
+    EXPECT_EQ(reply.rc, 0) << c.command << ": " << testing::PrintToString(Texts(reply)) << r.t.tree.Log("REPOS");
+  }
+  // A collection the agent does not have: the refusal says the agent's reason.
+  ASSERT_EQ(r.t.admin.Command("CREATE STORE LINUX.NONE;COLLECTION=NOSUCH", &r.agent).rc, 0);
+  const std::vector<std::string> refused = Texts(r.t.admin.Command("START LINUX.NONE", &r.agent));
+  std::string attach;
+  for (const std::string& t : refused)
+    if (t.find("Error attaching to collection") != std::string::npos) attach = t;
+  EXPECT_NE(attach, "") << testing::PrintToString(refused);
+  EXPECT_EQ(attach.find("Rc=0,Loc=0,Error#=0"), std::string::npos) << attach;
+  ASSERT_EQ(r.t.admin.Command("STOP LINUX.NONE PERMANENT", &r.agent).rc, 0);
+  ASSERT_EQ(r.t.admin.Command("DELETE STORE LINUX.NONE", &r.agent).rc, 0);
+
+  const auto path = [&](const std::string& name) { return r.t.tree.root() + "/data/QORT.LINUX/" + name; };
+  ASSERT_TRUE(testkit::Eventually(
+      [&] { return !Records(path("PROCS")).empty() && !Records(path("GLOBAL")).empty(); }, 120000))
+      << r.t.tree.Log("REPOS") << r.t.tree.Log("NUV");
+
+  // The server and its agents stop and start again: both stores go on.
+  const int32_t before = std::max(Records(path("PROCS")).back().time, Records(path("GLOBAL")).back().time);
+  ASSERT_EQ(r.t.server.Stop(), 0);
+  ASSERT_TRUE(r.t.server.Start(60000)) << r.t.tree.Log("QOR");
+  testkit::Session admin;
+  ASSERT_TRUE(admin.Login(r.t.server, "ADMIN", testkit::kAdminPassword));
+  ASSERT_TRUE(serving(admin)) << r.t.tree.Log("QOR");
+  ASSERT_TRUE(testkit::Eventually([&] {
+    const auto a = Records(path("PROCS")), b = Records(path("GLOBAL"));
+    return !a.empty() && a.back().time > before && !b.empty() && b.back().time > before;
+  }, 120000)) << r.t.tree.Log("REPOS") << r.t.tree.Log("NUV");
+  // IDLE was made after the first start: only this start can have named it.
+  const std::string log = r.t.tree.Log("REPOS");
+  EXPECT_NE(log.find("store QORT.LINUX.IDLE is disabled; START QORT.LINUX.IDLE PERMANENT to keep it running"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("store QORT.LINUX.PROCS is disabled"), std::string::npos) << log;
+
+  // Server and Entity of a row are the two parts of the store's folder.
+  const TMSG_TRIPLE query = admin.Resolve("QORT.QUERY");
+  for (const auto& [column, value] : {std::pair<std::string, std::string>{"server", "QORT"}, {"entity", "LINUX"}}) {
+    SCOPED_TRACE(column);
+    const TMSG_CMDID id = admin.SendCommand("SELECT " + column + " FROM QORT.LINUX.GLOBAL", &query);
+    std::string first, error;
+    for (;;) {
+      const testkit::Reply reply = admin.Wait(id, 30000);
+      if (reply.type == -1) {
+        error = "no reply";
+        break;
+      }
+      if (reply.type == TMSG_TYPE_RESULT && first.empty() && Word(reply.data, 12) > 0) first = Text(reply.data, 28, 64);
+      if (reply.type == TMSG_TYPE_STATUS && reply.rc < 0) {
+        if (reply.rc != -7) error = reply.text;
+        break;
+      }
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(first, value);
   }
 }
 

@@ -120,24 +120,30 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
       {false, "DELETE STORE E1.H1", -1, refused, {{"COLLECTION", "C1"}}},
       {false, "STOP E1.H1 PERMANENT", -1, refused, {{"ENABLED", "1"}}},
       {false, "START E1.H1", -1, refused, {}},
+      // A new store is kept under the entity's full name (QOR and entity, as LIST ENTITIES
+      // shows it), whichever form the command gives: its folder then reads as QORT.E1.
       {true, "CREATE STORE e1.h9", 0, "OK",
-       {{"E1/H9:PATH", "..\\data\\E1\\H9"}, {"E1/H9:REFRESHINT", "60 seconds"},
-        {"E1/H9:PARTITIONINT", "1 Day"}, {"E1/H9:PARTITIONSTORETAIN", "1"}, {"E1/H9:ENABLED", "0"}}},
+       {{"QORT.E1/H9:PATH", "..\\data\\QORT.E1\\H9"}, {"QORT.E1/H9:REFRESHINT", "60 seconds"},
+        {"QORT.E1/H9:PARTITIONINT", "1 Day"}, {"QORT.E1/H9:PARTITIONSTORETAIN", "1"}, {"QORT.E1/H9:ENABLED", "0"},
+        {"E1/H9:PATH", ""}}},
       {true, "CREATE STORE E1.H9", -1, "Duplicate object name E1.H9", {}},
-      {true, "CREATE STORE E1.H8;PATH=/etc/h8", -1, "Invalid path /etc/h8 specified", {{"E1/H8:PATH", ""}}},
-      {true, "CREATE STORE E1.H8;PATH=..\\..\\h8", -1, "Invalid path ..\\..\\h8 specified", {{"E1/H8:PATH", ""}}},
+      {true, "CREATE STORE QORT.E1.H9", -1, "Duplicate object name QORT.E1.H9", {}},
+      {true, "CREATE STORE E1.H8;PATH=/etc/h8", -1, "Invalid path /etc/h8 specified", {{"QORT.E1/H8:PATH", ""}}},
+      {true, "CREATE STORE E1.H8;PATH=..\\..\\h8", -1, "Invalid path ..\\..\\h8 specified", {{"QORT.E1/H8:PATH", ""}}},
       {true, "CREATE STORE E1.H8;TYPE=FAST", -1, "Invalid type FAST specified", {}},
       {true, "CREATE STORE E1.H8;COLOUR=red", -1, "Invalid parameter specified COLOUR", {}},
       {true, "CREATE STORE E1.ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", -1,
        "Object name E1.ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 is too long (entity 63, name 31 characters)", {}},
-      {true, "CREATE STORE E1.H8;COLLECTION=C8;REFRESH=2 minutes;RETAIN=3;ENABLE", 0, "OK",
-       {{"E1/H8:COLLECTION", "C8"}, {"E1/H8:REFRESHINT", "2 minutes"}, {"E1/H8:PARTITIONSTORETAIN", "3"},
-        {"E1/H8:ENABLED", "1"}}},
-      {true, "ALTER STORE E1.H8;REFRESH=3 minutes", 0, "OK", {{"E1/H8:REFRESHINT", "3 minutes"}, {"E1/H8:ENABLED", "0"}}},
-      {true, "ALTER STORE E1.H8 REFRESH=4 minutes ; RETAIN=2", 0, "OK",
-       {{"E1/H8:REFRESHINT", "4 minutes"}, {"E1/H8:PARTITIONSTORETAIN", "2"}}},
-      {true, "CREATE STORE E1.H7;TEMPORARY", -1, "Unable to resolve object E1.H7 after its creation",
-       {{"E1/H7:PATH", ""}}},
+      {true, "CREATE STORE QORT.E1.H8;COLLECTION=C8;REFRESH=2 minutes;RETAIN=3;ENABLE", 0, "OK",
+       {{"QORT.E1/H8:COLLECTION", "C8"}, {"QORT.E1/H8:REFRESHINT", "2 minutes"}, {"QORT.E1/H8:PARTITIONSTORETAIN", "3"},
+        {"QORT.E1/H8:ENABLED", "1"}, {"QORT.E1/H8:PATH", "..\\data\\QORT.E1\\H8"}}},
+      // Either form names it afterwards.
+      {true, "ALTER STORE E1.H8;REFRESH=3 minutes", 0, "OK",
+       {{"QORT.E1/H8:REFRESHINT", "3 minutes"}, {"QORT.E1/H8:ENABLED", "0"}}},
+      {true, "ALTER STORE QORT.E1.H8 REFRESH=4 minutes ; RETAIN=2", 0, "OK",
+       {{"QORT.E1/H8:REFRESHINT", "4 minutes"}, {"QORT.E1/H8:PARTITIONSTORETAIN", "2"}}},
+      {true, "CREATE STORE E1.H7;TEMPORARY", -1, "Unable to resolve object QORT.E1.H7 after its creation",
+       {{"QORT.E1/H7:PATH", ""}}},
       {false, "CREATE ENTITY E5 TYPE=NUV", -1, refused, {{"@ENTITIES/QORT.E5:TYPE", ""}}},
       {true, "CREATE ENTITY E5 TYPE=NUV;CONNECTSTRING=host5", 0, "OK",
        {{"@ENTITIES/QORT.E5:TYPE", "6"}, {"@ENTITIES/QORT.E5:CONNECTSTRING", "host5"}}},
@@ -145,7 +151,7 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
       {true, "ALTER ENTITY E5 CONNECTSTRING=host6", 0, "OK", {{"@ENTITIES/QORT.E5:CONNECTSTRING", "host6"}}},
       {true, "ALTER ENTITY E6 CONNECTSTRING=host6", -1, "Entity E6 does not exist", {{"@ENTITIES/QORT.E6:TYPE", ""}}},
       {true, "DELETE ENTITY E5", 0, "OK", {{"@ENTITIES/QORT.E5:TYPE", ""}}},
-      {true, "DELETE STORE E1.H8", 0, "OK", {{"E1/H8:COLLECTION", ""}}},
+      {true, "DELETE STORE E1.H8", 0, "OK", {{"QORT.E1/H8:COLLECTION", ""}}},
       {true, "DELETE STORE E1.H8", -1, "Object E1.H8 not found", {}},
       {true, "STOP E1.H1 PE", 0, "OK", {{"ENABLED", "1"}}},
       {true, "STOP E1.H1 PERM", 0, "OK", {{"ENABLED", "0"}}},
@@ -181,6 +187,28 @@ TEST(ReposAgent, ConfigCommandsNeedTheConfigCapabilityAndMaintainTheDatabase) {
   EXPECT_EQ(Word(rows.data, 12), 2);  // H1 and H9
   // Refusals leave a line in the agent's log.
   EXPECT_NE(r.t.tree.Log("REPOS").find(refused), std::string::npos) << r.t.tree.Log("REPOS");
+
+  // The entity's key goes with its last store: no empty key is left behind.
+  ASSERT_EQ(r.t.admin.Command("DELETE STORE QORT.E1.H9", &r.agent).rc, 0);
+  const auto children = [&](const std::string& parent) {
+    std::vector<std::string> out;
+    HCFG h = TSL_CfgOpen(r.t.tree.cfgPath().c_str(), 0);
+    std::vector<char> names(4096, 0);
+    if (TSL_CfgBldNameList(h, parent.c_str(), T_KEY, static_cast<long>(names.size()), names.data()) > 0)
+      for (const char* n = names.data(); *n != '\0'; n += std::strlen(n) + 1) out.emplace_back(n);
+    TSL_CfgClose(h);
+    return out;
+  };
+  EXPECT_EQ(children("HISTORY/COLLECTIONS"), std::vector<std::string>{"E1"});
+  // Every change names who made it; refused and failed commands change nothing and log none.
+  const std::string log = r.t.tree.Log("REPOS");
+  for (const char* line : {"store QORT.E1.H9 created by QORT.admin", "store QORT.E1.H8 altered by QORT.admin",
+                           "store QORT.E1.H8 deleted by QORT.admin", "store QORT.E1.H9 deleted by QORT.admin",
+                           "entity E5 created by QORT.admin", "entity E5 deleted by QORT.admin",
+                           "store E1.H1 stopped by QORT.admin", "store E1.H1 stopped PERMANENT by QORT.admin",
+                           "store E1.H1 started PERMANENT by QORT.admin"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("by QORT.ops1"), std::string::npos) << log;
 }
 
 TEST(ReposAgent, OverdueAndFailedStartsAreRestartedOnTheClock) {

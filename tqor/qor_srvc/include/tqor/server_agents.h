@@ -58,6 +58,8 @@ struct TQOR_AGENT_STATE {
 int TQOR_ReadAgentDefinitions(HTQOR q, const char* names);
 int TQOR_StartAutoAgents(HTQOR q);
 int EndAgents(HTQOR q);
+// The agents of the table that run (started and not stopped or lost).
+long TQOR_CountRunningAgents(HTQOR q);
 
 // names: NUL-terminated names closed by an empty one. Fills the agent table; 0.
 int TQOR_ReadAgentConfig(HTQOR q, const char* names);
