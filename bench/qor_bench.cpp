@@ -46,6 +46,7 @@
 #include "qorfiles/security.h"
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
+#include "tsl/bytes.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
 #include "vzk/os/process.h"
@@ -59,34 +60,18 @@ constexpr int32_t kQorId = 9;
 constexpr int kRounds = 5;
 constexpr const char* kPassword = "bench-Pw1";
 
-
-uint32_t Be(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-void PutBe(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-
 // A built message as it travels: frame prefix, header and triples in network order.
 std::string Wire(long type, TMSG_TRIPLE to, const void* data, long length, TMSG_CMDID id = {1, 1}) {
   const TMSG_TRIPLE from{};
   TMSG* m = TMSG_BuildMessage(type, &id, nullptr, &from, 1, &to, length, data);
   const auto* b = reinterpret_cast<const unsigned char*>(m);
-  int32_t total = 0;
-  std::memcpy(&total, b + 8, 4);
+  const int32_t total = tsl::Load32(b, 8);
   std::string out(8 + static_cast<size_t>(total), '\0');
   auto* o = reinterpret_cast<unsigned char*>(out.data());
-  PutBe(o, TIPC_FRAME_MAGIC);
-  PutBe(o + 4, static_cast<uint32_t>(total));
+  tsl::StoreBE32(o, 0, static_cast<int32_t>(TIPC_FRAME_MAGIC));
+  tsl::StoreBE32(o, 4, total);
   std::memcpy(o + 8, b, static_cast<size_t>(total));
-  for (int w = 0; w < 14 + 3; ++w) {
-    uint32_t v;
-    std::memcpy(&v, b + 4 * w, 4);
-    PutBe(o + 8 + 4 * w, v);
-  }
+  for (size_t w = 0; w < 14 + 3; ++w) tsl::StoreBE32(o, 8 + 4 * w, tsl::Load32(b, 4 * w));
   TMSG_Free(m);
   return out;
 }
@@ -113,7 +98,7 @@ class Reader {
     for (;;) {
       if (end_ - off_ >= 8) {
         const auto* p = buf_.data() + off_;
-        const size_t len = Be(p + 4);
+        const size_t len = static_cast<uint32_t>(tsl::LoadBE32(p, 4));
         if (end_ - off_ >= 8 + len) {
           std::string f(reinterpret_cast<const char*>(p + 8), len);
           off_ += 8 + len;
@@ -137,10 +122,6 @@ class Reader {
   std::vector<unsigned char> buf_;
   size_t off_ = 0, end_ = 0;
 };
-
-int32_t Word(const std::string& payload, int i) {
-  return static_cast<int32_t>(Be(reinterpret_cast<const unsigned char*>(payload.data()) + 4 * i));
-}
 
 int Dial(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -234,7 +215,7 @@ void ServerSocketOptions(int fd) {
       // Each whole frame leaves with its own send, as the server sends each message.
       const int to = c.role == 'E' ? fd : (c.role == 'A' ? bFd : -1);
       while (c.end - off >= 8) {
-        const size_t flen = 8 + Be(c.buf.data() + off + 4);
+        const size_t flen = 8 + static_cast<uint32_t>(tsl::LoadBE32(c.buf.data(), off + 4));
         if (c.end - off < flen) break;
         if (to >= 0) WriteAll(to, reinterpret_cast<const char*>(c.buf.data() + off), flen);
         off += flen;
@@ -321,8 +302,8 @@ int32_t Login(int fd, Reader& r) {
   const std::string w = Wire(TMSG_TYPE_LOGIN, TMSG_TRIPLE{}, rec, sizeof rec);
   if (!WriteAll(fd, w.data(), w.size())) return -1;
   const std::string reply = r.Next();
-  if (reply.size() < 72 || Word(reply, 3) != TMSG_TYPE_LOGIN_RTN) return -1;
-  return Word(reply, 15);
+  if (reply.size() < 72 || tsl::LoadBE32(reply.data(), 12) != TMSG_TYPE_LOGIN_RTN) return -1;
+  return tsl::LoadBE32(reply.data(), 60);
 }
 
 // Nanoseconds on a CPU of a task (/proc/.../schedstat: its first field).

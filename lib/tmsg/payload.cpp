@@ -9,6 +9,7 @@
 
 #include "byte_order.h"
 #include "ipc_internal.h"
+#include "tsl/bytes.h"
 #include "vzk/rezov/rezov.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct KitSession {
   }
 };
 
-void PutWord(unsigned char* p, int32_t v) { tmsg::StoreHost32(p, v); }
+void PutWord(unsigned char* p, int32_t v) { tsl::Store32(p, 0, v); }
 
 }  // namespace
 
@@ -105,18 +106,18 @@ int TIPC_DecipherExpand(const unsigned char* block, long blockLength, unsigned c
   // The flag word is 0 from a little-endian writer and 1 from a big-endian one, each in the
   // writer's own order.
   bool writerBig;
-  if (tmsg::LoadLE32(block) == 0) {
+  if (tsl::LoadLE32(block) == 0) {
     writerBig = false;
-  } else if (tmsg::LoadBE32(block) == 1) {
+  } else if (tsl::LoadBE32(block) == 1) {
     writerBig = true;
   } else {
     return -1;
   }
-  const uint32_t check = static_cast<uint32_t>(tmsg::LoadI32(block + 4, writerBig));
-  const uint32_t crc = static_cast<uint32_t>(tmsg::LoadI32(block + 8, writerBig));
-  const int64_t unpacked = tmsg::LoadI32(block + 12, writerBig);
-  const int64_t w = tmsg::LoadI32(block + 16, writerBig);
-  const int64_t storedWord = tmsg::LoadI32(block + 20, writerBig);
+  const uint32_t check = static_cast<uint32_t>(tsl::LoadOrdered32(block, 4, writerBig));
+  const uint32_t crc = static_cast<uint32_t>(tsl::LoadOrdered32(block, 8, writerBig));
+  const int64_t unpacked = tsl::LoadOrdered32(block, 12, writerBig);
+  const int64_t w = tsl::LoadOrdered32(block, 16, writerBig);
+  const int64_t storedWord = tsl::LoadOrdered32(block, 20, writerBig);
   const bool uncompressed = storedWord < 0;
   const int64_t s = uncompressed ? -storedWord : storedWord;
 

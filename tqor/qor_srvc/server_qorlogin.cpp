@@ -10,6 +10,7 @@
 #include "server_q2q.h"
 #include "tqor/server_guard.h"
 #include "tqor/server_qorlist.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 using q2q::Text;
@@ -59,7 +60,7 @@ int TQOR_FillQorLoginRecord(HTQOR q, unsigned char* record) {
   }
   // The secret itself never goes into the record: QorLogin proves it over nonces.
   q2q::PutText(record, 32, q2q::OwnName(q));
-  q2q::Store32(record + 96, static_cast<int32_t>(q->qorId));
+  tsl::Store32(record, 96, static_cast<int32_t>(q->qorId));
   q2q::PutText(record + 100, 32, Text(q->domainName, sizeof q->domainName));
   q2q::PutText(record + 132, 64, ClientConnectString(q));
   return 0;
@@ -185,7 +186,7 @@ int QorLogin(HTQOR q, const TQOR_REMOTEQOR* remote, unsigned char* record, long 
       return -1;
     }
     const bool big = h.byteOrder == 1;
-    rc = q2q::DataWord(d + 4, big);
+    rc = tsl::LoadOrdered32(d + 4, 0, big);
     text = Text(d + 12, 128);
     TMSG_FreeMessage(reply);
     if (round == 1 || rc != TQOR_CHALLENGE_RC) break;

@@ -19,7 +19,6 @@
 namespace popuptest {
 
 using testkit::alerts::AlertData;
-using testkit::alerts::Put32;
 
 // The handle of a message of type with data, from and to 7.3.1 (the caller frees it).
 inline TIPC_MSG* Message(long type, const std::string& data) {

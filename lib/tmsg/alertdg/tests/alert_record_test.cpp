@@ -12,12 +12,12 @@ namespace alertdg_test = testkit::alerts;
 #include "tmsg/alert_record.h"
 #include "tmsg/message.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 namespace {
 
 using alertdg_test::AlertData;
 using alertdg_test::kTime;
-using alertdg_test::Put32;
 using talertdg::AlertRecord;
 
 class AlertRecordTest : public ::testing::Test {
@@ -78,7 +78,7 @@ TEST_F(AlertRecordTest, OffsetsAndTextsOutsideTheDataAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string d = good;
-    if (c.word != 0) Put32(d, c.word, c.offset);
+    if (c.word != 0) tsl::Store32(d.data(), c.word, c.offset);
     else d.resize(c.cut);
     AlertRecord r;
     r.message = "untouched";
