@@ -130,11 +130,7 @@ void TakeEvent(HTSESS s, TIPC_MSG* m, const std::string& name) {
   const unsigned char* d = TSESS_GetMessageData(m);
   const size_t length = d != nullptr && h.dataLength > 0 ? static_cast<size_t>(h.dataLength) : 0;
   if (length < 32) return;
-  const auto word = [&](int i) {
-    int32_t v = 0;
-    std::memcpy(&v, d + 4 * i, 4);
-    return v;
-  };
+  const auto word = [&](int i) { return tsl::Load32(d, 4 * size_t(i)); };
   const auto text = [&](int i) {
     const int32_t at = word(i);
     if (at <= 0 || static_cast<size_t>(at) >= length) return std::string();

@@ -29,12 +29,7 @@ void ConvertHeader(unsigned char* msg, long size, long n, bool toNetwork) {
   const size_t words = static_cast<size_t>(14 + 3 * (n < 1 ? 1 : n));
   const size_t inside = std::min(words, static_cast<size_t>(size / 4));
   if (TSL_BigEndian()) return;
-  for (size_t i = 0; i < inside; ++i) {
-    uint32_t v;
-    std::memcpy(&v, msg + 4 * i, 4);
-    v = __builtin_bswap32(v);
-    std::memcpy(msg + 4 * i, &v, 4);
-  }
+  for (size_t i = 0; i < inside; ++i) tsl::Store32(msg, 4 * i, TSL_EndSwap4(tsl::Load32(msg, 4 * i)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "ipc_internal.h"
 #include "tsl/bytes.h"
+#include "tsl/times.h"
 #include "vzk/rezov/rezov.h"
 
 namespace {
@@ -38,14 +39,9 @@ struct KitSession {
   }
 };
 
-void PutWord(unsigned char* p, int32_t v) { tsl::Store32(p, 0, v); }
-
 }  // namespace
 
-int32_t TIPC_SwapLong(int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  return static_cast<int32_t>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24));
-}
+int32_t TIPC_SwapLong(int32_t v) { return TSL_EndSwap4(v); }
 
 int TIPC_SetPayloadPassword(const char* password) {
   std::lock_guard<std::mutex> lock(g_passwordMutex);
@@ -86,12 +82,12 @@ int TIPC_CompressEncipher(const void* payload, long length, unsigned char** bloc
   const uint32_t check = cxBufEncrypt(data, stored, crc);
   if (cxLastStatus() != 0) return -1;
   unsigned char* hdr = out.get();
-  PutWord(hdr + 0, tmsg::kHostBigEndian ? 1 : 0);
-  PutWord(hdr + 4, static_cast<int32_t>(check));
-  PutWord(hdr + 8, static_cast<int32_t>(crc));
-  PutWord(hdr + 12, static_cast<int32_t>(length));
-  PutWord(hdr + 16, w);
-  PutWord(hdr + 20, uncompressed ? -stored : stored);
+  tsl::Store32(hdr, 0, tmsg::kHostBigEndian ? 1 : 0);
+  tsl::Store32(hdr, 4, static_cast<int32_t>(check));
+  tsl::Store32(hdr, 8, static_cast<int32_t>(crc));
+  tsl::Store32(hdr, 12, static_cast<int32_t>(length));
+  tsl::Store32(hdr, 16, w);
+  tsl::Store32(hdr, 20, uncompressed ? -stored : stored);
   *blockLength = TIPC_PACK_HEADER + stored;
   *block = out.release();
   return 0;

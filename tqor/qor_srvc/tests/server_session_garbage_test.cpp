@@ -53,10 +53,7 @@ bool ClosedByServer(int fd, long timeoutMs) {
 
 std::string Be32(uint32_t v) {
   std::string s(4, '\0');
-  s[0] = static_cast<char>(v >> 24);
-  s[1] = static_cast<char>(v >> 16);
-  s[2] = static_cast<char>(v >> 8);
-  s[3] = static_cast<char>(v);
+  tsl::StoreBE32(s.data(), 0, static_cast<int32_t>(v));
   return s;
 }
 
@@ -359,8 +356,7 @@ std::string NextFrame(int fd, long timeoutMs) {
   };
   const std::string prefix = take(8);
   if (prefix.size() != 8) return "";
-  const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
-  const uint32_t length = (uint32_t{p[4]} << 24) | (uint32_t{p[5]} << 16) | (uint32_t{p[6]} << 8) | p[7];
+  const auto length = static_cast<uint32_t>(tsl::LoadBE32(prefix.data(), 4));
   return length > (1u << 20) ? std::string() : take(length);
 }
 
