@@ -50,6 +50,7 @@
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
 #include "tqor/server_hash_pool.h"
+#include "tsl/bytes.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
 #include "vzk/os/process.h"
@@ -63,10 +64,6 @@ constexpr int32_t kQorId = 9;
 constexpr int kRounds = 5;
 constexpr const char* kPassword = "bench-Pw1";
 
-
-uint32_t Be(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 // A built message as it travels: frame prefix, header and triples in network order.
 std::string Wire(long type, TMSG_TRIPLE to, const void* data, long length, TMSG_CMDID id = {1, 1}) {
   return testkit::WireMessage(type, to, data, length, id);
@@ -94,7 +91,7 @@ class Reader {
     for (;;) {
       if (end_ - off_ >= 8) {
         const auto* p = buf_.data() + off_;
-        const size_t len = Be(p + 4);
+        const size_t len = static_cast<uint32_t>(tsl::LoadBE32(p, 4));
         if (end_ - off_ >= 8 + len) {
           std::string f(reinterpret_cast<const char*>(p + 8), len);
           off_ += 8 + len;
@@ -118,10 +115,6 @@ class Reader {
   std::vector<unsigned char> buf_;
   size_t off_ = 0, end_ = 0;
 };
-
-int32_t Word(const std::string& payload, int i) {
-  return static_cast<int32_t>(Be(reinterpret_cast<const unsigned char*>(payload.data()) + 4 * i));
-}
 
 int Dial(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -215,7 +208,7 @@ void ServerSocketOptions(int fd) {
       // Each whole frame leaves with its own send, as the server sends each message.
       const int to = c.role == 'E' ? fd : (c.role == 'A' ? bFd : -1);
       while (c.end - off >= 8) {
-        const size_t flen = 8 + Be(c.buf.data() + off + 4);
+        const size_t flen = 8 + static_cast<uint32_t>(tsl::LoadBE32(c.buf.data(), off + 4));
         if (c.end - off < flen) break;
         if (to >= 0) WriteAll(to, reinterpret_cast<const char*>(c.buf.data() + off), flen);
         off += flen;
@@ -302,8 +295,8 @@ int32_t Login(int fd, Reader& r) {
   const std::string w = Wire(TMSG_TYPE_LOGIN, TMSG_TRIPLE{}, rec, sizeof rec);
   if (!WriteAll(fd, w.data(), w.size())) return -1;
   const std::string reply = r.Next();
-  if (reply.size() < 72 || Word(reply, 3) != TMSG_TYPE_LOGIN_RTN) return -1;
-  return Word(reply, 15);
+  if (reply.size() < 72 || tsl::LoadBE32(reply.data(), 12) != TMSG_TYPE_LOGIN_RTN) return -1;
+  return tsl::LoadBE32(reply.data(), 60);
 }
 
 // Nanoseconds on a CPU of a task (/proc/.../schedstat: its first field).

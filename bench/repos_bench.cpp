@@ -26,6 +26,7 @@
 #include "history/tstore_iter.h"
 #include "store/tstore.h"
 #include "testkit/analyzer_tree.h"
+#include "testkit/data_words.h"
 #include "tsl/result.h"
 
 namespace {
@@ -35,11 +36,7 @@ std::unique_ptr<Run> g_run;  // ended before exit so that the server and its age
 
 [[noreturn]] void Fail(const std::string& why);
 
-int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 // N rounds of R rows, served as fast as the test agent's loop turns.
 std::string Script(long results, long rows, long seed) {

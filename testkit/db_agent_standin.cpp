@@ -40,6 +40,7 @@
 #include "tagent/frame.h"
 #include "tagent/sender.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 #include "tsl/entity.h"
 #include "tsl/result.h"
 
@@ -103,9 +104,10 @@ void Send(long type, TMSG_CMDID id, const TMSG_TRIPLE& from, const TMSG_TRIPLE& 
                     data.empty() ? nullptr : data.data(), 5000);
 }
 
+// Grows the data to hold the word.
 void Put32(std::string& d, size_t at, int32_t v) {
   if (d.size() < at + 4) d.resize(at + 4, '\0');
-  std::memcpy(d.data() + at, &v, 4);
+  tsl::Store32(d.data(), at, v);
 }
 
 std::string StatusData(long rc, const std::string& text) {

@@ -42,6 +42,7 @@
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace {
@@ -80,13 +81,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-void Store32(unsigned char* p, int32_t v) { std::memcpy(p, &v, 4); }
-int32_t Load32(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 void Log(const TMSG_HEADER& h, const TMSG_TRIPLE& to, const unsigned char* data) {
   if (g_opt.log.empty()) return;
   FILE* f = std::fopen(g_opt.log.c_str(), "a");
@@ -101,8 +95,8 @@ void Log(const TMSG_HEADER& h, const TMSG_TRIPLE& to, const unsigned char* data)
 
 std::vector<unsigned char> Status(int32_t location, int32_t rc, const std::string& text) {
   std::vector<unsigned char> d(TMSG_STATUS_BYTES, 0);
-  Store32(d.data(), location);
-  Store32(d.data() + 4, rc);
+  tsl::Store32(d.data(), 0, location);
+  tsl::Store32(d.data(), 4, rc);
   std::memcpy(d.data() + 12, text.data(), std::min<size_t>(text.size(), TSL_STATUS_TEXT_MAX));
   return d;
 }
@@ -118,16 +112,16 @@ void Send(Session& s, long type, const TMSG_CMDID& id, const TMSG_TRIPLE& from, 
 // A dictionary of two columns: ID (LONG, 4 bytes at 0) and NAME (STRING, 8 bytes at 4).
 std::vector<unsigned char> Dict() {
   std::vector<unsigned char> d(TMSG_DICT_HEADER + 2 * TMSG_DICT_COLUMN, 0);
-  Store32(d.data(), 2);
+  tsl::Store32(d.data(), 0, 2);
   const struct {
     int32_t type, size, offset;
     const char* name;
   } cols[2] = {{3, 4, 0, "ID"}, {11, 8, 4, "NAME"}};
   for (int c = 0; c < 2; ++c) {
     unsigned char* rec = d.data() + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c;
-    Store32(rec, cols[c].type);
-    Store32(rec + 12, cols[c].size);
-    Store32(rec + 28, cols[c].offset);
+    tsl::Store32(rec, 0, cols[c].type);
+    tsl::Store32(rec, 12, cols[c].size);
+    tsl::Store32(rec, 28, cols[c].offset);
     std::memcpy(rec + 36, cols[c].name, std::strlen(cols[c].name));
   }
   return d;
@@ -136,19 +130,19 @@ std::vector<unsigned char> Dict() {
 // One block of two rows: (1, "alpha"), (2, "beta").
 std::vector<unsigned char> Blocks() {
   std::vector<unsigned char> b(TMSG_BLOCK_HEADER + 2 * 12, 0);
-  Store32(b.data() + 4, 2);
-  Store32(b.data() + 8, 12);
+  tsl::Store32(b.data(), 4, 2);
+  tsl::Store32(b.data(), 8, 12);
   unsigned char* row = b.data() + TMSG_BLOCK_HEADER;
-  Store32(row, 1);
+  tsl::Store32(row, 0, 1);
   std::memcpy(row + 4, "alpha", 5);
-  Store32(row + 12, 2);
+  tsl::Store32(row, 12, 2);
   std::memcpy(row + 16, "beta", 4);
   return b;
 }
 
 std::vector<unsigned char> StatusArray(const std::vector<std::vector<unsigned char>>& entries) {
   std::vector<unsigned char> d(8, 0);
-  Store32(d.data(), static_cast<int32_t>(entries.size()));
+  tsl::Store32(d.data(), 0, static_cast<int32_t>(entries.size()));
   for (const auto& e : entries) d.insert(d.end(), e.begin(), e.end());
   d.resize(d.size() + TMSG_STATUS_BYTES, 0);
   return d;
@@ -158,10 +152,10 @@ std::vector<unsigned char> StatusArray(const std::vector<std::vector<unsigned ch
 // one block.
 std::vector<unsigned char> ResultDictData(const std::vector<unsigned char>& dict, const std::vector<unsigned char>& block) {
   std::vector<unsigned char> d(4, 0);
-  Store32(d.data(), static_cast<int32_t>(4 + dict.size()));
+  tsl::Store32(d.data(), 0, static_cast<int32_t>(4 + dict.size()));
   d.insert(d.end(), dict.begin(), dict.end());
   unsigned char head[8] = {};
-  Store32(head, 1);
+  tsl::Store32(head, 0, 1);
   d.insert(d.end(), head, head + 8);
   d.insert(d.end(), block.begin(), block.end());
   return d;
@@ -184,21 +178,21 @@ std::vector<unsigned char> QorListing(const std::string& mode) {
   } rows[2] = {{11, "QORA", "SALES", "SOCKET,STREAM,CLIENT,10.1.2.3,12203"},
                {12, "qorb", "Ops", "SOCKET,STREAM,CLIENT,hostb,12210"}};
   std::vector<unsigned char> dict(TMSG_DICT_HEADER + TMSG_DICT_COLUMN * cols.size(), 0);
-  Store32(dict.data(), static_cast<int32_t>(cols.size()));
+  tsl::Store32(dict.data(), 0, static_cast<int32_t>(cols.size()));
   int32_t offset = 0;
   std::vector<int32_t> at;
   for (size_t c = 0; c < cols.size(); ++c) {
     unsigned char* rec = dict.data() + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c;
-    Store32(rec, cols[c].type);
-    Store32(rec + 12, cols[c].size);
-    Store32(rec + 28, offset);
+    tsl::Store32(rec, 0, cols[c].type);
+    tsl::Store32(rec, 12, cols[c].size);
+    tsl::Store32(rec, 28, offset);
     std::memcpy(rec + 36, cols[c].name, std::strlen(cols[c].name));
     at.push_back(offset);
     offset += cols[c].size;
   }
   std::vector<unsigned char> block(TMSG_BLOCK_HEADER + 2 * static_cast<size_t>(offset), 0);
-  Store32(block.data() + 4, 2);
-  Store32(block.data() + 8, offset);
+  tsl::Store32(block.data(), 4, 2);
+  tsl::Store32(block.data(), 8, offset);
   for (int r = 0; r < 2; ++r) {
     unsigned char* row = block.data() + TMSG_BLOCK_HEADER + r * offset;
     for (size_t c = 0; c < cols.size(); ++c) {
@@ -209,7 +203,7 @@ std::vector<unsigned char> QorListing(const std::string& mode) {
                                : n == "DomainName" ? rows[r].domain
                                                    : rows[r].connect;
       if (cols[c].type == 11) std::memcpy(cell, text.data(), std::min<size_t>(text.size(), cols[c].size - 1));
-      if (cols[c].type == 3) Store32(cell, rows[r].id);
+      if (cols[c].type == 3) tsl::Store32(cell, 0, rows[r].id);
       if (cols[c].type == 6) {
         const double v = rows[r].id;
         std::memcpy(cell, &v, 8);
@@ -297,7 +291,7 @@ void Handle(Session& s, TIPC_MSG* rec) {
     }
     case TMSG_TYPE_CONNECT: {
       std::vector<unsigned char> d(4);
-      Store32(d.data(), g_opt.method);
+      tsl::Store32(d.data(), 0, g_opt.method);
       Send(s, TMSG_TYPE_ENCRYPT, h.cmdId, me, h.sender, d);
       if (g_opt.method == 0 || g_opt.method == 1) TIPC_SetMethod(s.conn, g_opt.method);
       break;
@@ -336,7 +330,7 @@ void Handle(Session& s, TIPC_MSG* rec) {
       Command(s, h, me, text);
       break;
     case TMSG_TYPE_EVENT:
-      if (!g_opt.silentEvents && h.dataLength >= 12 && Load32(data + 8) == 1) {
+      if (!g_opt.silentEvents && h.dataLength >= 12 && tsl::Load32(data, 8) == 1) {
         Send(s, TMSG_TYPE_STATUS, h.cmdId, to, h.sender,
              Status(15340001, g_opt.eventRc, g_opt.eventRc == 0 ? "event taken" : "event refused"));
       }

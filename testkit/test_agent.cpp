@@ -53,6 +53,7 @@
 #include "testkit/agent_collection.h"
 #include "testkit/agent_password.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 namespace {
 
@@ -122,8 +123,6 @@ void AnswerResolve(HTSESS s, TIPC_MSG* request) {
   TSESS_SendMessage(s, TMSG_TYPE_RESOLVERTN, &h.cmdId, &from, 1, &h.sender, 0, nullptr, 2000);
 }
 
-void Put32(std::vector<unsigned char>& v, size_t at, int32_t x) { std::memcpy(v.data() + at, &x, 4); }
-
 // One received event as a line of <dir>/<name>.events; answered when it asks for it.
 void TakeEvent(HTSESS s, TIPC_MSG* m, const std::string& name) {
   TMSG_HEADER h{};
@@ -131,11 +130,7 @@ void TakeEvent(HTSESS s, TIPC_MSG* m, const std::string& name) {
   const unsigned char* d = TSESS_GetMessageData(m);
   const size_t length = d != nullptr && h.dataLength > 0 ? static_cast<size_t>(h.dataLength) : 0;
   if (length < 32) return;
-  const auto word = [&](int i) {
-    int32_t v = 0;
-    std::memcpy(&v, d + 4 * i, 4);
-    return v;
-  };
+  const auto word = [&](int i) { return tsl::Load32(d, 4 * size_t(i)); };
   const auto text = [&](int i) {
     const int32_t at = word(i);
     if (at <= 0 || static_cast<size_t>(at) >= length) return std::string();
@@ -156,10 +151,10 @@ void TakeEvent(HTSESS s, TIPC_MSG* m, const std::string& name) {
 // its offset from the start of the record (an empty text leaves that word 0).
 std::vector<unsigned char> Record(const std::vector<int32_t>& words, const std::vector<std::pair<size_t, std::string>>& texts) {
   std::vector<unsigned char> r(words.size() * 4, 0);
-  for (size_t i = 0; i < words.size(); ++i) Put32(r, 4 * i, words[i]);
+  for (size_t i = 0; i < words.size(); ++i) tsl::Store32(r.data(), 4 * i, words[i]);
   for (const auto& [word, text] : texts) {
     if (text.empty()) continue;
-    Put32(r, 4 * word, static_cast<int32_t>(r.size()));
+    tsl::Store32(r.data(), 4 * word, static_cast<int32_t>(r.size()));
     r.insert(r.end(), text.begin(), text.end());
     r.push_back(0);
   }
@@ -186,8 +181,8 @@ void SendMessages(HTSESS s, TIPC_MSG* request) {
   TSESS_CopyOwnAddress(s, &own);
   for (const int32_t percent : {-1, 50}) {
     std::vector<unsigned char> report(152, 0);
-    Put32(report, 0, percent);
-    Put32(report, 4, percent < 0 ? 7 : 0);
+    tsl::Store32(report.data(), 0, percent);
+    tsl::Store32(report.data(), 4, percent < 0 ? 7 : 0);
     const std::string text = percent < 0 ? "Query running" : "Half way";
     std::memcpy(report.data() + 24, text.data(), text.size());
     TSESS_SendStatusReport(s, request, report.data(), &own);

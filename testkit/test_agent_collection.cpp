@@ -86,6 +86,7 @@
 
 #include "testkit/agent_collection.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 
 namespace {
@@ -201,8 +202,6 @@ double Now() {
 
 std::pair<int32_t, int32_t> UserKey(const TMSG_TRIPLE& t) { return {t.w[0], t.w[1]}; }
 
-void Put32(std::vector<unsigned char>& v, size_t at, int32_t x) { std::memcpy(v.data() + at, &x, 4); }
-
 constexpr int32_t kRowLength = 32;
 constexpr int32_t kRows = 3;
 
@@ -213,17 +212,17 @@ struct DictColumn {
 
 std::vector<unsigned char> DictionaryOf(const std::vector<DictColumn>& cols, const std::vector<int32_t>& keys) {
   std::vector<unsigned char> d(tsl::DictSize(static_cast<long>(cols.size())), 0);
-  Put32(d, 0, static_cast<int32_t>(cols.size()));
-  Put32(d, 12, 1);  // blocks
-  Put32(d, 16, static_cast<int32_t>(std::min<size_t>(keys.size(), 4)));  // row-id columns
-  for (size_t k = 0; k < keys.size() && k < 4; ++k) Put32(d, 20 + 4 * k, keys[k]);
+  tsl::Store32(d.data(), 0, static_cast<int32_t>(cols.size()));
+  tsl::Store32(d.data(), 12, 1);  // blocks
+  tsl::Store32(d.data(), 16, static_cast<int32_t>(std::min<size_t>(keys.size(), 4)));  // row-id columns
+  for (size_t k = 0; k < keys.size() && k < 4; ++k) tsl::Store32(d.data(), 20 + 4 * k, keys[k]);
   for (size_t c = 0; c < cols.size(); ++c) {
     const size_t at = tsl::kDictHeaderSize + tsl::kDictColumnSize * c;
-    Put32(d, at, cols[c].type);
-    Put32(d, at + 8, cols[c].scale);
-    Put32(d, at + 12, cols[c].size);
-    Put32(d, at + 16, cols[c].width);
-    Put32(d, at + 28, cols[c].offset);
+    tsl::Store32(d.data(), at, cols[c].type);
+    tsl::Store32(d.data(), at + 8, cols[c].scale);
+    tsl::Store32(d.data(), at + 12, cols[c].size);
+    tsl::Store32(d.data(), at + 16, cols[c].width);
+    tsl::Store32(d.data(), at + 28, cols[c].offset);
     const size_t n = std::min(std::strlen(cols[c].name), tsl::kColNameSize - 1);
     std::memcpy(d.data() + at + tsl::kColNameOffset, cols[c].name, n);
     std::memcpy(d.data() + at + tsl::kColLabelOffset, cols[c].name, std::min(n, tsl::kColLabelSize - 1));
@@ -242,12 +241,12 @@ std::vector<unsigned char> Dictionary() {
 // A result of one block: its header with the time, then the rows.
 std::vector<unsigned char> ResultHeader(int32_t stamp, int32_t rows, int32_t rowLength) {
   std::vector<unsigned char> r(8 + TMSG_BLOCK_HEADER + static_cast<size_t>(rows) * static_cast<size_t>(rowLength), 0);
-  Put32(r, 0, 1);
-  Put32(r, 4, stamp);
-  Put32(r, 8, 0);
-  Put32(r, 12, rows);
-  Put32(r, 16, rowLength);
-  Put32(r, 20, stamp);
+  tsl::Store32(r.data(), 0, 1);
+  tsl::Store32(r.data(), 4, stamp);
+  tsl::Store32(r.data(), 8, 0);
+  tsl::Store32(r.data(), 12, rows);
+  tsl::Store32(r.data(), 16, rowLength);
+  tsl::Store32(r.data(), 20, stamp);
   return r;
 }
 
@@ -258,10 +257,10 @@ std::vector<unsigned char> ResultData(long round) {
     const size_t at = 8 + TMSG_BLOCK_HEADER + static_cast<size_t>(i * kRowLength);
     const std::string name = "row" + std::to_string(i);
     std::memcpy(r.data() + at, name.data(), name.size());
-    Put32(r, at + 16, static_cast<int32_t>(round * 10 + i));
+    tsl::Store32(r.data(), at + 16, static_cast<int32_t>(round * 10 + i));
     const double load = static_cast<double>(round) + i / 4.0;
     std::memcpy(r.data() + at + 20, &load, 8);
-    Put32(r, at + 28, now);
+    tsl::Store32(r.data(), at + 28, now);
   }
   return r;
 }
@@ -636,7 +635,7 @@ bool ServeScript(HTSESS s, Attachment& a) {
   const std::string number = std::to_string(sc.next);
   if (r.fail) {
     std::vector<unsigned char> st(TMSG_STATUS_BYTES, 0);
-    Put32(st, 4, -1);
+    tsl::Store32(st.data(), 4, -1);
     std::memcpy(st.data() + 12, r.failText.data(), std::min<size_t>(r.failText.size(), 127));
     Send(s, TMSG_TYPE_STATUS, a.cmdId, a.id, a.user, st);
     Record(".rounds", sc.collection + " " + number + " fail");
@@ -645,7 +644,7 @@ bool ServeScript(HTSESS s, Attachment& a) {
   const int32_t stamp = RoundStamp(sc, r);
   const TMSG_TRIPLE user{{a.user.w[0], a.user.w[1], 0}};
   std::vector<unsigned char> begin(4);
-  Put32(begin, 0, stamp);
+  tsl::Store32(begin.data(), 0, stamp);
   Send(s, TMSG_TYPE_BEGINSYNCH, TMSG_CMDID{0, 0}, 0, user, begin);
   const std::vector<unsigned char> result = ScriptResult(sc, r, stamp);
   if (!a.sentDict && sc.statusReplies) {
@@ -655,7 +654,7 @@ bool ServeScript(HTSESS s, Attachment& a) {
   } else if (!a.sentDict) {
     const std::vector<unsigned char> dict = ScriptDictionary(sc);
     std::vector<unsigned char> d(4, 0);
-    Put32(d, 0, static_cast<int32_t>(4 + dict.size()));
+    tsl::Store32(d.data(), 0, static_cast<int32_t>(4 + dict.size()));
     d.insert(d.end(), dict.begin(), dict.end());
     d.insert(d.end(), result.begin(), result.end());
     Send(s, TMSG_TYPE_RESULTDICT, a.cmdId, a.id, a.user, d);
@@ -732,7 +731,7 @@ void TestAgentCollectionTick(TSESS_HANDLE* s) {
     const TMSG_TRIPLE user{{key.first, key.second, 0}};
     Send(s, TMSG_TYPE_BEGINSYNCH, TMSG_CMDID{0, 0}, 0, user, [] {
       std::vector<unsigned char> v(4);
-      Put32(v, 0, static_cast<int32_t>(std::time(nullptr)));
+      tsl::Store32(v.data(), 0, static_cast<int32_t>(std::time(nullptr)));
       return v;
     }());
     std::vector<int32_t> released = ended;
@@ -744,7 +743,7 @@ void TestAgentCollectionTick(TSESS_HANDLE* s) {
       if (!a->sentDict) {
         const std::vector<unsigned char> dict = Dictionary();
         std::vector<unsigned char> d(4, 0);
-        Put32(d, 0, static_cast<int32_t>(4 + dict.size()));
+        tsl::Store32(d.data(), 0, static_cast<int32_t>(4 + dict.size()));
         d.insert(d.end(), dict.begin(), dict.end());
         d.insert(d.end(), result.begin(), result.end());
         Send(s, TMSG_TYPE_RESULTDICT, a->cmdId, a->id, a->user, d);

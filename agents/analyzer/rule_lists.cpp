@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rule_command_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/clock.h"
 #include "tsl/result.h"
 
@@ -69,12 +70,10 @@ struct Row {
   int32_t number[kColumns] = {};
 };
 
-void Put32(std::vector<unsigned char>& v, size_t at, int32_t n) { std::memcpy(v.data() + at, &n, 4); }
-
 std::vector<unsigned char> Dictionary(const std::vector<Col>& cols) {
   std::vector<unsigned char> d(tsl::DictSize(static_cast<long>(cols.size())), 0);
-  Put32(d, 0, static_cast<int32_t>(cols.size()));
-  Put32(d, 12, 1);  // one data block
+  tsl::Store32(d.data(), 0, static_cast<int32_t>(cols.size()));
+  tsl::Store32(d.data(), 12, 1);  // one data block
   long offset = 0;
   for (size_t i = 0; i < cols.size(); ++i) {
     const ColumnDef& c = kDefs[cols[i]];
@@ -91,8 +90,8 @@ std::vector<unsigned char> Result(const std::vector<Col>& cols, const std::vecto
   for (Col c : cols) rowLength += static_cast<size_t>(kDefs[c].size);
   const int32_t now = static_cast<int32_t>(TSL_ClockNow());
   std::vector<unsigned char> r(tsl::kResultHeaderSize + tsl::kBlockHeaderSize + rowLength * rows.size(), 0);
-  Put32(r, 0, 1);
-  Put32(r, 4, now);
+  tsl::Store32(r.data(), 0, 1);
+  tsl::Store32(r.data(), 4, now);
   tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(r.data() + tsl::kResultHeaderSize), 0,
                       static_cast<long>(rows.size()), static_cast<long>(rowLength), now, 0);
   size_t at = tsl::kResultHeaderSize + tsl::kBlockHeaderSize;
@@ -100,7 +99,7 @@ std::vector<unsigned char> Result(const std::vector<Col>& cols, const std::vecto
     for (Col c : cols) {
       const ColumnDef& d = kDefs[c];
       if (d.type == TSL_TYPE_LONG) {
-        Put32(r, at, row.number[c]);
+        tsl::Store32(r.data(), at, row.number[c]);
       } else {
         // Cut to the column, which keeps its terminating zero.
         const std::string& t = row.text[c];
@@ -118,7 +117,7 @@ int ResultReply(TANALYZE_REPLY* reply, const std::vector<Col>& cols, const std::
   reply->type = TMSG_TYPE_RESULTDICT;
   reply->data.assign(4, 0);
   reply->data.insert(reply->data.end(), d.begin(), d.end());
-  Put32(reply->data, 0, static_cast<int32_t>(reply->data.size()));
+  tsl::Store32(reply->data.data(), 0, static_cast<int32_t>(reply->data.size()));
   reply->data.insert(reply->data.end(), r.begin(), r.end());
   return 0;
 }
@@ -319,8 +318,8 @@ int TANALYZE_ListEntities(HCFG db, const char* serverName, std::vector<unsigned 
   constexpr long kRowLength = 240;
   constexpr long n = static_cast<long>(std::size(kCols));
   dict->assign(tsl::DictSize(n), 0);
-  Put32(*dict, 0, n);
-  Put32(*dict, 12, 1);
+  tsl::Store32(dict->data(), 0, n);
+  tsl::Store32(dict->data(), 12, 1);
   long offset = 0;
   for (long i = 0; i < n; ++i) {
     TSL_SetDictCol(tsl::DictColumn(reinterpret_cast<TDICT*>(dict->data()), i), kCols[i].type, 0, 0, kCols[i].size,
@@ -340,8 +339,8 @@ int TANALYZE_ListEntities(HCFG db, const char* serverName, std::vector<unsigned 
   }
   const int32_t now = static_cast<int32_t>(TSL_ClockNow());
   result->assign(tsl::kResultHeaderSize + tsl::kBlockHeaderSize + kRowLength * entities.size(), 0);
-  Put32(*result, 0, 1);
-  Put32(*result, 4, now);
+  tsl::Store32(result->data(), 0, 1);
+  tsl::Store32(result->data(), 4, now);
   tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(result->data() + tsl::kResultHeaderSize), 0,
                       static_cast<long>(entities.size()), kRowLength, now, 0);
   size_t row = tsl::kResultHeaderSize + tsl::kBlockHeaderSize;
@@ -351,16 +350,16 @@ int TANALYZE_ListEntities(HCFG db, const char* serverName, std::vector<unsigned 
   for (const std::string& e : entities) {
     const std::string key = "ENTITIES/" + e;
     const size_t point = e.find('.');
-    Put32(*result, row + 0, ReadLong(db, key, "TYPE", 0));
+    tsl::Store32(result->data(), row + 0, ReadLong(db, key, "TYPE", 0));
     text(4, 32, point == std::string::npos ? std::string(serverName != nullptr ? serverName : "") : e.substr(0, point));
     text(36, 64, point == std::string::npos ? e : e.substr(point + 1));
-    Put32(*result, row + 100, ReadLong(db, key, "REMOTE", 0));
+    tsl::Store32(result->data(), row + 100, ReadLong(db, key, "REMOTE", 0));
     text(104, 32, Text(db, key, "VERSION"));
     text(136, 32, Text(db, key, "CONNECTSTRING"));
     text(168, 32, Text(db, key, "PUBLICUSERID"));
     text(200, 32, Text(db, key, "ATTRIBUTES"));
-    Put32(*result, row + 232, ReadLong(db, key, "STDRULE", 0));
-    Put32(*result, row + 236, ReadLong(db, key, "STDSTORE", 0));
+    tsl::Store32(result->data(), row + 232, ReadLong(db, key, "STDRULE", 0));
+    tsl::Store32(result->data(), row + 236, ReadLong(db, key, "STDSTORE", 0));
     row += kRowLength;
   }
   TSL_ResetStatus(0);

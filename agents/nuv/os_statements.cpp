@@ -14,6 +14,7 @@
 #include "nuv/os_tables.h"
 #include "nuvlang/col_expr.h"
 #include "nuvlang/line_expr.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "tsl/times.h"
 
@@ -35,7 +36,7 @@ class Rows {
   }
   static void Long(unsigned char* row, size_t offset, int64_t v) {
     const auto x = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    std::memcpy(row + offset, &x, 4);
+    tsl::Store32(row, offset, x);
   }
   static void Double(unsigned char* row, size_t offset, double v) { std::memcpy(row + offset, &v, 8); }
 

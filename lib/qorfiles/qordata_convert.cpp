@@ -9,6 +9,7 @@
 
 #include "qorfiles/qordata.h"
 #include "qorfiles/qordata_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"
 #include "tsl/tfile.h"
@@ -25,12 +26,6 @@ constexpr size_t kConnectAt = 68, kConnectWidth = 64;
 std::string Field(const unsigned char* record, size_t at, size_t width) {
   const char* p = reinterpret_cast<const char*>(record + at);
   return std::string(p, strnlen(p, width));
-}
-
-int32_t HostInt32(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 struct DataDeleter {
@@ -78,7 +73,7 @@ int TQORDATA_convertOldFile(const char* oldPath, const char* newPath) {
   unsigned char record[kRecordSize];
   // A short piece at the end is not a record.
   while (TFILE_read(file.get(), record, 1, kRecordSize) == kRecordSize) {
-    const int32_t id = HostInt32(record);
+    const int32_t id = tsl::Load32(record);
     if (id < 0) continue;
     TQORINFO* info = TQORINFO_create(id, Field(record, kNameAt, kNameWidth).c_str(),
                                      Field(record, kDomainAt, kDomainWidth).c_str(),

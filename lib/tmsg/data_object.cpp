@@ -13,6 +13,7 @@
 #include "byte_order.h"
 #include "data_object_internal.h"
 #include "msg_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/parms.h"
 
 using tdata::Loc;
@@ -43,13 +44,13 @@ constexpr size_t kAgentName = 28, kAgentNameWidth = 64;
 Agent LoadAgent(HTSESS s, int i) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s->agents[static_cast<size_t>(i)].data());
   Agent a;
-  a.inUse = tmsg::LoadHost32(p);
-  a.address[0] = tmsg::LoadHost32(p + 4);
-  a.address[1] = tmsg::LoadHost32(p + 8);
-  a.inSynch = tmsg::LoadHost32(p + 12);
-  a.synchValue = tmsg::LoadHost32(p + 16);
-  a.users = tmsg::LoadHost32(p + 20);
-  a.attached = tmsg::LoadHost32(p + 24);
+  a.inUse = tsl::Load32(p);
+  a.address[0] = tsl::Load32(p, 4);
+  a.address[1] = tsl::Load32(p, 8);
+  a.inSynch = tsl::Load32(p, 12);
+  a.synchValue = tsl::Load32(p, 16);
+  a.users = tsl::Load32(p, 20);
+  a.attached = tsl::Load32(p, 24);
   const char* n = reinterpret_cast<const char*>(p + kAgentName);
   a.name.assign(n, strnlen(n, kAgentNameWidth - 1));
   return a;
@@ -58,13 +59,13 @@ Agent LoadAgent(HTSESS s, int i) {
 void StoreAgent(HTSESS s, int i, const Agent& a) {
   unsigned char* p = reinterpret_cast<unsigned char*>(s->agents[static_cast<size_t>(i)].data());
   std::memset(p, 0, TSESS_AGENT_ENTRY);
-  tmsg::StoreHost32(p, a.inUse);
-  tmsg::StoreHost32(p + 4, a.address[0]);
-  tmsg::StoreHost32(p + 8, a.address[1]);
-  tmsg::StoreHost32(p + 12, a.inSynch);
-  tmsg::StoreHost32(p + 16, a.synchValue);
-  tmsg::StoreHost32(p + 20, a.users);
-  tmsg::StoreHost32(p + 24, a.attached);
+  tsl::Store32(p, 0, a.inUse);
+  tsl::Store32(p, 4, a.address[0]);
+  tsl::Store32(p, 8, a.address[1]);
+  tsl::Store32(p, 12, a.inSynch);
+  tsl::Store32(p, 16, a.synchValue);
+  tsl::Store32(p, 20, a.users);
+  tsl::Store32(p, 24, a.attached);
   std::memcpy(p + kAgentName, a.name.data(), std::min(a.name.size(), kAgentNameWidth - 1));
 }
 

@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "data_object_internal.h"
 #include "msg_internal.h"
+#include "tsl/bytes.h"
 
 using tdata::Loc;
 
@@ -34,7 +35,7 @@ int64_t CellWidth(const TDICTCOL* c) {
 
 bool DictFits(const unsigned char* d, int64_t length) {
   if (d == nullptr || length < TMSG_DICT_HEADER) return false;
-  const int64_t cols = tmsg::LoadHost32(d);
+  const int64_t cols = tsl::Load32(d);
   return cols >= 0 && TMSG_DICT_HEADER + TMSG_DICT_COLUMN * cols <= length;
 }
 
@@ -46,15 +47,15 @@ struct BlockRef {
 // The blocks of host-order result data; false when one lies outside the data.
 bool WalkBlocks(const unsigned char* r, int64_t length, std::vector<BlockRef>& out) {
   if (r == nullptr || length < 8) return false;
-  const int64_t count = tmsg::LoadHost32(r);
+  const int64_t count = tsl::Load32(r);
   if (count < 0) return false;
   int64_t pos = 8;
   for (int64_t i = 0; i < count; ++i) {
     if (pos + TMSG_BLOCK_HEADER > length) return false;
-    const int64_t rows = tmsg::LoadHost32(r + pos + 4);
-    const int64_t len = tmsg::LoadHost32(r + pos + 8);
+    const int64_t rows = tsl::Load32(r, pos + 4);
+    const int64_t len = tsl::Load32(r, pos + 8);
     if (rows < 0 || len < 0 || rows * len > length - pos - TMSG_BLOCK_HEADER) return false;
-    out.push_back({r + pos, tmsg::LoadHost32(r + pos), static_cast<int32_t>(rows), static_cast<int32_t>(len)});
+    out.push_back({r + pos, tsl::Load32(r, pos), static_cast<int32_t>(rows), static_cast<int32_t>(len)});
     pos += TMSG_BLOCK_HEADER + rows * len;
   }
   return true;
@@ -108,7 +109,7 @@ std::shared_ptr<std::vector<unsigned char>> MergeLogRows(const TDATA_OBJECT& o, 
     out->resize(at + TMSG_BLOCK_HEADER + static_cast<size_t>((ai + bi) * blk.rowLength));
     unsigned char* p = out->data() + at;
     std::memcpy(p, blk.header, TMSG_BLOCK_HEADER);
-    tmsg::StoreHost32(p + 4, static_cast<int32_t>(ai + bi));
+    tsl::Store32(p, 4, static_cast<int32_t>(ai + bi));
     p += TMSG_BLOCK_HEADER;
     if (bi > 0) {
       const int64_t oc = old.blockRows[static_cast<size_t>(blk.id)];
@@ -270,11 +271,11 @@ int BuildDerivedDictionary(TDATA_OBJECT& o) {
     if (c < 0) return -1;
     unsigned char* rec = d.data() + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * i;
     std::memcpy(rec, tsl::DictColumn(so.dict, c), TMSG_DICT_COLUMN);
-    tmsg::StoreHost32(rec + 28, static_cast<int32_t>(c));
-    tmsg::StoreHost32(rec + 32, static_cast<int32_t>(k - 1));
+    tsl::Store32(rec, 28, static_cast<int32_t>(c));
+    tsl::Store32(rec, 32, static_cast<int32_t>(k - 1));
     map.push_back({static_cast<int>(k - 1), c});
   }
-  tmsg::StoreHost32(d.data(), static_cast<int32_t>(items.size()));
+  tsl::Store32(d.data(), 0, static_cast<int32_t>(items.size()));
   const TDATA_OBJECT& first = *o.sources.front()->object;
   if (first.dict != nullptr && tsl::DictRowIdCount(first.dict) != 0) {
     std::memcpy(d.data() + 16, reinterpret_cast<const unsigned char*>(first.dict) + 16, 20);
@@ -444,7 +445,7 @@ int HandleObjectMessage(HTSESS s, TIPC_MSG* msg, TDATA_OBJECT& o) {
     }
     case TMSG_TYPE_STATUSARRAY: {
       if (TSESS_ConvertMessage(msg, nullptr, 0) != 0 || len < 8) return -1;
-      const int64_t count = tmsg::LoadHost32(data);
+      const int64_t count = tsl::Load32(data);
       if (count < 0 || 8 + TMSG_STATUS_BYTES * count > len) return -1;
       for (int64_t i = count - 1; i >= 0; --i) {
         const TSL_STATUS e = tsess::DecodeStatus(data + 8 + TMSG_STATUS_BYTES * i);
@@ -478,7 +479,7 @@ int HandleObjectMessage(HTSESS s, TIPC_MSG* msg, TDATA_OBJECT& o) {
         TSL_PushStatus(Loc(12, 20), -1, 0, "Result dictionary for %s does not fit its message; dropped!", o.name);
         return -1;
       }
-      const int64_t r = tmsg::LoadHost32(data);
+      const int64_t r = tsl::Load32(data);
       if (r < 4 + TMSG_DICT_HEADER || r > len || !DictFits(data + 4, r - 4)) {
         TSL_PushStatus(Loc(12, 20), -1, 0, "Result dictionary for %s does not fit its message; dropped!", o.name);
         return -1;
@@ -540,7 +541,7 @@ int TDATA_ProcessMessage(HTSESS s, TIPC_MSG* msg) {
       if (hd.type == TMSG_TYPE_BEGINSYNCH) {
         a.inSynch = 1;
         if (TSESS_ConvertMessage(msg, nullptr, 0) == 0 && hd.dataLength >= 4) {
-          a.synchValue = tmsg::LoadHost32(TSESS_GetMessageData(msg));
+          a.synchValue = tsl::Load32(TSESS_GetMessageData(msg));
         }
       } else {
         a.inSynch = 0;

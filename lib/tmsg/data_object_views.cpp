@@ -11,6 +11,7 @@
 
 #include "data_object_internal.h"
 #include "tmsg/filter_expr.h"
+#include "tsl/bytes.h"
 #include "tsl/strings.h"
 
 using tdata::Loc;
@@ -29,16 +30,7 @@ const unsigned char* Cell(const TDATA_OBJECT& o, const Instance& inst, long colu
   return inst.cells[static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(column)];
 }
 
-int32_t I32(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-uint32_t U32(const unsigned char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+uint32_t U32(const unsigned char* p) { return static_cast<uint32_t>(tsl::Load32(p)); }
 double F64(const unsigned char* p) {
   double v;
   std::memcpy(&v, p, 8);
@@ -62,7 +54,7 @@ double Number(const TDICTCOL* c, const unsigned char* p) {
       std::memcpy(&v, p, 2);
       return v;
     }
-    case TSL_TYPE_LONG: case TSL_TYPE_TIME_T: return I32(p);
+    case TSL_TYPE_LONG: case TSL_TYPE_TIME_T: return tsl::Load32(p);
     case TSL_TYPE_ULONG: return U32(p);
     case TSL_TYPE_FLOAT: {
       float v;
@@ -90,7 +82,7 @@ long FindRow(const TDATA_OBJECT& o, const Instance& inst, const std::vector<int3
     const unsigned char* p = Cell(o, inst, column, row);
     if (p == nullptr) return false;
     switch (tsl::ColType(c)) {
-      case TSL_TYPE_LONG: case TSL_TYPE_TIME_T: return std::atol(part.c_str()) == I32(p);
+      case TSL_TYPE_LONG: case TSL_TYPE_TIME_T: return std::atol(part.c_str()) == tsl::Load32(p);
       case TSL_TYPE_DOUBLE: return std::atof(part.c_str()) == F64(p);
       case TSL_TYPE_STRING: return strcasecmp(part.c_str(), Text(c, p).c_str()) == 0;
       default: return false;
@@ -150,7 +142,7 @@ long Convert(const TDICTCOL* c, const unsigned char* p, void* buffer, long type,
   };
   const bool wantLong = type == TSL_TYPE_LONG || type == TSL_TYPE_TIME_T;
   if (ct == TSL_TYPE_LONG || ct == TSL_TYPE_TIME_T) {
-    const int32_t v = I32(p);
+    const int32_t v = tsl::Load32(p);
     if (wantLong) return putLong(v);
     if (type == TSL_TYPE_DOUBLE) return putDouble(v);
     if (type == TSL_TYPE_STRING) return putText(std::to_string(v));
@@ -235,7 +227,7 @@ int CompareRows(const TDATA_OBJECT& o, const Instance& inst, int32_t a, int32_t 
     if (pa == nullptr || pb == nullptr) return 0;
     int r = 0;
     switch (tsl::ColType(c)) {
-      case TSL_TYPE_LONG: r = (I32(pa) > I32(pb)) - (I32(pa) < I32(pb)); break;
+      case TSL_TYPE_LONG: r = (tsl::Load32(pa) > tsl::Load32(pb)) - (tsl::Load32(pa) < tsl::Load32(pb)); break;
       case TSL_TYPE_ULONG: case TSL_TYPE_TIME_T: r = (U32(pa) > U32(pb)) - (U32(pa) < U32(pb)); break;
       case TSL_TYPE_DOUBLE: r = (F64(pa) > F64(pb)) - (F64(pa) < F64(pb)); break;
       case TSL_TYPE_STRING: {
@@ -642,7 +634,7 @@ long TDATA_GetRowKey(HTDATA h, long view, long position, char* buffer, long size
       if (p == nullptr) continue;
       const TDICTCOL* col = tsl::DictColumn(o.dict, c);
       switch (tsl::ColType(col)) {
-        case TSL_TYPE_LONG: case TSL_TYPE_TIME_T: key += std::to_string(I32(p)); break;
+        case TSL_TYPE_LONG: case TSL_TYPE_TIME_T: key += std::to_string(tsl::Load32(p)); break;
         case TSL_TYPE_DOUBLE: {
           char buf[512];
           std::snprintf(buf, sizeof buf, "%f", F64(p));

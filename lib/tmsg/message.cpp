@@ -9,13 +9,14 @@
 
 #include "byte_order.h"
 #include "msg_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "tsl/times.h"
 
 namespace tmsg {
 
-int32_t HeaderWord(const TMSG* m, int i) { return LoadHost32(Bytes(m) + 4 * i); }
-void SetHeaderWord(TMSG* m, int i, int32_t v) { StoreHost32(Bytes(m) + 4 * i, v); }
+int32_t HeaderWord(const TMSG* m, int i) { return tsl::Load32(Bytes(m), 4 * i); }
+void SetHeaderWord(TMSG* m, int i, int32_t v) { tsl::Store32(Bytes(m), 4 * i, v); }
 
 namespace {
 
@@ -28,24 +29,19 @@ void ConvertHeader(unsigned char* msg, long size, long n, bool toNetwork) {
   const size_t words = static_cast<size_t>(14 + 3 * (n < 1 ? 1 : n));
   const size_t inside = std::min(words, static_cast<size_t>(size / 4));
   if (TSL_BigEndian()) return;
-  for (size_t i = 0; i < inside; ++i) {
-    uint32_t v;
-    std::memcpy(&v, msg + 4 * i, 4);
-    v = __builtin_bswap32(v);
-    std::memcpy(msg + 4 * i, &v, 4);
-  }
+  for (size_t i = 0; i < inside; ++i) tsl::Store32(msg, 4 * i, TSL_EndSwap4(tsl::Load32(msg, 4 * i)));
 }
 
 }  // namespace
 
 void HeaderToNetwork(unsigned char* msg, long size) {
   if (size < 56) return;
-  ConvertHeader(msg, size, LoadHost32(msg + 52), true);
+  ConvertHeader(msg, size, tsl::Load32(msg, 52), true);
 }
 
 void HeaderToHost(unsigned char* msg, long size) {
   if (size < 56) return;
-  ConvertHeader(msg, size, static_cast<int32_t>(LoadBE32(msg + 52)), false);
+  ConvertHeader(msg, size, static_cast<int32_t>(tsl::LoadBE32(msg, 52)), false);
 }
 
 }  // namespace tmsg
@@ -85,7 +81,7 @@ TMSG* AllocMessage(long type, const TMSG_CMDID* cmdId, const int32_t* slot,
   for (long t = 0; t < n; ++t) {
     for (int i = 0; i < 3; ++i) SetHeaderWord(m, static_cast<int>(14 + 3 * t + i), dests[t].w[i]);
   }
-  if (slot != nullptr) tmsg::StoreHost32(tmsg::Bytes(m) + 56 + 12 * n, *slot);
+  if (slot != nullptr) tsl::Store32(tmsg::Bytes(m) + 56 + 12 * n, 0, *slot);
   return m;
 }
 
@@ -164,8 +160,8 @@ TMSG* TMSG_BuildResultMessagePieces(const TMSG_CMDID* cmdId, const int32_t* slot
       used = INT64_MAX;
       break;
     }
-    const int64_t rows = tmsg::LoadHost32(head);
-    const int64_t rowLen = tmsg::LoadHost32(head + 4);
+    const int64_t rows = tsl::Load32(head);
+    const int64_t rowLen = tsl::Load32(head, 4);
     const int64_t raw = rows > 0 && rowLen > 0 ? rows * rowLen : 0;
     if (rows < 0 || rowLen < 0 || raw > blocksLength - used - TMSG_BLOCK_HEADER) {
       used = INT64_MAX;
@@ -181,8 +177,8 @@ TMSG* TMSG_BuildResultMessagePieces(const TMSG_CMDID* cmdId, const int32_t* slot
   TMSG* m = AllocMessage(TMSG_TYPE_RESULT, cmdId, slot, sender, n, dests, dataLength, 2060000);
   if (m == nullptr) return nullptr;
   unsigned char* d = tmsg::Bytes(m) + 60 + 12 * n;
-  tmsg::StoreHost32(d, static_cast<int32_t>(blockCount));
-  tmsg::StoreHost32(d + 4, static_cast<int32_t>(value));
+  tsl::Store32(d, 0, static_cast<int32_t>(blockCount));
+  tsl::Store32(d, 4, static_cast<int32_t>(value));
   PieceReader copy(all);
   copy.Read(0, d + 8, static_cast<size_t>(used));
   return m;
@@ -235,7 +231,7 @@ TMSG* TMSG_GetHeader(TIPC_MSG* handle) {
     return reinterpret_cast<TMSG*>(static_cast<intptr_t>(-1));
   }
   if (BadMsgPointer(handle->data) || handle->size < 60 ||
-      tmsg::LoadHost32(handle->data) != static_cast<int32_t>(TMSG_SIGNATURE)) {
+      tsl::Load32(handle->data) != static_cast<int32_t>(TMSG_SIGNATURE)) {
     TSL_PushStatus(2100020, -1, 0, "IPC Message is not a valid TMSG!");
     return reinterpret_cast<TMSG*>(static_cast<intptr_t>(-1));
   }
@@ -276,7 +272,7 @@ unsigned char* TMSG_GetDataPtr(TMSG* msg) {
 
 int32_t TMSG_GetSlot(const TMSG* msg) {
   if (BadMsgPointer(msg)) return 0;
-  return tmsg::LoadHost32(tmsg::Bytes(msg) + HeaderWord(msg, 7));
+  return tsl::Load32(tmsg::Bytes(msg) + HeaderWord(msg, 7));
 }
 
 int TMSG_ValidateMessage(const TMSG* msg, long size) {
@@ -329,7 +325,7 @@ int TMSG_AcceptFrame(TIPC_MSG* frame) {
     return -1;
   }
   // The triple count is checked against the frame before any header word is swapped.
-  const int64_t n = static_cast<int32_t>(tmsg::LoadBE32(frame->data + 52));
+  const int64_t n = static_cast<int32_t>(tsl::LoadBE32(frame->data, 52));
   if (n < 0 || 60 + 12 * n > frame->size) {
     TSL_PushStatus(2200040, -1, 0, "Message with %ld destination triples does not fit %ld bytes!",
                    static_cast<long>(n), static_cast<long>(frame->size));

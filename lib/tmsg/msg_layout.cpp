@@ -7,12 +7,11 @@
 
 #include "byte_order.h"
 #include "msg_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace {
 
-using tmsg::LoadHost32;
-using tmsg::LoadI32;
 using tmsg::ReverseBytes;
 
 constexpr bool kForeignBig = !tmsg::kHostBigEndian;
@@ -49,7 +48,7 @@ bool WalkResult(const unsigned char* r, long length, bool big, std::vector<Block
     *why = "result data of " + std::to_string(length) + " bytes";
     return false;
   }
-  const int64_t count = LoadI32(r, big);
+  const int64_t count = tsl::LoadOrdered32(r, 0, big);
   if (count < 0) {
     *why = "negative block count";
     return false;
@@ -60,13 +59,13 @@ bool WalkResult(const unsigned char* r, long length, bool big, std::vector<Block
       *why = "block " + std::to_string(i) + " of " + std::to_string(count) + " lies outside the data";
       return false;
     }
-    const int64_t rows = LoadI32(r + pos + 4, big);
-    const int64_t rowLen = LoadI32(r + pos + 8, big);
+    const int64_t rows = tsl::LoadOrdered32(r, pos + 4, big);
+    const int64_t rowLen = tsl::LoadOrdered32(r, pos + 8, big);
     if (rows < 0 || rowLen < 0 || rows * rowLen > length - pos - TMSG_BLOCK_HEADER) {
       *why = "rows of block " + std::to_string(i) + " lie outside the data";
       return false;
     }
-    if (spans != nullptr) spans->push_back({pos, LoadI32(r + pos, big), rows, rowLen});
+    if (spans != nullptr) spans->push_back({pos, tsl::LoadOrdered32(r, pos, big), rows, rowLen});
     pos += TMSG_BLOCK_HEADER + rows * rowLen;
   }
   return true;
@@ -77,7 +76,7 @@ bool DictOk(const unsigned char* d, long length, bool big, std::string* why) {
     *why = "dictionary of " + std::to_string(length) + " bytes";
     return false;
   }
-  const int64_t cols = LoadI32(d, big);
+  const int64_t cols = tsl::LoadOrdered32(d, 0, big);
   if (cols < 0 || TMSG_DICT_HEADER + TMSG_DICT_COLUMN * cols > length) {
     *why = "dictionary of " + std::to_string(cols) + " columns does not fit " + std::to_string(length) +
            " bytes";
@@ -96,12 +95,12 @@ bool CellsInside(const unsigned char* d, bool dictBig, const std::vector<BlockSp
     int64_t endColumn = 0;
   };
   std::unordered_map<int32_t, Extent> byBlock;
-  const int64_t cols = LoadI32(d, dictBig);
+  const int64_t cols = tsl::LoadOrdered32(d, 0, dictBig);
   for (int64_t c = 0; c < cols; ++c) {
     const unsigned char* rec = d + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c;
-    const int64_t size = LoadI32(rec + 12, dictBig);
-    const int64_t off = LoadI32(rec + 28, dictBig);
-    Extent& e = byBlock[LoadI32(rec + 32, dictBig)];
+    const int64_t size = tsl::LoadOrdered32(rec, 12, dictBig);
+    const int64_t off = tsl::LoadOrdered32(rec, 28, dictBig);
+    Extent& e = byBlock[tsl::LoadOrdered32(rec, 32, dictBig)];
     if ((size < 0 || off < 0) && e.column < 0) e.column = c;
     if (off + size > e.end) {
       e.end = off + size;
@@ -115,8 +114,8 @@ bool CellsInside(const unsigned char* d, bool dictBig, const std::vector<BlockSp
     if (e.column >= 0 || e.end > s.rowLength) {
       const int64_t c = e.column >= 0 ? e.column : e.endColumn;
       const unsigned char* rec = d + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c;
-      *why = "column " + std::to_string(c) + " (offset " + std::to_string(LoadI32(rec + 28, dictBig)) +
-             ", size " + std::to_string(LoadI32(rec + 12, dictBig)) + ") lies outside rows of " +
+      *why = "column " + std::to_string(c) + " (offset " + std::to_string(tsl::LoadOrdered32(rec, 28, dictBig)) +
+             ", size " + std::to_string(tsl::LoadOrdered32(rec, 12, dictBig)) + ") lies outside rows of " +
              std::to_string(s.rowLength) + " bytes";
       return false;
     }
@@ -130,7 +129,7 @@ void SwapWords(unsigned char* p, long first, long last) {
 
 void SwapDict(unsigned char* d) {
   SwapWords(d, 0, 8);
-  const int32_t cols = LoadHost32(d);
+  const int32_t cols = tsl::Load32(d);
   for (int32_t c = 0; c < cols; ++c) SwapWords(d + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c, 0, 8);
 }
 
@@ -157,7 +156,7 @@ bool ValidateData(long type, const unsigned char* data, long length, bool big) {
       return NeedLength(type, length, TMSG_STATUS_BYTES);
     case TMSG_TYPE_STATUSARRAY: {
       if (!NeedLength(type, length, 8)) return false;
-      const int64_t count = LoadI32(data, big);
+      const int64_t count = tsl::LoadOrdered32(data, 0, big);
       if (count < 0 || 8 + TMSG_STATUS_BYTES * count > length) {
         return Reject(type, std::to_string(count) + " status entries do not fit " +
                                 std::to_string(length) + " bytes");
@@ -174,7 +173,7 @@ bool ValidateData(long type, const unsigned char* data, long length, bool big) {
       return DictOk(data, length, big, &why) || Reject(type, why);
     case TMSG_TYPE_RESULTDICT: {
       if (!NeedLength(type, length, 4 + TMSG_DICT_HEADER)) return false;
-      const int64_t r = LoadI32(data, big);
+      const int64_t r = tsl::LoadOrdered32(data, 0, big);
       if (r < 4 || r > length) return Reject(type, "result offset " + std::to_string(r) + " outside the data");
       if (!DictOk(data + 4, static_cast<long>(r - 4), big, &why)) return Reject(type, why);
       std::vector<BlockSpan> spans;
@@ -186,7 +185,7 @@ bool ValidateData(long type, const unsigned char* data, long length, bool big) {
     case TMSG_TYPE_EVENT: {
       if (!NeedLength(type, length, 32)) return false;
       for (int w = 3; w <= 7; ++w) {
-        if (!TextOffsetOk(data, length, 32, LoadI32(data + 4 * w, big))) {
+        if (!TextOffsetOk(data, length, 32, tsl::LoadOrdered32(data, 4 * w, big))) {
           return Reject(type, "text offset in word " + std::to_string(w) + " lies outside the data");
         }
       }
@@ -195,7 +194,7 @@ bool ValidateData(long type, const unsigned char* data, long length, bool big) {
     case TMSG_TYPE_ALERT: {
       if (!NeedLength(type, length, 24)) return false;
       for (int w = 3; w <= 5; ++w) {
-        if (!TextOffsetOk(data, length, 24, LoadI32(data + 4 * w, big))) {
+        if (!TextOffsetOk(data, length, 24, tsl::LoadOrdered32(data, 4 * w, big))) {
           return Reject(type, "text offset in word " + std::to_string(w) + " lies outside the data");
         }
       }
@@ -207,8 +206,8 @@ bool ValidateData(long type, const unsigned char* data, long length, bool big) {
       return NeedLength(type, length, 16);
     case TMSG_TYPE_DIALOG_RTN: {
       if (!NeedLength(type, length, 16)) return false;
-      if (LoadI32(data, big) != 0) return true;
-      const int64_t textLen = LoadI32(data + 12, big);
+      if (tsl::LoadOrdered32(data, 0, big) != 0) return true;
+      const int64_t textLen = tsl::LoadOrdered32(data, 12, big);
       if (textLen < 0 || 16 + textLen > length) {
         return Reject(type, "answer text of " + std::to_string(textLen) + " bytes outside the data");
       }
@@ -245,14 +244,14 @@ struct BlockCells {
 
 std::unordered_map<int32_t, BlockCells> CellsByBlock(const unsigned char* d) {
   std::unordered_map<int32_t, BlockCells> out;
-  const int32_t cols = LoadHost32(d);
+  const int32_t cols = tsl::Load32(d);
   for (int32_t c = 0; c < cols; ++c) {
     const unsigned char* rec = d + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c;
-    BlockCells& bc = out[LoadHost32(rec + 32)];
+    BlockCells& bc = out[tsl::Load32(rec, 32)];
     if (bc.fatal) continue;
-    const int32_t type = LoadHost32(rec);
-    const int64_t size = LoadHost32(rec + 12);
-    const int64_t off = LoadHost32(rec + 28);
+    const int32_t type = tsl::Load32(rec);
+    const int64_t size = tsl::Load32(rec, 12);
+    const int64_t off = tsl::Load32(rec, 28);
     if (type < 0 || type > 13) {
       TSL_PushStatus(2160060, -1, 0, "Invalid Column Type %ld", static_cast<long>(type));
       bc.rc = -1;
@@ -290,8 +289,8 @@ std::unordered_map<int32_t, BlockCells> CellsByBlock(const unsigned char* d) {
 }
 
 int ConvertBlockCells(unsigned char* b, long blockLength, const BlockCells* bc, const unsigned char* d) {
-  const int64_t rows = LoadI32(b + 4, kForeignBig);
-  const int64_t rowLen = LoadI32(b + 8, kForeignBig);
+  const int64_t rows = tsl::LoadOrdered32(b, 4, kForeignBig);
+  const int64_t rowLen = tsl::LoadOrdered32(b, 8, kForeignBig);
   if (rows < 0 || rowLen < 0 || rows * rowLen > blockLength - TMSG_BLOCK_HEADER) {
     TSL_PushStatus(2160025, -1, 0, "Block rows (%ld x %ld) lie outside its %ld bytes!",
                    static_cast<long>(rows), static_cast<long>(rowLen), blockLength);
@@ -303,8 +302,8 @@ int ConvertBlockCells(unsigned char* b, long blockLength, const BlockCells* bc, 
   if (rows > 0 && bc->endColumn >= 0 && bc->end > rowLen) {
     const unsigned char* rec = d + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * bc->endColumn;
     TSL_PushStatus(2160070, -1, 0, "Column %d lies outside the row (offset %ld, size %ld, row %ld)",
-                   static_cast<int>(bc->endColumn), static_cast<long>(LoadHost32(rec + 28)),
-                   static_cast<long>(LoadHost32(rec + 12)), static_cast<long>(rowLen));
+                   static_cast<int>(bc->endColumn), static_cast<long>(tsl::Load32(rec, 28)),
+                   static_cast<long>(tsl::Load32(rec, 12)), static_cast<long>(rowLen));
     return -1;
   }
   if (!bc->cells.empty()) {
@@ -333,7 +332,7 @@ int TMSG_ConvertBlock(void* block, long blockLength, const void* dict, long dict
     TSL_PushStatus(2160020, -1, 0, "Invalid pDict pointer");
     return -1;
   }
-  const int32_t id = LoadI32(b, kForeignBig);
+  const int32_t id = tsl::LoadOrdered32(b, 0, kForeignBig);
   std::unordered_map<int32_t, BlockCells> all = CellsByBlock(d);
   const auto it = all.find(id);
   return ConvertBlockCells(b, blockLength, it == all.end() ? nullptr : &it->second, d);
@@ -441,7 +440,7 @@ int TMSG_ConvertData(TMSG* msg) {
       break;
     case 122: {
       SwapWords(d, 0, 1);
-      const int32_t count = LoadHost32(d);
+      const int32_t count = tsl::Load32(d);
       for (int32_t i = 0; i < count; ++i) SwapWords(d + 8 + TMSG_STATUS_BYTES * i, 0, 2);
       break;
     }
@@ -457,7 +456,7 @@ int TMSG_ConvertData(TMSG* msg) {
       break;
     case 310: {
       SwapWords(d, 0, 0);
-      const int32_t r = LoadHost32(d);
+      const int32_t r = tsl::Load32(d);
       SwapDict(d + 4);
       if (TMSG_ConvertResultBlocks(d + r, dataLen - r, d + 4, r - 4) != 0) {
         TSL_PushStatus(2140010, -1, 0, "Error endian converting result data!");
@@ -476,7 +475,7 @@ int TMSG_ConvertData(TMSG* msg) {
       break;
     case 530: case 540:
       SwapWords(d, 0, 0);
-      if (LoadHost32(d) == 0) SwapWords(d, 1, 3);
+      if (tsl::Load32(d) == 0) SwapWords(d, 1, 3);
       break;
     case 550:
       SwapWords(d, 0, 31);

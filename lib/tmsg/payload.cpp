@@ -9,6 +9,8 @@
 
 #include "byte_order.h"
 #include "ipc_internal.h"
+#include "tsl/bytes.h"
+#include "tsl/times.h"
 #include "vzk/rezov/rezov.h"
 
 namespace {
@@ -37,14 +39,9 @@ struct KitSession {
   }
 };
 
-void PutWord(unsigned char* p, int32_t v) { tmsg::StoreHost32(p, v); }
-
 }  // namespace
 
-int32_t TIPC_SwapLong(int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  return static_cast<int32_t>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24));
-}
+int32_t TIPC_SwapLong(int32_t v) { return TSL_EndSwap4(v); }
 
 int TIPC_SetPayloadPassword(const char* password) {
   std::lock_guard<std::mutex> lock(g_passwordMutex);
@@ -85,12 +82,12 @@ int TIPC_CompressEncipher(const void* payload, long length, unsigned char** bloc
   const uint32_t check = cxBufEncrypt(data, stored, crc);
   if (cxLastStatus() != 0) return -1;
   unsigned char* hdr = out.get();
-  PutWord(hdr + 0, tmsg::kHostBigEndian ? 1 : 0);
-  PutWord(hdr + 4, static_cast<int32_t>(check));
-  PutWord(hdr + 8, static_cast<int32_t>(crc));
-  PutWord(hdr + 12, static_cast<int32_t>(length));
-  PutWord(hdr + 16, w);
-  PutWord(hdr + 20, uncompressed ? -stored : stored);
+  tsl::Store32(hdr, 0, tmsg::kHostBigEndian ? 1 : 0);
+  tsl::Store32(hdr, 4, static_cast<int32_t>(check));
+  tsl::Store32(hdr, 8, static_cast<int32_t>(crc));
+  tsl::Store32(hdr, 12, static_cast<int32_t>(length));
+  tsl::Store32(hdr, 16, w);
+  tsl::Store32(hdr, 20, uncompressed ? -stored : stored);
   *blockLength = TIPC_PACK_HEADER + stored;
   *block = out.release();
   return 0;
@@ -105,18 +102,18 @@ int TIPC_DecipherExpand(const unsigned char* block, long blockLength, unsigned c
   // The flag word is 0 from a little-endian writer and 1 from a big-endian one, each in the
   // writer's own order.
   bool writerBig;
-  if (tmsg::LoadLE32(block) == 0) {
+  if (tsl::LoadLE32(block) == 0) {
     writerBig = false;
-  } else if (tmsg::LoadBE32(block) == 1) {
+  } else if (tsl::LoadBE32(block) == 1) {
     writerBig = true;
   } else {
     return -1;
   }
-  const uint32_t check = static_cast<uint32_t>(tmsg::LoadI32(block + 4, writerBig));
-  const uint32_t crc = static_cast<uint32_t>(tmsg::LoadI32(block + 8, writerBig));
-  const int64_t unpacked = tmsg::LoadI32(block + 12, writerBig);
-  const int64_t w = tmsg::LoadI32(block + 16, writerBig);
-  const int64_t storedWord = tmsg::LoadI32(block + 20, writerBig);
+  const uint32_t check = static_cast<uint32_t>(tsl::LoadOrdered32(block, 4, writerBig));
+  const uint32_t crc = static_cast<uint32_t>(tsl::LoadOrdered32(block, 8, writerBig));
+  const int64_t unpacked = tsl::LoadOrdered32(block, 12, writerBig);
+  const int64_t w = tsl::LoadOrdered32(block, 16, writerBig);
+  const int64_t storedWord = tsl::LoadOrdered32(block, 20, writerBig);
   const bool uncompressed = storedWord < 0;
   const int64_t s = uncompressed ? -storedWord : storedWord;
 

@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "msg_internal.h"
 #include "session_internal.h"
+#include "tsl/bytes.h"
 
 using tsess::Bad;
 using tsess::Loc;
@@ -25,9 +26,9 @@ TMSG_CMDID NextCmdId(HTSESS s, TMSG_CMDID* id) {
 
 TSL_STATUS DecodeStatus(const unsigned char* data) {
   TSL_STATUS e{};
-  e.location = tmsg::LoadHost32(data);
-  e.rc = tmsg::LoadHost32(data + 4);
-  e.errorNo = tmsg::LoadHost32(data + 8);
+  e.location = tsl::Load32(data);
+  e.rc = tsl::Load32(data, 4);
+  e.errorNo = tsl::Load32(data, 8);
   const char* text = reinterpret_cast<const char*>(data + 12);
   std::memcpy(e.text, text, strnlen(text, TSL_STATUS_TEXT_MAX));
   return e;
@@ -35,15 +36,15 @@ TSL_STATUS DecodeStatus(const unsigned char* data) {
 
 void EncodeStatus(const TSL_STATUS& entry, unsigned char* out) {
   std::memset(out, 0, TMSG_STATUS_BYTES);
-  tmsg::StoreHost32(out, entry.location);
-  tmsg::StoreHost32(out + 4, entry.rc);
-  tmsg::StoreHost32(out + 8, entry.errorNo);
+  tsl::Store32(out, 0, entry.location);
+  tsl::Store32(out, 4, entry.rc);
+  tsl::Store32(out, 8, entry.errorNo);
   std::memcpy(out + 12, entry.text, strnlen(entry.text, TSL_STATUS_TEXT_MAX));
 }
 
 TMSG* Header(TIPC_MSG* msg) {
   if (TIPC_IsBadPointer(msg) || TIPC_IsBadPointer(msg->data) || msg->size < 60) return nullptr;
-  if (static_cast<uint32_t>(tmsg::LoadHost32(msg->data)) != TMSG_SIGNATURE) return nullptr;
+  if (static_cast<uint32_t>(tsl::Load32(msg->data)) != TMSG_SIGNATURE) return nullptr;
   return reinterpret_cast<TMSG*>(msg->data);
 }
 

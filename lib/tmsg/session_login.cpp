@@ -11,6 +11,7 @@
 #include "byte_order.h"
 #include "msg_internal.h"
 #include "session_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/profile.h"
 
 using tsess::Bad;
@@ -135,7 +136,7 @@ int AgreeMethod(HTSESS s, long timeoutMs) {
     TSESS_FreeMessage(r);
     return -1;
   }
-  const int32_t method = tmsg::LoadHost32(TMSG_GetDataPtr(m));
+  const int32_t method = tsl::Load32(TMSG_GetDataPtr(m));
   TSESS_FreeMessage(r);
   if (method < 0) {
     TSL_PushStatus(Loc(25, 96), -1, 0, "Qor cannot accomodate encryption pars requested.");

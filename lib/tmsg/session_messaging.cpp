@@ -9,6 +9,7 @@
 #include "byte_order.h"
 #include "msg_internal.h"
 #include "session_internal.h"
+#include "tsl/bytes.h"
 
 using tsess::Bad;
 using tsess::Loc;
@@ -200,11 +201,11 @@ int TSESS_ConvertMessage(TIPC_MSG* msg, const void* dict, long dictLength) {
 long TSESS_GetDictRowLength(const void* dict, long dictLength) {
   if (dict == nullptr || dictLength < TMSG_DICT_HEADER) return 0;
   const auto* d = static_cast<const unsigned char*>(dict);
-  const int64_t columns = tmsg::LoadHost32(d);
+  const int64_t columns = tsl::Load32(d);
   long total = 0;
   // Every column makes up the row, the first one too.
   for (int64_t i = 0; i < columns && TMSG_DICT_HEADER + TMSG_DICT_COLUMN * (i + 1) <= dictLength; ++i) {
-    total += tmsg::LoadHost32(d + TMSG_DICT_HEADER + TMSG_DICT_COLUMN * i + 12);
+    total += tsl::Load32(d, TMSG_DICT_HEADER + TMSG_DICT_COLUMN * i + 12);
   }
   return total;
 }
@@ -356,7 +357,7 @@ int TSESS_ExecuteCommand(HTSESS s, const TMSG_TRIPLE* to, const char* command, l
   } else if (type == TMSG_TYPE_STATUS) {
     rc = JudgeStatus(tsess::DecodeStatus(data), command, 30);
   } else if (type == TMSG_TYPE_STATUSARRAY) {
-    const int32_t count = tmsg::LoadHost32(data);
+    const int32_t count = tsl::Load32(data);
     if (count <= 0) {
       // No entry to judge: nothing says the command succeeded.
       TSL_PushStatus(Loc(120, 31), -1, 0, "Error, invalid message received");
@@ -382,8 +383,8 @@ int TSESS_ExecuteCommand(HTSESS s, const TMSG_TRIPLE* to, const char* command, l
       rc = 0;
     }
   } else if (type == TMSG_TYPE_RESULTDICT) {
-    const int32_t resultOffset = tmsg::LoadHost32(data);
-    const long dl = static_cast<long>(TMSG_DICT_HEADER + TMSG_DICT_COLUMN * int64_t{tmsg::LoadHost32(data + 4)});
+    const int32_t resultOffset = tsl::Load32(data);
+    const long dl = static_cast<long>(TMSG_DICT_HEADER + TMSG_DICT_COLUMN * int64_t{tsl::Load32(data, 4)});
     if (4 + dl > resultOffset || resultOffset > len) {
       TSL_PushStatus(Loc(120, 60), -1, 0, "Error, invalid message received");
     } else if (!out.Hand(data + 4, dl, data + resultOffset, len - resultOffset)) {

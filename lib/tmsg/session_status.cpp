@@ -9,6 +9,7 @@
 #include "byte_order.h"
 #include "msg_internal.h"
 #include "session_internal.h"
+#include "tsl/bytes.h"
 
 using tsess::Bad;
 using tsess::Loc;
@@ -36,8 +37,8 @@ std::vector<unsigned char> StatusArray(long flag) {
   std::vector<TSL_STATUS> entries = tsl::StatusEntries();
   std::reverse(entries.begin(), entries.end());
   std::vector<unsigned char> data(8 + TMSG_STATUS_BYTES * (entries.size() + 1), 0);
-  tmsg::StoreHost32(data.data(), static_cast<int32_t>(entries.size()));
-  tmsg::StoreHost32(data.data() + 4, static_cast<int32_t>(flag));
+  tsl::Store32(data.data(), 0, static_cast<int32_t>(entries.size()));
+  tsl::Store32(data.data(), 4, static_cast<int32_t>(flag));
   for (size_t i = 0; i < entries.size(); ++i) tsess::EncodeStatus(entries[i], data.data() + 8 + TMSG_STATUS_BYTES * i);
   return data;
 }
@@ -146,13 +147,13 @@ int TSESS_SendAlertEvent(HTSESS s, const char* eventObject, long notifyType, lon
     return -1;
   }
   std::vector<unsigned char> data(length, 0);
-  tmsg::StoreHost32(data.data(), static_cast<int32_t>(notifyType == 0 ? 1 : notifyType));
-  tmsg::StoreHost32(data.data() + 4, static_cast<int32_t>(time == 0 ? std::time(nullptr) : time));
-  tmsg::StoreHost32(data.data() + 8, timeoutMs != 0 ? 1 : 0);
+  tsl::Store32(data.data(), 0, static_cast<int32_t>(notifyType == 0 ? 1 : notifyType));
+  tsl::Store32(data.data(), 4, static_cast<int32_t>(time == 0 ? std::time(nullptr) : time));
+  tsl::Store32(data.data(), 8, timeoutMs != 0 ? 1 : 0);
   size_t at = 32;
   for (int i = 0; i < 4; ++i) {
     if (present[i] == nullptr) continue;
-    tmsg::StoreHost32(data.data() + 16 + 4 * i, static_cast<int32_t>(at));
+    tsl::Store32(data.data(), 16 + 4 * i, static_cast<int32_t>(at));
     std::memcpy(data.data() + at, texts[i].data(), texts[i].size());
     at += texts[i].size() + 1;
   }

@@ -11,6 +11,7 @@
 #include "byte_order.h"
 #include "msg_internal.h"
 #include "session_internal.h"
+#include "tsl/bytes.h"
 
 using tsess::Bad;
 using tsess::Loc;
@@ -106,7 +107,7 @@ int32_t TraceSetting(HCFG cfg, const std::string& key, const char* name) {
   for (const std::string& k : {key, std::string("LOGFILE/DEFAULT")}) {
     unsigned char buf[4] = {};
     const long r = TSL_CfgRead(cfg, k.c_str(), name, T_LONG, sizeof buf, nullptr, buf, nullptr);
-    if (r == 4) return tmsg::LoadHost32(buf);
+    if (r == 4) return tsl::Load32(buf);
     if (r != -3) return 0;
   }
   return 0;
@@ -223,8 +224,8 @@ int TSESS_TraceMessage(HTSESS s, const TMSG* msg, const char* direction) {
       for (char& ch : t) {
         if (static_cast<unsigned char>(ch) < 32) ch = '.';
       }
-      TSL_LogWrite(s->traceLog, 3, "%d,%d,%d %s", tmsg::LoadI32(data, big), tmsg::LoadI32(data + 4, big),
-                   tmsg::LoadI32(data + 8, big), t.c_str());
+      TSL_LogWrite(s->traceLog, 3, "%d,%d,%d %s", tsl::LoadOrdered32(data, 0, big), tsl::LoadOrdered32(data, 4, big),
+                   tsl::LoadOrdered32(data, 8, big), t.c_str());
       break;
     }
     case TMSG_TYPE_ATTACH:

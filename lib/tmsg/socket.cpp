@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ipc_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace tmsg {
@@ -353,17 +354,14 @@ long ReadDatagramFrame(TIPC_HANDLE* h, MallocBytes* payload, long* length, long 
   }
   if (n == 0 && !truncated) return 0;
   const unsigned char* p = h->rcvBuf.data();
-  if (n >= 4 && ((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]) !=
-                    TIPC_FRAME_MAGIC) {
+  if (n >= 4 && static_cast<uint32_t>(tsl::LoadBE32(p)) != TIPC_FRAME_MAGIC) {
     h->rcvEnd = static_cast<int32_t>(n);
     h->rcvOff = 0;
     PushBadMagic(h);
     h->rcvEnd = 0;
     return 0;
   }
-  const long claimed = n >= 8 ? static_cast<long>((uint32_t{p[4]} << 24) | (uint32_t{p[5]} << 16) |
-                                                  (uint32_t{p[6]} << 8) | p[7])
-                              : -1;
+  const long claimed = n >= 8 ? static_cast<long>(static_cast<uint32_t>(tsl::LoadBE32(p, 4))) : -1;
   if (truncated || n < 8 || claimed != n - 8 || claimed > MaxFrameLength()) {
     TSL_PushStatus(3150025, 0, 0,
                    "Datagram of %ld bytes from %s is not one whole frame (length %ld); dropped",
@@ -722,8 +720,8 @@ long Readmsgskt(TIPC_HANDLE* h, MallocBytes* payload, long* length, long timeout
     if (!h->inFrame) {
       if (avail >= TIPC_FRAME_PREFIX) {
         const unsigned char* p = h->rcvBuf.data() + h->rcvOff;
-        const uint32_t magic = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-        const int64_t len = (int64_t{p[4]} << 24) | (int64_t{p[5]} << 16) | (int64_t{p[6]} << 8) | p[7];
+        const auto magic = static_cast<uint32_t>(tsl::LoadBE32(p));
+        const int64_t len = static_cast<uint32_t>(tsl::LoadBE32(p, 4));
         if (magic != TIPC_FRAME_MAGIC) {
           PushBadMagic(h);
           ResetFrameState(h);
@@ -905,10 +903,8 @@ long Writemsgskt(TIPC_HANDLE* h, const unsigned char* payload, long length, long
     return -1;
   }
   unsigned char prefix[8];
-  for (int i = 0; i < 4; ++i) {
-    prefix[i] = static_cast<unsigned char>(TIPC_FRAME_MAGIC >> (24 - 8 * i));
-    prefix[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(length) >> (24 - 8 * i));
-  }
+  tsl::StoreBE32(prefix, 0, static_cast<int32_t>(TIPC_FRAME_MAGIC));
+  tsl::StoreBE32(prefix, 4, static_cast<int32_t>(length));
   int zeros = 0;
   long sent = 0;
   int r;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cfg_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"
 #include "tsl/times.h"
@@ -28,7 +29,6 @@ bool ValidType(long type) {
          type == T_KEY;
 }
 
-int32_t ToLE32(int32_t v) { return TSL_BigEndian() ? TSL_EndSwap4(v) : v; }
 double ToLE64(double v) { return TSL_BigEndian() ? TSL_EndSwap8(v) : v; }
 
 // Splits "A/B/C" into ("A/B", "C"); no "/" gives ("", path).
@@ -536,10 +536,7 @@ static long WriteLocked(HCFG h, const std::string& parent, const std::string& na
   int32_t stored = 0;
   auto fill = [&] {
     if (type == T_LONG) {
-      int32_t v = 0;
-      if (value) std::memcpy(&v, value, 4);
-      v = ToLE32(v);
-      std::memcpy(h->value.data(), &v, 4);
+      tsl::StoreLE32(h->value.data(), 0, value ? tsl::Load32(value) : 0);
       stored = 4;
     } else if (type == T_DOUBLE) {
       double v = 0;
@@ -738,9 +735,7 @@ long TSL_CfgRead(HCFG h, const char* parentIn, const char* nameIn, long type, lo
     long n = std::min(size, length);
     if (n <= 0) return 0;
     if (h->type == T_LONG) {
-      int32_t v;
-      std::memcpy(&v, h->value.data(), 4);
-      v = ToLE32(v);
+      const int32_t v = tsl::LoadLE32(h->value.data());
       std::memcpy(out, &v, static_cast<size_t>(std::min<long>(n, 4)));
     } else if (h->type == T_DOUBLE) {
       double v;

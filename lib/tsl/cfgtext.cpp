@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cfg_internal.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"
 #include "tsl/times.h"
@@ -74,11 +75,7 @@ long TypeFromWord(std::string_view w) {
   return -1;
 }
 
-int32_t LongValue(const TCFG* h) {
-  int32_t v;
-  std::memcpy(&v, h->value.data(), 4);
-  return TSL_BigEndian() ? TSL_EndSwap4(v) : v;
-}
+int32_t LongValue(const TCFG* h) { return tsl::LoadLE32(h->value.data()); }
 
 double DoubleValue(const TCFG* h) {
   double v;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <thread>
 
+#include "tsl/bytes.h"
 #include "tsl/tfile.h"
 
 namespace {
@@ -30,34 +31,21 @@ long ClockMs() {
 
 int WallSeconds() { return static_cast<int>(std::time(nullptr)); }
 
-void PutLE32(unsigned char* p, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  p[0] = static_cast<unsigned char>(u);
-  p[1] = static_cast<unsigned char>(u >> 8);
-  p[2] = static_cast<unsigned char>(u >> 16);
-  p[3] = static_cast<unsigned char>(u >> 24);
-}
-
-int32_t GetLE32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                              uint32_t(p[3]) << 24);
-}
-
 // Slot layout.
 constexpr size_t kSeq = 0, kFirst = 4, kLevel = 8, kClock = 12, kWall = 16, kRepeat = 20,
                  kElapsed = 24, kResult = 28, kErrno = 32, kText = 36, kTextWidth = 68,
                  kAddrLen = 104, kAddr = 108, kDataLen = 208, kData = 212;
 
 void EncodeHeader(const TSL_RECORDER_HEADER& h, unsigned char* b) {
-  PutLE32(b, h.nextSequence);
-  PutLE32(b + 4, h.oldestSequence);
-  PutLE32(b + 8, h.created);
-  PutLE32(b + 12, h.capacity);
-  PutLE32(b + 16, h.timeUnit);
+  tsl::StoreLE32(b, 0, h.nextSequence);
+  tsl::StoreLE32(b, 4, h.oldestSequence);
+  tsl::StoreLE32(b, 8, h.created);
+  tsl::StoreLE32(b, 12, h.capacity);
+  tsl::StoreLE32(b, 16, h.timeUnit);
 }
 
 TSL_RECORDER_HEADER DecodeHeader(const unsigned char* b) {
-  return {GetLE32(b), GetLE32(b + 4), GetLE32(b + 8), GetLE32(b + 12), GetLE32(b + 16)};
+  return {tsl::LoadLE32(b), tsl::LoadLE32(b, 4), tsl::LoadLE32(b, 8), tsl::LoadLE32(b, 12), tsl::LoadLE32(b, 16)};
 }
 
 bool SampleFits(const TSL_SAMPLE& s) {
@@ -68,33 +56,33 @@ bool SampleFits(const TSL_SAMPLE& s) {
 void EncodeSlot(unsigned char* b, int32_t seq, int32_t first, int32_t level, int32_t clock,
                 int32_t wall, int32_t repeat, const TSL_SAMPLE& s) {
   std::memset(b, 0, TSL_RECORDER_SLOT_SIZE);
-  PutLE32(b + kSeq, seq);
-  PutLE32(b + kFirst, first);
-  PutLE32(b + kLevel, level);
-  PutLE32(b + kClock, clock);
-  PutLE32(b + kWall, wall);
-  PutLE32(b + kRepeat, repeat);
-  PutLE32(b + kElapsed, s.elapsedMs);
-  PutLE32(b + kResult, s.result);
-  PutLE32(b + kErrno, s.errorNo);
+  tsl::StoreLE32(b, kSeq, seq);
+  tsl::StoreLE32(b, kFirst, first);
+  tsl::StoreLE32(b, kLevel, level);
+  tsl::StoreLE32(b, kClock, clock);
+  tsl::StoreLE32(b, kWall, wall);
+  tsl::StoreLE32(b, kRepeat, repeat);
+  tsl::StoreLE32(b, kElapsed, s.elapsedMs);
+  tsl::StoreLE32(b, kResult, s.result);
+  tsl::StoreLE32(b, kErrno, s.errorNo);
   std::memcpy(b + kText, s.text, strnlen(s.text, TSL_SAMPLE_TEXT_MAX));
-  PutLE32(b + kAddrLen, s.addrLen);
+  tsl::StoreLE32(b, kAddrLen, s.addrLen);
   std::memcpy(b + kAddr, s.addr, size_t(s.addrLen));
-  PutLE32(b + kDataLen, s.dataLen);
+  tsl::StoreLE32(b, kDataLen, s.dataLen);
   std::memcpy(b + kData, s.data, size_t(s.dataLen));
 }
 
 // False for a slot whose lengths do not fit its fields (a damaged file).
 bool DecodeSlot(const unsigned char* b, int32_t& seq, int32_t& repeat, TSL_SAMPLE& s) {
   s = TSL_SAMPLE{};
-  seq = GetLE32(b + kSeq);
-  repeat = GetLE32(b + kRepeat);
-  s.elapsedMs = GetLE32(b + kElapsed);
-  s.result = GetLE32(b + kResult);
-  s.errorNo = GetLE32(b + kErrno);
+  seq = tsl::LoadLE32(b, kSeq);
+  repeat = tsl::LoadLE32(b, kRepeat);
+  s.elapsedMs = tsl::LoadLE32(b, kElapsed);
+  s.result = tsl::LoadLE32(b, kResult);
+  s.errorNo = tsl::LoadLE32(b, kErrno);
   const size_t textLen = strnlen(reinterpret_cast<const char*>(b + kText), kTextWidth);
-  s.addrLen = GetLE32(b + kAddrLen);
-  s.dataLen = GetLE32(b + kDataLen);
+  s.addrLen = tsl::LoadLE32(b, kAddrLen);
+  s.dataLen = tsl::LoadLE32(b, kDataLen);
   if (textLen > size_t(TSL_SAMPLE_TEXT_MAX) || s.addrLen < 0 || s.addrLen > TSL_SAMPLE_ADDR_MAX ||
       s.dataLen < 0 || s.dataLen > TSL_SAMPLE_DATA_MAX || s.elapsedMs < 0)
     return false;
@@ -497,7 +485,7 @@ long TSL_RecTime(long* result, int use, TSL_COMBO* combo) {
     if (s.result == -1) {
       errno = s.errorNo;
     } else if (result && s.dataLen == 4) {
-      *result = GetLE32(s.data);
+      *result = tsl::LoadLE32(s.data);
     }
     return s.result;
   }
@@ -519,7 +507,7 @@ long TSL_RecTime(long* result, int use, TSL_COMBO* combo) {
   } else if (result) {
     *result = now;
     unsigned char word[4];
-    PutLE32(word, static_cast<int32_t>(now));
+    tsl::StoreLE32(word, 0, static_cast<int32_t>(now));
     SetData(s, word, 4);
   }
   Record(combo, s, "time");
@@ -539,8 +527,8 @@ int TSL_RecGetTimeOfDay(int32_t* secondsAndMicros, int use, TSL_COMBO* combo) {
     if (s.result == -1) {
       errno = s.errorNo;
     } else if (s.dataLen == 8) {
-      secondsAndMicros[0] = GetLE32(s.data);
-      secondsAndMicros[1] = GetLE32(s.data + 4);
+      secondsAndMicros[0] = tsl::LoadLE32(s.data);
+      secondsAndMicros[1] = tsl::LoadLE32(s.data, 4);
     }
     return s.result;
   }
@@ -562,8 +550,8 @@ int TSL_RecGetTimeOfDay(int32_t* secondsAndMicros, int use, TSL_COMBO* combo) {
     SetText(s, std::strerror(err));
   } else {
     unsigned char words[8];
-    PutLE32(words, secondsAndMicros[0]);
-    PutLE32(words + 4, secondsAndMicros[1]);
+    tsl::StoreLE32(words, 0, secondsAndMicros[0]);
+    tsl::StoreLE32(words, 4, secondsAndMicros[1]);
     SetData(s, words, 8);
   }
   Record(combo, s, "time");

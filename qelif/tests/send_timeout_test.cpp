@@ -16,6 +16,7 @@
 
 #include "qelif.h"
 #include "testkit/scripted_qor.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 
 namespace {
@@ -23,11 +24,9 @@ namespace {
 // A NOW command as it travels: frame prefix, header, one triple and "NOW".
 constexpr int kNowFrameBytes = 8 + 60 + 12 + 4;
 
-void Put32(std::string& d, size_t at, int32_t v) { std::memcpy(d.data() + at, &v, 4); }
-
 std::string Status(int32_t rc, const char* text) {
   std::string d(TMSG_STATUS_BYTES, '\0');
-  Put32(d, 4, rc);
+  tsl::Store32(d.data(), 4, rc);
   std::memcpy(d.data() + 12, text, std::strlen(text));
   return d;
 }
@@ -35,12 +34,12 @@ std::string Status(int32_t rc, const char* text) {
 // One LONG column N, no row-id columns.
 std::string Dictionary() {
   std::string d(tsl::DictSize(1), '\0');
-  Put32(d, 0, 1);
-  Put32(d, 12, 1);
+  tsl::Store32(d.data(), 0, 1);
+  tsl::Store32(d.data(), 12, 1);
   const size_t c = tsl::kDictHeaderSize;
-  Put32(d, c, TSL_TYPE_LONG);
-  Put32(d, c + 12, 4);
-  Put32(d, c + 16, 10);
+  tsl::Store32(d.data(), c, TSL_TYPE_LONG);
+  tsl::Store32(d.data(), c + 12, 4);
+  tsl::Store32(d.data(), c + 16, 10);
   d[c + tsl::kColNameOffset] = 'N';
   return d;
 }

@@ -7,6 +7,7 @@
 #include "store/tkeyindex.h"
 #include "store/tpartition.h"
 #include "store/tstore.h"
+#include "tsl/bytes.h"
 #include "tsl/cond/trunk.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
@@ -35,14 +36,6 @@ struct TrunkIterFree {
   }
 };
 using TrunkIter = std::unique_ptr<TRBTRUNK_ITER, TrunkIterFree>;
-
-int32_t Load32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-void Store32(unsigned char* p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
 
 }  // namespace
 
@@ -199,15 +192,15 @@ bool StoreWalk::Fill(Part& p) {
         node->next(node.get());
       } else {
         unsigned char probe[4];
-        Store32(probe, p.started ? p.lastKey : start_);
+        tsl::StoreLE32(probe, 0, p.started ? p.lastKey : start_);
         if (TKEYINDEX_PutProbeKey(p.index, probe) != TCACHE_PROBE_KEY) {
-          fail(kLocKeys, "Could not place search key %ld in key index %s.", long(Load32(probe)));
+          fail(kLocKeys, "Could not place search key %ld in key index %s.", long(tsl::LoadLE32(probe)));
           break;
         }
         node.reset(p.started ? TRBTRUNK_iterAbove(trunk, TCACHE_PROBE_KEY)
                              : TRBTRUNK_iterAtOrAbove(trunk, TCACHE_PROBE_KEY));
         if (!node) {
-          fail(kLocKeys, "Could not search for key %ld in key index %s.", long(Load32(probe)));
+          fail(kLocKeys, "Could not search for key %ld in key index %s.", long(tsl::LoadLE32(probe)));
           break;
         }
       }
@@ -221,7 +214,7 @@ bool StoreWalk::Fill(Part& p) {
         fail(kLocKeys, "Could not read node %ld of key index %s.", node->position);
         break;
       }
-      key = Load32(buffer);
+      key = tsl::LoadLE32(buffer);
       if (key > end_) {
         p.exhausted = true;
         break;

@@ -11,6 +11,7 @@
 
 #include "server_hb_util.h"
 #include "tmsg/queue.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -35,8 +36,6 @@ bool ReadRequest(TIPC_MSG* msg, Request* out) {
 
 TMSG_TRIPLE Self(HTQOR q) { return TMSG_TRIPLE{{static_cast<int32_t>(q->qorId), 0, 0}}; }
 
-void Put32(std::vector<unsigned char>& b, size_t off, int32_t v) { tsl::Store32(b.data(), off, v); }
-
 void PutText(std::vector<unsigned char>& b, size_t off, size_t width, const std::string& s) {
   const size_t n = std::min(s.size(), width - 1);
   std::memcpy(b.data() + off, s.data(), n);
@@ -46,9 +45,9 @@ int StatusReply(HTQOR q, TIPC_MSG* msg, TMSG** reply, long rc, const char* text)
   Request r;
   if (reply == nullptr || !ReadRequest(msg, &r)) return -1;
   std::vector<unsigned char> st(TMSG_STATUS_BYTES, 0);
-  Put32(st, 0, 0);
-  Put32(st, 4, static_cast<int32_t>(rc));
-  Put32(st, 8, 0);
+  tsl::Store32(st.data(), 0, 0);
+  tsl::Store32(st.data(), 4, static_cast<int32_t>(rc));
+  tsl::Store32(st.data(), 8, 0);
   PutText(st, 12, 128, text);
   const TMSG_TRIPLE from = Self(q);
   *reply = TMSG_BuildMessage(TMSG_TYPE_STATUS, &r.cmdId, nullptr, &from, 1, &r.sender,
@@ -83,12 +82,12 @@ int ResultReply(HTQOR q, TIPC_MSG* msg, TMSG** reply, const std::vector<Column>&
   const long secs = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
   const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
   std::vector<unsigned char> data(4 + dictSize + tsl::kResultHeaderSize + tsl::kBlockHeaderSize, 0);
-  Put32(data, 0, static_cast<int32_t>(4 + dictSize));
+  tsl::Store32(data.data(), 0, static_cast<int32_t>(4 + dictSize));
   std::memcpy(data.data() + 4, dict, dictSize);
   std::free(dict);
   const size_t res = 4 + dictSize;
-  Put32(data, res, 1);
-  Put32(data, res + 4, static_cast<int32_t>(secs));
+  tsl::Store32(data.data(), res, 1);
+  tsl::Store32(data.data(), res + 4, static_cast<int32_t>(secs));
   tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(data.data() + res + tsl::kResultHeaderSize), 0, rowCount,
                       rowLength, secs, ms);
   data.insert(data.end(), rows.begin(), rows.end());
@@ -203,18 +202,18 @@ int TQOR_CmdListPartners(HTQOR q, TQOR_SESSION*, const char*, TIPC_MSG* msg, TMS
     const TQOR_HBPARTNER& p = List(q, selector)[static_cast<size_t>(i)];
     if (p.kind != selector) continue;
     std::vector<unsigned char> row(kRow, 0);
-    Put32(row, 0, p.qorId);
+    tsl::Store32(row.data(), 0, p.qorId);
     PutText(row, 4, 32, Bounded(p.name, sizeof p.name));
     PutText(row, 36, 32, Bounded(p.domain, sizeof p.domain));
     PutText(row, 68, 64, Bounded(p.connect, sizeof p.connect));
-    Put32(row, 196, p.pulseInterval);
-    Put32(row, 200, p.timeOut);
-    Put32(row, 204, p.resubscribeInterval);
-    Put32(row, 208, p.state);
+    tsl::Store32(row.data(), 196, p.pulseInterval);
+    tsl::Store32(row.data(), 200, p.timeOut);
+    tsl::Store32(row.data(), 204, p.resubscribeInterval);
+    tsl::Store32(row.data(), 208, p.state);
     PutText(row, 212, 32, TQOR_HBStateText(p.state));
     // An unknown start time gives 0, not the seconds since 1970.
     const int32_t since = p.state == TQOR_HB_NORMAL ? p.upSince : p.downSince;
-    Put32(row, 244, since != 0 ? now - since : 0);
+    tsl::Store32(row.data(), 244, since != 0 ? now - since : 0);
     rows.insert(rows.end(), row.begin(), row.end());
   }
   return ResultReply(q, msg, reply, kCols, rows, kRow);
@@ -263,7 +262,7 @@ int TQOR_CmdGetVersions(HTQOR q, TQOR_SESSION*, const char*, TIPC_MSG* msg, TMSG
   auto addRow = [](std::vector<unsigned char>& rows, const std::string& name, const int32_t v[4]) {
     std::vector<unsigned char> row(kRow, 0);
     PutText(row, 0, 32, name);
-    for (int i = 0; i < 4; ++i) Put32(row, 32 + 4 * static_cast<size_t>(i), v[i]);
+    for (int i = 0; i < 4; ++i) tsl::Store32(row.data(), 32 + 4 * static_cast<size_t>(i), v[i]);
     rows.insert(rows.end(), row.begin(), row.end());
   };
   std::vector<unsigned char> rows;
@@ -284,7 +283,7 @@ int TQOR_CmdGetQorVersion(HTQOR q, TQOR_SESSION*, const char*, TIPC_MSG* msg, TM
   int32_t v[4] = {};
   TQOR_OwnVersion(q, v);
   std::vector<unsigned char> d(16, 0);
-  for (int i = 0; i < 4; ++i) Put32(d, 4 * static_cast<size_t>(i), v[i]);
+  for (int i = 0; i < 4; ++i) tsl::Store32(d.data(), 4 * static_cast<size_t>(i), v[i]);
   const TMSG_TRIPLE from = Self(q);
   *reply = TMSG_BuildMessage(TMSG_TYPE_VERSION361, &r.cmdId, nullptr, &from, 1, &r.sender, 16, d.data());
   return *reply != nullptr ? 0 : -1;

@@ -9,6 +9,7 @@
 
 #include "tqor/server_commands.h"
 #include "tqor/server_state.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -99,14 +100,6 @@ int Refuse(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
   TSL_PrintStatusToLog(q->log, 1, 1);
   TQOR_PrepareStatus(q, s, msg, reply, -1, "Insufficient user capability for this command");
   return 0;
-}
-
-void Put32(std::string& b, size_t off, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  b[off] = static_cast<char>(u & 0xff);
-  b[off + 1] = static_cast<char>((u >> 8) & 0xff);
-  b[off + 2] = static_cast<char>((u >> 16) & 0xff);
-  b[off + 3] = static_cast<char>((u >> 24) & 0xff);
 }
 
 }  // namespace
@@ -309,12 +302,12 @@ std::string TQOR_ListingToResultDict(const std::string& text) {
   std::free(dict);
   // The result: one block of all rows.
   std::string result(tsl::kResultHeaderSize + tsl::kBlockHeaderSize, '\0');
-  Put32(result, 0, 1);
-  Put32(result, 4, static_cast<int32_t>(std::time(nullptr)));
+  tsl::StoreLE32(result.data(), 0, 1);
+  tsl::StoreLE32(result.data(), 4, static_cast<int32_t>(std::time(nullptr)));
   tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(&result[tsl::kResultHeaderSize]), 0, rows,
                       static_cast<long>(rowLength), static_cast<long>(std::time(nullptr)), 0);
   result += rowsData;
-  Put32(out, 0, static_cast<int32_t>(out.size()));
+  tsl::StoreLE32(out.data(), 0, static_cast<int32_t>(out.size()));
   out += result;
   return out;
 }

@@ -1,6 +1,5 @@
 // Logins (client, agent and QOR), the payload method agreement, logoff and shutdown.
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,24 +11,12 @@
 #include "server_sessions_internal.h"
 #include "tqor/server_guard.h"
 #include "tqor/server_hash_pool.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 using tqor::Name;
 
 namespace {
-
-constexpr bool kHostBigEndian = std::endian::native == std::endian::big;
-
-int32_t Load32(const unsigned char* p, bool swap) {
-  unsigned char b[4] = {p[0], p[1], p[2], p[3]};
-  if (swap) {
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-  }
-  int32_t v;
-  std::memcpy(&v, b, 4);
-  return v;
-}
 
 // A text field of width bytes that must end inside its field; false when it does not.
 bool FieldText(const unsigned char* p, size_t width, std::string* out) {
@@ -313,8 +300,7 @@ int LoginQorSessionEx(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply, lon
         TQOR_Unhex(std::string(reinterpret_cast<const char*>(data + 64), 2 * TQOR_NONCE_BYTES), loginNonce, sizeof loginNonce);
     bool hello = true;
     for (int i = 0; i < 32; ++i) hello = hello && data[32 + i] == 0;
-    const bool swap = (hd.byteOrder == 1) != kHostBigEndian;
-    peerId = Load32(data + 96, swap);
+    peerId = tsl::LoadOrdered32(data, 96, hd.byteOrder == 1);
     if (secret.empty()) {
       // An unset secret accepts nobody.
       TSL_PushStatus(15240246, 0, 0, "QOR login of %s refused: no QOR-to-QOR secret is set", loginId);

@@ -14,6 +14,7 @@
 
 #include "server_q2q.h"
 #include "tqor/server_commands.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -94,7 +95,7 @@ class Listing {
     std::memset(row + Offset(col), 0, width);
     std::memcpy(row + Offset(col), v.data(), std::min(v.size(), width));
   }
-  void Long(unsigned char* row, size_t col, int32_t v) const { q2q::Store32(row + Offset(col), v); }
+  void Long(unsigned char* row, size_t col, int32_t v) const { tsl::Store32(row, Offset(col), v); }
 
   TMSG* Build(HTQOR q, TIPC_MSG* request) const {
     TMSG_HEADER h{};
@@ -102,9 +103,9 @@ class Listing {
     const size_t dictSize = tsl::DictSize(static_cast<long>(cols_.size()));
     const size_t resultOffset = 4 + dictSize;
     std::vector<unsigned char> data(resultOffset + tsl::kResultHeaderSize + tsl::kBlockHeaderSize + rows_.size(), 0);
-    q2q::Store32(data.data(), static_cast<int32_t>(resultOffset));
+    tsl::Store32(data.data(), 0, static_cast<int32_t>(resultOffset));
     auto* dict = reinterpret_cast<TDICT*>(data.data() + 4);
-    q2q::Store32(data.data() + 4, static_cast<int32_t>(cols_.size()));
+    tsl::Store32(data.data(), 4, static_cast<int32_t>(cols_.size()));
     long offset = 0;
     for (size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
@@ -114,8 +115,8 @@ class Listing {
     }
     const int32_t now = static_cast<int32_t>(std::time(nullptr));
     unsigned char* result = data.data() + resultOffset;
-    q2q::Store32(result, 1);
-    q2q::Store32(result + 4, now);
+    tsl::Store32(result, 0, 1);
+    tsl::Store32(result, 4, now);
     tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(result + tsl::kResultHeaderSize), 0, static_cast<long>(count_),
                         static_cast<long>(rowLength_), now, 0);
     if (!rows_.empty())
@@ -191,7 +192,6 @@ bool QorDataList(HTQOR q, const std::string* domain, std::vector<const TQORINFO*
   if (end != nullptr) end->destroy(end);
   return true;
 }
-
 
 // The capability rules for one user of the store, applied to the statements the language
 // makes of the text.
@@ -550,8 +550,8 @@ int TQOR_HandleUserResolve(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply
   long len = 0;
   const unsigned char* d = q2q::Data(msg, &len);
   if (!q2q::Header(msg, &h) || d == nullptr || len < 8) return -1;
-  const long qorId = q2q::DataWord(d, h.byteOrder == 1);
-  const long sessionId = q2q::DataWord(d + 4, h.byteOrder == 1);
+  const long qorId = tsl::LoadOrdered32(d, 0, h.byteOrder == 1);
+  const long sessionId = tsl::LoadOrdered32(d + 4, 0, h.byteOrder == 1);
   std::string text;
   TQOR_SESSION* target = q2q::SessionById(q, sessionId);
   if (target == nullptr) {

@@ -7,6 +7,7 @@
 
 #include "server_sessions_internal.h"
 #include "tqor/server_commands.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 using tqor::Name;
@@ -76,13 +77,7 @@ bool ResolvesVisitingUser(HTQOR q, const TQOR_SESSION* s, TIPC_MSG* msg, const T
   long length = 0;
   const unsigned char* d = tqor::Data(msg, &length);
   if (d == nullptr || length < 12) return false;
-  int32_t w[2];
-  for (int i = 0; i < 2; ++i) {
-    const unsigned char* p = d + 4 * i;
-    const uint32_t v = hd.byteOrder == 1 ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
-                                         : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-    w[i] = static_cast<int32_t>(v);
-  }
+  const int32_t w[2] = {tsl::LoadOrdered32(d, 0, hd.byteOrder == 1), tsl::LoadOrdered32(d, 4, hd.byteOrder == 1)};
   return w[0] == to.w[0] && TQOR_FindVLoginFrom(q, w[1], w[0]) >= 0;
 }
 

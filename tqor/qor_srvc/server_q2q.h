@@ -24,14 +24,6 @@ std::vector<std::string> Split(const std::string& text, const char* seps, size_t
 // Bounded text into a zeroed field of width bytes (at most width - 1 characters).
 void PutText(unsigned char* out, size_t width, const std::string& text);
 
-inline int32_t Load32(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void Store32(unsigned char* p, int32_t v) { std::memcpy(p, &v, 4); }
-// A word of message data written in the byte order `bigEndian` (the header's flag).
-int32_t DataWord(const unsigned char* p, bool bigEndian);
 bool HostBigEndian();
 
 // The header (host order) and data of a received message; false when it has none.

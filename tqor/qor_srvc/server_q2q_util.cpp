@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "server_q2q.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace q2q {
@@ -27,12 +28,6 @@ void PutText(unsigned char* out, size_t width, const std::string& text) {
 
 bool HostBigEndian() { return std::endian::native == std::endian::big; }
 
-int32_t DataWord(const unsigned char* p, bool bigEndian) {
-  const uint32_t v = bigEndian ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
-                               : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-  return static_cast<int32_t>(v);
-}
-
 bool Header(TIPC_MSG* msg, TMSG_HEADER* h) {
   if (TIPC_IsBadPointer(msg)) return false;
   TMSG* m = TMSG_GetHeader(msg);
@@ -56,8 +51,8 @@ TMSG_TRIPLE FirstDestination(TIPC_MSG* msg) {
 
 void EncodeStatus(unsigned char* out, long location, long rc, const std::string& text) {
   std::memset(out, 0, TMSG_STATUS_BYTES);
-  Store32(out, static_cast<int32_t>(location));
-  Store32(out + 4, static_cast<int32_t>(rc));
+  tsl::Store32(out, 0, static_cast<int32_t>(location));
+  tsl::Store32(out, 4, static_cast<int32_t>(rc));
   PutText(out + 12, 128, text);
 }
 

@@ -13,6 +13,7 @@
 #include "server_q2q.h"
 #include "tqor/server_guard.h"
 #include "tqor/server_qorlist.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 using q2q::Text;
@@ -57,7 +58,7 @@ int TQOR_FillQorLoginRecord(HTQOR q, unsigned char* record) {
   }
   // The secret itself never goes into the record: QorLogin proves it over nonces.
   q2q::PutText(record, 32, q2q::OwnName(q));
-  q2q::Store32(record + 96, static_cast<int32_t>(q->qorId));
+  tsl::Store32(record, 96, static_cast<int32_t>(q->qorId));
   q2q::PutText(record + 100, 32, Text(q->domainName, sizeof q->domainName));
   q2q::PutText(record + 132, 64, ClientConnectString(q));
   return 0;
@@ -190,7 +191,7 @@ void Answered(HTQOR q, TQOR_QORLOGIN& l, TQOR_SESSION* s, TIPC_MSG* reply) {
     Fail(q, l);
     return;
   }
-  const int32_t rc = q2q::DataWord(d + 4, h.byteOrder == 1);
+  const int32_t rc = tsl::LoadOrdered32(d + 4, 0, h.byteOrder == 1);
   const std::string text = Text(d + 12, 128);
   if (l.round == 0 && rc == TQOR_CHALLENGE_RC) {
     l.challenged = true;

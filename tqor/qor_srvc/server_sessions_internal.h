@@ -5,16 +5,13 @@
 #include <string>
 
 #include "tqor/server_state.h"
+#include "tsl/bytes.h"
 
 namespace tqor {
 
 // Header words of a message whose header is in host order (word i at byte 4 * i).
-inline int32_t Word(const TMSG* m, int i) {
-  int32_t v;
-  std::memcpy(&v, reinterpret_cast<const unsigned char*>(m) + 4 * i, 4);
-  return v;
-}
-inline void SetWord(TMSG* m, int i, int32_t v) { std::memcpy(reinterpret_cast<unsigned char*>(m) + 4 * i, &v, 4); }
+inline int32_t Word(const TMSG* m, int i) { return tsl::Load32(m, 4 * size_t(i)); }
+inline void SetWord(TMSG* m, int i, int32_t v) { tsl::Store32(m, 4 * size_t(i), v); }
 
 inline constexpr int kWordType = 3;
 inline constexpr int kWordSenderQor = 10;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "server_q2q.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 using q2q::Text;
@@ -72,11 +73,11 @@ int32_t PeerId(HTQOR q, const TQOR_SESSION* s) {
 void EncodeVLogin(unsigned char* out, int32_t qorId, int32_t sessionId, const unsigned char* credentials, int32_t entry,
                   int32_t stored) {
   std::memset(out, 0, TQOR_VLOGIN_BYTES);
-  q2q::Store32(out, qorId);
-  q2q::Store32(out + 4, sessionId);
+  tsl::Store32(out, 0, qorId);
+  tsl::Store32(out, 4, sessionId);
   for (int f = 0; f < 3; ++f) q2q::PutText(out + 12 + 32 * f, 32, Text(credentials + 32 * f, 32));
-  q2q::Store32(out + 108, entry);
-  q2q::Store32(out + 112, stored);
+  tsl::Store32(out, 108, entry);
+  tsl::Store32(out, 112, stored);
 }
 
 // Checks a 116 or 113 against the users of this QOR; the three leading words out.
@@ -87,9 +88,9 @@ int CheckVLoginRequest(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long locUser, lo
   const unsigned char* d = q2q::Data(msg, &len);
   if (!q2q::Header(msg, &h) || d == nullptr || len < TQOR_VLOGIN_BYTES) return -2;
   const bool big = h.byteOrder == 1;
-  for (int i = 0; i < 3; ++i) who->w[i] = q2q::DataWord(d + 4 * i, big);
-  *entry = q2q::DataWord(d + 108, big);
-  *stored = q2q::DataWord(d + 112, big);
+  for (int i = 0; i < 3; ++i) who->w[i] = tsl::LoadOrdered32(d + 4 * i, 0, big);
+  *entry = tsl::LoadOrdered32(d + 108, 0, big);
+  *stored = tsl::LoadOrdered32(d + 112, 0, big);
   *credentials = d + 12;
   // A QOR asks for its own sessions only.
   const int32_t peer = PeerId(q, s);
@@ -228,7 +229,7 @@ bool ReadAutoAnswer(TIPC_MSG* msg, long* rc, long* index, long* stored) {
   long len = 0;
   const unsigned char* d = q2q::Data(msg, &len);
   if (!q2q::Header(msg, &h) || d == nullptr || len < TMSG_STATUS_BYTES) return false;
-  *rc = q2q::DataWord(d + 4, h.byteOrder == 1);
+  *rc = tsl::LoadOrdered32(d + 4, 0, h.byteOrder == 1);
   const char* text = reinterpret_cast<const char*>(d + 12);
   const size_t first = strnlen(text, 128);
   if (first + 1 >= 128) return false;
@@ -457,7 +458,7 @@ int TQOR_HandleAutoVLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply)
   TMSG_HEADER h{};
   q2q::Header(msg, &h);
   unsigned char st[TMSG_STATUS_BYTES] = {};
-  q2q::Store32(st + 4, rc);
+  tsl::Store32(st, 4, rc);
   char text[128] = {};
   const int n = std::snprintf(text, sizeof text, rc == 0 ? "AutoVLogin to %s OK" : "AutoVLogin to %s rejected",
                               Text(q->qorName, sizeof q->qorName).c_str());
@@ -481,7 +482,7 @@ int TQOR_RelayVLoginRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
   long len = 0;
   const unsigned char* d = q2q::Data(msg, &len);
   if (!q2q::Header(msg, &h) || d == nullptr || len < TMSG_STATUS_BYTES) return -1;
-  const long rc = q2q::DataWord(d + 4, h.byteOrder == 1);
+  const long rc = tsl::LoadOrdered32(d + 4, 0, h.byteOrder == 1);
   const long index = std::strtol(Text(d + 12, 128).c_str(), nullptr, 10);
   TQOR_VLOGIN* e = Entry(q, index);
   // Only the QOR that was asked answers for the entry.

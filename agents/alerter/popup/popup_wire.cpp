@@ -7,16 +7,9 @@
 #include <new>
 
 #include "tmsg/message.h"
+#include "tsl/bytes.h"
 
 namespace talertpopup {
-
-namespace {
-
-uint32_t LoadBig32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-}  // namespace
 
 std::vector<unsigned char> EncodeRecord(const TIPC_MSG* message) {
   if (TIPC_IsBadPointer(message) || TIPC_IsBadPointer(message->data) || message->size <= 0 ||
@@ -24,10 +17,7 @@ std::vector<unsigned char> EncodeRecord(const TIPC_MSG* message) {
     return {};
   const auto n = static_cast<uint32_t>(message->size);
   std::vector<unsigned char> out(kLengthBytes + n);
-  out[0] = static_cast<unsigned char>(n >> 24);
-  out[1] = static_cast<unsigned char>(n >> 16);
-  out[2] = static_cast<unsigned char>(n >> 8);
-  out[3] = static_cast<unsigned char>(n);
+  tsl::StoreBE32(out.data(), 0, static_cast<int32_t>(n));
   std::memcpy(out.data() + kLengthBytes, message->data, n);
   return out;
 }
@@ -41,7 +31,7 @@ void RecordReader::Feed(const unsigned char* bytes, size_t count) {
 
 RecordReader::Item RecordReader::Next(std::vector<unsigned char>* record) {
   if (skip_ > 0 || pending_.size() < kLengthBytes) return Item::kNone;
-  const uint32_t length = LoadBig32(pending_.data());
+  const auto length = static_cast<uint32_t>(tsl::LoadBE32(pending_.data()));
   if (length > kMaxRecordBytes) {
     const size_t have = pending_.size() - kLengthBytes;
     const size_t dropped = std::min<size_t>(have, length);

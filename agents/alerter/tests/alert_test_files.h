@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "testkit/data_words.h"
+
 namespace alerttest {
 
 inline std::string ReadAll(const std::string& path) {
@@ -33,11 +35,7 @@ inline std::string ToHex(const std::string& text) {
   return out;
 }
 
-inline int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 // The event-log row (540 bytes) whose text begins with text, from the store's files.
 inline std::string EventLogRow(const std::string& storeDir, const std::string& text) {

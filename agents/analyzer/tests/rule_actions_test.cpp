@@ -16,6 +16,7 @@
 #include "tanalyze/analyzer.h"
 #include "tanalyze/rule_command.h"
 #include "testkit/install_tree.h"
+#include "tsl/bytes.h"
 #include "tsl/cfgtext.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
@@ -363,10 +364,8 @@ std::vector<unsigned char> Layout(const std::vector<Column>& cols, const std::ve
 }
 
 int32_t Stamp(const TANALYZE_REPLY& r) {
-  int32_t off = 0, stamp = 0;
-  std::memcpy(&off, r.data.data(), 4);
-  if (static_cast<size_t>(off) + 8 <= r.data.size()) std::memcpy(&stamp, r.data.data() + off + 4, 4);
-  return stamp;
+  const int32_t off = tsl::Load32(r.data.data());
+  return static_cast<size_t>(off) + 8 <= r.data.size() ? tsl::Load32(r.data.data(), size_t(off) + 4) : 0;
 }
 
 const Column kRuleName{"RuleName", "Rule Name", 11, 32, 20}, kDescription{"Description", "Description", 11, 128, 32},

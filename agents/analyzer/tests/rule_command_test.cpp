@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tanalyze/rule_command.h"
+#include "tsl/bytes.h"
 
 namespace {
 
@@ -13,11 +14,7 @@ std::string ReplyText(const TANALYZE_REPLY& r) {
   if (r.type != TMSG_TYPE_STATUS || r.data.size() != 140) return "<no status>";
   return std::string(reinterpret_cast<const char*>(r.data.data() + 12), strnlen(reinterpret_cast<const char*>(r.data.data() + 12), 128));
 }
-int32_t ReplyCode(const TANALYZE_REPLY& r) {
-  int32_t v = 0;
-  if (r.data.size() >= 8) std::memcpy(&v, r.data.data() + 4, 4);
-  return v;
-}
+int32_t ReplyCode(const TANALYZE_REPLY& r) { return r.data.size() >= 8 ? tsl::Load32(r.data.data(), 4) : 0; }
 
 std::string Opt(const std::optional<std::string>& v) { return v ? "[" + *v + "]" : "-"; }
 

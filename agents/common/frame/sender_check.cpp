@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "frame_state.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace {
@@ -16,12 +17,6 @@ using tagent::Loc;
 
 constexpr long kNameField = 32;
 constexpr long kMaskOffset = 64;
-
-int32_t Word(const unsigned char* p, bool bigEndian) {
-  const uint32_t v = bigEndian ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
-                               : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-  return static_cast<int32_t>(v);
-}
 
 std::string Field(const unsigned char* p, long width) {
   return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), width));
@@ -45,7 +40,7 @@ Answer Take(TIPC_MSG* m, const TMSG_TRIPLE& qor, const TMSG_TRIPLE& sender, TAGE
     const std::string name = Field(d, kNameField) + "." + Field(d + kNameField, kNameField);
     std::snprintf(out->name, sizeof out->name, "%s", name.c_str());
     if (length >= kMaskOffset + 4) {
-      out->mask = static_cast<uint32_t>(Word(d + kMaskOffset, h.byteOrder == 1));
+      out->mask = static_cast<uint32_t>(tsl::LoadOrdered32(d, kMaskOffset, h.byteOrder == 1));
       out->hasMask = 1;
     }
     return Answer::Taken;

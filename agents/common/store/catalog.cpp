@@ -39,12 +39,12 @@ void Encode(const TCATALOG_HEADER& h, unsigned char* b) {
   const int32_t w[] = {h.byteOrder,    h.currentPartition, h.closedRecords, h.firstClosed,
                        h.lastClosed,   h.firstDeleted,     h.lastDeleted,   h.lastRollOver,
                        h.closeTime,    h.headerSize,       h.partitionsToRetain};
-  for (size_t i = 0; i < std::size(w); ++i) Put32(b + 8 + 4 * i, w[i]);
+  for (size_t i = 0; i < std::size(w); ++i) tsl::StoreLE32(b, 8 + 4 * i, w[i]);
 }
 
 bool Decode(const unsigned char* b, TCATALOG_HEADER* h) {
   int32_t w[11];
-  for (size_t i = 0; i < std::size(w); ++i) w[i] = Get32(b + 8 + 4 * i);
+  for (size_t i = 0; i < std::size(w); ++i) w[i] = tsl::LoadLE32(b, 8 + 4 * i);
   *h = TCATALOG_HEADER{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10]};
   return std::memcmp(b, "TSTORE2", 8) == 0 && h->currentPartition >= 0 && h->closedRecords >= 0 &&
          h->lastDeleted >= -1 && h->lastDeleted < h->currentPartition && h->firstClosed >= -1 &&

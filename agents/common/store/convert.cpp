@@ -29,26 +29,26 @@ void DecodeDefinition(const unsigned char* b, TSTOREDEF* d) {
   std::memcpy(d->sourceName, b, 64);
   std::memcpy(d->storeName, b + 64, 32);
   std::memcpy(d->collectionName, b + 96, 32);
-  d->storeType = Get32(b + 128);
+  d->storeType = tsl::LoadLE32(b, 128);
   std::memcpy(d->path, b + 132, 128);
   std::memcpy(d->refreshInterval, b + 260, 16);
   std::memcpy(d->partitionInterval, b + 276, 16);
   std::memcpy(d->overdueTimeout, b + 292, 16);
-  d->partitionsToRetain = Get32(b + 308);
-  d->enabled = Get32(b + 312);
-  d->keepOpen = Get32(b + 316);
+  d->partitionsToRetain = tsl::LoadLE32(b, 308);
+  d->enabled = tsl::LoadLE32(b, 312);
+  d->keepOpen = tsl::LoadLE32(b, 316);
 }
 
 bool ReadHead(TFILE* f, TSTORE_OLDHEADER* h) {
   unsigned char b[TSTORE_OLD_HEAD_SIZE];
   if (!ReadExactly(f, 0, b, sizeof b)) return false;
-  h->byteOrder = Get32(b);
+  h->byteOrder = tsl::LoadLE32(b);
   std::memcpy(h->id, b + 4, 8);
   DecodeDefinition(b + 12, &h->definition);
-  for (int i = 0; i < 3; ++i) h->reserved[i] = Get32(b + 332 + 4 * i);
-  h->dictOffset = Get32(b + 344);
-  h->dictSize = Get32(b + 348);
-  h->firstRecord = Get32(b + 352);
+  for (int i = 0; i < 3; ++i) h->reserved[i] = tsl::LoadLE32(b, 332 + 4 * i);
+  h->dictOffset = tsl::LoadLE32(b, 344);
+  h->dictSize = tsl::LoadLE32(b, 348);
+  h->firstRecord = tsl::LoadLE32(b, 352);
   return true;
 }
 
@@ -69,8 +69,8 @@ bool ReadOldCatalog(const std::string& file, OldCatalog* out) {
   const long size = TFILE_size(f.get());
   unsigned char b[12];
   if (size < 12 || (size - 12) % 12 != 0 || !ReadExactly(f.get(), 0, b, sizeof b)) return false;
-  out->current = Get32(b);
-  out->total = Get32(b + 4);
+  out->current = tsl::LoadLE32(b);
+  out->total = tsl::LoadLE32(b, 4);
   out->entries = (size - 12) / 12;
   return out->current >= 0 && out->current < 100000 && out->total >= 0;
 }
@@ -82,7 +82,7 @@ tstore::ResultPtr ReadOldRecord(TFILE* data, long dataSize, long firstRecord, lo
     *why = 1;
     return nullptr;
   }
-  const long length = Get32(word);
+  const long length = tsl::LoadLE32(word);
   if (length < long(tsl::kResultHeaderSize) || length > dataSize - offset - 4) {
     *why = 2;
     return nullptr;
@@ -92,14 +92,14 @@ tstore::ResultPtr ReadOldRecord(TFILE* data, long dataSize, long firstRecord, lo
     *why = 3;
     return nullptr;
   }
-  const int32_t blocks = Get32(bytes.data());
+  const int32_t blocks = tsl::LoadLE32(bytes.data());
   int64_t at = tsl::kResultHeaderSize;
   for (int32_t i = 0; blocks >= 0 && i < blocks; ++i) {
     if (at + int64_t(tsl::kBlockHeaderSize) > length) {
       *why = 4;
       return nullptr;
     }
-    const int32_t rows = Get32(bytes.data() + at + 4), len = Get32(bytes.data() + at + 8);
+    const int32_t rows = tsl::LoadLE32(bytes.data(), at + 4), len = tsl::LoadLE32(bytes.data(), at + 8);
     if (rows < 0 || len < 0 || at + int64_t(tsl::kBlockHeaderSize) + int64_t(rows) * len > length) {
       *why = 5;
       return nullptr;
@@ -118,12 +118,12 @@ tstore::ResultPtr ReadOldRecord(TFILE* data, long dataSize, long firstRecord, lo
   }
   std::memcpy(r, bytes.data(), bytes.size());
   tsl::Store32(r, 0, blocks);
-  tsl::Store32(r, 4, Get32(bytes.data() + 4));
+  tsl::Store32(r, 4, tsl::LoadLE32(bytes.data(), 4));
   at = tsl::kResultHeaderSize;
   for (int32_t i = 0; i < blocks; ++i) {
     auto* b = reinterpret_cast<unsigned char*>(r) + at;
-    for (int w = 0; w < 5; ++w) tsl::Store32(b, size_t(4 * w), Get32(bytes.data() + at + 4 * w));
-    at += int64_t(tsl::kBlockHeaderSize) + int64_t(Get32(bytes.data() + at + 4)) * Get32(bytes.data() + at + 8);
+    for (int w = 0; w < 5; ++w) tsl::Store32(b, size_t(4 * w), tsl::LoadLE32(bytes.data(), at + 4 * w));
+    at += int64_t(tsl::kBlockHeaderSize) + int64_t(tsl::LoadLE32(bytes.data(), at + 4)) * tsl::LoadLE32(bytes.data(), at + 8);
   }
   return tstore::ResultPtr(r);
 }
@@ -253,7 +253,7 @@ class Conversion {
       Fail(M, kConvert, 510, "Old partition %ld of store %s is damaged.", i, old_);
       return -1;
     }
-    const long count = Get32(ih + 8);
+    const long count = tsl::LoadLE32(ih, 8);
     if (count < 0 || 12 + 12 * int64_t(count) > indexSize || head.firstRecord < TSTORE_OLD_HEAD_SIZE ||
         head.firstRecord > dataSize) {
       Fail(M, kConvert, 520, "Old index of partition %ld of store %s counts %ld records in %ld bytes.", i, old_, count,
@@ -264,7 +264,7 @@ class Conversion {
       unsigned char e[12];
       if (!ReadExactly(index.get(), 12 + 12 * k, e, sizeof e)) return -1;
       long why = 0;
-      tstore::ResultPtr r = ReadOldRecord(data.get(), dataSize, head.firstRecord, Get32(e + 4), &why);
+      tstore::ResultPtr r = ReadOldRecord(data.get(), dataSize, head.firstRecord, tsl::LoadLE32(e, 4), &why);
       if (!r) {
         Fail(M, kConvert, 530, "Record %ld of old partition %ld of store %s does not fit its file (%ld).", k, i, old_,
              why);
@@ -308,7 +308,7 @@ bool tstore::LooksLikeOldStore(const std::string& path) {
   TSTORE_OLDHEADER h{};
   unsigned char b[12];
   if (!f || !ReadExactly(f.get(), 0, b, sizeof b)) return false;
-  h.byteOrder = Get32(b);
+  h.byteOrder = tsl::LoadLE32(b);
   std::memcpy(h.id, b + 4, 8);
   return IsOldDataFile(h);
 }
@@ -352,7 +352,7 @@ int TSTORE_OLDSTD_GetDictionary(const char* dataFile, std::vector<unsigned char>
     }
     out->assign(size_t(h.dictSize), 0);
     if (!ReadExactly(f.get(), h.dictOffset, out->data(), out->size()) ||
-        tsl::DictSize(std::max<int32_t>(Get32(out->data()), 0)) != out->size() || Get32(out->data()) < 0) {
+        tsl::DictSize(std::max<int32_t>(tsl::LoadLE32(out->data()), 0)) != out->size() || tsl::LoadLE32(out->data()) < 0) {
       Fail(M, kGetDictionary, 300, "TSTORE_OLDSTD_GetDictionary: the dictionary of %s does not fit its size.",
            dataFile);
       return -1;

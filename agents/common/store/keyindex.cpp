@@ -196,7 +196,7 @@ int getKey(void* store, long pos, unsigned long size, void* buffer) {
   unsigned char word[4];
   if (!Inside(ki, pos, 4) || !ReadBytes(ki, pos, 4, word))
     return Damaged(ki, kGetKeyFn, 110, "Could not read key at offset %ld in key index file %s.", pos, ki->fileName);
-  const int32_t len = Get32(word);
+  const int32_t len = tsl::LoadLE32(word);
   if (len < 0)
     return Damaged(ki, kGetKeyFn, 200, "Invalid string length %ld at offset %ld in key index file.", long(len), pos);
   if (len > ki->keySize)
@@ -214,7 +214,7 @@ int putKey(void* store, long pos, unsigned long /*size*/, const void* buffer) {
   if (IsText(ki)) {
     const size_t len = strnlen(reinterpret_cast<const char*>(key), size_t(ki->keySize));
     std::vector<unsigned char> rec(4 + len);
-    Put32(rec.data(), static_cast<int32_t>(len));
+    tsl::StoreLE32(rec.data(), 0, static_cast<int32_t>(len));
     std::memcpy(rec.data() + 4, key, len);
     ok = WriteBytes(ki, pos, rec.data(), rec.size(), "putKey");
   } else {
@@ -225,11 +225,11 @@ int putKey(void* store, long pos, unsigned long /*size*/, const void* buffer) {
 }
 
 void EncodePod(const TKEYINDEX_POD& p, unsigned char* b) {
-  Put32(b, p.previous);
-  Put32(b + 4, p.next);
-  Put32(b + 8, p.snapshot);
+  tsl::StoreLE32(b, 0, p.previous);
+  tsl::StoreLE32(b, 4, p.next);
+  tsl::StoreLE32(b, 8, p.snapshot);
 }
-TKEYINDEX_POD DecodePod(const unsigned char* b) { return {Get32(b), Get32(b + 4), Get32(b + 8)}; }
+TKEYINDEX_POD DecodePod(const unsigned char* b) { return {tsl::LoadLE32(b), tsl::LoadLE32(b, 4), tsl::LoadLE32(b, 8)}; }
 
 int getPod(void* store, long pos, unsigned long /*size*/, void* buffer) {
   auto* ki = static_cast<TKEYINDEX*>(store);
@@ -264,20 +264,20 @@ struct Header {
 
 void EncodeHeader(const Header& h, unsigned char* b) {
   std::memset(b, 0, TKEYINDEX_HEADER_SIZE);
-  Put32(b, h.version);
-  Put32(b + 4, h.byteOrder);
+  tsl::StoreLE32(b, 0, h.version);
+  tsl::StoreLE32(b, 4, h.byteOrder);
   PutText(b + 8, 31, h.locale.c_str());
-  Put32(b + 40, h.one);
-  Put32(b + 44, h.keySize);
-  Put32(b + 48, h.keyType);
-  Put32(b + 52, h.method);
-  Put32(b + 56, h.headerSize);
-  Put32(b + 60, h.headPosition);
+  tsl::StoreLE32(b, 40, h.one);
+  tsl::StoreLE32(b, 44, h.keySize);
+  tsl::StoreLE32(b, 48, h.keyType);
+  tsl::StoreLE32(b, 52, h.method);
+  tsl::StoreLE32(b, 56, h.headerSize);
+  tsl::StoreLE32(b, 60, h.headPosition);
 }
 
 Header DecodeHeader(const unsigned char* b) {
-  return {Get32(b), Get32(b + 4), GetText(b + 8, 32), Get32(b + 40), Get32(b + 44),
-          Get32(b + 48), Get32(b + 52), Get32(b + 56), Get32(b + 60)};
+  return {tsl::LoadLE32(b), tsl::LoadLE32(b, 4), GetText(b + 8, 32), tsl::LoadLE32(b, 40), tsl::LoadLE32(b, 44),
+          tsl::LoadLE32(b, 48), tsl::LoadLE32(b, 52), tsl::LoadLE32(b, 56), tsl::LoadLE32(b, 60)};
 }
 
 // Reads the header of the locked file and makes the caches and the trunk for it.
@@ -332,8 +332,8 @@ bool Attach(TKEYINDEX* ki, int32_t wantSize, int32_t wantType, long fn) {
   const long head = ki->headPosition;
   if (size >= head + kHeadSize) {
     unsigned char b[kHeadSize];
-    const int32_t root = ReadExactly(ki->file.get(), head, b, sizeof b) ? Get32(b) : -1;
-    const int32_t next = Get32(b + 4);
+    const int32_t root = ReadExactly(ki->file.get(), head, b, sizeof b) ? tsl::LoadLE32(b) : -1;
+    const int32_t next = tsl::LoadLE32(b, 4);
     if (root < 0 || next < head + kHeadSize || next > size || (root != 0 && (root < head + kHeadSize ||
                                                                                root + kHeadSize > next))) {
       Fail(M, fn, 510, "Key index %s is damaged: its trunk head (%ld, %ld) does not fit a file of %ld bytes.",
@@ -358,8 +358,8 @@ bool Attach(TKEYINDEX* ki, int32_t wantSize, int32_t wantType, long fn) {
   } else {
     unsigned char b[kHeadSize];
     if (!ReadBytes(ki, head, sizeof b, b)) return false;
-    ki->seenRoot = Get32(b);
-    ki->seenNext = Get32(b + 4);
+    ki->seenRoot = tsl::LoadLE32(b);
+    ki->seenNext = tsl::LoadLE32(b, 4);
   }
   return true;
 }
@@ -420,7 +420,7 @@ bool Refresh(TKEYINDEX* ki, long fn) {
     Fail(M, fn, 700, "Error checking for table update in key index.");
     return false;
   }
-  const int32_t root = Get32(b), next = Get32(b + 4);
+  const int32_t root = tsl::LoadLE32(b), next = tsl::LoadLE32(b, 4);
   if (!ki->stale && root == ki->seenRoot && next == ki->seenNext) return true;
   if (root < 0 || next < Lowest(ki) || (root != 0 && (root < Lowest(ki) || root + kHeadSize > next))) {
     Fail(M, fn, 710, "Key index %s is damaged: its trunk head (%ld, %ld) is out of place.", ki->fileName, long(root),
@@ -895,12 +895,12 @@ int TKEYINDEX_ReadAt(void* store, long pos, unsigned long size, void* buffer) {
   }
   if (!Inside(ki, pos, long(size)) || size != TRBTRUNK_NODE_SIZE || !ReadBytes(ki, pos, size, out))
     return Damaged(ki, kReadAt, 200, "Could not read trunk node at position %ld of key index %s.", pos, ki->fileName);
-  const int32_t colour = Get32(out);
-  const int32_t key = Get32(out + 16);
+  const int32_t colour = tsl::LoadLE32(out);
+  const int32_t key = tsl::LoadLE32(out, 16);
   const long keyBytes = IsText(ki) ? 4 : ki->keySize;
-  if ((colour != TRBTRUNK_RED && colour != TRBTRUNK_BLACK) || !LinkInside(ki, Get32(out + 4), TRBTRUNK_NODE_SIZE) ||
-      !LinkInside(ki, Get32(out + 8), TRBTRUNK_NODE_SIZE) || !LinkInside(ki, Get32(out + 12), TRBTRUNK_NODE_SIZE) ||
-      key == 0 || !Inside(ki, key, keyBytes) || Get32(out + 20) == 0 || !Inside(ki, Get32(out + 20), TKEYINDEX_POD_SIZE))
+  if ((colour != TRBTRUNK_RED && colour != TRBTRUNK_BLACK) || !LinkInside(ki, tsl::LoadLE32(out, 4), TRBTRUNK_NODE_SIZE) ||
+      !LinkInside(ki, tsl::LoadLE32(out, 8), TRBTRUNK_NODE_SIZE) || !LinkInside(ki, tsl::LoadLE32(out, 12), TRBTRUNK_NODE_SIZE) ||
+      key == 0 || !Inside(ki, key, keyBytes) || tsl::LoadLE32(out, 20) == 0 || !Inside(ki, tsl::LoadLE32(out, 20), TKEYINDEX_POD_SIZE))
     return Damaged(ki, kReadAt, 300, "Trunk node at position %ld in key index %s is damaged.", pos, ki->fileName);
   return 1;
 }
@@ -909,8 +909,8 @@ int TKEYINDEX_WriteAt(void* store, long pos, unsigned long size, const void* buf
   auto* ki = static_cast<TKEYINDEX*>(store);
   if (pos == ki->headPosition && size >= 8) {
     const auto* b = static_cast<const unsigned char*>(buffer);
-    ki->pendingRoot = Get32(b);
-    ki->pendingNext = Get32(b + 4);
+    ki->pendingRoot = tsl::LoadLE32(b);
+    ki->pendingNext = tsl::LoadLE32(b, 4);
     ki->headPending = true;
   }
   if (!WriteBytes(ki, pos, buffer, size, "put")) {

@@ -19,7 +19,7 @@ enum Fn : long {
 // The dictionary is 36 + 128 x columns bytes and says it holds that many columns.
 bool DictFits(const std::vector<unsigned char>& d) {
   if (d.size() < tsl::kDictHeaderSize) return false;
-  const int32_t columns = Get32(d.data());
+  const int32_t columns = tsl::LoadLE32(d.data());
   return columns >= 0 && tsl::DictSize(columns) == d.size();
 }
 

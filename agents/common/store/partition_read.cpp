@@ -14,7 +14,6 @@ namespace {
 constexpr long M = kStoreModule;
 enum Fn : long { kGetSnapshotAt = 316, kListSnapshots = 325, kRebuild = 326 };
 
-
 }  // namespace
 
 namespace {
@@ -25,7 +24,7 @@ constexpr size_t kSharedBytes = size_t(4) << 20;
 constexpr long kReadAheadBytes = 64 * 1024;  // taken past a record when records are read forward
 
 int64_t StoredSize(const unsigned char* raw) {
-  const int32_t rows = Get32(raw + 12), length = Get32(raw + 16);
+  const int32_t rows = tsl::LoadLE32(raw, 12), length = tsl::LoadLE32(raw, 16);
   if (rows < 0 || length < 0) return -1;
   return std::max<int64_t>(28 + int64_t(rows) * length, TSTORE_RAW_BLOCK_MIN);
 }
@@ -71,21 +70,21 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
   }
   if (p->readLocked) p->lastRead = offset;
   const unsigned char* snap = base + (offset - start);
-  if (Get32(snap + 8) != n) {
+  if (tsl::LoadLE32(snap, 8) != n) {
     Fail(M, fn, 120, "Snapshot at offset %ld of partition file %s holds %ld blocks where the dictionary has %ld.",
-         offset, p->fileName, long(Get32(snap + 8)), n);
+         offset, p->fileName, long(tsl::LoadLE32(snap, 8)), n);
     return nullptr;
   }
   if (p->guesses.size() < size_t(n)) p->guesses.resize(size_t(n), 0);
   // Blocks behind the previous snapshot were written with this record; older ones are
   // shared with the records before and worth keeping.
-  const long previous = Get32(snap + 4);
+  const long previous = tsl::LoadLE32(snap, 4);
   long ownFrom = end;
   std::vector<const unsigned char*> raws(static_cast<size_t>(n));
   std::vector<std::vector<unsigned char>> read(static_cast<size_t>(n));
   size_t total = tsl::kResultHeaderSize;
   for (long i = 0; i < n; ++i) {
-    const long at = Get32(snap + 16 + 4 * i);
+    const long at = tsl::LoadLE32(snap, 16 + 4 * i);
     if (at < p->DataStart() || at + TSTORE_RAW_BLOCK_MIN > p->fileSize) {
       Fail(M, fn, 200, "Snapshot at offset %ld of partition file %s points block %ld at offset %ld.", offset,
            p->fileName, i, at);
@@ -122,13 +121,13 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
       Fail(M, fn, 210, "Data block at offset %ld of partition file %s is damaged.", at, p->fileName);
       return nullptr;
     }
-    if (Get32(raw + 8) != i) {
+    if (tsl::LoadLE32(raw, 8) != i) {
       Fail(M, fn, 220, "Data block at offset %ld in partition file %s has ID %ld where %ld was expected.", at,
-           p->fileName, long(Get32(raw + 8)), i);
+           p->fileName, long(tsl::LoadLE32(raw, 8)), i);
       return nullptr;
     }
     raws[size_t(i)] = raw;
-    total += tsl::kBlockHeaderSize + size_t(Get32(raw + 12)) * size_t(Get32(raw + 16));
+    total += tsl::kBlockHeaderSize + size_t(tsl::LoadLE32(raw, 12)) * size_t(tsl::LoadLE32(raw, 16));
   }
   p->window = std::min(std::max(p->window, (end - ownFrom + 63) / 64 * 64), kLargestWindow);
   // One allocation for the whole result, blocks in id order.
@@ -139,13 +138,13 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
   }
   std::memset(r, 0, std::max(total, tsl::kEmptyResultSize));
   tsl::Store32(r, 0, static_cast<int32_t>(n));
-  tsl::Store32(r, 4, Get32(snap + 12));
+  tsl::Store32(r, 4, tsl::LoadLE32(snap, 12));
   auto* at = reinterpret_cast<unsigned char*>(r) + tsl::kResultHeaderSize;
   for (long i = 0; i < n; ++i) {
     const unsigned char* raw = raws[size_t(i)];
-    const size_t data = size_t(Get32(raw + 12)) * size_t(Get32(raw + 16));
-    tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(at), Get32(raw + 8), Get32(raw + 12), Get32(raw + 16),
-                        Get32(raw + 20), Get32(raw + 24));
+    const size_t data = size_t(tsl::LoadLE32(raw, 12)) * size_t(tsl::LoadLE32(raw, 16));
+    tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(at), tsl::LoadLE32(raw, 8), tsl::LoadLE32(raw, 12), tsl::LoadLE32(raw, 16),
+                        tsl::LoadLE32(raw, 20), tsl::LoadLE32(raw, 24));
     if (data > 0) std::memcpy(at + tsl::kBlockHeaderSize, raw + 28, data);
     at += tsl::kBlockHeaderSize + data;
   }
@@ -182,7 +181,7 @@ int TPARTITION_ListSnapshots(TPARTITION* p, std::vector<int32_t>* offsets) {
         return -1;
       }
       offsets->push_back(static_cast<int32_t>(pos));
-      const long prev = Get32(b + 4);
+      const long prev = tsl::LoadLE32(b, 4);
       if (prev != -1 && prev + snapSize > pos) {
         Fail(M, kListSnapshots, 120, "Snapshot chain of partition file %s is damaged at offset %ld.", p->fileName, pos);
         return -1;

@@ -81,12 +81,12 @@ int Write(TPARTITION* p, const TRESULT* result, long offset, TPARTCONTEXT* ctx) 
     // A record rewritten in place keeps its place in the chain and its other blocks.
     std::vector<unsigned char> b(static_cast<size_t>(SnapshotSize(n)));
     if (offset < p->DataStart() || offset + long(b.size()) > p->fileSize ||
-        !ReadExactly(p->file.get(), offset, b.data(), b.size()) || Get32(b.data() + 8) != n) {
+        !ReadExactly(p->file.get(), offset, b.data(), b.size()) || tsl::LoadLE32(b.data(), 8) != n) {
       Fail(M, kWriteSnapshot, 160, "No snapshot at offset %ld in partition file %s.", offset, p->fileName);
       return fail();
     }
-    snap.previous = Get32(b.data() + 4);
-    for (long i = 0; i < n; ++i) snap.offsets[size_t(i)] = Get32(b.data() + 16 + 4 * i);
+    snap.previous = tsl::LoadLE32(b.data(), 4);
+    for (long i = 0; i < n; ++i) snap.offsets[size_t(i)] = tsl::LoadLE32(b.data(), 16 + 4 * i);
   }
 
   const std::vector<const TDATABLOCK*> carried = BlocksById(result, n);

@@ -9,26 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "tsl/tfile.h"
 
 namespace tstore {
 
-// ---- Fields of the files: 32-bit little-endian, whatever the host ----
-
-inline void Put32(unsigned char* p, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  p[0] = static_cast<unsigned char>(u);
-  p[1] = static_cast<unsigned char>(u >> 8);
-  p[2] = static_cast<unsigned char>(u >> 16);
-  p[3] = static_cast<unsigned char>(u >> 24);
-}
-inline int32_t Get32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                              uint32_t(p[3]) << 24);
-}
-inline void Put32At(std::vector<unsigned char>& b, size_t off, int32_t v) { Put32(b.data() + off, v); }
-inline int32_t Get32At(const std::vector<unsigned char>& b, size_t off) { return Get32(b.data() + off); }
+// ---- Fields of the files: 32-bit little-endian whatever the host (tsl/bytes.h) ----
 
 // A fixed-width NUL-padded text field: at most width bytes of text (a text that fills the
 // field has no NUL).

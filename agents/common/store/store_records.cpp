@@ -105,42 +105,42 @@ int TSTORE_MakeRegistry(const TSTOREDEF* def, TSTOREREGISTRY* out) {
 
 void TSTOREREGISTRY_Encode(const TSTOREREGISTRY* r, unsigned char* b) {
   std::memset(b, 0, TSTOREREGISTRY_SIZE);
-  Put32(b, r->byteOrder);
+  tsl::StoreLE32(b, 0, r->byteOrder);
   std::memcpy(b + 4, r->storeId, 8);
   PutText(b + 12, 31, r->locale);
-  Put32(b + 44, r->storeType);
-  Put32(b + 48, r->one);
+  tsl::StoreLE32(b, 44, r->storeType);
+  tsl::StoreLE32(b, 48, r->one);
   std::memcpy(b + 52, r->sourceName, 64);
   std::memcpy(b + 116, r->storeName, 32);
   std::memcpy(b + 148, r->collectionName, 32);
   std::memcpy(b + 180, r->refreshInterval, 64);
   std::memcpy(b + 244, r->partitionInterval, 64);
   std::memcpy(b + 308, r->overdueTimeout, 64);
-  Put32(b + 372, r->partitionsToRetain);
-  Put32(b + 376, r->enabled);
-  Put32(b + 380, r->keepOpen);
-  Put32(b + 384, r->spare[0]);
-  Put32(b + 388, r->spare[1]);
+  tsl::StoreLE32(b, 372, r->partitionsToRetain);
+  tsl::StoreLE32(b, 376, r->enabled);
+  tsl::StoreLE32(b, 380, r->keepOpen);
+  tsl::StoreLE32(b, 384, r->spare[0]);
+  tsl::StoreLE32(b, 388, r->spare[1]);
 }
 
 void TSTOREREGISTRY_Decode(const unsigned char* b, TSTOREREGISTRY* r) {
   *r = TSTOREREGISTRY{};
-  r->byteOrder = Get32(b);
+  r->byteOrder = tsl::LoadLE32(b);
   std::memcpy(r->storeId, b + 4, 8);
   std::memcpy(r->locale, b + 12, 32);
-  r->storeType = Get32(b + 44);
-  r->one = Get32(b + 48);
+  r->storeType = tsl::LoadLE32(b, 44);
+  r->one = tsl::LoadLE32(b, 48);
   std::memcpy(r->sourceName, b + 52, 64);
   std::memcpy(r->storeName, b + 116, 32);
   std::memcpy(r->collectionName, b + 148, 32);
   std::memcpy(r->refreshInterval, b + 180, 64);
   std::memcpy(r->partitionInterval, b + 244, 64);
   std::memcpy(r->overdueTimeout, b + 308, 64);
-  r->partitionsToRetain = Get32(b + 372);
-  r->enabled = Get32(b + 376);
-  r->keepOpen = Get32(b + 380);
-  r->spare[0] = Get32(b + 384);
-  r->spare[1] = Get32(b + 388);
+  r->partitionsToRetain = tsl::LoadLE32(b, 372);
+  r->enabled = tsl::LoadLE32(b, 376);
+  r->keepOpen = tsl::LoadLE32(b, 380);
+  r->spare[0] = tsl::LoadLE32(b, 384);
+  r->spare[1] = tsl::LoadLE32(b, 388);
 }
 
 // ---- Key field list ----
@@ -177,15 +177,15 @@ int TKEYFIELDLIST_Write(const TKEYFIELDLIST* list, unsigned char* b) {
          static_cast<const void*>(b));
     return -1;
   }
-  Put32(b, list->count);
-  Put32(b + 4, list->capacity);
-  Put32(b + 8, list->reserved);
+  tsl::StoreLE32(b, 0, list->count);
+  tsl::StoreLE32(b, 4, list->capacity);
+  tsl::StoreLE32(b, 8, list->reserved);
   for (size_t i = 0; i < list->fields.size(); ++i) {
     unsigned char* e = b + 12 + 16 * i;
-    Put32(e, list->fields[i].kind);
-    Put32(e + 4, list->fields[i].column);
-    Put32(e + 8, list->fields[i].value1);
-    Put32(e + 12, list->fields[i].value2);
+    tsl::StoreLE32(e, 0, list->fields[i].kind);
+    tsl::StoreLE32(e, 4, list->fields[i].column);
+    tsl::StoreLE32(e, 8, list->fields[i].value1);
+    tsl::StoreLE32(e, 12, list->fields[i].value2);
   }
   return 0;
 }
@@ -196,7 +196,7 @@ int TKEYFIELDLIST_Read(const unsigned char* b, long size, TKEYFIELDLIST* out) {
          static_cast<const void*>(out));
     return -1;
   }
-  const int32_t count = Get32(b), capacity = Get32(b + 4);
+  const int32_t count = tsl::LoadLE32(b), capacity = tsl::LoadLE32(b, 4);
   if (count < 1 || capacity < count || int64_t(12) + 16 * int64_t(capacity) != size) {
     Fail(M, kKflRead, 100, "Key field list of %ld bytes holds %ld of %ld fields.", size, long(count), long(capacity));
     return -1;
@@ -204,11 +204,11 @@ int TKEYFIELDLIST_Read(const unsigned char* b, long size, TKEYFIELDLIST* out) {
   return Guard(M, kKflRead, -1, [&] {
     out->count = count;
     out->capacity = capacity;
-    out->reserved = Get32(b + 8);
+    out->reserved = tsl::LoadLE32(b, 8);
     out->fields.resize(size_t(capacity));
     for (int32_t i = 0; i < capacity; ++i) {
       const unsigned char* e = b + 12 + 16 * size_t(i);
-      out->fields[size_t(i)] = TKEYFIELD{Get32(e), Get32(e + 4), Get32(e + 8), Get32(e + 12)};
+      out->fields[size_t(i)] = TKEYFIELD{tsl::LoadLE32(e), tsl::LoadLE32(e, 4), tsl::LoadLE32(e, 8), tsl::LoadLE32(e, 12)};
     }
     for (int32_t i = 0; i < count; ++i) {
       const int32_t kind = out->fields[size_t(i)].kind;
@@ -229,11 +229,11 @@ void tstore::EncodeSnapshot(const TSNAPSHOT& s, std::vector<unsigned char>* out)
   const size_t at = out->size();
   out->resize(at + size_t(SnapshotSize(long(s.offsets.size()))));
   unsigned char* b = out->data() + at;
-  Put32(b, s.reserved);
-  Put32(b + 4, s.previous);
-  Put32(b + 8, static_cast<int32_t>(s.offsets.size()));
-  Put32(b + 12, s.collectTime);
-  for (size_t i = 0; i < s.offsets.size(); ++i) Put32(b + 16 + 4 * i, s.offsets[i]);
+  tsl::StoreLE32(b, 0, s.reserved);
+  tsl::StoreLE32(b, 4, s.previous);
+  tsl::StoreLE32(b, 8, static_cast<int32_t>(s.offsets.size()));
+  tsl::StoreLE32(b, 12, s.collectTime);
+  for (size_t i = 0; i < s.offsets.size(); ++i) tsl::StoreLE32(b, 16 + 4 * i, s.offsets[i]);
 }
 
 TSNAPSHOT* TSNAPSHOT_Create(long blockCount) {
@@ -320,11 +320,11 @@ int TSTORE_BlockToRaw(const TDATABLOCK* block, std::vector<unsigned char>* out) 
     const size_t at = out->size();
     out->resize(at + size_t(size), 0);
     unsigned char* b = out->data() + at;
-    Put32(b + 8, tsl::BlockId(block));
-    Put32(b + 12, tsl::BlockRowCount(block));
-    Put32(b + 16, tsl::BlockRowLength(block));
-    Put32(b + 20, tsl::BlockSeconds(block));
-    Put32(b + 24, tsl::BlockMilliseconds(block));
+    tsl::StoreLE32(b, 8, tsl::BlockId(block));
+    tsl::StoreLE32(b, 12, tsl::BlockRowCount(block));
+    tsl::StoreLE32(b, 16, tsl::BlockRowLength(block));
+    tsl::StoreLE32(b, 20, tsl::BlockSeconds(block));
+    tsl::StoreLE32(b, 24, tsl::BlockMilliseconds(block));
     const int64_t data = int64_t(tsl::BlockRowCount(block)) * tsl::BlockRowLength(block);
     if (data > 0) std::memcpy(b + kRawHeader, tsl::BlockRows(block), size_t(data));
     return 0;
@@ -336,7 +336,7 @@ TDATABLOCK* TSTORE_RawToBlock(const unsigned char* raw, long size) {
     Fail(M, kRawToBlock, 50, "Invalid function arguments. %p, %ld", static_cast<const void*>(raw), size);
     return nullptr;
   }
-  const int32_t rows = Get32(raw + 12), length = Get32(raw + 16);
+  const int32_t rows = tsl::LoadLE32(raw, 12), length = tsl::LoadLE32(raw, 16);
   const int64_t stored = RawSizeOf(rows, length);
   if (stored < 0 || stored > TSTORE_RAW_BLOCK_MAX || stored > size) {
     Fail(M, kRawToBlock, 100, "Raw data block of %ld rows of %ld bytes does not fit its %ld bytes.", long(rows),
@@ -349,7 +349,7 @@ TDATABLOCK* TSTORE_RawToBlock(const unsigned char* raw, long size) {
     Fail(M, kRawToBlock, 200, "Could not allocate %u bytes for a data block.", unsigned(tsl::kBlockHeaderSize + data));
     return nullptr;
   }
-  tsl::SetBlockHeader(block, Get32(raw + 8), rows, length, Get32(raw + 20), Get32(raw + 24));
+  tsl::SetBlockHeader(block, tsl::LoadLE32(raw, 8), rows, length, tsl::LoadLE32(raw, 20), tsl::LoadLE32(raw, 24));
   if (data > 0) std::memcpy(tsl::BlockRows(block), raw + kRawHeader, data);
   return block;
 }
@@ -384,10 +384,10 @@ std::vector<unsigned char> tstore::ReadRawBytes(TFILE* file, long offset, long f
     Fail(M, kReadRaw, 100, "Could not read a data block at offset %ld (%ld bytes).", offset, long(buf.size()));
     return {};
   }
-  const int64_t size = RawSizeOf(Get32(buf.data() + 12), Get32(buf.data() + 16));
+  const int64_t size = RawSizeOf(tsl::LoadLE32(buf.data(), 12), tsl::LoadLE32(buf.data(), 16));
   if (size < 0 || size > TSTORE_RAW_BLOCK_MAX || offset + size > fileSize) {
     Fail(M, kReadRaw, 200, "Data block at offset %ld of %ld rows of %ld bytes does not fit the file (%ld bytes).",
-         offset, long(Get32(buf.data() + 12)), long(Get32(buf.data() + 16)), fileSize);
+         offset, long(tsl::LoadLE32(buf.data(), 12)), long(tsl::LoadLE32(buf.data(), 16)), fileSize);
     return {};
   }
   if (size > long(buf.size())) {
@@ -419,25 +419,25 @@ TDATABLOCK* TSTORE_ReadRawBlock(TFILE* file, long offset, long fileSize, int32_t
 
 void tstore::EncodePartitionHeader(const PartitionHeader& h, unsigned char* b) {
   std::memset(b, 0, TPARTITION_HEADER_SIZE);
-  Put32(b, h.dictOffset);
-  Put32(b + 4, h.dictSize);
-  Put32(b + 8, h.keyFieldOffset);
-  Put32(b + 12, h.keyFieldSize);
-  Put32(b + 16, h.count);
-  Put32(b + 20, h.lastSnapshot);
-  Put32(b + 24, h.keysOutstanding);
-  Put32(b + 28, h.reserved);
+  tsl::StoreLE32(b, 0, h.dictOffset);
+  tsl::StoreLE32(b, 4, h.dictSize);
+  tsl::StoreLE32(b, 8, h.keyFieldOffset);
+  tsl::StoreLE32(b, 12, h.keyFieldSize);
+  tsl::StoreLE32(b, 16, h.count);
+  tsl::StoreLE32(b, 20, h.lastSnapshot);
+  tsl::StoreLE32(b, 24, h.keysOutstanding);
+  tsl::StoreLE32(b, 28, h.reserved);
 }
 
 tstore::PartitionHeader tstore::DecodePartitionHeader(const unsigned char* b) {
   PartitionHeader h;
-  h.dictOffset = Get32(b);
-  h.dictSize = Get32(b + 4);
-  h.keyFieldOffset = Get32(b + 8);
-  h.keyFieldSize = Get32(b + 12);
-  h.count = Get32(b + 16);
-  h.lastSnapshot = Get32(b + 20);
-  h.keysOutstanding = Get32(b + 24);
-  h.reserved = Get32(b + 28);
+  h.dictOffset = tsl::LoadLE32(b);
+  h.dictSize = tsl::LoadLE32(b, 4);
+  h.keyFieldOffset = tsl::LoadLE32(b, 8);
+  h.keyFieldSize = tsl::LoadLE32(b, 12);
+  h.count = tsl::LoadLE32(b, 16);
+  h.lastSnapshot = tsl::LoadLE32(b, 20);
+  h.keysOutstanding = tsl::LoadLE32(b, 24);
+  h.reserved = tsl::LoadLE32(b, 28);
   return h;
 }

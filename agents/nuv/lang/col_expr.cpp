@@ -14,6 +14,7 @@
 #include "nuvlang/engine.h"
 #include "text_match.h"
 #include "tmsg/filter_ops.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"
 
@@ -84,11 +85,8 @@ class Numbers {
 
   double operator()(size_t i) const {
     switch (kind_) {
-      case kCellLong: {
-        int32_t x;
-        std::memcpy(&x, base_ + i * stride_, 4);
-        return x;
-      }
+      case kCellLong:
+        return tsl::Load32(base_ + i * stride_);
       case kCellDouble: {
         double x;
         std::memcpy(&x, base_ + i * stride_, 8);

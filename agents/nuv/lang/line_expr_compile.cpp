@@ -1,10 +1,10 @@
 // The grammar of the line expression language, read by recursive descent into a program
 // of the reductions in the order a parser makes them.
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "expr_compiler.h"
 #include "line_expr_internal.h"
 #include "nuvlang/engine.h"
 #include "tsl/strings.h"
@@ -12,8 +12,6 @@
 namespace nuvlang::lineexpr {
 namespace {
 
-constexpr size_t kNameMax = 2047;   // characters of a name or string literal
-constexpr int kNamesMax = 64;       // names and string literals of one text
 constexpr size_t kNumberListMax = 64;
 
 constexpr std::string_view kFunctions[] = {"LTRIM",   "RTRIM",   "UPPER", "LOWER",    "STRLEN", "NUMERIC",
@@ -56,54 +54,27 @@ bool Assignable(Variant variant, Var var) {
          (var == Var::kErrorCode || var == Var::kErrorLevel || var == Var::kErrorText);
 }
 
-bool IsNameStart(char c) { return Scanner::IsLetter(c) || c == '_' || c == '#' || c == '$'; }
-bool IsNameChar(char c) { return IsNameStart(c) || Scanner::IsDigit(c); }
-
-std::string TokenName(std::string_view text, size_t pos) {
-  std::string_view best;
-  for (std::string_view k : kKeywords) {
-    if (k.size() <= best.size() || pos + k.size() > text.size()) continue;
-    bool match = true;
-    for (size_t i = 0; i < k.size() && match; ++i) match = Scanner::Upper(text[pos + i]) == k[i];
-    if (match) best = k;
-  }
-  if (!best.empty()) return std::string(best);
-  const char c = text[pos];
-  if (IsNameStart(c)) return "name";
-  if (Scanner::IsDigit(c) || (c == '.' && pos + 1 < text.size() && Scanner::IsDigit(text[pos + 1]))) return "number";
-  if (c == '\'' || c == '"') return "string";
-  for (std::string_view op : kOperators)
-    if (text.compare(pos, op.size(), op) == 0) return "'" + std::string(op) + "'";
-  return "";
-}
+std::string TokenName(std::string_view text, size_t pos) { return expr::TokenName(text, pos, kKeywords, kOperators); }
 
 constexpr const char* kWhite = " \t\v\f\r\n";
 const Language kResultLanguage{48, kWhite, false, nullptr, TokenName};
 const Language kConditionLanguage{41, kWhite, false, nullptr, TokenName};
 
-class Compiler {
+class LineCompiler : public expr::Compiler<LineCompiler, Program> {
  public:
-  Compiler(Variant variant, std::string_view text, Program& out)
-      : variant_(variant), s_(text, IsResultVariant(variant) ? kResultLanguage : kConditionLanguage), p_(out) {}
+  static constexpr int kNamesMax = 64;  // names and string literals of one text
 
-  void Run() {
-    try {
-      if (IsResultVariant(variant_)) Statements();
-      else ConditionText();
-    } catch (const ParseError& e) {
-      Instr i{e.kind == ParseError::kOverflow ? Op::kOverflow : Op::kFail, String(e.message), e.line, e.column};
-      p_.code.push_back(i);
-    }
-  }
+  LineCompiler(Variant variant, std::string_view text, Program& out)
+      : expr::Compiler<LineCompiler, Program>(text, IsResultVariant(variant) ? kResultLanguage : kConditionLanguage,
+                                              out),
+        variant_(variant) {}
 
  private:
-  using Depth = Scanner::Depth;
+  friend class expr::Compiler<LineCompiler, Program>;
 
-  void Emit(Op op, int32_t arg = 0, double number = 0) { p_.code.push_back(Instr{op, arg, 0, 0, number}); }
-
-  int32_t String(std::string s) {
-    p_.strings.push_back(std::move(s));
-    return static_cast<int32_t>(p_.strings.size() - 1);
+  void Text() {
+    if (IsResultVariant(variant_)) Statements();
+    else Condition();
   }
 
   void Statements() {
@@ -123,7 +94,7 @@ class Compiler {
     if (!s_.Keyword("SET")) s_.SyntaxError();
     Depth set(s_, 1);
     s_.Skip();
-    if (!IsNameStart(s_.peek())) {
+    if (!expr::IsNameStart(s_.peek())) {
       s_.Expect("name");
       s_.SyntaxError();
     }
@@ -164,63 +135,7 @@ class Compiler {
     Emit(Op::kCaseEnd);
   }
 
-  void ConditionText() {
-    Depth start(s_, 1);
-    if (s_.AtEnd()) return;
-    Or();
-    if (!s_.AtEnd()) s_.SyntaxError();
-  }
-
-  // Each level: its first operand, then operator and operand pairs, left to right; while
-  // the right operand is read, the left one and the operator wait on the stack.
-  void Or() {
-    And();
-    while (s_.Keyword("OR")) {
-      Depth d(s_, 2);
-      And();
-      Emit(Op::kOr);
-    }
-  }
-
-  void And() {
-    Equality();
-    while (s_.Keyword("AND")) {
-      Depth d(s_, 2);
-      Equality();
-      Emit(Op::kAnd);
-    }
-  }
-
-  void Equality() {
-    Relation();
-    for (;;) {
-      Op op;
-      if (s_.Punct("!=")) op = Op::kNe;
-      else if (s_.Punct("=")) op = Op::kEq;
-      else return;
-      Depth d(s_, 2);
-      Relation();
-      Emit(op);
-    }
-  }
-
-  void Relation() {
-    static constexpr std::string_view kWords[] = {"LIKE", "NOT LIKE", "CONTAINS", "NOT CONTAINS"};
-    static constexpr Op kWordOps[] = {Op::kLike, Op::kNotLike, Op::kContains, Op::kNotContains};
-    Concat();
-    for (;;) {
-      Op op;
-      if (s_.Punct("<=")) op = Op::kLe;
-      else if (s_.Punct("<")) op = Op::kLt;
-      else if (s_.Punct(">=")) op = Op::kGe;
-      else if (s_.Punct(">")) op = Op::kGt;
-      else if (const int w = s_.Keywords(kWords); w >= 0) op = kWordOps[w];
-      else return;
-      Depth d(s_, 2);
-      Concat();
-      Emit(op);
-    }
-  }
+  void RelationOperand() { Concat(); }
 
   void Concat() {
     Additive();
@@ -231,38 +146,14 @@ class Compiler {
     }
   }
 
-  void Additive() {
-    Multiplicative();
-    for (;;) {
-      Op op;
-      if (s_.Punct("+")) op = Op::kAdd;
-      else if (s_.Punct("-")) op = Op::kSub;
-      else return;
-      Depth d(s_, 2);
-      Multiplicative();
-      Emit(op);
-    }
-  }
-
-  // A list test may only begin the chain: its operand is one prefixed operand.
-  void Multiplicative() {
+  void AfterUnaryOperand() {
     static constexpr std::string_view kListWords[] = {"IN", "NOT", "NOT LIKE", "NOT CONTAINS"};
-    Unary();
     const int w = s_.Keywords(kListWords, false);
     if (w == 0 || w == 1) {
       s_.Keyword(kListWords[w]);
       const bool negate = w == 1;
       if (negate && !s_.Keyword("IN")) s_.SyntaxError();
       ListTest(negate);
-    }
-    for (;;) {
-      Op op;
-      if (s_.Punct("*")) op = Op::kMul;
-      else if (s_.Punct("/")) op = Op::kDiv;
-      else return;
-      Depth d(s_, 2);
-      Unary();
-      Emit(op);
     }
   }
 
@@ -287,81 +178,36 @@ class Compiler {
       return;
     }
     s_.Expect("string");
-    std::vector<double> list;
-    do {
-      if (!StartsNumber()) s_.SyntaxError();
-      const double x = Number();
-      if (list.size() < kNumberListMax) list.push_back(x);  // later numbers are ignored
-    } while (s_.Punct(","));
-    if (!s_.Punct(")")) s_.SyntaxError();
-    p_.numberLists.push_back(std::move(list));
-    Emit(negate ? Op::kNotInNumbers : Op::kInNumbers, static_cast<int32_t>(p_.numberLists.size() - 1));
+    const int32_t list = NumberList(kNumberListMax);
+    Emit(negate ? Op::kNotInNumbers : Op::kInNumbers, list);
   }
 
-  void Unary() {
-    Op op;
-    if (s_.Punct("-")) op = Op::kNegate;
-    else if (s_.Punct("+")) op = Op::kPlus;
-    else if (s_.Punct("!")) op = Op::kNot;
-    else return Primary();
+  bool Call() {
+    const int f = s_.Keywords(kFunctions);
+    if (f < 0) return false;
     Depth d(s_, 1);
-    Unary();
-    Emit(op);
+    if (!s_.Punct("(")) s_.SyntaxError();
+    Depth open(s_, 1);
+    for (int i = 0; i < kFunctionArgs[f]; ++i) {
+      if (i > 0 && !s_.Punct(",")) s_.SyntaxError();
+      Depth args(s_, 2 * i);  // the arguments before and their commas
+      Or();
+    }
+    if (!s_.Punct(")")) s_.SyntaxError();
+    Emit(kFunctionOps[f]);
+    return true;
   }
 
-  void Primary() {
-    if (const int f = s_.Keywords(kFunctions); f >= 0) {
-      Depth d(s_, 1);
-      if (!s_.Punct("(")) s_.SyntaxError();
-      Depth open(s_, 1);
-      for (int i = 0; i < kFunctionArgs[f]; ++i) {
-        if (i > 0 && !s_.Punct(",")) s_.SyntaxError();
-        Depth args(s_, 2 * i);  // the arguments before and their commas
-        Or();
-      }
-      if (!s_.Punct(")")) s_.SyntaxError();
-      Emit(kFunctionOps[f]);
-      return;
-    }
-    if (s_.Punct("(")) {
-      Depth d(s_, 1);
-      Or();
-      if (!s_.Punct(")")) s_.SyntaxError();
-      return;
-    }
-    if (StartsNumber()) return Emit(Op::kNumber, 0, Number());
-    const char c = s_.peek();
-    if (c == '\'' || c == '"') return Emit(Op::kLiteral, String(Literal()));
-    if (IsNameStart(c)) {
-      const std::string name = Name();
-      const Var* var = Lookup(name);
-      if (var == nullptr || !Knows(variant_, *var)) Scanner::Raise("Unknown item '" + name + "'");
-      return Emit(Op::kVariable, static_cast<int32_t>(*var));
-    }
-    s_.Expect("name");
-    s_.Expect("string");
-    s_.SyntaxError();
+  void NameOperand(const std::string& name) {
+    const Var* var = Lookup(name);
+    if (var == nullptr || !Knows(variant_, *var)) Scanner::Raise("Unknown item '" + name + "'");
+    Emit(Op::kVariable, static_cast<int32_t>(*var));
   }
 
   const Var* Lookup(const std::string& name) const {
     for (const VarName& v : kVariables)
       if (TSL_strcmpi(name.c_str(), std::string(v.name).c_str()) == 0) return &v.var;
     return nullptr;
-  }
-
-  // Every name and string literal takes an entry of the text's table.
-  void Count() {
-    if (++names_ > kNamesMax) Scanner::Raise("Error: More than 64 names and strings in one text!");
-  }
-
-  std::string Name() {
-    const size_t start = s_.pos();
-    size_t end = start;
-    while (end < s_.text().size() && IsNameChar(s_.text()[end])) ++end;
-    if (end - start > kNameMax) Scanner::Raise("Error: Name or string longer than 2047 characters!");
-    s_.set_pos(end);
-    Count();
-    return std::string(s_.text().substr(start, end - start));
   }
 
   [[noreturn]] void BadCharacter(size_t pos) {
@@ -402,54 +248,21 @@ class Compiler {
         out += c;
         ++i;
       }
-      if (out.size() > kNameMax) Scanner::Raise("Error: Name or string longer than 2047 characters!");
+      if (out.size() > expr::kNameMax) expr::NameTooLong();
     }
     s_.set_pos(i + 1);
     Count();
     return out;
   }
 
-  bool StartsNumber() {
-    s_.Skip();
-    if (Scanner::IsDigit(s_.peek()) || (s_.peek() == '.' && Scanner::IsDigit(s_.peek(1)))) return true;
-    s_.Expect("number");
-    return false;
-  }
-
-  // digits, digits ".", digits "." digits, or "." digits; no sign, no exponent.
-  double Number() {
-    const std::string_view t = s_.text();
-    const size_t start = s_.pos();
-    size_t end = start;
-    while (end < t.size() && Scanner::IsDigit(t[end])) ++end;
-    if (end < t.size() && t[end] == '.') {
-      ++end;
-      while (end < t.size() && Scanner::IsDigit(t[end])) ++end;
-    }
-    s_.set_pos(end);
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(t.data() + start, t.data() + end, value, std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) {
-      // Too large for a double, or a fraction too small for one.
-      size_t lead = start;
-      while (lead < end && t[lead] == '0') ++lead;
-      value = lead < end && t[lead] != '.' ? HUGE_VAL : 0.0;
-    }
-    (void)ptr;
-    return value;
-  }
-
   Variant variant_;
-  Scanner s_;
-  Program& p_;
-  int names_ = 0;
 };
 
 }  // namespace
 
 Program Compile(Variant variant, std::string_view text) {
   Program p;
-  Compiler(variant, text, p).Run();
+  LineCompiler(variant, text, p).Run();
   return p;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testkit/data_words.h"
 #include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "tsl/entity.h"
@@ -19,11 +20,7 @@ using testkit::QorServer;
 using testkit::Reply;
 using testkit::Session;
 
-inline int32_t Word(const std::string& s, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= s.size()) std::memcpy(&v, s.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 class NuvAgentSessions : public ::testing::Test {
  protected:

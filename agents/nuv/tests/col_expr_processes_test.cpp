@@ -37,6 +37,7 @@
 #include "nuv/os_probes.h"
 #include "nuv/os_tables.h"
 #include "nuvlang/col_expr.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace {
@@ -51,9 +52,7 @@ struct Table {
 };
 
 int32_t LongCell(const Table& t, long column, long row) {
-  int32_t x;
-  std::memcpy(&x, TCOLEXPR_cellAddress(t.rows.data(), t.columns(), t.columnCount(), column, row), 4);
-  return x;
+  return tsl::Load32(TCOLEXPR_cellAddress(t.rows.data(), t.columns(), t.columnCount(), column, row));
 }
 double DoubleCell(const Table& t, long column, long row) {
   double x;

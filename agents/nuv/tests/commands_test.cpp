@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "testkit/data_words.h"
 #include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "testkit/scripted_qor.h"
@@ -24,11 +25,7 @@ using testkit::QorServer;
 using testkit::Reply;
 using testkit::Session;
 
-int32_t Word(const std::string& s, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= s.size()) std::memcpy(&v, s.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 // The location of a status (120) or of the entry of a status array (122) with the text.
 long Location(const Reply& r, const std::string& text) {

@@ -12,6 +12,7 @@
 
 #include "nuv/collector.h"
 #include "nuv/dispatch.h"
+#include "testkit/data_words.h"
 #include "testkit/install_tree.h"
 #include "tsl/clock.h"
 #include "tsl/result.h"
@@ -44,11 +45,7 @@ int FakeRun(COLLDATA* d, HTSESS s, long index) {
   return 0;
 }
 
-int32_t Word(const std::string& s, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= s.size()) std::memcpy(&v, s.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 // A day's 10:00:00 in seconds since 1970, a whole multiple of 60.
 constexpr int32_t kTen = 1798970400;

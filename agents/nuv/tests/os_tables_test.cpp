@@ -1,6 +1,7 @@
 // The host pseudo tables: their column records and rows, read back byte by byte at the
 // offsets of their layouts.
 #include "nuv/os_tables.h"
+#include "tsl/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 
 namespace {
 
-int32_t L32(const std::vector<unsigned char>& rows, size_t at) {
-  int32_t v;
-  std::memcpy(&v, rows.data() + at, 4);
-  return v;
-}
 double D64(const std::vector<unsigned char>& rows, size_t at) {
   double v;
   std::memcpy(&v, rows.data() + at, 8);
@@ -117,14 +113,14 @@ TEST(OsTables, RowsOfEveryHostTable) {
 
   ASSERT_EQ(TNUV_OSTableRows(TNUV_OS_PROCESSES, &s, r), 2);
   ASSERT_EQ(r.size(), 304u);
-  EXPECT_EQ(L32(r, 0), 7) << "sorted by process id";
-  EXPECT_EQ(L32(r, 152 + 0), 900);
-  EXPECT_EQ(L32(r, 152 + 4), 1);
-  EXPECT_EQ(L32(r, 152 + 8), 400) << "4 kB pages";
+  EXPECT_EQ(tsl::Load32(r.data(), 0), 7) << "sorted by process id";
+  EXPECT_EQ(tsl::Load32(r.data(), 152 + 0), 900);
+  EXPECT_EQ(tsl::Load32(r.data(), 152 + 4), 1);
+  EXPECT_EQ(tsl::Load32(r.data(), 152 + 8), 400) << "4 kB pages";
   EXPECT_EQ(D64(r, 152 + 12), 2.5);
   EXPECT_EQ(Str(r, 152 + 20, 64), "host\\\\nobody");
   EXPECT_EQ(Str(r, 152 + 84, 64), "sleep 5");
-  EXPECT_EQ(L32(r, 152 + 148), 2);
+  EXPECT_EQ(tsl::Load32(r.data(), 152 + 148), 2);
   EXPECT_EQ(Str(r, 84, 64), "");
 
   ASSERT_EQ(TNUV_OSTableRows(TNUV_OS_GLOBALSTATS, &s, r), 20);
@@ -145,8 +141,8 @@ TEST(OsTables, RowsOfEveryHostTable) {
   for (size_t i = 0; i < 20; ++i) {
     SCOPED_TRACE(metrics[i].name);
     EXPECT_EQ(Str(r, i * 80, 64), metrics[i].name);
-    EXPECT_EQ(L32(r, i * 80 + 64), metrics[i].type);
-    EXPECT_EQ(L32(r, i * 80 + 68), metrics[i].id);
+    EXPECT_EQ(tsl::Load32(r.data(), i * 80 + 64), metrics[i].type);
+    EXPECT_EQ(tsl::Load32(r.data(), i * 80 + 68), metrics[i].id);
     EXPECT_DOUBLE_EQ(D64(r, i * 80 + 72), metrics[i].value);
   }
 
@@ -156,8 +152,8 @@ TEST(OsTables, RowsOfEveryHostTable) {
   EXPECT_EQ(D64(r, 48 + 40), 2);
 
   ASSERT_EQ(TNUV_OSTableRows(TNUV_OS_PROCESSORS, &s, r), 2);
-  EXPECT_EQ(L32(r, 0), 0);
-  EXPECT_EQ(L32(r, 52), 2) << "the kernel's processor number";
+  EXPECT_EQ(tsl::Load32(r.data(), 0), 0);
+  EXPECT_EQ(tsl::Load32(r.data(), 52), 2) << "the kernel's processor number";
   EXPECT_EQ(D64(r, 52 + 4), 1e7);
   EXPECT_EQ(D64(r, 52 + 12), 0.5e7);
   EXPECT_EQ(D64(r, 52 + 20), 0.25e7);
@@ -184,7 +180,7 @@ TEST(OsTables, EdgesOfTheFigures) {
   std::vector<unsigned char> r;
   ASSERT_EQ(TNUV_OSTableRows(TNUV_OS_PROCESSES, &s, r), 1);
   EXPECT_EQ(D64(r, 12), 0) << "no ticks per second";
-  EXPECT_EQ(L32(r, 8), INT32_MAX) << "kilobytes past a long are cut to its largest value";
+  EXPECT_EQ(tsl::Load32(r.data(), 8), INT32_MAX) << "kilobytes past a long are cut to its largest value";
   ASSERT_EQ(TNUV_OSTableRows(TNUV_OS_GLOBALSTATS, &s, r), 20);
   EXPECT_EQ(D64(r, 15 * 80 + 72), 0) << "CPU % without processors";
   EXPECT_EQ(D64(r, 17 * 80 + 72), 0) << "Memory Usage % without capacity";

@@ -9,6 +9,7 @@
 #include "nuv/os_driver.h"
 #include "nuv/tdbc.h"
 #include "testkit/host_tools.h"
+#include "tsl/bytes.h"
 #include "tsl/cfg.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
@@ -85,9 +86,7 @@ class TdbcFixture : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(r.rows.data() + row * r.rowLength + offset));
   }
   static int32_t Long(const Result& r, long row, size_t offset) {
-    int32_t v;
-    std::memcpy(&v, r.rows.data() + row * r.rowLength + offset, 4);
-    return v;
+    return tsl::Load32(r.rows.data() + row * r.rowLength, offset);
   }
   static double Double(const Result& r, long row, size_t offset) {
     double v;

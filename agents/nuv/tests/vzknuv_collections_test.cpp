@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/data_words.h"
 #include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "tmsg/data_object.h"
@@ -35,11 +36,7 @@ using testkit::QorServer;
 using testkit::Reply;
 using testkit::Session;
 
-int32_t Word(const std::string& s, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= s.size()) std::memcpy(&v, s.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 std::map<HTDATA, std::vector<long>> g_events;
 void Record(HTDATA h, long event) { g_events[h].push_back(event); }

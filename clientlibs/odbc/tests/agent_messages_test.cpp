@@ -16,15 +16,17 @@
 #include <vector>
 
 #include "odbc_fixture.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// Grows the data to hold the word.
 void Put32(Bytes& b, size_t at, int32_t v) {
   if (b.size() < at + 4) b.resize(at + 4);
-  std::memcpy(b.data() + at, &v, 4);
+  tsl::Store32(b.data(), at, v);
 }
 
 std::string Hex(const Bytes& b) {

@@ -5,16 +5,11 @@
 
 #include "tmsg/message.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 namespace talertdg {
 
 namespace {
-
-int32_t Word(const unsigned char* data, int i) {
-  int32_t v = 0;
-  std::memcpy(&v, data + 4 * i, 4);
-  return v;
-}
 
 // The text at offset, bounded by the data: false when it lies outside or has no end.
 bool TextAt(const unsigned char* data, long length, int32_t offset, std::string* out) {
@@ -45,11 +40,12 @@ std::string Format(const std::tm& tm, const char* format) {
 bool DecodeAlert(const unsigned char* data, long length, AlertRecord* out) {
   if (data == nullptr || length < kAlertWords) return false;
   AlertRecord r;
-  r.incident = Word(data, 0);
-  r.priority = Word(data, 1);
-  r.time = Word(data, 2);
-  if (!TextAt(data, length, Word(data, 3), &r.eventObject) || !TextAt(data, length, Word(data, 4), &r.alertObject) ||
-      !TextAt(data, length, Word(data, 5), &r.message))
+  r.incident = tsl::Load32(data, 0);
+  r.priority = tsl::Load32(data, 4);
+  r.time = tsl::Load32(data, 8);
+  if (!TextAt(data, length, tsl::Load32(data, 12), &r.eventObject) ||
+      !TextAt(data, length, tsl::Load32(data, 16), &r.alertObject) ||
+      !TextAt(data, length, tsl::Load32(data, 20), &r.message))
     return false;
   *out = std::move(r);
   return true;

@@ -14,6 +14,7 @@
 #include "loopback.h"
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 
 namespace dotest {
@@ -29,12 +30,10 @@ struct Received {
   std::string text;
 };
 
-inline void Put32(std::vector<unsigned char>& v, size_t at, int32_t x) { std::memcpy(v.data() + at, &x, 4); }
-
 inline std::vector<unsigned char> StatusData(int32_t location, int32_t rc, const std::string& text) {
   std::vector<unsigned char> d(TMSG_STATUS_BYTES, 0);
-  Put32(d, 0, location);
-  Put32(d, 4, rc);
+  tsl::Store32(d.data(), 0, location);
+  tsl::Store32(d.data(), 4, rc);
   std::memcpy(d.data() + 12, text.data(), std::min<size_t>(text.size(), 127));
   return d;
 }
@@ -178,15 +177,15 @@ struct Col {
 };
 inline std::vector<unsigned char> Dict(const std::vector<Col>& cols, std::vector<int32_t> rowIds = {}) {
   std::vector<unsigned char> d(tsl::DictSize(static_cast<long>(cols.size())), 0);
-  Put32(d, 0, static_cast<int32_t>(cols.size()));
-  Put32(d, 16, static_cast<int32_t>(rowIds.size()));
-  for (size_t i = 0; i < rowIds.size(); ++i) Put32(d, 20 + 4 * i, rowIds[i]);
+  tsl::Store32(d.data(), 0, static_cast<int32_t>(cols.size()));
+  tsl::Store32(d.data(), 16, static_cast<int32_t>(rowIds.size()));
+  for (size_t i = 0; i < rowIds.size(); ++i) tsl::Store32(d.data(), 20 + 4 * i, rowIds[i]);
   for (size_t c = 0; c < cols.size(); ++c) {
     const size_t at = TMSG_DICT_HEADER + TMSG_DICT_COLUMN * c;
-    Put32(d, at, cols[c].type);
-    Put32(d, at + 12, cols[c].size);
-    Put32(d, at + 28, cols[c].offset);
-    Put32(d, at + 32, cols[c].block);
+    tsl::Store32(d.data(), at, cols[c].type);
+    tsl::Store32(d.data(), at + 12, cols[c].size);
+    tsl::Store32(d.data(), at + 28, cols[c].offset);
+    tsl::Store32(d.data(), at + 32, cols[c].block);
     std::memcpy(d.data() + at + 36, cols[c].name, std::strlen(cols[c].name));
   }
   return d;
@@ -195,9 +194,9 @@ inline std::vector<unsigned char> Dict(const std::vector<Col>& cols, std::vector
 // A block of rows of rowLength bytes each.
 inline std::vector<unsigned char> Block(int32_t id, int32_t rowLength, const std::vector<std::vector<unsigned char>>& rows) {
   std::vector<unsigned char> b(TMSG_BLOCK_HEADER, 0);
-  Put32(b, 0, id);
-  Put32(b, 4, static_cast<int32_t>(rows.size()));
-  Put32(b, 8, rowLength);
+  tsl::Store32(b.data(), 0, id);
+  tsl::Store32(b.data(), 4, static_cast<int32_t>(rows.size()));
+  tsl::Store32(b.data(), 8, rowLength);
   for (const auto& r : rows) {
     std::vector<unsigned char> row(static_cast<size_t>(rowLength), 0);
     std::memcpy(row.data(), r.data(), std::min(r.size(), row.size()));
@@ -208,15 +207,15 @@ inline std::vector<unsigned char> Block(int32_t id, int32_t rowLength, const std
 
 inline std::vector<unsigned char> Result(const std::vector<std::vector<unsigned char>>& blocks, int32_t stamp = 0) {
   std::vector<unsigned char> r(8, 0);
-  Put32(r, 0, static_cast<int32_t>(blocks.size()));
-  Put32(r, 4, stamp);
+  tsl::Store32(r.data(), 0, static_cast<int32_t>(blocks.size()));
+  tsl::Store32(r.data(), 4, stamp);
   for (const auto& b : blocks) r.insert(r.end(), b.begin(), b.end());
   return r;
 }
 
 inline std::vector<unsigned char> ResultDict(const std::vector<unsigned char>& dict, const std::vector<unsigned char>& result) {
   std::vector<unsigned char> d(4, 0);
-  Put32(d, 0, static_cast<int32_t>(4 + dict.size()));
+  tsl::Store32(d.data(), 0, static_cast<int32_t>(4 + dict.size()));
   d.insert(d.end(), dict.begin(), dict.end());
   d.insert(d.end(), result.begin(), result.end());
   return d;

@@ -17,6 +17,7 @@
 #include "data_object_peer.h"
 #include "tmsg/data_object.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 #include "tsl/cfg.h"
 #include "tsl/status.h"
 
@@ -386,7 +387,7 @@ TEST_F(DataObjects, BadResultsAreDroppedWithAStatus) {
   // A dictionary whose columns do not fit its message: a sound result sent after it shows
   // that it has been dealt with.
   std::vector<unsigned char> d = dotest::Dict(kCols);
-  dotest::Put32(d, 0, 1000);
+  tsl::Store32(d.data(), 0, 1000);
   TSL_ResetStatus(0);
   peer_.Send(TMSG_TYPE_DICT, a.id, AgentObject(), a.from, d);
   peer_.Send(TMSG_TYPE_RESULT, a.id, AgentObject(), a.from, dotest::Result({dotest::Block(0, kRowLength, Rows(3))}));
@@ -404,11 +405,11 @@ TEST_F(DataObjects, StatusesReleasesAndCommandsOfOneObject) {
   // code, error number and text.
   TSL_ResetStatus(0);
   std::vector<unsigned char> arr(8, 0);
-  dotest::Put32(arr, 0, 3);
+  tsl::Store32(arr.data(), 0, 3);
   int32_t number = 41;
   for (const char* t : {"first", "second", "third"}) {
     auto e = dotest::StatusData(number, -number, t);
-    dotest::Put32(e, 8, number++);
+    tsl::Store32(e.data(), 8, number++);
     arr.insert(arr.end(), e.begin(), e.end());
   }
   Deliver(a, TMSG_TYPE_STATUSARRAY, arr);
@@ -426,7 +427,7 @@ TEST_F(DataObjects, StatusesReleasesAndCommandsOfOneObject) {
   }
   TSL_ResetStatus(0);
   auto single = dotest::StatusData(7, -2, "agent says no");
-  dotest::Put32(single, 8, 1230020);
+  tsl::Store32(single.data(), 8, 1230020);
   Deliver(a, TMSG_TYPE_STATUS, single);
   TSL_STATUS top{};
   TSL_GetLastStatus(&top);

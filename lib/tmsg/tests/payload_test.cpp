@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "tmsg/ipc.h"
+#include "tsl/bytes.h"
 
 namespace {
-
-int32_t Word(const unsigned char* b, int i) {
-  int32_t v;
-  std::memcpy(&v, b + 4 * i, 4);
-  return v;
-}
-void SetWord(unsigned char* b, int i, int32_t v) { std::memcpy(b + 4 * i, &v, 4); }
 
 struct Block {
   unsigned char* p = nullptr;
@@ -43,10 +37,10 @@ class Payload : public ::testing::Test {
 TEST_F(Payload, FiveBytesUseAWorkAreaOf32) {
   Block b;
   ASSERT_EQ(TIPC_PackPayload(1, "hello", 5, &b.p, &b.len), 0);
-  EXPECT_EQ(Word(b.p, 0), 0);   // little-endian writer
-  EXPECT_EQ(Word(b.p, 3), 5);   // unpacked length
-  EXPECT_EQ(Word(b.p, 4), 32);  // work length
-  const int32_t stored = Word(b.p, 5);
+  EXPECT_EQ(tsl::Load32(b.p, 0), 0);   // little-endian writer
+  EXPECT_EQ(tsl::Load32(b.p, 12), 5);   // unpacked length
+  EXPECT_EQ(tsl::Load32(b.p, 16), 32);  // work length
+  const int32_t stored = tsl::Load32(b.p, 20);
   EXPECT_EQ(b.len, 24 + std::abs(stored));
   unsigned char* out = nullptr;
   long n = 0;
@@ -66,7 +60,7 @@ TEST_F(Payload, CompressibleAndIncompressiblePayloads) {
 
   Block t;
   ASSERT_EQ(TIPC_PackPayload(1, text.data(), static_cast<long>(text.size()), &t.p, &t.len), 0);
-  EXPECT_GT(Word(t.p, 5), 0);
+  EXPECT_GT(tsl::Load32(t.p, 20), 0);
   EXPECT_LT(t.len, 2000);
   int rc;
   EXPECT_EQ(Unpack(t.p, t.len, &rc), text);
@@ -74,7 +68,7 @@ TEST_F(Payload, CompressibleAndIncompressiblePayloads) {
 
   Block r;
   ASSERT_EQ(TIPC_PackPayload(1, noise.data(), 5000, &r.p, &r.len), 0);
-  EXPECT_EQ(Word(r.p, 5), -5000);  // stored uncompressed: minus the work length
+  EXPECT_EQ(tsl::Load32(r.p, 20), -5000);  // stored uncompressed: minus the work length
   EXPECT_EQ(r.len, 24 + 5000);
   EXPECT_NE(std::memcmp(r.p + 24, noise.data(), 5000), 0);  // but enciphered
   EXPECT_EQ(Unpack(r.p, r.len, &rc), noise);
@@ -91,8 +85,8 @@ TEST_F(Payload, BlockFromABigEndianWriter) {
   std::string text(3000, 'q');
   Block b;
   ASSERT_EQ(TIPC_PackPayload(1, text.data(), 3000, &b.p, &b.len), 0);
-  for (int i = 0; i < 6; ++i) SetWord(b.p, i, TIPC_SwapLong(Word(b.p, i)));
-  SetWord(b.p, 0, TIPC_SwapLong(1));
+  for (int i = 0; i < 6; ++i) tsl::Store32(b.p, 4 * i, TIPC_SwapLong(tsl::Load32(b.p, 4 * i)));
+  tsl::Store32(b.p, 0, TIPC_SwapLong(1));
   EXPECT_EQ(b.p[3], 1);
   int rc;
   const auto out = Unpack(b.p, b.len, &rc);
@@ -117,7 +111,7 @@ TEST_F(Payload, DamagedHeadersAreRefusedBeforeUse) {
   std::string text(4000, 'x');
   Block good;
   ASSERT_EQ(TIPC_PackPayload(1, text.data(), 4000, &good.p, &good.len), 0);
-  const int32_t stored = Word(good.p, 5);
+  const int32_t stored = tsl::Load32(good.p, 20);
   ASSERT_GT(stored, 0);
   struct Case {
     const char* what;
@@ -142,8 +136,8 @@ TEST_F(Payload, DamagedHeadersAreRefusedBeforeUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<unsigned char> b(good.p, good.p + good.len);
-    SetWord(b.data(), c.word, c.value);
-    if (c.word == 3 && c.value > 0) SetWord(b.data(), 4, c.value);
+    tsl::Store32(b.data(), 4 * c.word, c.value);
+    if (c.word == 3 && c.value > 0) tsl::Store32(b.data(), 4 * 4, c.value);
     long len = good.len + c.lenDelta;
     if (std::string(c.what) == "trailing bytes after the block") {
       b.push_back(0);

@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "tmsg/enum.h"
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace {
 
 std::vector<unsigned char> Frame(const std::string& payload, bool withNul = true) {
   const uint32_t n = static_cast<uint32_t>(payload.size() + (withNul ? 1 : 0));
-  std::vector<unsigned char> f = {0x20, 0x71, 0xD9, 0xB3, static_cast<unsigned char>(n >> 24),
-                                  static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 8),
-                                  static_cast<unsigned char>(n)};
+  std::vector<unsigned char> f = {0x20, 0x71, 0xD9, 0xB3, 0, 0, 0, 0};
+  tsl::StoreBE32(f.data(), 4, static_cast<int32_t>(n));
   f.insert(f.end(), payload.begin(), payload.end());
   if (withNul) f.push_back(0);
   return f;

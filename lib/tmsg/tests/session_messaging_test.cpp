@@ -11,6 +11,7 @@
 #include "../session_internal.h"  // the retry count, which no call sets
 #include "testkit/session_fixture.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 using testkit::DataOf;
 using testkit::HasStatus;
@@ -19,12 +20,6 @@ using testkit::StatusDump;
 namespace {
 
 bool Is(const TIPC_MSG* m, intptr_t v) { return reinterpret_cast<intptr_t>(m) == v; }
-
-int32_t Word(const unsigned char* p, size_t at) {
-  int32_t v;
-  std::memcpy(&v, p + at, 4);
-  return v;
-}
 
 class SessionMessaging : public testkit::SessionTest {
  protected:
@@ -151,13 +146,13 @@ TEST_F(SessionMessaging, ListRepliesHandOutDictionaryAndRows) {
     long dl = 0, rl = 0;
     ASSERT_EQ(Command(command, &dict, &dl, &res, &rl), 0) << command << StatusDump();
     ASSERT_EQ(dl, 36 + 2 * 128) << command;
-    EXPECT_EQ(Word(dict, 0), 2);
+    EXPECT_EQ(tsl::Load32(dict, 0), 2);
     EXPECT_STREQ(reinterpret_cast<const char*>(dict + 36 + 128 + 36), "NAME");
     EXPECT_EQ(TSESS_GetDictRowLength(dict, dl), 12);
     ASSERT_EQ(rl, 8 + 20 + 24) << command;
-    EXPECT_EQ(Word(res, 0), 1);        // one block
-    EXPECT_EQ(Word(res, 8 + 4), 2);    // of two rows
-    EXPECT_EQ(Word(res, 8 + 20), 1);   // first row's ID
+    EXPECT_EQ(tsl::Load32(res, 0), 1);        // one block
+    EXPECT_EQ(tsl::Load32(res, 8 + 4), 2);    // of two rows
+    EXPECT_EQ(tsl::Load32(res, 8 + 20), 1);   // first row's ID
     EXPECT_STREQ(reinterpret_cast<const char*>(res + 8 + 20 + 16), "beta");
     std::free(dict);
     std::free(res);
@@ -202,7 +197,7 @@ TEST_F(SessionMessaging, StatusCallbackSeesEveryStatusAndArray) {
       EXPECT_EQ(length, 140);
       s->texts.push_back(static_cast<const TSL_STATUS*>(status)->text);
     } else {
-      s->texts.push_back(std::to_string(Word(static_cast<const unsigned char*>(status), 0)) + " entries");
+      s->texts.push_back(std::to_string(tsl::Load32(static_cast<const unsigned char*>(status), 0)) + " entries");
     }
   };
   ASSERT_EQ(TSESS_RegisterCallback(s_, cb, &seen), 0);
@@ -279,9 +274,9 @@ TEST_F(SessionMessaging, SendResultBuildsAResultMessage) {
   ASSERT_EQ(results.size(), 1u);
   const auto data = DataOf(results[0]);
   ASSERT_EQ(data.size(), 8u + 28u);
-  EXPECT_EQ(Word(data.data(), 0), 1);
-  EXPECT_EQ(Word(data.data(), 4), 5);
-  EXPECT_EQ(Word(data.data(), 8 + 24), 22);
+  EXPECT_EQ(tsl::Load32(data.data(), 0), 1);
+  EXPECT_EQ(tsl::Load32(data.data(), 4), 5);
+  EXPECT_EQ(tsl::Load32(data.data(), 8 + 24), 22);
 }
 
 TEST_F(SessionMessaging, RetryWaitWaitsOnceThenDropsTheQueue) {

@@ -9,6 +9,7 @@
 
 #include "testkit/session_fixture.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 using testkit::DataOf;
 using testkit::HasStatus;
@@ -16,11 +17,6 @@ using testkit::StatusDump;
 
 namespace {
 
-int32_t Word(const std::vector<unsigned char>& d, size_t at) {
-  int32_t v;
-  std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
 std::string TextAt(const std::vector<unsigned char>& d, size_t at) {
   return std::string(reinterpret_cast<const char*>(d.data() + at));
 }
@@ -68,8 +64,8 @@ TEST_F(SessionStatus, SendStatusAnswersTheRequestsSender) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_THAT(got[0], ::testing::HasSubstr(Cmd(id) + "from=7.1.0 to=7.0.0 len=140"));
   const auto d = DataOf(got[0]);
-  EXPECT_EQ(Word(d, 0), 9001001);
-  EXPECT_EQ(Word(d, 4), -4);
+  EXPECT_EQ(tsl::Load32(d.data(), 0), 9001001);
+  EXPECT_EQ(tsl::Load32(d.data(), 4), -4);
   EXPECT_EQ(TextAt(d, 12), "disk full");
 }
 
@@ -97,13 +93,13 @@ TEST_F(SessionStatus, StatusStackGoesOldestFirstWithATrailingEntry) {
   EXPECT_THAT(got[0], ::testing::HasSubstr(Cmd(id) + "from=7.1.0 to=7.0.0 len=428"));
   EXPECT_THAT(got[1], ::testing::HasSubstr("cmd=5,6 from=7.1.0 to=7.0.0 len=428"));
   const auto d = DataOf(got[0]);
-  EXPECT_EQ(Word(d, 0), 2);
-  EXPECT_EQ(Word(d, 4), 77);
+  EXPECT_EQ(tsl::Load32(d.data(), 0), 2);
+  EXPECT_EQ(tsl::Load32(d.data(), 4), 77);
   EXPECT_EQ(TextAt(d, 8 + 12), "inner failure");
-  EXPECT_EQ(Word(d, 8 + 140), 9000002);
+  EXPECT_EQ(tsl::Load32(d.data(), 8 + 140), 9000002);
   EXPECT_EQ(TextAt(d, 8 + 140 + 12), "outer failure");
   EXPECT_EQ(std::vector<unsigned char>(d.begin() + 288, d.end()), std::vector<unsigned char>(140, 0));
-  EXPECT_EQ(Word(DataOf(got[1]), 4), 78);
+  EXPECT_EQ(tsl::Load32((DataOf(got[1])).data(), 4), 78);
 }
 
 TEST_F(SessionStatus, StatusReportNeedsAllItsArguments) {
@@ -136,22 +132,22 @@ TEST_F(SessionStatus, EventRecordLayout) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_THAT(got[0], ::testing::HasSubstr("to=7.50.0"));  // the resolved ALERTER
   const auto d = DataOf(got[0]);
-  EXPECT_EQ(Word(d, 0), 1);  // notify type 0 becomes 1
-  EXPECT_GE(Word(d, 4), before);
-  EXPECT_LE(Word(d, 4), before + 5);
-  EXPECT_EQ(Word(d, 8), 0);   // no answer wanted
-  EXPECT_EQ(Word(d, 12), 0);  // forwarded-by
-  EXPECT_EQ(TextAt(d, static_cast<size_t>(Word(d, 16))), "QOR1.NUV1");
-  EXPECT_EQ(TextAt(d, static_cast<size_t>(Word(d, 20))), "CPU_BUSY");
-  EXPECT_EQ(TextAt(d, static_cast<size_t>(Word(d, 24))), "host=a");
-  EXPECT_EQ(TextAt(d, static_cast<size_t>(Word(d, 28))), "CPU at 99%");
+  EXPECT_EQ(tsl::Load32(d.data(), 0), 1);  // notify type 0 becomes 1
+  EXPECT_GE(tsl::Load32(d.data(), 4), before);
+  EXPECT_LE(tsl::Load32(d.data(), 4), before + 5);
+  EXPECT_EQ(tsl::Load32(d.data(), 8), 0);   // no answer wanted
+  EXPECT_EQ(tsl::Load32(d.data(), 12), 0);  // forwarded-by
+  EXPECT_EQ(TextAt(d, static_cast<size_t>(tsl::Load32(d.data(), 16))), "QOR1.NUV1");
+  EXPECT_EQ(TextAt(d, static_cast<size_t>(tsl::Load32(d.data(), 20))), "CPU_BUSY");
+  EXPECT_EQ(TextAt(d, static_cast<size_t>(tsl::Load32(d.data(), 24))), "host=a");
+  EXPECT_EQ(TextAt(d, static_cast<size_t>(tsl::Load32(d.data(), 28))), "CPU at 99%");
   EXPECT_EQ(d.size(), 32u + 10 + 9 + 7 + 11);
 
   const auto empty = DataOf(got[1]);
   ASSERT_EQ(empty.size(), 32u);
-  EXPECT_EQ(Word(empty, 0), 3);
-  EXPECT_EQ(Word(empty, 4), 12345);
-  for (size_t w = 16; w < 32; w += 4) EXPECT_EQ(Word(empty, w), 0);
+  EXPECT_EQ(tsl::Load32(empty.data(), 0), 3);
+  EXPECT_EQ(tsl::Load32(empty.data(), 4), 12345);
+  for (size_t w = 16; w < 32; w += 4) EXPECT_EQ(tsl::Load32(empty.data(), w), 0);
 }
 
 TEST_F(SessionStatus, EventTextsThatDoNotFitAreRefused) {
@@ -189,7 +185,7 @@ TEST_F(SessionStatus, WaitingForTheAlertersAnswer) {
     }
     const auto got = qor.Received(TMSG_TYPE_EVENT);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(Word(DataOf(got[0]), 8), 1);  // an answer is wanted
+    EXPECT_EQ(tsl::Load32((DataOf(got[0])).data(), 8), 1);  // an answer is wanted
   }
 }
 

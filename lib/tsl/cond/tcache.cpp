@@ -10,6 +10,7 @@
 
 #include <sys/mman.h>
 
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace {
@@ -72,12 +73,8 @@ struct TCACHE {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * slotCount) >> 64);
   }
   unsigned char* Slot(uint32_t slot) { return slots.get() + size_t(slot) * stride; }
-  int32_t KeyAt(uint32_t slot) {
-    int32_t k;
-    std::memcpy(&k, Slot(slot), 4);
-    return k;
-  }
-  void SetKey(uint32_t slot, int32_t k) { std::memcpy(Slot(slot), &k, 4); }
+  int32_t KeyAt(uint32_t slot) { return tsl::Load32(Slot(slot)); }
+  void SetKey(uint32_t slot, int32_t k) { tsl::Store32(Slot(slot), 0, k); }
   unsigned char& Flags(uint32_t slot) { return Slot(slot)[4]; }
   unsigned char* Item(uint32_t slot) { return Slot(slot) + kItemOffset; }
 

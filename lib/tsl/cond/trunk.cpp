@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 struct TRBTRUNK {
@@ -44,25 +45,18 @@ void Fail(int fn, int site, const char* fmt, const A&... a) {
   Push(fn, site, -1, fmt, a...);
 }
 
-void PutI32(unsigned char* p, int32_t v) { std::memcpy(p, &v, 4); }
-int32_t GetI32(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 void Encode(const TRBNODE& n, unsigned char* b) {
-  PutI32(b + 0, n.colour);
-  PutI32(b + 4, n.left);
-  PutI32(b + 8, n.right);
-  PutI32(b + 12, n.parent);
-  PutI32(b + 16, n.key);
-  PutI32(b + 20, n.data);
+  tsl::Store32(b, 0, n.colour);
+  tsl::Store32(b, 4, n.left);
+  tsl::Store32(b, 8, n.right);
+  tsl::Store32(b, 12, n.parent);
+  tsl::Store32(b, 16, n.key);
+  tsl::Store32(b, 20, n.data);
 }
 
 TRBNODE Decode(const unsigned char* b) {
-  return TRBNODE{GetI32(b), GetI32(b + 4), GetI32(b + 8), GetI32(b + 12), GetI32(b + 16),
-                 GetI32(b + 20)};
+  return TRBNODE{tsl::Load32(b), tsl::Load32(b, 4), tsl::Load32(b, 8), tsl::Load32(b, 12), tsl::Load32(b, 16),
+                 tsl::Load32(b, 20)};
 }
 
 bool Load(TRBTRUNK* t, long pos, TRBNODE& n) {
@@ -82,16 +76,16 @@ bool Store(TRBTRUNK* t, long pos, const TRBNODE& n) {
 
 bool WriteHead(TRBTRUNK* t) {
   unsigned char b[TRBTRUNK_NODE_SIZE] = {};
-  PutI32(b, t->root);
-  PutI32(b + 4, t->nextAdd);
+  tsl::Store32(b, 0, t->root);
+  tsl::Store32(b, 4, t->nextAdd);
   return t->write(t->store, t->position, TRBTRUNK_NODE_SIZE, b) != 0;
 }
 
 bool ReadHead(TRBTRUNK* t, int32_t& root, int32_t& nextAdd) {
   unsigned char b[TRBTRUNK_NODE_SIZE];
   if (!t->read(t->store, t->position, TRBTRUNK_NODE_SIZE, b)) return false;
-  root = GetI32(b);
-  nextAdd = GetI32(b + 4);
+  root = tsl::Load32(b);
+  nextAdd = tsl::Load32(b, 4);
   return true;
 }
 

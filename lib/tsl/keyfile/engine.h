@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/keyfile/keyfile.h"
 
 namespace tsl::kf {
@@ -37,22 +38,15 @@ inline int64_t NodeOffset(int32_t n) { return kHeaderArea + int64_t{n} * kNodeSi
 // ---- Little-endian fields ----------------------------------------------------------
 inline uint16_t Ld16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline int16_t Ld16s(const uint8_t* p) { return int16_t(Ld16(p)); }
-inline uint32_t Ld32u(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline int32_t Ld32(const uint8_t* p) { return int32_t(Ld32u(p)); }
+inline int32_t Ld32(const uint8_t* p) { return tsl::LoadLE32(p); }
+inline uint32_t Ld32u(const uint8_t* p) { return uint32_t(Ld32(p)); }
 inline uint64_t Ld64u(const uint8_t* p) { return uint64_t(Ld32u(p)) | (uint64_t(Ld32u(p + 4)) << 32); }
 inline void St16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
 }
-inline void St32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-inline void St32(uint8_t* p, int32_t v) { St32(p, uint32_t(v)); }
+inline void St32(uint8_t* p, int32_t v) { tsl::StoreLE32(p, 0, v); }
+inline void St32(uint8_t* p, uint32_t v) { St32(p, int32_t(v)); }
 inline float LdFloat(const uint8_t* p) {
   uint32_t u = Ld32u(p);
   float f;

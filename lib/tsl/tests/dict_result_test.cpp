@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/cfg.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
@@ -21,11 +22,7 @@ std::vector<std::string> List(const char* p) {
   return out;
 }
 
-int32_t At(const TRESULT* r, size_t off) {
-  int32_t v;
-  memcpy(&v, reinterpret_cast<const unsigned char*>(r) + off, 4);
-  return v;
-}
+int32_t At(const TRESULT* r, size_t off) { return tsl::Load32(r, off); }
 
 class DictResultTest : public ::testing::Test {
  protected:

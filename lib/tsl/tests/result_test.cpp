@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/status.h"
 
 namespace {
@@ -259,7 +260,8 @@ namespace {
 
 // Little-endian words written out by hand, as the layouts give them.
 void Word(std::vector<unsigned char>& b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
+  b.resize(b.size() + 4);
+  tsl::StoreLE32(b.data(), b.size() - 4, v);
 }
 
 TEST(ResultLayout, HandWrittenBytesReadBack) {

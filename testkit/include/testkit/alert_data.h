@@ -6,21 +6,20 @@
 #include <string>
 
 #include "tmsg/message.h"
+#include "tsl/bytes.h"
 
 namespace testkit::alerts {
-
-inline void Put32(std::string& d, size_t at, int32_t v) { std::memcpy(d.data() + at, &v, 4); }
 
 inline std::string AlertData(int32_t incident, int32_t priority, int32_t time, const std::string& eventObject,
                              const std::string& alertObject, const std::string& message) {
   std::string d(24, '\0');
-  Put32(d, 0, incident);
-  Put32(d, 4, priority);
-  Put32(d, 8, time);
+  tsl::Store32(d.data(), 0, incident);
+  tsl::Store32(d.data(), 4, priority);
+  tsl::Store32(d.data(), 8, time);
   const std::string* texts[] = {&eventObject, &alertObject, &message};
   for (int i = 0; i < 3; ++i) {
     if (texts[i]->empty()) continue;
-    Put32(d, 12 + 4 * static_cast<size_t>(i), static_cast<int32_t>(d.size()));
+    tsl::Store32(d.data(), 12 + 4 * static_cast<size_t>(i), static_cast<int32_t>(d.size()));
     d += *texts[i];
     d += '\0';
   }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/data_words.h"
 #include "testkit/install_tree.h"
 
 namespace testkit {
@@ -73,11 +74,7 @@ class AlerterSession {
   // object, id, keys and text (0: absent) and the texts.
   static AlertEvent Parse(const std::string& d) {
     AlertEvent e;
-    auto word = [&](size_t at) {
-      int32_t v = 0;
-      if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-      return static_cast<long>(v);
-    };
+    auto word = [&](size_t at) { return static_cast<long>(Word(d, at)); };
     auto text = [&](size_t slot, bool* present = nullptr) {
       const long at = word(16 + 4 * slot);
       if (present != nullptr) *present = at > 0;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "qorfiles/admin_setup.h"
+#include "testkit/data_words.h"
 #include "testkit/eventually.h"
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
@@ -142,11 +143,7 @@ inline bool SameId(const TMSG_CMDID& a, const TMSG_CMDID& b) { return a.session 
 inline std::vector<std::vector<std::string>> Rows(const Reply& r) {
   std::vector<std::vector<std::string>> out;
   const std::string& d = r.data;
-  auto word = [&](size_t at) {
-    int32_t v = 0;
-    if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-    return v;
-  };
+  auto word = [&](size_t at) { return Word(d, at); };
   if (r.type != TMSG_TYPE_RESULTDICT || d.size() < 4 + TMSG_DICT_HEADER) return out;
   const size_t area = static_cast<size_t>(word(0));
   const int32_t columns = word(4);

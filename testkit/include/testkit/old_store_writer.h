@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
+
 namespace testkit {
 
 struct OldBlock {
@@ -55,8 +57,8 @@ struct OldDefinition {
 namespace oldstore {
 
 inline void Word(std::vector<unsigned char>& out, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(u >> (8 * i)));
+  out.resize(out.size() + 4);
+  tsl::StoreLE32(out.data(), out.size() - 4, v);
 }
 
 inline void Text(std::vector<unsigned char>& out, const std::string& s, size_t width) {

@@ -8,6 +8,7 @@
 
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
+#include "tsl/bytes.h"
 
 namespace testkit {
 
@@ -15,22 +16,14 @@ inline std::string WireMessage(long type, TMSG_TRIPLE to, const void* data, long
   const TMSG_TRIPLE from{};
   TMSG* m = TMSG_BuildMessage(type, &id, nullptr, &from, 1, &to, length, data);
   const auto* b = reinterpret_cast<const unsigned char*>(m);
-  int32_t total = 0;
-  std::memcpy(&total, b + 8, 4);
+  const int32_t total = tsl::Load32(b, 8);
   std::string out(8 + static_cast<size_t>(total), '\0');
   auto* o = reinterpret_cast<unsigned char*>(out.data());
-  const auto put = [](unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-  };
-  put(o, TIPC_FRAME_MAGIC);
-  put(o + 4, static_cast<uint32_t>(total));
+  tsl::StoreBE32(o, 0, static_cast<int32_t>(TIPC_FRAME_MAGIC));
+  tsl::StoreBE32(o, 4, total);
   std::memcpy(o + 8, b, static_cast<size_t>(total));
   // The 14 header words and the one destination triple.
-  for (int w = 0; w < 14 + 3; ++w) {
-    uint32_t v;
-    std::memcpy(&v, b + 4 * w, 4);
-    put(o + 8 + 4 * w, v);
-  }
+  for (size_t w = 0; w < 14 + 3; ++w) tsl::StoreBE32(o, 8 + 4 * w, tsl::Load32(b, 4 * w));
   TMSG_Free(m);
   return out;
 }

@@ -18,6 +18,7 @@
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "testkit/run_program.h"
+#include "tsl/bytes.h"
 
 namespace {
 
@@ -240,11 +241,7 @@ struct Event {
 
 bool ParseEvent(const testkit::Reply& r, Event* e) {
   if (r.type != TMSG_TYPE_EVENT || r.data.size() < 32) return false;
-  auto word = [&](int i) {
-    int32_t v = 0;
-    std::memcpy(&v, r.data.data() + 4 * i, 4);
-    return v;
-  };
+  auto word = [&](int i) { return tsl::Load32(r.data.data(), 4 * size_t(i)); };
   auto text = [&](int i) {
     const int32_t at = word(3 + i);
     if (at <= 0 || static_cast<size_t>(at) >= r.data.size()) return std::string();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tqor/server_commands.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 
 namespace {
@@ -31,16 +32,10 @@ TEST(CommandClassification, CodesByFirstWords) {
   EXPECT_EQ(TQOR_ClassifyCommand((std::string(62, 'x') + ":").c_str()), 5);
 }
 
-int32_t Load32(const std::string& b, size_t off) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-
 TEST(ListingResult, RowsColumnsAndNamesFromTheListingText) {
   const std::string data = TQOR_ListingToResultDict("<boss>    <logon>    <0x3>\n<tester>    <user>    <0x4>\nTYPE=USER");
   ASSERT_GE(data.size(), 4u);
-  const int32_t r = Load32(data, 0);
+  const int32_t r = tsl::LoadLE32(data.data(), 0);
   ASSERT_EQ(r, static_cast<int32_t>(4 + 36 + 3 * 128));
   const auto* dict = reinterpret_cast<const TDICT*>(data.data() + 4);
   ASSERT_EQ(tsl::DictColumnCount(dict), 3);
@@ -50,10 +45,10 @@ TEST(ListingResult, RowsColumnsAndNamesFromTheListingText) {
   EXPECT_EQ(tsl::ColType(tsl::DictColumn(dict, 1)), TSL_TYPE_STRING);
   EXPECT_EQ(tsl::ColSize(tsl::DictColumn(dict, 1)), 32);
   EXPECT_EQ(tsl::ColOffset(tsl::DictColumn(dict, 2)), 64);
-  EXPECT_EQ(Load32(data, static_cast<size_t>(r)), 1);  // one block
+  EXPECT_EQ(tsl::LoadLE32(data.data(), static_cast<size_t>(r)), 1);  // one block
   const size_t block = static_cast<size_t>(r) + 8;
-  EXPECT_EQ(Load32(data, block + 4), 2);   // rows
-  EXPECT_EQ(Load32(data, block + 8), 96);  // row length
+  EXPECT_EQ(tsl::LoadLE32(data.data(), block + 4), 2);   // rows
+  EXPECT_EQ(tsl::LoadLE32(data.data(), block + 8), 96);  // row length
   const size_t rows = block + 20;
   ASSERT_EQ(data.size(), rows + 2 * 96);
   auto cell = [&](int row, int col) { return std::string(data.c_str() + rows + 96 * row + 32 * col); };
@@ -65,7 +60,7 @@ TEST(ListingResult, RowsColumnsAndNamesFromTheListingText) {
   // An empty field is a cell of its own: the rows keep their columns.
   const std::string gaps =
       TQOR_ListingToResultDict("<admin>    <>    <0x7>\n<user2>    <ops team>    <0x4>\n<>    <x>    <>\nTYPE=USER");
-  const size_t gr = static_cast<size_t>(Load32(gaps, 0)) + 8 + 20;
+  const size_t gr = static_cast<size_t>(tsl::LoadLE32(gaps.data(), 0)) + 8 + 20;
   ASSERT_EQ(gaps.size(), gr + 3 * 96);
   auto gcell = [&](int row, int col) { return std::string(gaps.c_str() + gr + 96 * row + 32 * col); };
   const char* expected[3][3] = {{"admin", "", "0x7"}, {"user2", "ops team", "0x4"}, {"", "x", ""}};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server_session_fixture.h"
+#include "tsl/bytes.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ bool ClosedByServer(int fd, long timeoutMs) {
 // The frame prefix: magic and payload length, both big-endian.
 std::string Prefix(uint32_t length) {
   std::string s(8, '\0');
-  const uint32_t words[2] = {TIPC_FRAME_MAGIC, length};
-  for (int w = 0; w < 2; ++w)
-    for (int i = 0; i < 4; ++i) s[4 * w + i] = static_cast<char>(words[w] >> (24 - 8 * i));
+  tsl::StoreBE32(s.data(), 0, static_cast<int32_t>(TIPC_FRAME_MAGIC));
+  tsl::StoreBE32(s.data(), 4, static_cast<int32_t>(length));
   return s;
 }
 

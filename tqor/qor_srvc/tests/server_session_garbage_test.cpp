@@ -22,6 +22,7 @@
 #include "server_session_fixture.h"
 #include "testkit/eventually.h"
 #include "tqor/server_state.h"
+#include "tsl/bytes.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ bool ClosedByServer(int fd, long timeoutMs) {
 
 std::string Be32(uint32_t v) {
   std::string s(4, '\0');
-  s[0] = static_cast<char>(v >> 24);
-  s[1] = static_cast<char>(v >> 16);
-  s[2] = static_cast<char>(v >> 8);
-  s[3] = static_cast<char>(v);
+  tsl::StoreBE32(s.data(), 0, static_cast<int32_t>(v));
   return s;
 }
 
@@ -181,7 +179,6 @@ TEST(ServerGarbage, BadPeersAreDroppedWhileAClientKeepsBeingServed) {
   EXPECT_TRUE(server.Alive());
   EXPECT_EQ(server.Stop(), 0);
 }
-
 
 TEST(ServerGarbage, AFloodingSessionDoesNotStarveTheOthers) {
   QorServer server;
@@ -359,14 +356,8 @@ std::string NextFrame(int fd, long timeoutMs) {
   };
   const std::string prefix = take(8);
   if (prefix.size() != 8) return "";
-  const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
-  const uint32_t length = (uint32_t{p[4]} << 24) | (uint32_t{p[5]} << 16) | (uint32_t{p[6]} << 8) | p[7];
+  const auto length = static_cast<uint32_t>(tsl::LoadBE32(prefix.data(), 4));
   return length > (1u << 20) ? std::string() : take(length);
-}
-
-uint32_t Be32At(const std::string& s, size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
 // Release notices on a server state in this process: one receiver whose socket takes
@@ -437,14 +428,14 @@ TEST(ServerNotices, AReceiverThatTakesNothingIsDroppedWithoutHoldingUpTheOthers)
   {
     const std::string frame = NextFrame(reader.fd, 2000);
     ASSERT_GE(frame.size(), 68u);
-    EXPECT_EQ(Be32At(frame, 12), static_cast<uint32_t>(TMSG_TYPE_COMMAND));
-    EXPECT_EQ(Be32At(frame, 44), static_cast<uint32_t>(gone.s->sessionId));
+    EXPECT_EQ(static_cast<uint32_t>(tsl::LoadBE32(frame.data(), 12)), static_cast<uint32_t>(TMSG_TYPE_COMMAND));
+    EXPECT_EQ(static_cast<uint32_t>(tsl::LoadBE32(frame.data(), 44)), static_cast<uint32_t>(gone.s->sessionId));
     EXPECT_NE(frame.find("RELEASE"), std::string::npos);
     // Its command id is the QOR's own for that session: the first word is the session id
     // (which is often the peer's own first word too), the sequence far above the ones a
     // peer gives its own requests, so that a notice is never taken for an answer.
-    EXPECT_EQ(Be32At(frame, 16), static_cast<uint32_t>(reader.s->sessionId));
-    EXPECT_GT(Be32At(frame, 20), 0x40000000u);
+    EXPECT_EQ(static_cast<uint32_t>(tsl::LoadBE32(frame.data(), 16)), static_cast<uint32_t>(reader.s->sessionId));
+    EXPECT_GT(static_cast<uint32_t>(tsl::LoadBE32(frame.data(), 20)), 0x40000000u);
   }
   const std::string stuckId = std::to_string(stuck.s->sessionId);
   EXPECT_TRUE(tree.WaitForLog("Client session stuck (" + stuckId + ") marked bad: ", 2000)) << tree.log();

@@ -6,14 +6,11 @@
 #include <string>
 
 #include "server_session_fixture.h"
+#include "tsl/bytes.h"
 
 namespace {
 
-uint32_t MaskOf(const std::string& data) {
-  uint32_t m = 0;
-  std::memcpy(&m, data.data() + 64, 4);
-  return m;
-}
+uint32_t MaskOf(const std::string& data) { return uint32_t(tsl::Load32(data.data(), 64)); }
 
 TEST(UserResolve, AnswerCarriesTheMaskOfTheSessionsUserRecord) {
   QorServer server;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "alert_servers.h"
+#include "testkit/data_words.h"
+#include "tsl/bytes.h"
 #include "tsl/cfg.h"
 
 namespace {
@@ -23,23 +25,22 @@ struct Col {
   int32_t type, size, width;
 };
 
-void Put32(std::string& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
 void PutStr(std::string& b, size_t at, const std::string& s) { std::memcpy(b.data() + at, s.data(), s.size()); }
 
 // The dictionary as the wire carries it: a 36-byte head (column count, two zero creator
 // values, one block) and a 128-byte record per column.
 std::string Dict(const std::vector<Col>& cols) {
   std::string b(36 + 128 * cols.size(), '\0');
-  Put32(b, 0, static_cast<int32_t>(cols.size()));
-  Put32(b, 12, 1);
+  tsl::Store32(b.data(), 0, static_cast<int32_t>(cols.size()));
+  tsl::Store32(b.data(), 12, 1);
   int32_t offset = 0;
   for (size_t i = 0; i < cols.size(); ++i) {
     const size_t at = 36 + 128 * i;
-    Put32(b, at + 0, cols[i].type);
-    Put32(b, at + 4, cols[i].type == L ? 5 : 0);
-    Put32(b, at + 12, cols[i].size);
-    Put32(b, at + 16, cols[i].width);
-    Put32(b, at + 28, offset);
+    tsl::Store32(b.data(), at + 0, cols[i].type);
+    tsl::Store32(b.data(), at + 4, cols[i].type == L ? 5 : 0);
+    tsl::Store32(b.data(), at + 12, cols[i].size);
+    tsl::Store32(b.data(), at + 16, cols[i].width);
+    tsl::Store32(b.data(), at + 28, offset);
     PutStr(b, at + 36, cols[i].name);
     PutStr(b, at + 96, *cols[i].label != '\0' ? cols[i].label : cols[i].name);
     offset += cols[i].size;
@@ -60,7 +61,7 @@ struct RowBytes {
     return *this;
   }
   RowBytes& Long(size_t at, int32_t v) {
-    Put32(b, at, v);
+    tsl::Store32(b.data(), at, v);
     return *this;
   }
   std::string b;
@@ -114,11 +115,7 @@ const std::vector<Col> kEventIds = {{"EventID", "Event ID", S, 32, 32}, {"RuleNa
                                     {"RuleType", "Rule Type", S, 32, 10}, {"Editable", "", L, 4, 8},
                                     {"StdRule", "", L, 4, 7}};
 
-int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 struct Listed {
   Reply dict, result;

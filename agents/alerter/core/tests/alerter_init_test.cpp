@@ -14,6 +14,7 @@
 
 #include "alerter/alerter.h"
 #include "store/tstore.h"
+#include "tsl/bytes.h"
 #include "tsl/log.h"
 #include "tsl/status.h"
 
@@ -36,7 +37,7 @@ struct Col {
 };
 std::string Layout(const std::vector<int32_t>& header, const std::vector<Col>& cols) {
   std::string d(36 + 128 * cols.size(), '\0');
-  auto put = [&](size_t at, int32_t v) { std::memcpy(&d[at], &v, 4); };
+  auto put = [&](size_t at, int32_t v) { tsl::Store32(d.data(), at, v); };
   for (size_t i = 0; i < header.size(); ++i) put(4 * i, header[i]);
   for (size_t i = 0; i < cols.size(); ++i) {
     const size_t c = 36 + 128 * i;

@@ -15,6 +15,7 @@
 #include "alert_servers.h"
 #include "alerter/admin.h"
 #include "alerter/alerter.h"
+#include "testkit/data_words.h"
 #include "tsl/cfg.h"
 #include "tsl/status.h"
 
@@ -23,11 +24,7 @@ namespace {
 using testkit::Reply;
 using testkit::Session;
 
-int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 std::string Text(const std::string& d, size_t at, size_t width) {
   if (at >= d.size()) return {};
   return std::string(d.data() + at, strnlen(d.data() + at, std::min(width, d.size() - at)));

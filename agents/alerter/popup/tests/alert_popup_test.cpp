@@ -19,6 +19,7 @@
 #include "testkit/install_tree.h"
 #include "tmsg/message.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using alerttest::PopupChildren;
 
 std::string AlertData(int32_t incident, const std::string& message) {
   std::string d(24, '\0');
-  auto put = [&](size_t at, int32_t v) { std::memcpy(d.data() + at, &v, 4); };
+  auto put = [&](size_t at, int32_t v) { tsl::Store32(d.data(), at, v); };
   put(0, incident);
   put(4, 1);
   put(8, 1700000000);

@@ -14,6 +14,7 @@
 #include "alertpopup/popup_program.h"
 #include "popup_records.h"
 #include "testkit/ui_recorder.h"
+#include "tsl/bytes.h"
 #include "vzk/dialogs/alertdg.h"
 #include "vzk/tctree/tctree.h"
 #include "vzk/ui/dialog.h"
@@ -116,7 +117,7 @@ TEST_F(PopupProgram, RecordsThatAreNotWhatTheyClaimAreRefusedInStep) {
   const std::string good = popuptest::BytesOf(popuptest::Message(TMSG_TYPE_ALERT, AlertData(1, 1, kTime, "E", "A", "M")));
   std::string longerThanItsMessage = good + "xx";
   std::string outside = AlertData(1, 1, kTime, "E", "A", "M");
-  popuptest::Put32(outside, 16, 4000);
+  tsl::Store32(outside.data(), 16, 4000);
   const struct {
     const char* name;
     std::string record;

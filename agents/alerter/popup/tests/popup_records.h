@@ -15,11 +15,11 @@
 #include "testkit/alert_data.h"
 #include "tmsg/message.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 namespace popuptest {
 
 using testkit::alerts::AlertData;
-using testkit::alerts::Put32;
 
 // The handle of a message of type with data, from and to 7.3.1 (the caller frees it).
 inline TIPC_MSG* Message(long type, const std::string& data) {
@@ -36,10 +36,7 @@ inline std::string BytesOf(TIPC_MSG* m) {
 
 inline std::string Prefixed(uint32_t length, const std::string& body) {
   std::string r(4, '\0');
-  r[0] = static_cast<char>(length >> 24);
-  r[1] = static_cast<char>(length >> 16);
-  r[2] = static_cast<char>(length >> 8);
-  r[3] = static_cast<char>(length);
+  tsl::StoreBE32(r.data(), 0, static_cast<int32_t>(length));
   return r + body;
 }
 

@@ -22,6 +22,7 @@
 #include "testkit/run_program.h"
 #include "testkit/session_fixture.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 namespace {
 
@@ -81,11 +82,7 @@ class AlerterSession {
     TMSG_HEADER h{};
     TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
     const unsigned char* d = TSESS_GetMessageData(m);
-    auto word = [&](int i) {
-      int32_t v = 0;
-      std::memcpy(&v, d + 4 * i, 4);
-      return v;
-    };
+    auto word = [&](int i) { return tsl::Load32(d, 4 * size_t(i)); };
     auto text = [&](int i) {
       const int32_t at = word(3 + i);
       if (at <= 0 || at >= h.dataLength) return std::string();

@@ -26,6 +26,7 @@
 #include "store/tcatalog.h"
 #include "store/tpartition.h"
 #include "store/tstore.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -229,8 +230,8 @@ using ContextPtr = std::unique_ptr<TPARTCONTEXT, ContextFree>;
 inline void Poke(const std::string& file, long pos, int32_t value) {
   std::FILE* f = std::fopen(file.c_str(), "r+b");
   if (f == nullptr) return;
-  unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  unsigned char b[4];
+  tsl::StoreLE32(b, 0, value);
   std::fseek(f, pos, SEEK_SET);
   std::fwrite(b, 1, 4, f);
   std::fclose(f);

@@ -8,6 +8,7 @@
 #include "fuzz_file.h"
 #include "history/tkeyindex_iter.h"
 #include "store/tkeyindex.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 76) return 0;
   const std::string file = FuzzFolder() + "/F_000_0.ndx";
   if (!WriteInput(file, data, size)) return 0;
-  auto word = [&](size_t at) { return int32_t(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | uint32_t(data[at + 3]) << 24); };
+  auto word = [&](size_t at) { return tsl::LoadLE32(data, at); };
   TDICT* d = nullptr;
   TSL_CreateDict(&d, nullptr, 1, 1, 1);
   tsl::Store32(d, 12, 1);

@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "testkit/analyzer_tree.h"
+#include "testkit/data_words.h"
 
 namespace {
 
 using testkit::AnalyzerTree;
 using testkit::Reply;
 
-int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 struct History {
   AnalyzerTree t;

@@ -18,7 +18,9 @@
 #include "select_fixture.h"
 #include "store/tstore.h"
 #include "store_fixture.h"
+#include "testkit/data_words.h"
 #include "testkit/install_tree.h"
+#include "tsl/bytes.h"
 #include "tsl/clock.h"
 
 namespace {
@@ -31,12 +33,6 @@ using testkit::Session;
 
 // ---- Layouts written out by hand ----
 
-void Put32(std::string& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
-int32_t Get32(const std::string& b, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
 void PutText(std::string& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
 
 struct Col {
@@ -45,17 +41,17 @@ struct Col {
 };
 std::string Dictionary(const std::vector<Col>& cols) {
   std::string d(36 + 128 * cols.size(), '\0');
-  Put32(d, 0, int32_t(cols.size()));
-  Put32(d, 4, 1);
-  Put32(d, 8, 2);
-  Put32(d, 12, 1);
+  tsl::Store32(d.data(), 0, int32_t(cols.size()));
+  tsl::Store32(d.data(), 4, 1);
+  tsl::Store32(d.data(), 8, 2);
+  tsl::Store32(d.data(), 12, 1);
   for (size_t i = 0; i < cols.size(); ++i) {
     const size_t c = 36 + 128 * i;
-    Put32(d, c + 0, cols[i].type);
-    Put32(d, c + 4, cols[i].format);
-    Put32(d, c + 12, cols[i].size);
-    Put32(d, c + 16, cols[i].width);
-    Put32(d, c + 28, cols[i].offset);
+    tsl::Store32(d.data(), c + 0, cols[i].type);
+    tsl::Store32(d.data(), c + 4, cols[i].format);
+    tsl::Store32(d.data(), c + 12, cols[i].size);
+    tsl::Store32(d.data(), c + 16, cols[i].width);
+    tsl::Store32(d.data(), c + 28, cols[i].offset);
     PutText(d, c + 36, cols[i].name);
     PutText(d, c + 96, cols[i].name);  // the heading is the name
   }
@@ -79,10 +75,10 @@ std::string ColumnRow(const std::string& table, const std::string& column, int32
   std::string r(272, '\0');
   PutText(r, 0, table);
   PutText(r, 128, column);
-  Put32(r, 256, type);
-  Put32(r, 260, precision);
-  Put32(r, 264, length);
-  Put32(r, 268, scale);
+  tsl::Store32(r.data(), 256, type);
+  tsl::Store32(r.data(), 260, precision);
+  tsl::Store32(r.data(), 264, length);
+  tsl::Store32(r.data(), 268, scale);
   return r;
 }
 // The column rows of one store of the store tests' layout: pseudo-columns, then its own.
@@ -105,8 +101,8 @@ std::vector<std::string> StoreColumnRows(const std::string& table) {
 // A status reply: location, code, error number, 128 characters of text.
 std::string Status(int32_t location, int32_t rc, const std::string& text) {
   std::string s(140, '\0');
-  Put32(s, 0, location);
-  Put32(s, 4, rc);
+  tsl::Store32(s.data(), 0, location);
+  tsl::Store32(s.data(), 4, rc);
   PutText(s, 12, text);
   return s;
 }
@@ -115,10 +111,10 @@ std::string Status(int32_t location, int32_t rc, const std::string& text) {
 // two time words and the milliseconds are the agent's now and are checked for range.
 std::string Block(const std::vector<std::string>& rows, int32_t rowLength, const std::string& got) {
   std::string b(32 + rows.size() * size_t(rowLength), '\0');
-  Put32(b, 0, 1);
-  Put32(b, 8, 0);
-  Put32(b, 12, int32_t(rows.size()));
-  Put32(b, 16, rowLength);
+  tsl::Store32(b.data(), 0, 1);
+  tsl::Store32(b.data(), 8, 0);
+  tsl::Store32(b.data(), 12, int32_t(rows.size()));
+  tsl::Store32(b.data(), 16, rowLength);
   for (size_t i = 0; i < rows.size(); ++i) PutText(b, 28 + i * size_t(rowLength), rows[i]);
   if (got.size() == b.size()) {
     std::memcpy(&b[4], got.data() + 4, 4);
@@ -293,8 +289,8 @@ TEST_F(QueryAgent, ListTablesWithoutPrepareRunsToItsEndAndIsGone) {
   const std::string want = Block({TableRow("QOR1.ORA1.SESSIONS"), TableRow("QOR2.ora1x.LOCKS")}, 128, r[3].data);
   EXPECT_EQ(r[3].data, want);
   const int32_t now = int32_t(time(nullptr));
-  EXPECT_NEAR(Get32(r[3].data, 4), now, 120);
-  EXPECT_EQ(Get32(r[3].data, 20), Get32(r[3].data, 4));
+  EXPECT_NEAR(testkit::Word(r[3].data, 4), now, 120);
+  EXPECT_EQ(testkit::Word(r[3].data, 20), testkit::Word(r[3].data, 4));
   EXPECT_EQ(r[4].data, Status(22040030, -7, "End of file on result set for Fetch Command"));
   EXPECT_EQ(One(admin_, "CLOSE 1").data, Status(22130040, -1, "Close Object Failed!  Object 1 does not exist"));
 
@@ -399,11 +395,11 @@ TEST_F(QueryAgent, SetReleaseParseErrorsAndResultFiles) {
   const Reply bad = One(admin_, "select a from t;;");
   ASSERT_EQ(bad.type, TMSG_TYPE_STATUSARRAY);
   ASSERT_GE(bad.data.size(), 8u + 140u);
-  EXPECT_EQ(Get32(bad.data, 0), 1);
+  EXPECT_EQ(testkit::Word(bad.data, 0), 1);
   EXPECT_EQ(bad.data.substr(8, 140), Status(22110020, -1, "Syntax Error(Missing eof): Near ';'."));
   const Reply deep = One(admin_, "select " + std::string(40, '(') + "a from t");
   ASSERT_EQ(deep.type, TMSG_TYPE_STATUSARRAY);
-  EXPECT_EQ(Get32(deep.data, 8), 22110021);
+  EXPECT_EQ(testkit::Word(deep.data, 8), 22110021);
 
   // RELEASE has no answer: the next message is the answer to the ping after it.
   admin_.SendCommand("RELEASE", &agent_);
@@ -447,7 +443,7 @@ void SelectStore(const std::string& data, const std::string& folder, const std::
 
 std::string SelectRow(int32_t a, const std::string& s) {
   std::string r(12, '\0');
-  Put32(r, 0, a);
+  tsl::Store32(r.data(), 0, a);
   PutText(r, 4, s);
   return r;
 }
@@ -478,15 +474,15 @@ TEST_F(QuerySelect, SelectAnswersItsObjectDictionaryRowsAndEnd) {
   StartAll();
   const std::string dict = [] {
     std::string d = Dictionary({{"s", 11, 0, 8, 10, 0}, {"a", 3, 5, 4, 10, 8}, {"a*2", 6, 10, 8, 12, 12}});
-    Put32(d, 36 + 2 * 128 + 8, 2);     // a computed column's scale
-    Put32(d, 36 + 2 * 128 + 20, 1);    // and its sixth value
+    tsl::Store32(d.data(), 36 + 2 * 128 + 8, 2);     // a computed column's scale
+    tsl::Store32(d.data(), 36 + 2 * 128 + 20, 1);    // and its sixth value
     std::memset(&d[36 + 2 * 128 + 96], 0, 32);  // no heading without an alias
     return d;
   }();
   const auto row = [](const std::string& s, int32_t a) {
     std::string r(20, '\0');
     PutText(r, 0, s);
-    Put32(r, 8, a);
+    tsl::Store32(r.data(), 8, a);
     const double d = a * 2.0;
     std::memcpy(&r[12], &d, 8);
     return r;
@@ -540,8 +536,8 @@ TEST_F(QuerySelect, ALongSelectAnswersMeanwhileAndEndsOnCloseOrStop) {
   Reply report = admin_.Wait(exec, 30000);
   ASSERT_EQ(report.type, TMSG_TYPE_STATUSREPORT);
   ASSERT_EQ(report.data.size(), 152u);
-  EXPECT_EQ(Get32(report.data, 0), -1);
-  EXPECT_EQ(Get32(report.data, 4), 0);
+  EXPECT_EQ(testkit::Word(report.data, 0), -1);
+  EXPECT_EQ(testkit::Word(report.data, 4), 0);
   EXPECT_EQ(std::string(report.data.data() + 24, strnlen(report.data.data() + 24, 128)),
             "Still executing object 1.  row count=0");
   EXPECT_EQ(report.from.w[2], 1);
@@ -667,7 +663,7 @@ TEST_F(QuerySelect, ProgressReportsOfAllThreePasses) {
   // Every report has a text and a percentage of its pass, in order.
   int32_t last = -1;
   for (const Reply& rep : reports) {
-    const int32_t pct = Get32(rep.data, 0), count = Get32(rep.data, 4);
+    const int32_t pct = testkit::Word(rep.data, 0), count = testkit::Word(rep.data, 4);
     const std::string text(rep.data.data() + 24, strnlen(rep.data.data() + 24, 128));
     char want[160];
     if (pct == -1) {

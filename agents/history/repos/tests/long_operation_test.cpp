@@ -4,31 +4,28 @@
 
 #include "repos_fixture.h"
 #include "testkit/old_store_writer.h"
+#include "tsl/bytes.h"
 
 namespace {
 
 using namespace repostest;
 
-void Put32(std::vector<unsigned char>& d, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) d[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 // The dictionary the test agent sends for "columns NAME:STRING:16 VALUE:LONG", in file form.
 std::vector<unsigned char> NameValueDictionary() {
   std::vector<unsigned char> d(tsl::DictSize(2), 0);
-  Put32(d, 0, 2);
-  Put32(d, 12, 1);
-  Put32(d, 16, 1);
+  tsl::StoreLE32(d.data(), 0, 2);
+  tsl::StoreLE32(d.data(), 12, 1);
+  tsl::StoreLE32(d.data(), 16, 1);
   const struct {
     const char* name;
     int32_t type, size, offset;
   } cols[] = {{"NAME", TSL_TYPE_STRING, 16, 0}, {"VALUE", TSL_TYPE_LONG, 4, 16}};
   for (size_t c = 0; c < 2; ++c) {
     const size_t at = tsl::kDictHeaderSize + tsl::kDictColumnSize * c;
-    Put32(d, at, cols[c].type);
-    Put32(d, at + 12, cols[c].size);
-    Put32(d, at + 16, cols[c].type == TSL_TYPE_STRING ? 16 : 10);
-    Put32(d, at + 28, cols[c].offset);
+    tsl::StoreLE32(d.data(), at, cols[c].type);
+    tsl::StoreLE32(d.data(), at + 12, cols[c].size);
+    tsl::StoreLE32(d.data(), at + 16, cols[c].type == TSL_TYPE_STRING ? 16 : 10);
+    tsl::StoreLE32(d.data(), at + 28, cols[c].offset);
     std::memcpy(d.data() + at + tsl::kColNameOffset, cols[c].name, std::strlen(cols[c].name));
   }
   return d;
@@ -46,7 +43,7 @@ void WriteOldStore(const Repos& r, const std::string& name, int partitions, int 
     for (int k = 0; k < perPartition; ++k, ++n) {
       std::vector<unsigned char> row(20, 0);
       std::memcpy(row.data(), "OLD", 3);
-      Put32(row, 16, 1000 + n);
+      tsl::StoreLE32(row.data(), 16, 1000 + n);
       part.records.push_back(testkit::OldRecord{first + n, {testkit::OldBlock{0, 1, 20, row, first + n, 0}}});
     }
     parts.push_back(std::move(part));

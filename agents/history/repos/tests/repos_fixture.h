@@ -12,6 +12,7 @@
 #include "history/tstore_iter.h"
 #include "store/tstore.h"
 #include "testkit/analyzer_tree.h"
+#include "testkit/data_words.h"
 #include "tsl/cfg.h"
 #include "tsl/result.h"
 
@@ -19,16 +20,11 @@ namespace repostest {
 
 using testkit::AnalyzerTree;
 
-inline int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 inline std::string Text(const std::string& d, size_t at, size_t size) {
   if (at >= d.size()) return {};
   return std::string(d.data() + at, strnlen(d.data() + at, std::min(size, d.size() - at)));
 }
-
 
 // The texts of a reply: a status's, or every one of a status stack's.
 inline std::vector<std::string> Texts(const testkit::Reply& r) {

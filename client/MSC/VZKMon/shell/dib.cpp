@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "tsl/bytes.h"
+
 namespace {
 
 // A bitmap larger than this many pixels is refused: RLE bits can describe any size in a few
@@ -13,17 +15,12 @@ constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
 uint16_t U16(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
-uint32_t U32(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
+uint32_t U32(std::span<const uint8_t> b, size_t at) { return static_cast<uint32_t>(tsl::LoadLE32(b.data(), at)); }
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { tsl::StoreLE32(b.data(), at, static_cast<int32_t>(v)); }
 
 bool IsCore(std::span<const uint8_t> dib) { return DibHeaderSize(dib) == kBitmapCoreHeaderSize; }
 

@@ -1,4 +1,5 @@
 #include "result_rows.h"
+#include "tsl/bytes.h"
 
 #include <strings.h>
 
@@ -11,17 +12,11 @@ namespace {
 constexpr size_t kDictHeader = 36, kDictColumn = 128, kNameAt = 36, kNameSize = 60;
 constexpr size_t kResultHeader = 8, kBlockHeader = 20;
 
-int32_t Word(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 }  // namespace
 
 bool ResultRows::Find(const char* name, Column* out) const {
   if (dict_ == nullptr || dictLength_ < kDictHeader) return false;
-  const int64_t columns = Word(dict_);
+  const int64_t columns = tsl::Load32(dict_);
   for (int64_t i = 0; i < columns; ++i) {
     const size_t at = kDictHeader + kDictColumn * static_cast<size_t>(i);
     if (at + kDictColumn > dictLength_) return false;
@@ -29,10 +24,10 @@ bool ResultRows::Find(const char* name, Column* out) const {
     const auto* n = reinterpret_cast<const char*>(rec + kNameAt);
     const std::string colName(n, strnlen(n, kNameSize));
     if (strcasecmp(colName.c_str(), name) != 0) continue;
-    out->type = Word(rec);
-    out->size = Word(rec + 12);
-    out->offset = Word(rec + 28);
-    out->block = Word(rec + 32);
+    out->type = tsl::Load32(rec);
+    out->size = tsl::Load32(rec, 12);
+    out->offset = tsl::Load32(rec, 28);
+    out->block = tsl::Load32(rec, 32);
     return true;
   }
   return false;
@@ -42,16 +37,16 @@ bool ResultRows::SelectBlock(int32_t blockId) {
   rows_ = nullptr;
   rowCount_ = rowLength_ = 0;
   if (result_ == nullptr || resultLength_ < kResultHeader) return false;
-  const int64_t blocks = Word(result_);
+  const int64_t blocks = tsl::Load32(result_);
   size_t at = kResultHeader;
   for (int64_t b = 0; b < blocks; ++b) {
     if (at + kBlockHeader > resultLength_) return false;
     const unsigned char* h = result_ + at;
-    const int32_t count = Word(h + 4), length = Word(h + 8);
+    const int32_t count = tsl::Load32(h, 4), length = tsl::Load32(h, 8);
     if (count < 0 || length < 0) return false;
     const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(length);
     if (bytes > resultLength_ - at - kBlockHeader) return false;
-    if (Word(h) == blockId) {
+    if (tsl::Load32(h) == blockId) {
       rows_ = h + kBlockHeader;
       rowCount_ = count;
       rowLength_ = length;
@@ -80,7 +75,7 @@ bool ResultRows::Long(int32_t row, const Column& c, int32_t* out) const {
   if (c.size < 4) return false;
   const unsigned char* p = Cell(row, c, 4);
   if (p == nullptr) return false;
-  *out = Word(p);
+  *out = tsl::Load32(p);
   return true;
 }
 

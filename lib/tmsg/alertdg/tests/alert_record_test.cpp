@@ -11,13 +11,14 @@
 namespace alertdg_test = testkit::alerts;
 #include "tmsg/alert_record.h"
 #include "tmsg/message.h"
+#include "tmsg/payload.h"
 #include "tmsg/session.h"
+#include "tsl/bytes.h"
 
 namespace {
 
 using alertdg_test::AlertData;
 using alertdg_test::kTime;
-using alertdg_test::Put32;
 using talertdg::AlertRecord;
 
 class AlertRecordTest : public ::testing::Test {
@@ -78,7 +79,7 @@ TEST_F(AlertRecordTest, OffsetsAndTextsOutsideTheDataAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string d = good;
-    if (c.word != 0) Put32(d, c.word, c.offset);
+    if (c.word != 0) tsl::Store32(d.data(), c.word, c.offset);
     else d.resize(c.cut);
     AlertRecord r;
     r.message = "untouched";
@@ -92,16 +93,11 @@ TEST_F(AlertRecordTest, OffsetsAndTextsOutsideTheDataAreRefused) {
 TEST_F(AlertRecordTest, MessagesOfEitherByteOrderAndOtherTypes) {
   // A sender of the other byte order: its words swapped, the header saying so.
   std::string d = AlertData(42, 2, kTime, "TA1.DISK", "", "Disk C is full");
-  for (size_t w = 0; w < 24; w += 4) {
-    uint32_t v = 0;
-    std::memcpy(&v, d.data() + w, 4);
-    v = __builtin_bswap32(v);
-    std::memcpy(d.data() + w, &v, 4);
-  }
+  for (size_t w = 0; w < 24; w += 4) tsl::Store32(d.data(), w, TIPC_SwapLong(tsl::Load32(d.data(), w)));
   TIPC_MSG* m = alertdg_test::LocalMessage(TMSG_TYPE_ALERT, d);
   ASSERT_FALSE(TIPC_IsBadPointer(m));
   const int32_t otherOrder = std::endian::native == std::endian::little ? 1 : 0;  // 1: big-endian
-  std::memcpy(reinterpret_cast<unsigned char*>(TMSG_GetHeader(m)) + 24, &otherOrder, 4);
+  tsl::Store32(TMSG_GetHeader(m), 24, otherOrder);
   AlertRecord r;
   ASSERT_TRUE(talertdg::ReadAlertMessage(m, &r));
   EXPECT_EQ(r.incident, 42);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
 
@@ -57,11 +58,7 @@ int FileWrite(void* s, long pos, unsigned long size, const void* buf) {
 // Key references are the keys themselves.
 int CompareInts(TRBTRUNK*, long a, long b) { return (a > b) - (a < b); }
 
-int32_t At(const MemStore& s, long pos, int field) {
-  int32_t v;
-  std::memcpy(&v, s.bytes.data() + pos + field * 4, 4);
-  return v;
-}
+int32_t At(const MemStore& s, long pos, int field) { return tsl::Load32(s.bytes.data(), size_t(pos + field * 4)); }
 enum Field { kColour, kLeft, kRight, kParent, kKey, kData };
 
 // Checks the red-black rules straight from the stored bytes; returns the black height, or

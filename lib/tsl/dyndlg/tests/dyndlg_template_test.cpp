@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/dyndlg_command.h"
 #include "tsl/dyndlg_layout.h"
 #include "tsl/dyndlg_template.h"
@@ -296,11 +297,7 @@ TEST(DynDlgWire, RequestAndAnswerData) {
   ASSERT_TRUE(ReadDialogRequest(d.data(), 16, &r));
   EXPECT_EQ(r.templateText, "");
 
-  auto word = [](const std::vector<unsigned char>& v, size_t at) {
-    int32_t x = 0;
-    std::memcpy(&x, v.data() + at, 4);
-    return x;
-  };
+  auto word = [](const std::vector<unsigned char>& v, size_t at) { return tsl::Load32(v.data(), at); };
   const std::string answer(5000, 'a');  // longer than any fixed block
   const std::vector<unsigned char> a = DialogReplyData(77, 1, answer);
   ASSERT_EQ(a.size(), 16 + answer.size() + 1 + 4);

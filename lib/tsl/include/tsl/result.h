@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "tsl/bytes.h"
+
 struct TRESULT;     // 8-byte header {blockCount, timeStamp}, then the blocks
 struct TDATABLOCK;  // 20-byte header {blockId, rowCount, rowLength, seconds, milliseconds}, then rows
 struct TDICT;       // 36-byte header, then 128-byte column records
@@ -29,15 +31,6 @@ inline constexpr size_t kDictHeaderSize = 36;
 inline constexpr size_t kDictColumnSize = 128;
 inline constexpr size_t kColNameOffset = 36, kColNameSize = 60;
 inline constexpr size_t kColLabelOffset = 96, kColLabelSize = 32;
-
-inline int32_t Load32(const void* base, size_t offset) {
-  int32_t v;
-  std::memcpy(&v, static_cast<const unsigned char*>(base) + offset, 4);
-  return v;
-}
-inline void Store32(void* base, size_t offset, int32_t v) {
-  std::memcpy(static_cast<unsigned char*>(base) + offset, &v, 4);
-}
 
 // Result header.
 inline int32_t ResultBlockCount(const TRESULT* r) { return Load32(r, 0); }

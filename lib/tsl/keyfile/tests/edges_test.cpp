@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "raw_file.h"
+#include "tsl/bytes.h"
 #include "tsl/keyfile/keyfile.h"
 #include "tsl/keyfile/records.h"
 #include "tsl/keyfile/repair.h"
@@ -38,12 +39,13 @@ class KeyfileEdges : public ::testing::Test {
     size_t got = std::fread(b, 1, size_t(width), f);
     std::fclose(f);
     EXPECT_EQ(got, size_t(width));
-    uint32_t v = uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
-    return width == 2 ? int32_t(int16_t(v)) : int32_t(v);
+    const int32_t v = tsl::LoadLE32(b);
+    return width == 2 ? int32_t(int16_t(v)) : v;
   }
   void Poke(long off, int32_t v, int width = 4) {
     FILE* f = std::fopen(path_.c_str(), "r+b");
-    unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    unsigned char b[4];
+    tsl::StoreLE32(b, 0, v);
     std::fseek(f, off, SEEK_SET);
     std::fwrite(b, 1, size_t(width), f);
     std::fclose(f);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/keyfile/keyfile.h"
 
 namespace {
@@ -443,8 +444,8 @@ class Harness {
       unsigned char b[4] = {};
       std::fseek(fp, off, SEEK_SET);
       EXPECT_EQ(std::fread(b, 1, size_t(w), fp), size_t(w));
-      uint32_t v = w == 4 ? uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24) : uint32_t(b[0] | b[1] << 8);
-      return w == 4 ? int32_t(v) : int32_t(int16_t(v));
+      const int32_t v = tsl::LoadLE32(b);
+      return w == 4 ? v : int32_t(int16_t(v));
     };
     int32_t n = word(12, 4);
     int levels = word(28, 4);

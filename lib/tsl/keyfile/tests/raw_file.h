@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
+
 namespace kftest {
 
 // A counter of this process's input and output so far ("rchar": bytes read through
@@ -44,13 +46,8 @@ inline void WriteAt(const std::string& path, long off, const std::vector<uint8_t
 }
 
 // Little-endian fields of a byte image.
-inline int32_t Word(const std::vector<uint8_t>& b, size_t off) {
-  return int32_t(uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
-                 uint32_t(b[off + 3]) << 24);
-}
-inline void PutWord(std::vector<uint8_t>& b, size_t off, int32_t v) {
-  for (int i = 0; i < 4; ++i) b[off + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
-}
+inline int32_t Word(const std::vector<uint8_t>& b, size_t off) { return tsl::LoadLE32(b.data(), off); }
+inline void PutWord(std::vector<uint8_t>& b, size_t off, int32_t v) { tsl::StoreLE32(b.data(), off, v); }
 inline int Half(const std::vector<uint8_t>& b, size_t off) { return int16_t(b[off] | b[off + 1] << 8); }
 
 }  // namespace kftest

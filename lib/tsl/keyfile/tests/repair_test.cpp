@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tsl/bytes.h"
 #include "tsl/keyfile/keyfile.h"
 #include "tsl/keyfile/records.h"
 #include "tsl/keyfile/repair.h"
@@ -286,8 +287,9 @@ TEST_F(Repair, VerifierCodes) {
   };
   const int32_t root = Root();
   auto le = [](int32_t v, int n) {
-    std::vector<uint8_t> b;
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    std::vector<uint8_t> b(4);
+    tsl::StoreLE32(b.data(), 0, v);
+    b.resize(size_t(n));
     return b;
   };
   const int32_t leaf1Left = Word(ReadAt(base_, NodeOff(1), 12), 8);

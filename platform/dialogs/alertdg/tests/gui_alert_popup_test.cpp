@@ -18,6 +18,7 @@
 namespace alertdg_test = testkit::alerts;
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
+#include "tsl/bytes.h"
 #include "vzk/dialogs/alertdg.h"
 #include "vzk/tctree/tctree.h"
 #include "vzk/ui/dialog.h"
@@ -175,7 +176,7 @@ TEST_F(AlertPopup, MessagesThatAreNoAlertsAreRefusedAndStayTheCallers) {
   std::string d = AlertData(1, 1, kTime, "EO", "AO", "MSG");
   const std::string outside = [&] {
     std::string b = d;
-    alertdg_test::Put32(b, 16, 4000);
+    tsl::Store32(b.data(), 16, 4000);
     return b;
   }();
   const std::string unended = d.substr(0, d.size() - 1);

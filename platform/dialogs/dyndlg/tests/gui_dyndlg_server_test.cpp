@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/data_words.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
@@ -30,11 +31,7 @@ using ::testing::Not;
 
 constexpr const char* kLogin = "DLGTITLE=Login;USER=;PASSWORD={,STYLE=PAS};DLGRESULT=OKCANCEL;";
 
-int32_t Word(const std::string& d, size_t at) {
-  int32_t v = 0;
-  if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
+using testkit::Word;
 
 // The data of a 530: words 0, request id, reply wanted, 0, then the template and its zero.
 std::string Request(int32_t word0, int32_t id, int32_t reply, const std::string& templ) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "store/tkeyindex.h"
+#include "tsl/bytes.h"
 #include "tsl/result.h"
 #include "tsl/status.h"
 
@@ -19,8 +20,8 @@ int main(int argc, char** argv) {
   // A one-column dictionary of the index's own key size and type.
   unsigned char h[76] = {};
   std::ifstream(argv[1], std::ios::binary).read(reinterpret_cast<char*>(h), sizeof h);
-  const int32_t size = int32_t(h[44] | h[45] << 8 | h[46] << 16 | uint32_t(h[47]) << 24);
-  const int32_t type = int32_t(h[48] | h[49] << 8 | h[50] << 16 | uint32_t(h[51]) << 24);
+  const int32_t size = tsl::LoadLE32(h, 44);
+  const int32_t type = tsl::LoadLE32(h, 48);
   TDICT* d = nullptr;
   TSL_CreateDict(&d, nullptr, 1, 1, 1);
   tsl::Store32(d, 12, 1);

@@ -7,6 +7,7 @@
 
 #include "shell_fixture.h"
 #include "testkit/ui_recorder.h"
+#include "tsl/bytes.h"
 #include "vzkmon/image_well.h"
 
 namespace {
@@ -24,11 +25,6 @@ std::string Hex(uint32_t rgb) {
   return b;
 }
 
-uint32_t Le32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return v;
-}
 uint32_t Le16(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
 }
@@ -161,8 +157,8 @@ TEST_F(ConsoleImageWell, JoinsStoresAndLoadsThePictures) {
   // The forms ImageMagick wrote: bits per pixel, compression, header size.
   EXPECT_EQ(Le16(ReadFile(Path("MONO.bmp")), 28), 1u);
   EXPECT_EQ(Le16(ReadFile(Path("FOUR.bmp")), 28), 4u);
-  EXPECT_EQ(Le32(ReadFile(Path("RLE.bmp")), 30), 1u);
-  EXPECT_EQ(Le32(ReadFile(Path("CORE.bmp")), 14), 12u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32((ReadFile(Path("RLE.bmp"))).data(), 30)), 1u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32((ReadFile(Path("CORE.bmp"))).data(), 14)), 12u);
   CTarnImageWell w(24);
   ASSERT_TRUE(w.Compile(db_, kPictures, ui_));
   EXPECT_TRUE(ui_.boxes.empty());
@@ -188,17 +184,17 @@ TEST_F(ConsoleImageWell, JoinsStoresAndLoadsThePictures) {
   const uint32_t image = ((24 * 96 + 31) / 32) * 4 * 15;
   ASSERT_EQ(file.size(), 54 + image);
   EXPECT_EQ(file.substr(0, 2), "BM");
-  EXPECT_EQ(Le32(file, 2), 54 + image);
-  EXPECT_EQ(Le32(file, 6), 0u);
-  EXPECT_EQ(Le32(file, 10), 54u);
-  EXPECT_EQ(Le32(file, 14), 40u);
-  EXPECT_EQ(Le32(file, 18), 96u);
-  EXPECT_EQ(Le32(file, 22), 15u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 2)), 54 + image);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 6)), 0u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 10)), 54u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 14)), 40u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 18)), 96u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 22)), 15u);
   EXPECT_EQ(Le16(file, 26), 1u);
   EXPECT_EQ(Le16(file, 28), 24u);
-  EXPECT_EQ(Le32(file, 30), 0u);
-  EXPECT_EQ(Le32(file, 34), image);
-  for (size_t at : {38, 42, 46, 50}) EXPECT_EQ(Le32(file, at), 0u) << at;
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 30)), 0u);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 34)), image);
+  for (size_t at : {38, 42, 46, 50}) EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), at)), 0u) << at;
   // ImageMagick reads the stored well with every picture in its place.
   const CTarnBitmap decoded = DecodeStored();
   ASSERT_EQ(decoded.width, 96);
@@ -331,10 +327,10 @@ TEST_F(ConsoleImageWell, EightBitDisplayStoresAPalettedWell) {
   const std::string file = ReadBlob(kWell, "IMAGEWELL_00.BMP");
   const uint32_t image = ((8 * 32 + 31) / 32) * 4 * 15;
   ASSERT_EQ(file.size(), 14 + 40 + 1024 + image);
-  EXPECT_EQ(Le32(file, 2), file.size());
-  EXPECT_EQ(Le32(file, 10), 14u + 40 + 1024);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 2)), file.size());
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 10)), 14u + 40 + 1024);
   EXPECT_EQ(Le16(file, 28), 8u);
-  EXPECT_EQ(Le32(file, 34), image);
+  EXPECT_EQ(static_cast<uint32_t>(tsl::LoadLE32(file.data(), 34)), image);
   // Red, blue and the marker are colours of the default palette: they come back as they were.
   const CTarnBitmap stored = DecodeStored();
   ASSERT_EQ(stored.width, 32);
