@@ -76,7 +76,7 @@ int32_t InstanceIdOf(HTSESS s, const TDATA_OBJECT& o, const unsigned char* resul
   const int32_t a[2] = {o.agent.w[0], o.agent.w[1]};
   const int i = tdata::FindAgentByAddress(s, a);
   const bool inSynch = i >= 0 && tdata::LoadAgent(s, i).inSynch != 0;
-  const int32_t stamp = tmsg::LoadHost32(result + 4);
+  const int32_t stamp = tsl::Load32(result, 4);
   return inSynch || stamp == 0 ? SynchIdOf(s, o) : stamp;
 }
 
