@@ -70,7 +70,11 @@ def programs(build):
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         if props.get("DISABLED"):
             continue
-        binary = next((c for c in command if os.path.dirname(os.path.realpath(c)) == tests_dir), None)
+        # A GoogleTest program of the build, run as it is or under xvfb-run.
+        runs = command[:1]
+        if command and os.path.basename(command[0]) == "xvfb-run":
+            runs = command[1:]
+        binary = next((c for c in runs if os.path.dirname(os.path.realpath(c)) == tests_dir), None)
         if binary is None:
             continue
         p = found.setdefault(binary, {
