@@ -30,7 +30,7 @@
 #include "nuv/os_driver.h"
 #include "nuv/os_probes.h"
 #include "nuv/tdbc.h"
-#include "tqor/admin_setup.h"
+#include "qorfiles/admin_setup.h"
 #include "tsl/cfg.h"
 #include "vzk/os/process.h"
 #include "vzk/sysinfo/filesystems.h"

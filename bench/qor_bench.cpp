@@ -41,11 +41,11 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "qorfiles/admin_setup.h"
+#include "qorfiles/security.h"
+#include "qorfiles/security.h"
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
-#include "tqor/admin_setup.h"
-#include "tqor/security.h"
-#include "tqor/security.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
 #include "vzk/os/process.h"

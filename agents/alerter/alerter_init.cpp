@@ -8,7 +8,7 @@
 #include "alerter/alerter.h"
 #include "alerter/id_files.h"
 #include "alerter_internal.h"
-#include "tqor/rudp.h"
+#include "qorfiles/rudp.h"
 #include "tsl/status.h"
 
 using talerter::Loc;

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <memory>
 
+#include "qorfiles/qordata.h"
 #include "tmsg/enum.h"
-#include "tqor/qordata.h"
 #include "tsl/result.h"
 #include "vzk/registry/registry.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "qorfiles/rudp.h"
 #include "talert/alert_proxy.h"
-#include "tqor/rudp.h"
 #include "tsl/clock.h"
 #include "tsl/locks.h"
 #include "tsl/signals.h"

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "tqor/admin_setup.h"
-#include "tqor/security.h"
-#include "tqor/server_commands.h"
+#include "qorfiles/admin_setup.h"
+#include "qorfiles/command_language.h"
+#include "qorfiles/security.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
 

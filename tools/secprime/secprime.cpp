@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "tqor/admin_setup.h"
-#include "tqor/security.h"
+#include "qorfiles/admin_setup.h"
+#include "qorfiles/security.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
 #include "tsl/strings.h"

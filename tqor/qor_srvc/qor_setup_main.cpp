@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "tqor/admin_setup.h"
+#include "qorfiles/admin_setup.h"
 #include "tsl/locks.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tqor/server_settings.h"
+#include "qorfiles/settings.h"
 #include "tqor/server_state.h"
 #include "tsl/status.h"
 #include "vzk/os/process.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <string>
 
+#include "qorfiles/settings.h"
 #include "server_sessions_internal.h"
-#include "tqor/server_settings.h"
 #include "tsl/log.h"
 
 namespace {

@@ -21,13 +21,6 @@ bool BadHandle(HTQOR q) {
 }
 }  // namespace
 
-void TQOR_CopyField(char* dst, size_t size, const char* src) {
-  if (size == 0) return;
-  const size_t n = src ? strnlen(src, size - 1) : 0;
-  if (n > 0) std::memcpy(dst, src, n);
-  std::memset(dst + n, 0, size - n);
-}
-
 void TQOR_SetConfigPath(const char* path) {
   std::string p = path ? path : "";
   if (p.size() > 511) p.resize(511);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "tqor/qordata.h"
+#include "qorfiles/qordata.h"
 #include "tqor/server_commands.h"
 #include "tqor/server_state.h"
 #include "tsl/status.h"

@@ -111,11 +111,6 @@ void Put32(std::string& b, size_t off, int32_t v) {
 
 }  // namespace
 
-void TQOR_ANSWER::Set(const std::string& t, bool isFailure) {
-  text = t.size() > TQOR_ANSWER_MAX ? t.substr(0, TQOR_ANSWER_MAX) : t;
-  failed = isFailure;
-}
-
 int TQOR_ClassifyCommand(const char* command) {
   if (command == nullptr) return TQOR_CMD_UNKNOWN;
   const auto w = Words(command, 2);

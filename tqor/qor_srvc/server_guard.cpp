@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
+#include "qorfiles/rudp.h"
+#include "qorfiles/security.h"
+#include "qorfiles/settings.h"
 #include "server_sessions_internal.h"
-#include "tqor/rudp.h"
-#include "tqor/security.h"
-#include "tqor/server_settings.h"
 #include "tsl/status.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "qorfiles/settings.h"
 #include "server_hb_util.h"
-#include "tqor/server_settings.h"
 #include "tqor/server_state.h"
 #include "tsl/status.h"
 

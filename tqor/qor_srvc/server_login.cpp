@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "qorfiles/settings.h"
 #include "server_sessions_internal.h"
 #include "tqor/server_guard.h"
-#include "tqor/server_settings.h"
 #include "tsl/status.h"
 
 using tqor::Name;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "qorfiles/settings.h"
 #include "server_q2q.h"
 #include "tqor/server_guard.h"
 #include "tqor/server_qorlist.h"
-#include "tqor/server_settings.h"
 #include "tsl/status.h"
 
 using q2q::Text;

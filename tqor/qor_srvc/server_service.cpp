@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "qorfiles/rudp.h"
 #include "server_sessions_internal.h"
-#include "tqor/rudp.h"
 #include "tqor/server_qorlist.h"
 #include "tsl/parms.h"
 #include "tsl/status.h"

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <string>
 
-#include "tqor/rudp.h"
-#include "tqor/server_settings.h"
+#include "qorfiles/rudp.h"
+#include "qorfiles/settings.h"
 #include "tqor/server_state.h"
 #include "tsl/signals.h"
 #include "tsl/status.h"

@@ -11,9 +11,9 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "tmsg/alertdg.h"
 #include "tmsg/session.h"
 #include "tsl/status.h"
+#include "vzk/dialogs/alertdg.h"
 #include "vzk/ui/notifier.h"
 
 namespace talertpopup {

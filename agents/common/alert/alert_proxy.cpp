@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "qorfiles/qordata.h"
+#include "qorfiles/rudp.h"
 #include "tmsg/ipc.h"
-#include "tqor/qordata.h"
-#include "tqor/rudp.h"
 #include "tsl/parms.h"
 #include "tsl/status.h"
 

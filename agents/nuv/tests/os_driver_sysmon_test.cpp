@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
+#include "qorfiles/qordata.h"
 #include "tdbc_fixture.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
-#include "tqor/qordata.h"
 
 namespace {
 

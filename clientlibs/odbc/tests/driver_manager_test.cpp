@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "odbc_fixture.h"
+#include "qorfiles/security.h"
 #include "testkit/doc_page.h"
-#include "tqor/security.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "dialog_driver.h"
 #include "odbc_fixture.h"
+#include "qorfiles/qordata.h"
 #include "testkit/free_ports.h"
 #include "testkit/ui_recorder.h"
-#include "tqor/qordata.h"
 #include "vzk/registry/registry.h"
 
 namespace {

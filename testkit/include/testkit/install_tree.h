@@ -19,7 +19,7 @@
 //
 // Settings are written into cfg/vzkscom.cfg (tree.String, tree.Long) before the server
 // starts. Programs run with bin/ as their current folder. Every wait takes a deadline and
-// gives false (or an empty Reply) when it passes. Tests that use this link tqor and vzk_testkit.
+// gives false (or an empty Reply) when it passes. Tests that use this link tqorfiles and vzk_testkit.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -38,14 +38,14 @@
 #include <utility>
 #include <vector>
 
+#include "qorfiles/admin_setup.h"
+#include "testkit/eventually.h"
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
 #include "tmsg/session.h"
-#include "tqor/admin_setup.h"
 #include "tsl/cfg.h"
 #include "tsl/locks.h"
 #include "vzk/os/process.h"
-#include "testkit/eventually.h"
 
 namespace testkit {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "server_agent_client.h"
+#include "testkit/server_agent_client.h"
 
 namespace consoletest {
 

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "qorfiles/command_language.h"
+#include "qorfiles/security.h"
 #include "testkit/install_tree.h"
 #include "testkit/run_program.h"
-#include "tqor/security.h"
-#include "tqor/server_commands.h"
 
 namespace {
 

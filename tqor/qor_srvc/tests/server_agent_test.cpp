@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "server_agent_client.h"
+#include "server_state_tree.h"
+#include "testkit/server_agent_client.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(AgentTest, MissingProgramIsReportedAtAutoStart) {
 TEST_F(AgentTest, EntriesOnTheStatusStackOutliveTheWaitForAnAgentsConnection) {
   // The endpoint's time-outs while the agent starts are taken back off the stack; what was
   // there before comes back whole, with its error number.
-  HTQOR q = tree_.NewState();
+  HTQOR q = NewState(tree_);
   ASSERT_NE(q, nullptr);
   TSL_PushStatus(15000001, -1, 0, "older entry");
   TSL_PushStatus(15000002, -4, 2005, "TA0", "elsewhere");

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "server_agent_client.h"
 #include "testkit/eventually.h"
+#include "testkit/server_agent_client.h"
 #include "tsl/cfg.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <optional>
 #include <tuple>
 
-#include "server_agent_client.h"
+#include "qorfiles/qordata.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
-#include "tqor/qordata.h"
+#include "testkit/server_agent_client.h"
 #include "tsl/locks.h"
 #include "tsl/result.h"
 

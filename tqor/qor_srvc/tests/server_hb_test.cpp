@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "server_tree.h"
+#include "server_state_tree.h"
 #include "tqor/icmp_echo.h"
 #include "tqor/server_qorlist.h"
 #include "tqor/server_state.h"
@@ -142,7 +142,7 @@ int FreeUdpPort() {
 class Heartbeat : public ::testing::Test {
  protected:
   void SetUp() override {
-    q_ = tree_.NewState();
+    q_ = NewState(tree_);
     ASSERT_NE(q_, nullptr);
     std::strcpy(q_->domainName, "DEFAULT");
     q_->heartbeatPort = FreeUdpPort();

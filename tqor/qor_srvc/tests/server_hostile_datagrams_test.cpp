@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "qorfiles/rudp.h"
 #include "server_session_fixture.h"
-#include "tqor/rudp.h"
 #include "tsl/result.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "server_tree.h"
+#include "qorfiles/security.h"
 #include "testkit/free_ports.h"
+#include "testkit/server_tree.h"
 #include "tmsg/enum.h"
 #include "tmsg/session.h"
-#include "tqor/security.h"
 #include "tsl/locks.h"
 #include "tsl/result.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server_tree.h"
+#include "server_state_tree.h"
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
 #include "tqor/server_guard.h"
@@ -51,7 +51,7 @@ Reply Read(TMSG* m) {
 class Q2Q : public ::testing::Test {
  protected:
   void SetUp() override {
-    q_ = tree_.NewState();
+    q_ = NewState(tree_);
     ASSERT_NE(q_, nullptr);
     q_->autoUpdateQorData = 0;
     q_->security = TSEC_Begin((tree_.root() + "/QorSec").c_str());

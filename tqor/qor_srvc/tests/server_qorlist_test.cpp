@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "server_tree.h"
+#include "server_state_tree.h"
 #include "tqor/server_state.h"
 #include "tsl/locks.h"
 #include "tsl/status.h"
@@ -19,7 +19,7 @@ std::string LastText() {
 class ServerState : public ::testing::Test {
  protected:
   void SetUp() override {
-    q_ = tree_.NewState();
+    q_ = NewState(tree_);
     ASSERT_NE(q_, nullptr);
     q_->autoUpdateQorData = 0;
   }

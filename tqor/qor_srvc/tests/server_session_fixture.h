@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "server_tree.h"
+#include "qorfiles/admin_setup.h"
+#include "qorfiles/security.h"
+#include "testkit/server_tree.h"
 #include "tmsg/ipc.h"
 #include "tmsg/message.h"
 #include "tmsg/queue.h"
 #include "tmsg/session.h"
-#include "tqor/admin_setup.h"
-#include "tqor/security.h"
 #include "tsl/locks.h"
 
 inline constexpr int32_t kQorId = 7;

@@ -1,8 +1,8 @@
 // The server program's command line and its life as a service.
 #include <gtest/gtest.h>
 
-#include "server_agent_client.h"
-#include "server_tree.h"
+#include "testkit/server_agent_client.h"
+#include "testkit/server_tree.h"
 #include "vzk/registry/registry.h"
 #include "tqor/service_shell.h"
 #include "vzk/service/service.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "server_tree.h"
+#include "testkit/server_tree.h"
 #include "testkit/install_tree.h"
 
 namespace {

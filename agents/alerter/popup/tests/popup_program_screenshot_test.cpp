@@ -13,7 +13,7 @@
 #include "alertpopup/popup_program.h"
 #include "popup_records.h"
 #include "testkit/screenshot.h"
-#include "tmsg/alertdg.h"
+#include "vzk/dialogs/alertdg.h"
 #include "vzk/tctree/tctree.h"
 #include "vzk/ui/dialog.h"
 

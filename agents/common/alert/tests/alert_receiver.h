@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "qorfiles/qordata.h"
+#include "qorfiles/rudp.h"
 #include "tmsg/ipc.h"
-#include "tqor/qordata.h"
-#include "tqor/rudp.h"
 
 struct ReceivedAlert {
   std::string bytes;  // the whole message, its NUL included

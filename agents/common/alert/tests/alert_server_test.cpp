@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "alert_receiver.h"
-#include "server_agent_client.h"
+#include "testkit/server_agent_client.h"
 #include "talert/alert_proxy.h"
 #include "testkit/free_ports.h"
 #include "testkit/run_program.h"

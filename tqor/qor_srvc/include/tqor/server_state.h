@@ -6,13 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "qorfiles/copy_field.h"
+#include "qorfiles/qordata.h"
+#include "qorfiles/qormon.h"
+#include "qorfiles/security.h"
 #include "tmsg/ipc.h"
-#include "tqor/qordata.h"
-#include "tqor/qormon.h"
-#include "tqor/security.h"
 #include "tqor/server.h"
-#include "tqor/server_alert_senders.h"
 #include "tqor/server_agents.h"
+#include "tqor/server_alert_senders.h"
 #include "tqor/server_guard.h"
 #include "tqor/server_hb.h"
 #include "tqor/server_sessions.h"
@@ -142,6 +143,3 @@ int TQOR_LoadQorList(HTQOR q);
 
 // The heartbeat port for an enumeration listener's connect string: its port + 1, else 12205.
 long TQOR_HeartbeatPortFrom(const char* connectString);
-
-// Bounded copy into a fixed field: cut to size - 1 characters, NUL-terminated.
-void TQOR_CopyField(char* dst, size_t size, const char* src);
