@@ -42,8 +42,9 @@ function(vzk_timing_tests program)
   file(WRITE ${file}
        "set(cases \"${ARGN}\")\n"
        "foreach(t IN LISTS ${program}_TESTS)\n"
-       "  if(NOT cases OR t IN_LIST cases)\n"
-       "    set_property(TEST \"\${t}\" APPEND PROPERTY LABELS timing)\n"
+       "  list(FIND cases \"\${t}\" at)\n"
+       "  if(NOT cases OR at GREATER -1)\n"
+       "    set_tests_properties(\"\${t}\" PROPERTIES LABELS timing)\n"
        "  endif()\n"
        "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})

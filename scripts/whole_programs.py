@@ -153,7 +153,8 @@ def main():
 
     def report(result):
         p, state, took, cases = result
-        print(f"whole programs: {p['name']}: {state} in {took:.0f} s", flush=True)
+        if state != "ok":
+            print(f"whole programs: {p['name']}: {state} after {took:.0f} s", flush=True)
         if state == "FAILED":
             print(f"  failed cases: {', '.join(cases) or 'none reported (the program did not finish)'}")
             print(f"  the program's output ({os.path.join(logs, p['name'] + '.log')}), its end:")
@@ -173,6 +174,10 @@ def main():
     if again:
         print("whole programs: passed on the second run: " + ", ".join(again))
     failed = [p["name"] for p, state, _, _ in results if state == "FAILED"]
+    slowest = max(results, key=lambda r: r[2], default=None)
+    if slowest:
+        print(f"whole programs: {len(results) - len(failed)} of {len(results)} passed; the longest, "
+              f"{slowest[0]['name']}, took {slowest[2]:.0f} s")
     if failed:
         print(f"whole programs: FAILED with seed {seed}: " + ", ".join(failed))
         return 1
