@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs every test program of a build once whole, its cases in a shuffled order.
+"""Runs every test program of a build that has more than one case once whole, its cases in a
+shuffled order.
 
 CTest runs each case in a process of its own, so a case that leans on what an earlier case
 of its program left behind (or that breaks the cases after it) passes there. Here each
@@ -86,6 +87,8 @@ def programs(build):
             "all_timing": False,
             "serial": False,
             "cost": 0.0,
+            "tests": 0,
+            "whole": False,  # CTest runs it as one test
         })
         if "timing" in props.get("LABELS", []):
             p["timing"].add(test["name"])
@@ -93,7 +96,11 @@ def programs(build):
             p["all_timing"] = p["all_timing"] or test["name"] == p["name"]
         p["serial"] = p["serial"] or bool(props.get("RUN_SERIAL"))
         p["cost"] += cost.get(test["name"], 1.0)
-    return list(found.values())
+        p["tests"] += 1
+        p["whole"] = p["whole"] or test["name"] == p["name"]
+    # A program of one case that CTest ran by itself has nothing to shuffle: run here, it
+    # would run the same way again.
+    return [p for p in found.values() if p["tests"] > 1 or p["whole"]]
 
 
 def failed_cases(report):
@@ -141,14 +148,15 @@ def run(p, seed, logs, timeout):
 
 
 def main():
-    build, jobs = sys.argv[1], int(sys.argv[2])
+    # Absolute: each program runs in its own folder and writes its report into these.
+    build, jobs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
     seed = int(os.environ.get("VZK_TEST_SEED") or random.randrange(1, 100000))
     timeout = int(os.environ.get("VZK_WHOLE_TIMEOUT", "1800"))
     logs = os.path.join(build, "whole")
     os.makedirs(logs, exist_ok=True)
     found = sorted(programs(build), key=lambda p: -p["cost"])
-    print(f"whole programs: {len(found)} programs, cases shuffled with seed {seed} (VZK_TEST_SEED={seed} repeats it)",
-          flush=True)
+    print(f"whole programs: {len(found)} programs of more than one case, shuffled with seed {seed} "
+          f"(VZK_TEST_SEED={seed} repeats it)", flush=True)
     results = []
 
     def report(result):
