@@ -24,6 +24,32 @@ function(vzk_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${serial})
 endfunction()
 
+# vzk_timing_tests(PROGRAM [CASE...]): labels the named cases (Suite.Name) of a GoogleTest
+# program `timing`, or every case when none is named (also a program that CTest runs whole).
+# Such a test depends on timing between several processes on a loaded machine: the test
+# command runs it a second time after a failure and names it. Give the reason beside each call.
+function(vzk_timing_tests program)
+  if(NOT VZK_TESTS OR VZK_FUZZ OR NOT TARGET ${program})
+    return()
+  endif()
+  if(TEST ${program})
+    set_property(TEST ${program} APPEND PROPERTY LABELS timing)
+    return()
+  endif()
+  # The cases are known once ctest has read the discovered tests: a script that it reads
+  # after them labels them.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_timing.cmake)
+  file(WRITE ${file}
+       "set(cases \"${ARGN}\")\n"
+       "foreach(t IN LISTS ${program}_TESTS)\n"
+       "  list(FIND cases \"\${t}\" at)\n"
+       "  if(NOT cases OR at GREATER -1)\n"
+       "    set_tests_properties(\"\${t}\" PROPERTIES LABELS timing)\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # vzk_add_fuzzer(NAME src... LIBS lib...): a libFuzzer target, run by the test script on its corpus.
 function(vzk_add_fuzzer name)
   if(NOT VZK_FUZZ)

@@ -15,9 +15,28 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZK_SANITIZE=ON -DVZK_BENCH=OFF "${launcher[@]}"
 cmake --build build-test -j "$jobs"
-# A test that fails is run once more before the run fails: a few tests of several servers
-# and agents still depend on timing on a loaded machine; a second failure is a failure.
-(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
+# Every test passes on its first run. Only a test labelled `timing` (it depends on timing
+# between several processes on a loaded machine; the reason stands where it is registered)
+# runs once more after a failure, and is named when it needed that.
+started=$SECONDS
+if ! (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600); then
+  failed=$(cut -d: -f2- build-test/Testing/Temporary/LastTestsFailed.log)
+  timing=$(cd build-test && ctest -N -L '^timing$' | sed -n 's/^ *Test *#[0-9]*: //p')
+  untimed=$(grep -vxF -f <(printf '%s\n' "$timing") <<<"$failed" || true)
+  if [ -n "$untimed" ]; then
+    echo "failed on the first run:" $untimed
+    exit 1
+  fi
+  (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600 --rerun-failed)
+  echo "passed on the second run:" $failed
+fi
+echo "tests: $((SECONDS - started)) s"
+
+# Each test program once whole, its cases shuffled, so that a case that depends on another
+# one's leftovers shows.
+started=$SECONDS
+python3 scripts/whole_programs.py build-test "$jobs"
+echo "whole programs: $((SECONDS - started)) s"
 
 # The main job as a newcomer runs it (scripts/run.sh): its own build, started, logged in to
 # and stopped with Ctrl-C.

@@ -112,17 +112,20 @@ extern "C" SQLRETURN SQL_API SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQ
 extern "C" SQLRETURN SQL_API SQLGetFunctions(SQLHDBC, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {
   if (pfExists == nullptr) return SQL_SUCCESS;
   if (fFunction == SQL_API_ALL_FUNCTIONS) {
-    // SQLSetPos (68) is listed too: the driver manager refuses every function the driver
-    // reports missing, so positioning would otherwise never reach the driver.
+    // SQLSetPos (68), SQLSetCursorName (21) and SQLSetScrollOptions (69) are listed too: the
+    // driver manager refuses every function the driver reports missing, so positioning would
+    // never reach the driver, and naming a cursor or asking for scroll options in passing
+    // would fail instead of succeeding with nothing to do.
     for (int i = 0; i < 100; ++i) {
-      const bool yes = (i >= 1 && i <= 16) || (i >= 18 && i <= 20) || i == 22 || (i >= 40 && i <= 54) || i == 59 ||
-                       i == SQL_API_SQLSETPOS || i == 71 || i == 72;
+      const bool yes = (i >= 1 && i <= 16) || (i >= 18 && i <= 22) || (i >= 40 && i <= 54) || i == 59 ||
+                       i == SQL_API_SQLSETPOS || i == SQL_API_SQLSETSCROLLOPTIONS || i == 71 || i == 72;
       pfExists[i] = yes ? SQL_TRUE : SQL_FALSE;
     }
     return SQL_SUCCESS;
   }
   const int f = fFunction;
-  const bool no = f == 17 || f == 21 || f == 23 || (f >= 55 && f <= 58) || (f >= 60 && f <= 70 && f != SQL_API_SQLSETPOS);
+  const bool no = f == 17 || f == 23 || (f >= 55 && f <= 58) ||
+                  (f >= 60 && f <= 70 && f != SQL_API_SQLSETPOS && f != SQL_API_SQLSETSCROLLOPTIONS);
   *pfExists = no ? SQL_FALSE : SQL_TRUE;
   return SQL_SUCCESS;
 }

@@ -1,5 +1,6 @@
 // The calls the driver does not offer, exported so that the driver manager finds the whole
-// interface; each refuses with S1C00 on its handle.
+// interface: the parameter and catalog calls it cannot answer truly refuse with S1C00 on
+// their handle; the rest succeed with nothing to do.
 #include <cstring>
 #include <string>
 
@@ -61,19 +62,23 @@ extern "C" SQLRETURN SQL_API SQLPutData(SQLHSTMT StatementHandle, SQLPOINTER /*D
   return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
 }
 
-extern "C" SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR * /*CursorName*/, SQLSMALLINT /*NameLength*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(StatementHandle);
-}
-
-extern "C" SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT /*fConcurrency*/, SQLLEN /*crowKeyset*/, SQLUSMALLINT /*crowRowset*/) {
-  return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
-}
-
 extern "C" SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR * /*szCatalogName*/, SQLSMALLINT /*cbCatalogName*/, SQLCHAR * /*szSchemaName*/, SQLSMALLINT /*cbSchemaName*/, SQLCHAR * /*szTableName*/, SQLSMALLINT /*cbTableName*/) {
   return tarnodbc::NotCapable<tarnodbc::Stmt>(hstmt);
 }
 
-// Calls with outputs write them; those with nothing to do succeed.
+// Calls with outputs write them; those with nothing to do succeed. An application may name a
+// cursor or ask for scroll options in passing: the driver has one forward cursor and keeps
+// neither.
+extern "C" SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR* /*CursorName*/,
+                                              SQLSMALLINT /*NameLength*/) {
+  return StatementHandle == nullptr ? SQL_INVALID_HANDLE : SQL_SUCCESS;
+}
+
+extern "C" SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT /*fConcurrency*/, SQLLEN /*crowKeyset*/,
+                                                 SQLUSMALLINT /*crowRowset*/) {
+  return hstmt == nullptr ? SQL_INVALID_HANDLE : SQL_SUCCESS;
+}
+
 extern "C" SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
   if (hstmt == nullptr) return SQL_INVALID_HANDLE;
   if (pcpar != nullptr) *pcpar = 0;

@@ -191,12 +191,17 @@ class DocPage : public ::testing::TestWithParam<std::string> {
     char templ[] = "/tmp/vzk_docs_XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
-    // The installation tree the pages name, build/root, as a copy of the build's own.
+    // The installation tree the pages name, build/root, as a copy of the build's own. The
+    // programs are hard links where the file system allows (no program writes its own file):
+    // every page running at once would otherwise copy half a gigabyte each.
     const fs::path root = fs::path(dir_) / "build/root";
     for (const char* d : {"bin", "cfg", "log", "data"}) fs::create_directories(root / d);
     for (const auto& e : fs::directory_iterator(std::string(VZK_ROOT_DIR) + "/bin")) {
       const std::string name = e.path().filename().string();
-      if (e.is_regular_file() && name.rfind("QorSec", 0) != 0) fs::copy_file(e.path(), root / "bin" / name);
+      if (!e.is_regular_file() || name.rfind("QorSec", 0) == 0) continue;
+      std::error_code linked;
+      fs::create_hard_link(e.path(), root / "bin" / name, linked);
+      if (linked) fs::copy_file(e.path(), root / "bin" / name);
     }
     for (const auto& e : fs::directory_iterator(std::string(VZK_ROOT_DIR) + "/cfg")) {
       if (e.path().extension() == ".cfg" && e.path().filename() != "ipaddr.txt")

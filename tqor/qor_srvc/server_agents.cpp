@@ -605,6 +605,9 @@ int TQOR_AgentLoggedIn(HTQOR q, TQOR_SESSION* s) {
   }
   TQOR_AGENT& a = q->agents[static_cast<size_t>(slot)];
   a.connected = 1;
+  // A stop asked for before the agent logged in stays asked for: its session goes as a
+  // stopped agent's, and the process is ended at its termination time.
+  if (a.state == TQOR_AGENT_KILLPENDING) return 0;
   a.killTime = 0;
   a.state = TQOR_AGENT_RUNNING;
   return 0;

@@ -29,6 +29,19 @@ struct StressGuard {
   }
 };
 
+// A field of stress-ng's /proc/<pid>/status (taskset sets the processors, then becomes
+// stress-ng), or empty.
+std::string StressStatusField(pid_t pid, const std::string& name) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  if (!testkit::WaitFor([&] { return testkit::ReadWholeFile(proc + "/comm") == "stress-ng\n"; }, 10000)) return "";
+  for (const std::string& l : testkit::SplitLines(testkit::ReadWholeFile(proc + "/status"))) {
+    if (l.rfind(name + ":", 0) != 0) continue;
+    const auto w = testkit::SplitWords(l.substr(name.size() + 1));
+    return w.empty() ? "" : w[0];
+  }
+  return "";
+}
+
 TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
   testkit::SmtpSink sink;
   ASSERT_TRUE(sink.Start()) << sink.error();
@@ -57,10 +70,18 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
   ASSERT_TRUE(t.tree.WaitForLog("ANALYZER", "Starting collection for QORT.NUV.QORT.LINUX.GLOBALSTATS"))
       << t.tree.Log("ANALYZER");
 
+  // The agent's figure is over every online processor of the host, whatever processors this
+  // test may use: a worker on each of them, there.
   const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   ASSERT_GT(cpus, 0);
+  std::string online = testkit::ReadWholeFile("/sys/devices/system/cpu/online");
+  online.erase(online.find_last_not_of(" \n") + 1);
+  ASSERT_FALSE(online.empty());
   StressGuard stress;
-  ASSERT_TRUE(stress.child.Start({"stress-ng", "--cpu", std::to_string(cpus), "--timeout", "120", "--quiet"}));
+  ASSERT_TRUE(stress.child.Start({"taskset", "--cpu-list", online, "stress-ng", "--cpu", std::to_string(cpus),
+                                  "--timeout", "120", "--quiet"}));
+  ASSERT_EQ(StressStatusField(stress.child.pid(), "Cpus_allowed_list"), online)
+      << "stress-ng may not run on every online processor, so the host's figure cannot pass 95 %";
   ASSERT_TRUE(sink.WaitForMessages(1, 60000)) << t.tree.Log("ALERTER") << t.tree.Log("ANALYZER");
   const std::string mail = testkit::ReadFile(sink.Messages()[0]);
   notify_path::ExpectMail(mail, "QORT.LINUX");

@@ -85,4 +85,43 @@ TEST(AnalyzerKeys, KeysAreFoundAgainWhateverTheirCaseAndRow) {
   EXPECT_EQ(TSL_GetStatusCount(), 0);
 }
 
+// n OF m holds from the n-th hit among the m newest samples: not at n - 1, at n and at n + 1;
+// hits older than the m newest do not count, though the ring keeps them for a longer reset
+// window.
+TEST(AnalyzerKeys, CountTestHoldsFromTheNthHitAmongTheNewestM) {
+  struct Case {
+    const char* condition;
+    std::vector<int32_t> samples;  // oldest first
+    bool holds;
+  };
+  const Case cases[] = {
+      {"TRUE 3 OF 5", {1, 0, 1, 0, 0}, false},
+      {"TRUE 3 OF 5", {1, 0, 1, 0, 1}, true},
+      {"TRUE 3 OF 5", {1, 1, 0, 1, 1}, true},
+      {"TRUE 3 OF 5", {1, 1}, false},  // fewer samples than m: only those count
+      {"TRUE 3 OF 5", {1, 1, 1}, true},
+      {"TRUE 1 OF 1", {0}, false},
+      {"TRUE 1 OF 1", {1}, true},
+      {"FALSE 2 OF 3", {0, 1, 1}, false},
+      {"FALSE 2 OF 3", {0, 1, 0}, true},
+      {"FALSE 2 OF 3", {0, 0, 0}, true},
+      // The ring holds six for the reset; the match looks at the newest four only.
+      {"SET TRUE 3 OF 4 RESET FALSE 1 OF 6", {1, 1, 1, 0, 0, 1}, false},
+      {"SET TRUE 3 OF 4 RESET FALSE 1 OF 6", {1, 1, 0, 1, 0, 1, 1}, true},
+      {"SET TRUE 3 OF 4 RESET FALSE 1 OF 6", {0, 0, 1, 1, 1, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.condition) + ", " + testing::PrintToString(c.samples));
+    TRULECOND cond{};
+    ASSERT_EQ(TRULECOND_Compile(c.condition, &cond), 0);
+    TANALYZE_KEYTABLE t;
+    tanalyze::InitKeyTable(t);
+    tanalyze::StartSingle(t, static_cast<int32_t>(std::max(cond.matchWindow, cond.resetWindow)));
+    TANALYZE_KEYENTRY& e = t.entries[0];
+    int32_t time = 100;
+    for (int32_t v : c.samples) tanalyze::AddSample(e, time += 60, v);
+    EXPECT_EQ(tanalyze::TestHolds(e, cond.matchMode, cond.matchValue, cond.matchThreshold, cond.matchWindow), c.holds);
+  }
+}
+
 }  // namespace

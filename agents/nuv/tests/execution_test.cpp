@@ -134,44 +134,48 @@ TEST_F(Execution, AttachmentsKeepTheirOwnMergeHistory) {
 }
 
 // Attachments of one object whose histories are alike share one merge per pass; each still
-// gets exactly what a merge of its own history would give, also once their histories part.
+// gets what its own history gives, also once their histories part: the pass's row as it was
+// collected, and in block 1 the number of results in a row it has seen and the STEP delta of
+// the count since its own last result.
 TEST_F(Execution, AlikeHistoriesShareOneMergeAndEachGetsWhatItsOwnWouldGive) {
   const int32_t carol[3] = {11, 23, 0}, dave[3] = {11, 24, 0};
   std::vector<long> at = {Attach(alice_, "QORT.HOST.MERGED"), Attach(bob_, "QORT.HOST.MERGED"),
                           Attach(carol, "QORT.HOST.MERGED")};
   for (long x : at) ASSERT_GE(x, 0) << Texts();
-  // Beside each attachment, a history of its own, merged from the same blocks.
-  using Own = std::unique_ptr<TSORTMERGE, void (*)(TSORTMERGE*)>;
-  std::vector<Own> own;
-  const auto addOwn = [&] {
-    TNUV_OBJECT& o = Obj(at[0]);
-    own.emplace_back(TSORTMERGE_Create(AsDict(o.dictionary), &*o.merge), [](TSORTMERGE* s) { TSORTMERGE_Destroy(&s); });
-    ASSERT_NE(own.back(), nullptr) << Texts();
-    if (!o.rowId.empty()) {
-      ASSERT_EQ(TSORTMERGE_SetRowID(own.back().get(), o.rowId.c_str()), 0);
-    }
+  TDICT* dict = nullptr;
+  ASSERT_GT(TSORTMERGE_GetDict(At(at[0]).sortMerge.get(), &dict), 0);
+  const size_t status = tsl::ColOffset(tsl::DictColumn(dict, TSL_GetDictColOffset(dict, "MERGESTATUS")));
+  const size_t step = tsl::ColOffset(tsl::DictColumn(dict, TSL_GetDictColOffset(dict, "STEP")));
+  // Each attachment's own history, kept here: the results it has seen and its last count.
+  struct History {
+    int32_t seen = 0;
+    double count = 0;
   };
-  for (size_t i = 0; i < at.size(); ++i) addOwn();
-  const auto bytes = [](const TDATABLOCK* b) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b);
-    return std::vector<unsigned char>(p, p + tsl::kBlockHeaderSize + static_cast<size_t>(tsl::BlockRowCount(b) *
-                                                                                        tsl::BlockRowLength(b)));
-  };
+  std::vector<History> own(at.size());
   // Runs the attachments given (by their place in `at`) in one pass and checks them.
   const auto pass = [&](int32_t time, const std::vector<size_t>& run, size_t merges) {
     SCOPED_TRACE("pass " + std::to_string(time));
     data_->passTime = time;
     for (size_t i : run) ASSERT_EQ(TNUV_RunAttachment(data_, session_, at[i]), 0) << Texts();
     EXPECT_EQ(Obj(at[0]).mergesDone.size(), merges) << "merges made in the pass";
+    // The pass's one execution wrote the count of the runs so far.
+    const double count = static_cast<double>(Runs());
     for (size_t i : run) {
       SCOPED_TRACE("attachment " + std::to_string(i));
-      ASSERT_EQ(TSORTMERGE_Merge(own[i].get(), AsBlock(Obj(at[i]).dataBlock)), 0) << Texts();
-      TDATABLOCK* r[2] = {};
-      ASSERT_EQ(TSORTMERGE_GetResult(own[i].get(), r), 2);
+      History& h = own[i];
+      const double delta = h.seen == 0 ? 0 : count - h.count;
+      ++h.seen;
+      h.count = count;
       ASSERT_EQ(At(at[i]).resultBlocks.size(), 2u);
-      EXPECT_EQ(At(at[i]).resultBlocks[0], bytes(r[0]));
-      EXPECT_EQ(At(at[i]).resultBlocks[1], bytes(r[1]));
-      EXPECT_EQ(TSORTMERGE_Changed(At(at[i]).sortMerge.get()), TSORTMERGE_Changed(own[i].get()));
+      const std::vector<unsigned char>& data = At(at[i]).resultBlocks[0];
+      const std::vector<unsigned char>& b1 = At(at[i]).resultBlocks[1];
+      EXPECT_EQ(data, Obj(at[i]).dataBlock);
+      ASSERT_EQ(tsl::BlockId(AsBlock(b1)), 1);
+      ASSERT_EQ(tsl::BlockRowCount(AsBlock(b1)), 1);
+      EXPECT_EQ(nuvtest::RowLong(b1, 0, status), h.seen);
+      EXPECT_EQ(nuvtest::RowDouble(b1, 0, step), delta);
+      // One row of the same key in every result: nothing added, dropped or moved.
+      EXPECT_EQ(TSORTMERGE_Changed(At(at[i]).sortMerge.get()), 0);
     }
   };
   pass(3000, {0, 1, 2}, 1);  // three new histories, alike
@@ -179,14 +183,10 @@ TEST_F(Execution, AlikeHistoriesShareOneMergeAndEachGetsWhatItsOwnWouldGive) {
   ASSERT_FALSE(HasFailure());
   at.push_back(Attach(dave, "QORT.HOST.MERGED"));
   ASSERT_GE(at.back(), 0) << Texts();
-  addOwn();
+  own.emplace_back();
   pass(3060, {0, 1, 2, 3}, 3);  // alice and carol alike; bob's, dave's new one apart
   pass(3090, {3, 2, 1, 0}, 3);
   EXPECT_EQ(Runs(), 4);
-  TDICT* dict = nullptr;
-  ASSERT_GT(TSORTMERGE_GetDict(At(at[0]).sortMerge.get(), &dict), 0);
-  const size_t status = tsl::ColOffset(tsl::DictColumn(dict, TSL_GetDictColOffset(dict, "MERGESTATUS")));
-  const size_t step = tsl::ColOffset(tsl::DictColumn(dict, TSL_GetDictColOffset(dict, "STEP")));
   const std::vector<std::pair<int32_t, double>> want = {{4, 1.0}, {3, 1.0}, {4, 1.0}, {2, 1.0}};
   for (size_t i = 0; i < at.size(); ++i) {
     EXPECT_EQ(nuvtest::RowLong(At(at[i]).resultBlocks[1], 0, status), want[i].first) << i;

@@ -45,9 +45,14 @@ class HostRates : public nuvtest::CollDataFixture {
     EXPECT_GE(i, 0) << name;
     return i < 0 ? 0 : tsl::ColOffset(tsl::DictColumn(d, i));
   }
-  static double Time(const std::vector<unsigned char>& b) {
-    const auto* h = reinterpret_cast<const TDATABLOCK*>(b.data());
-    return tsl::BlockSeconds(h) + tsl::BlockMilliseconds(h) / 1000.0;
+  // The interval between two results as the agent takes it: the difference of their time
+  // stamps, counted in whole milliseconds (seconds since 1970 as a double would round it).
+  static double Interval(const std::vector<unsigned char>& from, const std::vector<unsigned char>& to) {
+    const auto* a = reinterpret_cast<const TDATABLOCK*>(from.data());
+    const auto* b = reinterpret_cast<const TDATABLOCK*>(to.data());
+    const int64_t ms = (int64_t{tsl::BlockSeconds(b)} - tsl::BlockSeconds(a)) * 1000 +
+                       (int64_t{tsl::BlockMilliseconds(b)} - tsl::BlockMilliseconds(a));
+    return static_cast<double>(ms) / 1000.0;
   }
   static double Field(const std::vector<unsigned char>& b, long row, long offset) {
     const auto* h = reinterpret_cast<const TDATABLOCK*>(b.data());
@@ -95,7 +100,7 @@ TEST_F(HostRates, DiskRatesUnderWritesAreTheDiskstatsCountsOverTheInterval) {
   const auto& second = At(a).resultBlocks[0];
   const auto& derived = At(a).resultBlocks[1];
   ASSERT_EQ(tsl::BlockRowCount(reinterpret_cast<const TDATABLOCK*>(second.data())), rows);
-  const double elapsed = Time(second) - Time(first);
+  const double elapsed = Interval(first, second);
   ASSERT_GT(elapsed, 0);
   const long reads = Offset(a, "READSPERSEC"), writes = Offset(a, "WRITESPERSEC");
   double writeRates = 0;

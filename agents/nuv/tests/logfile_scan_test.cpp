@@ -110,7 +110,9 @@ TEST_F(LogFileScan, OneScanReadsOnlyTheBytesItIsAllowed) {
 }
 
 // The real logrotate, in both modes, while a writer keeps appending numbered lines: every
-// line read is whole, none twice, in order.
+// line read is whole, none twice, in order, and every line written once the last rotation
+// had ended is read. (With copytruncate the lines written between logrotate's copy and its
+// truncation are in the old file only, so fewer may be read before that.)
 void RotateWhileWriting(LogFileScan& t, const std::string& mode) {
   const std::string conf = t.dir.path() + "/rotate.conf", state = t.dir.path() + "/rotate.state";
   std::ofstream(conf) << t.path() << " {\n  rotate 3\n  " << mode << "\n  missingok\n}\n";
@@ -130,24 +132,29 @@ void RotateWhileWriting(LogFileScan& t, const std::string& mode) {
     }
   });
   std::vector<std::string> all;
+  int rotated = 0;  // the lines written when the last rotation had ended
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(testkit::WaitFor([&] { return written > (round + 1) * 200; }, 30000));
     for (const auto& s : t.Texts(cmd)) all.push_back(s);
     const auto rot = testkit::RunTool({"logrotate", "-f", "-s", state, conf});
     ASSERT_EQ(rot.exitCode, 0) << rot.out;
+    rotated = written;
   }
+  ASSERT_TRUE(testkit::WaitFor([&] { return written > rotated + 100; }, 30000));
   stop = true;
   writer.join();
   for (const auto& s : t.Texts(cmd)) all.push_back(s);
-  ASSERT_GT(all.size(), 300u);
-  int last = -1;
+  int last = -1, sinceRotation = 0;
   for (const auto& s : all) {
     ASSERT_EQ(s.rfind("ERR ", 0), 0u) << s;
     const int n = std::stoi(s.substr(4));
     ASSERT_EQ(s, "ERR " + std::to_string(n)) << "a piece of a line";
     EXPECT_GT(n, last) << "read twice or out of order";
     last = n;
+    if (n >= rotated) ++sinceRotation;
   }
+  EXPECT_EQ(sinceRotation, written - rotated) << "lines written after the last rotation were not read";
+  EXPECT_EQ(last, written - 1);
 }
 
 TEST_F(LogFileScan, RotatedByLogrotateCreate) { RotateWhileWriting(*this, "create"); }

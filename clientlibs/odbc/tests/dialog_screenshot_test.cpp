@@ -33,7 +33,7 @@ void Shoot(vzk::ui::Dialog& d, const std::string& file, const std::vector<int>& 
 TEST(OdbcScreenshot, TheDialogsAsTheDriverShowsThem) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
   testkit::InstallTree tree;
-  odbctest::OdbcFolder odbc(tree.root());
+  odbctest::OdbcFolder odbc;
   const testkit::ProgramResult reg = odbc.Register();
   ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
   QWidget window;

@@ -88,14 +88,15 @@ TEST_F(Direct, GetFunctionsAllAndSingle) {
   std::set<int> yes;
   for (int i = 0; i < 100; ++i)
     if (all[i] == SQL_TRUE) yes.insert(i);
-  std::set<int> want = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 22, 59, 68, 71, 72};
+  std::set<int> want = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 59, 68, 69, 71, 72};
   for (int i = 40; i <= 54; ++i) want.insert(i);
   EXPECT_EQ(yes, want);
   const struct {
     SQLUSMALLINT f;
     SQLUSMALLINT exists;
-  } single[] = {{17, SQL_FALSE}, {21, SQL_FALSE}, {23, SQL_FALSE}, {55, SQL_FALSE}, {58, SQL_FALSE}, {60, SQL_FALSE},
-                {70, SQL_FALSE}, {67, SQL_FALSE}, {69, SQL_FALSE}, {68, SQL_TRUE}, {1, SQL_TRUE},   {22, SQL_TRUE},  {59, SQL_TRUE},  {73, SQL_TRUE},  {999, SQL_TRUE}};
+  } single[] = {{17, SQL_FALSE}, {21, SQL_TRUE},  {23, SQL_FALSE}, {55, SQL_FALSE}, {58, SQL_FALSE},
+                {60, SQL_FALSE}, {70, SQL_FALSE}, {67, SQL_FALSE}, {69, SQL_TRUE},  {68, SQL_TRUE},
+                {1, SQL_TRUE},   {22, SQL_TRUE},  {59, SQL_TRUE},  {73, SQL_TRUE},  {999, SQL_TRUE}};
   for (const auto& c : single) {
     SQLUSMALLINT e = 99;
     EXPECT_EQ(getFunctions(dbc_, c.f, &e), SQL_SUCCESS);

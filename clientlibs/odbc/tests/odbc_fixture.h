@@ -4,6 +4,7 @@
 // touched. The driver is registered there with odbcinst (Driver= and Setup= both the built
 // library), pooling is off (the query agent serves one client) and the driver manager's
 // own trace is on.
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "testkit/run_program.h"
 
@@ -30,16 +32,29 @@ inline std::string DriverPath() {
   return std::filesystem::canonical(std::string(VZK_TEST_BIN_DIR) + "/../root/bin/libtarnodbc.so").string();
 }
 
-// The folder, its files and the environment that points unixODBC at them.
+// The folder of a test program's unixODBC files: unixODBC reads ODBCSYSINI once per process
+// and keeps the folder it named, so every installation of the program shares this one, made
+// at the first and removed when the program ends.
+inline const std::string& ProgramOdbcFolder() {
+  static const testkit::TempDir dir("vzk_odbc");
+  return dir.path();
+}
+
+// The folder, its files and the environment that points unixODBC at them; each OdbcFolder
+// starts the files afresh (one at a time in a program).
 struct OdbcFolder {
-  std::string dir;
-  std::string trace;
-  explicit OdbcFolder(const std::string& root) : dir(root + "/odbc"), trace(root + "/odbc/dm.trace") {
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/odbcinst.ini") << "[ODBC]\nTrace=Yes\nTraceFile=" << trace << "\nPooling=No\n\n";
+  std::string dir = ProgramOdbcFolder();
+  std::string trace = dir + "/dm.trace";
+  OdbcFolder() {
+    std::filesystem::remove(trace);
+    std::ofstream(dir + "/odbcinst.ini") << "[ODBC]\nTrace=Yes\nTraceFile=" << trace << "\n";
     std::ofstream(dir + "/odbc.ini") << "";
     setenv("ODBCSYSINI", dir.c_str(), 1);
     setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+    // unixODBC also keeps the values it read from these files for 20 seconds: an earlier
+    // installation's data sources and drivers would still answer. Every write through the
+    // installer forgets them.
+    SQLWritePrivateProfileString("ODBC", "Pooling", "No", (dir + "/odbcinst.ini").c_str());
   }
   // Registers the driver through odbcinst; its output.
   testkit::ProgramResult Register() const {
@@ -54,11 +69,11 @@ struct OdbcFolder {
     std::ofstream(tmpl) << "[SQLITE3]\nDescription=SQLite 3\nDriver=" << kSqliteDriver << "\n";
     return testkit::RunProgram({"odbcinst", "-i", "-d", "-f", tmpl}, 60000);
   }
+  // Through the installer, which also forgets what it read of the file before.
   void AddDataSource(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) const {
-    std::ofstream f(dir + "/odbc.ini", std::ios::app);
-    f << "[" << name << "]\nDriver=" << kDriverName << "\n";
-    for (const auto& [k, v] : entries) f << k << "=" << v << "\n";
-    f << "\n";
+    const std::string ini = dir + "/odbc.ini";
+    SQLWritePrivateProfileString(name.c_str(), "Driver", kDriverName, ini.c_str());
+    for (const auto& [k, v] : entries) SQLWritePrivateProfileString(name.c_str(), k.c_str(), v.c_str(), ini.c_str());
   }
   std::string Trace() const { return testkit::ReadFile(trace); }
 };
@@ -99,7 +114,7 @@ struct QueryInstallation {
     ASSERT_TRUE(admin->Login(*server, "ADMIN", testkit::kAdminPassword));
     ASSERT_TRUE(testkit::CreateUser(*admin, kUser, kPassword, "user"));
     ASSERT_TRUE(testkit::Eventually([&] { return admin->Resolve("VZKQRY").w[1] != 0; })) << t.Log("QOR");
-    odbc = std::make_unique<OdbcFolder>(t.root());
+    odbc = std::make_unique<OdbcFolder>();
     const testkit::ProgramResult reg = odbc->Register();
     ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
     address = "127.0.0.1," + std::to_string(server->port());

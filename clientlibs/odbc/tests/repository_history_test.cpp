@@ -50,7 +50,7 @@ void StartHistory(testkit::AnalyzerTree& t, const std::string& collection, int r
   // What the collector sent has reached the store: the agent answered two pings since.
   const TMSG_TRIPLE repos = t.admin.Resolve("QORT.REPOS");
   for (int i = 0; i < 2; ++i) ASSERT_EQ(t.admin.Wait(t.admin.Send(TMSG_TYPE_PING, repos)).type, TMSG_TYPE_PING_RTN);
-  *odbc = std::make_unique<odbctest::OdbcFolder>(t.tree.root());
+  *odbc = std::make_unique<odbctest::OdbcFolder>();
   const testkit::ProgramResult reg = (*odbc)->Register();
   ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
   (*odbc)->AddDataSource("QV", {{"Connect", "127.0.0.1," + std::to_string(t.server.port())}});

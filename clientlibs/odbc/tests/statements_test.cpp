@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -330,8 +331,12 @@ TEST_F(Statements, StateTableFromACClient) {
   EXPECT_EQ(prepares, 5u) << part;
 }
 
+// The statements after the query agent has gone: a suite with an installation of its own,
+// since its case stops the agent.
+class StatementsAgentGone : public Statements {};
+
 // A CLOSE that the agent cannot answer still resets the statement, with a warning.
-TEST_F(Statements, FailedCloseStillResetsTheStatement) {
+TEST_F(StatementsAgentGone, FailedCloseStillResetsTheStatement) {
   ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T WHERE L < 3"), SQL_SUCCESS) << Joined(StmtErrors());
   const size_t mark = q_->tree->Log("VZKQRY").size();
   ASSERT_EQ(q_->admin->Command("stop agent VZKQRY").rc, 0);
@@ -716,6 +721,88 @@ TEST_F(Statements, CatalogAndTypeInformation) {
   EXPECT_EQ(SQLFetch(st_), SQL_NO_DATA_FOUND);
 }
 
+// The calls the driver does not offer, through the driver manager: a parameter is refused
+// by the driver; the driver manager refuses the calls that the driver reports missing and
+// the data-at-execution calls, which no statement of the driver reaches; a cursor name and
+// scroll options are taken and change nothing.
+TEST_F(Statements, CallsTheDriverDoesNotOffer) {
+  const std::string notCapable = "S1C00|" + kPrefix + "Driver not capable";
+  const std::string missing = "IM001|[unixODBC][Driver Manager]Driver does not support this function";
+  const std::string sequence = "S1010|[unixODBC][Driver Manager]Function sequence error";
+  SQLHSTMT prepared = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQLAllocStmt(dbc_, &prepared), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(prepared, Text("SELECT L FROM QOR1.TEST.T WHERE L < 2"), SQL_NTS), SQL_SUCCESS)
+      << Joined(odbctest::Errors(env_, dbc_, prepared));
+  SQLINTEGER value = 1;
+  SQLLEN ind = 0;
+  SQLULEN row = 0, size = 0;
+  SQLSMALLINT type = 0, scale = 0, nullable = 0, nameLength = -1;
+  SQLPOINTER token = nullptr;
+  SQLCHAR name[16] = "xxxxxxxxxxxxxxx";
+  SQLCHAR* t = Text("QOR1.TEST.T");
+  const struct {
+    const char* call;
+    SQLHSTMT on;
+    std::function<SQLRETURN(SQLHSTMT)> run;
+    std::string error;
+  } cases[] = {
+      {"SQLBindParameter", st_,
+       [&](SQLHSTMT h) { return SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &value, 0, &ind); },
+       notCapable},
+      {"SQLDescribeParam", prepared,
+       [&](SQLHSTMT h) { return SQLDescribeParam(h, 1, &type, &size, &scale, &nullable); }, missing},
+      {"SQLParamOptions", st_, [&](SQLHSTMT h) { return SQLParamOptions(h, 1, &row); }, missing},
+      {"SQLParamData", prepared, [&](SQLHSTMT h) { return SQLParamData(h, &token); }, sequence},
+      {"SQLPutData", prepared, [&](SQLHSTMT h) { return SQLPutData(h, &value, sizeof value); }, sequence},
+      {"SQLColumnPrivileges", st_,
+       [&](SQLHSTMT h) { return SQLColumnPrivileges(h, nullptr, 0, nullptr, 0, t, SQL_NTS, nullptr, 0); }, missing},
+      {"SQLForeignKeys", st_,
+       [&](SQLHSTMT h) {
+         return SQLForeignKeys(h, nullptr, 0, nullptr, 0, t, SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0);
+       },
+       missing},
+      {"SQLPrimaryKeys", st_, [&](SQLHSTMT h) { return SQLPrimaryKeys(h, nullptr, 0, nullptr, 0, t, SQL_NTS); },
+       missing},
+      {"SQLProcedureColumns", st_,
+       [&](SQLHSTMT h) { return SQLProcedureColumns(h, nullptr, 0, nullptr, 0, t, SQL_NTS, nullptr, 0); }, missing},
+      {"SQLProcedures", st_, [&](SQLHSTMT h) { return SQLProcedures(h, nullptr, 0, nullptr, 0, t, SQL_NTS); },
+       missing},
+      {"SQLTablePrivileges", st_,
+       [&](SQLHSTMT h) { return SQLTablePrivileges(h, nullptr, 0, nullptr, 0, t, SQL_NTS); }, missing},
+      {"SQLGetCursorName", st_, [&](SQLHSTMT h) { return SQLGetCursorName(h, name, sizeof name, &nameLength); },
+       missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(c.run(c.on), SQL_ERROR);
+    EXPECT_EQ(odbctest::Errors(env_, dbc_, c.on), std::vector<std::string>{c.error});
+  }
+
+  // A browsing connect, on a connection of its own.
+  SQLHDBC other = SQL_NULL_HDBC;
+  ASSERT_EQ(SQLAllocConnect(env_, &other), SQL_SUCCESS);
+  SQLCHAR out[256] = {};
+  SQLSMALLINT outLength = 0;
+  EXPECT_EQ(SQLBrowseConnect(other, Text("DSN=QV;"), SQL_NTS, out, sizeof out, &outLength), SQL_ERROR);
+  EXPECT_EQ(odbctest::Errors(env_, other), std::vector<std::string>{notCapable});
+  SQLFreeConnect(other);
+
+  EXPECT_EQ(SQLFreeStmt(prepared, SQL_DROP), SQL_SUCCESS);
+
+  // A cursor name and scroll options (asked for before the statement is prepared) are taken;
+  // the statement reads its rows as before, one at a time.
+  EXPECT_EQ(SQLSetCursorName(st_, Text("C1"), SQL_NTS), SQL_SUCCESS) << Joined(StmtErrors());
+  EXPECT_EQ(SQLSetScrollOptions(st_, SQL_CONCUR_READ_ONLY, SQL_SCROLL_KEYSET_DRIVEN, 5), SQL_SUCCESS)
+      << Joined(StmtErrors());
+  ASSERT_EQ(Exec("SELECT L FROM QOR1.TEST.T WHERE L < 2"), SQL_SUCCESS) << Joined(StmtErrors());
+  SQLINTEGER l = -1;
+  SQLUSMALLINT status[5] = {};
+  ASSERT_EQ(SQLBindCol(st_, 1, SQL_C_LONG, &l, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLExtendedFetch(st_, SQL_FETCH_NEXT, 0, &row, status), SQL_SUCCESS) << Joined(StmtErrors());
+  EXPECT_EQ(row, 1u);
+  EXPECT_EQ(l, 0);
+}
+
 TEST_F(Statements, IsqlAndPyodbcReadTheRows) {
   // The agent serves one client at a time.
   ASSERT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
@@ -865,7 +952,8 @@ TEST_F(AsyncStatements, ExecuteReportsStillExecutingThenTheRowCount) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
   ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
-  ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc, Text("QV"), SQL_NTS, Text(kUser), SQL_NTS, Text(kPassword), SQL_NTS)));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc, Text("QV"), SQL_NTS, Text(kUser), SQL_NTS, Text(kPassword), SQL_NTS)))
+      << AllErrors(env, dbc, st);
   ASSERT_EQ(SQLAllocStmt(dbc, &st), SQL_SUCCESS);
   ASSERT_EQ(SQLSetStmtOption(st, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
   // Long enough for the clock to move while the agent runs it (3 x 3 x 3 x 300 x 300

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "server_state_tree.h"
+#include "testkit/eventually.h"
 #include "testkit/server_agent_client.h"
 
 namespace {
@@ -267,6 +268,12 @@ TEST_F(AgentTest, MultiInstanceAgentStartsOneInstancePerRequesterAndStopsItWithI
   ASSERT_GT(p0, 0) << tree_.log();
   ASSERT_GT(p1, 0) << tree_.log();
   EXPECT_EQ(CmdLine(p0).at(2), "TA2_000");
+  // An instance writes its pid file before it logs in; a resolve finds it once it has.
+  for (const std::string who : {"ta2_000", "ta2_001"}) {
+    ASSERT_TRUE(testkit::Eventually(
+        [&] { return tree_.log().find("Login for Agent " + who + "!") != std::string::npos; }, 60000))
+        << tree_.log();
+  }
   // The same requester keeps its instance.
   ASSERT_EQ(TSESS_ResolveObject(second.session(), "QORT.TA2", &again, 60000), 0) << tree_.log();
   EXPECT_FALSE(fs::exists(PidFile("TA2_002")));

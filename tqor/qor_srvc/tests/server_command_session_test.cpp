@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "testkit/eventually.h"
 #include "testkit/server_agent_client.h"
 #include "tsl/cfg.h"
 
@@ -216,13 +217,15 @@ TEST_F(CommandSessionTest, AgentAdministration) {
                     {"alter agent ta1 multiinstance=1", 120, 0, "Agent TA1 altered!"},
                     {"stop agent ta1", 120, 0, "Agent ta1 notified to stop (Disconnect)!"},
                 });
-  // After the agent's end the definition can be deleted from the table.
+  // After the agent's end the definition can be deleted from the table; a stop that came
+  // before the agent had logged in stays a stop.
   CommandReply r;
-  for (int i = 0; i < 100; ++i) {
-    r = admin_.Command("delete agent ta1");
-    if (r.rc == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  testkit::Eventually(
+      [&] {
+        r = admin_.Command("delete agent ta1");
+        return r.rc == 0;
+      },
+      60000, 100);
   EXPECT_EQ(r.text, "Agent TA1 deleted!") << tree_.log();
   if (HasFailure()) std::cerr << tree_.log();
   server_.Signal(SIGTERM);

@@ -17,6 +17,7 @@
 #include "testkit/run_program.h"
 #include "testkit/smtp_sink.h"
 #include "tsl/scrambler.h"
+#include "twin/twin.h"
 
 namespace {
 
@@ -54,6 +55,14 @@ class MailActions : public alerter_state::AlerterFixture {
     ASSERT_TRUE(sink_.Start()) << sink_.error();
   }
   void TearDown() override {
+    // Running tmail as the mail user loads that user's hive into this process, where it
+    // stays, as in the alerter. The account goes with the test, and the next test's account
+    // may get its uid, so its SID: that test must read its own hive, not this one.
+    for (const std::string& user : mailUsers_) {
+      if (TWIN_isUserProfileLoadedA(user.c_str()) == 1) {
+        EXPECT_EQ(TWIN_unloadUserProfileA(user.c_str()), 0) << user;
+      }
+    }
     TMAPI_shutDown();
     AlerterFixture::TearDown();
     unsetenv("VZK_ADMIN_GROUPS");
@@ -74,6 +83,7 @@ class MailActions : public alerter_state::AlerterFixture {
     const std::string group = testkit::HostAccounts::UniqueName("vzka");
     EXPECT_TRUE(accounts_.AddGroup(group));
     EXPECT_TRUE(accounts_.AddUser(user));
+    mailUsers_.push_back(user);
     EXPECT_TRUE(accounts_.AddToGroup(user, group));
     setenv("VZK_ADMIN_GROUPS", group.c_str(), 1);
     const std::string home = "/home/" + user;
@@ -103,6 +113,7 @@ class MailActions : public alerter_state::AlerterFixture {
   static constexpr const char* kProfilePassword = "profile-secret";
   testkit::SmtpSink sink_;
   testkit::HostAccounts accounts_;
+  std::vector<std::string> mailUsers_;
 };
 
 TEST_F(MailActions, EmailRunsTmailUnderTheMailUserAndTheMailArrives) {

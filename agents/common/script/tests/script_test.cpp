@@ -353,6 +353,42 @@ TEST(Script, ArithmeticWrapsInThirtyTwoBits) {
   }
 }
 
+
+// Each comparison with its left side one below, equal to and one above its right side, also
+// at the ends of the 32-bit range: random expressions almost never compare equal values.
+TEST(Script, EachComparisonAtItsBoundary) {
+  const struct {
+    const char* op;
+    int below, equal, above;  // the IF's branch taken: 1 the first, 0 the ELSE
+  } ops[] = {
+      {"<", 1, 0, 0}, {"<=", 1, 1, 0}, {">", 0, 0, 1}, {">=", 0, 1, 1}, {"==", 0, 1, 0}, {"!=", 1, 0, 1},
+  };
+  // Each right side, written as a script writes it (a negative number in parentheses), and
+  // the numbers one below and one above it.
+  const struct {
+    const char* right;
+    const char* below;
+    const char* above;
+  } values[] = {
+      {"0", "(0-1)", "1"},
+      {"100", "99", "101"},
+      {"(0-100)", "(0-101)", "(0-99)"},
+      {"2147483646", "2147483645", "2147483647"},
+      {"(0-2147483647)", "(0-2147483647-1)", "(0-2147483646)"},
+  };
+  for (const auto& o : ops) {
+    for (const auto& v : values) {
+      const std::pair<const char*, int> lefts[] = {{v.below, o.below}, {v.right, o.equal}, {v.above, o.above}};
+      for (const auto& [left, taken] : lefts) {
+        const std::string script = std::string("SET ScratchLong (") + left + "); IF (ScratchLong " + o.op + " " +
+                                   v.right + ") SET Status 1; ELSE SET Status 2;";
+        const Outcome r = RunScript(script);
+        EXPECT_EQ(r.rc, 0) << script << r.out;
+        EXPECT_EQ(r.st.lStatus, taken ? 1 : 2) << script;
+      }
+    }
+  }
+}
 TEST(Script, UnescapeReplacesItsSixEscapesInPlace) {
   struct Case {
     const char* in;

@@ -153,6 +153,25 @@ TEST(LineConditions, WhereTheyHold) {
     for (const auto& c : cases) EXPECT_EQ(Holds(v, c.text), c.lines) << c.text;
 }
 
+// Each comparison at its boundary, between numbers and between texts (compared without
+// case): the operand equal to the line's value decides every one of them.
+TEST(LineConditions, EachComparisonAtItsBoundary) {
+  const struct {
+    const char* op;
+    const char* numbers;  // where LINENO <op> 3 holds
+    const char* texts;    // where LINE <op> 'FAIL NOW' holds (line 4 is "fail now")
+  } cases[] = {
+      {"<", "12", "2"},    {"<=", "123", "24"},  {"=", "3", "4"},
+      {">=", "345", "1345"}, {">", "45", "135"}, {"!=", "1245", "1235"},
+  };
+  for (Variant v : kConditions) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(Holds(v, std::string("LINENO ") + c.op + " 3"), c.numbers) << c.op;
+      EXPECT_EQ(Holds(v, std::string("LINE ") + c.op + " 'FAIL NOW'"), c.texts) << c.op;
+    }
+  }
+}
+
 TEST(LineConditions, FinalValue) {
   for (Variant v : kConditions) {
     EXPECT_EQ(Eval(v, "STRLEN('abc')").value, 3);
