@@ -10,7 +10,9 @@ gives its cases. Programs run side by side, at most JOBS at a time; a program wi
 that must run alone (RUN_SERIAL) runs after them, by itself. A failed case labelled `timing`
 runs once more by itself and is named; any other failure fails the run.
 
-Usage: whole_programs.py BUILD_DIR JOBS
+Usage: whole_programs.py BUILD_DIR JOBS [serial|side-by-side]
+  serial: only the programs that must run alone; side-by-side: only the others (so that a
+  caller can run those beside other work); both when neither is named.
 """
 import concurrent.futures
 import json
@@ -150,12 +152,17 @@ def run(p, seed, logs, timeout):
 def main():
     # Absolute: each program runs in its own folder and writes its report into these.
     build, jobs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
+    part = sys.argv[3] if len(sys.argv) > 3 else "both"
+    if part not in ("both", "serial", "side-by-side"):
+        sys.exit(f"whole programs: unknown part {part!r} (serial or side-by-side)")
     seed = int(os.environ.get("VZK_TEST_SEED") or random.randrange(1, 100000))
     timeout = int(os.environ.get("VZK_WHOLE_TIMEOUT", "1800"))
     logs = os.path.join(build, "whole")
     os.makedirs(logs, exist_ok=True)
     found = sorted(programs(build), key=lambda p: -p["cost"])
-    print(f"whole programs: {len(found)} programs of more than one case, shuffled with seed {seed} "
+    if part != "both":
+        found = [p for p in found if p["serial"] == (part == "serial")]
+    print(f"whole programs: {len(found)} programs of more than one case{'' if part == 'both' else ' (' + part + ')'}, shuffled with seed {seed} "
           f"(VZK_TEST_SEED={seed} repeats it)", flush=True)
     results = []
 
