@@ -177,7 +177,11 @@ TEST_F(ConsoleServer, LoginAsksForWhatIsMissingAndNeverEchoesThePassword) {
     ASSERT_TRUE(con.WaitFor("\nEnter Password:")) << con.output();
     con.Line(consoletest::kPassword);
     ASSERT_TRUE(con.WaitFor("Connected to QORT!\n")) << con.output() << tree_.log();
-    EXPECT_NE(con.output().find("No QOR List Available, assuming connect string entered!\n"), std::string::npos);
+    // Which of the two it says depends on whether another QOR of this host answered the
+    // enumeration (a server of another test may).
+    EXPECT_TRUE(con.output().find("No QOR List Available, assuming connect string entered!\n") != std::string::npos ||
+                con.output().find("No matching QOR Name in list, assuming connect string entered!\n") != std::string::npos)
+        << con.output();
     EXPECT_NE(con.output().find("Will try to connect using 'socket,stream,client," + Server() + "'\n"), std::string::npos);
     ASSERT_TRUE(con.WaitFor("\nQORT>:"));
     con.Line("exit");
