@@ -127,3 +127,19 @@ function(vzk_add_xvfb_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}"
                        ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=path_list_append:suppressions=${VZK_LSAN_GUI_SUPPRESSIONS}")
 endfunction()
+
+# vzk_sanitizer_preload(VAR): in a sanitizer build, the runtimes (joined by ":") that a
+# program not built here (an interpreter, isql) must preload before it loads one of our
+# sanitized libraries; empty otherwise.
+function(vzk_sanitizer_preload var)
+  set(out "")
+  if(VZK_SANITIZE)
+    foreach(rt libasan.so libubsan.so)
+      execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=${rt} OUTPUT_VARIABLE rtpath
+                      OUTPUT_STRIP_TRAILING_WHITESPACE)
+      list(APPEND out ${rtpath})
+    endforeach()
+    list(JOIN out ":" out)
+  endif()
+  set(${var} "${out}" PARENT_SCOPE)
+endfunction()

@@ -205,12 +205,33 @@ class Parser {
 
   // A clause text up to its ";": runs of blanks between characters become one blank, and
   // the text does not end in a blank. WHERE keeps its first character whatever it is.
+  // A "," is taken inside a double-quoted string and inside the list of an IN (the only
+  // places the column-expression language has one), so that neither is cut short.
   std::string ClauseText(bool where) {
     std::string out;
-    auto allowed = [&](char c) { return where ? IsWhereChar(c) : IsClauseChar(c); };
+    bool quoted = false;
+    bool inList = false;
+    auto allowed = [&](char c) {
+      if (c == ',' && (quoted || inList)) return true;
+      return where ? IsWhereChar(c) : IsClauseChar(c);
+    };
+    // Whether the text so far ends in the word IN (the list's opening parenthesis follows).
+    auto afterIn = [&]() {
+      size_t e = out.size();
+      while (e > 0 && out[e - 1] == ' ') --e;
+      if (e < 2 || Upper(out[e - 1]) != 'N' || Upper(out[e - 2]) != 'I') return false;
+      return e == 2 || !IsNameChar(out[e - 3]);
+    };
+    auto track = [&](char c) {
+      if (c == '"') quoted = !quoted;
+      else if (quoted) return;
+      else if (c == '(' && afterIn()) inList = true;
+      else if (c == ')') inList = false;
+    };
     if (where) {
       const char c = Peek();
       if (!(allowed(c) || IsBlank(c) || c == ';')) Fail();
+      track(c);
       out += c;
       ++pos_;
     } else {
@@ -227,6 +248,7 @@ class Parser {
         continue;
       }
       if (!allowed(c)) Fail();
+      track(c);
       out += c;
       ++pos_;
       Check(out);

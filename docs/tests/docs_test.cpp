@@ -21,12 +21,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "doc_pages.h"
+#include "testkit/smtp_sink.h"
 #include "tsl/cfg.h"
 
 extern char** environ;
@@ -255,7 +257,17 @@ class DocPage : public ::testing::TestWithParam<std::string> {
     fs::remove_all(dir_, ec);
   }
   std::vector<std::pair<std::string, std::string>> Ports() const {
-    return {{"12203", std::to_string(port_)}, {"12204", std::to_string(port_ + 1)}, {"12205", std::to_string(port_ + 2)}};
+    std::vector<std::pair<std::string, std::string>> p = {
+        {"12203", std::to_string(port_)}, {"12204", std::to_string(port_ + 1)}, {"12205", std::to_string(port_ + 2)}};
+    if (smtp_ != nullptr) p.emplace_back("2525", std::to_string(smtp_->port()));
+    return p;
+  }
+  // A page that names port 2525 gets an SMTP server there, delivering into ~/Maildir.
+  void StartSmtp() {
+    smtp_ = std::make_unique<testkit::SmtpSink>();
+    ASSERT_TRUE(smtp_->Start()) << smtp_->error();
+    std::filesystem::create_directories(smtp_->dir() + "/mail");
+    std::filesystem::create_directory_symlink(smtp_->dir() + "/mail", dir_ + "/home/Maildir");
   }
 
   // Runs one command block; the failures name the page's lines.
@@ -266,8 +278,18 @@ class DocPage : public ::testing::TestWithParam<std::string> {
     if (step.output != nullptr) {
       for (const std::string& l : step.output->lines) expected.push_back(docs::Substitute(l, Ports()));
     }
+    // A block that loads the ODBC driver into isql or python3 runs them with the sanitizer
+    // runtimes the driver needs (none in a build without sanitizers).
+    std::vector<std::string> env = env_;
+    std::string text;
+    for (const std::string& l : step.sh->lines) text += l + "\n";
+    if (text.find("libtarnodbc.so") != std::string::npos && std::string(VZK_DOCS_PRELOAD).size() > 0) {
+      std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+      env.push_back("LD_PRELOAD=" VZK_DOCS_PRELOAD);
+      env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
     Script run;
-    ASSERT_TRUE(run.Start(script, dir_, env_));
+    ASSERT_TRUE(run.Start(script, dir_, env));
     std::vector<std::string> typed;
     if (step.input != nullptr) {
       for (const std::string& l : step.input->lines) typed.push_back(docs::Substitute(l, Ports()));
@@ -290,6 +312,7 @@ class DocPage : public ::testing::TestWithParam<std::string> {
   std::string dir_;
   int port_ = 0;
   std::vector<std::string> env_;
+  std::unique_ptr<testkit::SmtpSink> smtp_;
 };
 
 // A build block holds the commands that set up and build a tree; they are what the test
@@ -343,6 +366,10 @@ TEST_P(DocPage, EveryCommandLineItShowsRuns) {
     const std::string code = docs::ReadFile(std::string(VZK_SOURCE_DIR) + "/" + runner);
     EXPECT_NE(code.find(page), std::string::npos) << page << ": " << runner << " does not read the page";
     return;
+  }
+  if (text.find("2525") != std::string::npos) {
+    StartSmtp();
+    if (HasFailure()) return;
   }
   int i = 0;
   for (const docs::Step& s : steps) {

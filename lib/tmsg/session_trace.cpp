@@ -30,8 +30,8 @@ bool Same(std::string_view a, const char* b) {
 
 namespace tsess {
 
-// Passwords appear as "PASSWORD [=] value", "LOGON [=] id + value" and "AS id + value" (the
-// command language's forms). A value runs to the next separator or ";", a quoted one to its
+// Passwords appear as "PASSWORD [=] value", "LOGON [=] id + value", "AS id + value" and
+// "VLOGINTO qor id value" (the command language's forms). A value runs to the next separator or ";", a quoted one to its
 // closing quote and one in braces (a parameter list's) to its closing brace, so that
 // characters the language would split on are masked too.
 std::string MaskPasswords(std::string_view t) {
@@ -75,7 +75,12 @@ std::string MaskPasswords(std::string_view t) {
     size_t e = tokenEnd(p);
     const std::string_view tok = t.substr(p, e - p);
     const bool logon = Same(tok, "LOGON") || Same(tok, "AS");
-    if (Same(tok, "PASSWORD") || logon) {
+    if (Same(tok, "VLOGINTO")) {
+      // VLOGINTO qor id password: the third word.
+      size_t q = skip(e);
+      for (int w = 0; w < 2 && q < n && t[q] != ';'; ++w) q = skip(tokenEnd(q));
+      maskAt(q, &e);
+    } else if (Same(tok, "PASSWORD") || logon) {
       size_t q = skip(e);
       if (q < n && t[q] == '=') q = skip(q + 1);
       if (!logon) {

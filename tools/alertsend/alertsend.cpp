@@ -235,6 +235,11 @@ int Run(int argc, char** argv) {
     Usage();
     return 1;
   }
+  // Asked for it, the usage is an answer, not a failure.
+  if (argc == 2 && (Is(argv[1], "-h") || Is(argv[1], "--help"))) {
+    Usage();
+    return 0;
+  }
   Options o;
   if (int rc = Parse(argc, argv, &o); rc != 0) return rc;
   if (int rc = Check(o); rc != 0) return rc;

@@ -1361,12 +1361,6 @@ int main(int argc, char** argv) {
     if (g_file != nullptr) std::fclose(g_file);
     g_file = nullptr;
   });
-  c.cfg = TSL_CfgOpen("console.cfg", TSL_CFG_READWRITE);
-  if (TSL_CfgBadHandle(c.cfg)) {
-    Out("TSL_CfgOpen Failed!\n");
-    PrintAndClearStatus();
-    c.cfg = nullptr;
-  }
   c.msgTimeout = EnvNumber("msgtimeout", 5000);
   c.enumTimeout = EnvNumber("enumtimeout", 2000);
 
@@ -1407,6 +1401,14 @@ int main(int argc, char** argv) {
       ShortUsage(argv[0]);
       return 1;
     }
+  }
+
+  // Only a console that runs makes its settings file: help and usage leave the folder alone.
+  c.cfg = TSL_CfgOpen("console.cfg", TSL_CFG_READWRITE);
+  if (TSL_CfgBadHandle(c.cfg)) {
+    Out("TSL_CfgOpen Failed!\n");
+    PrintAndClearStatus();
+    c.cfg = nullptr;
   }
 
   if (!positional.empty()) {

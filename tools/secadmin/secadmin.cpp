@@ -60,6 +60,11 @@ int main(int argc, char** argv) {
     std::printf("\nThe version of secadmin: %s%s\n", kVersion, kBuild);
     return 0;
   }
+  // Asked for help, it shows the usage and opens no store (a command never begins with "-").
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    Usage(argv[0]);
+    return 0;
+  }
   std::string command;
   bool tooLong = false;
   if (argc == 2 && std::strcmp(argv[1], "-") == 0) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "storedump/export_dialog.h"
@@ -14,8 +15,8 @@ namespace storedump {
 
 namespace {
 
-void Usage() {
-  std::printf("Error  : Incorrect command line usage of StoreDump!\n");
+void Usage(bool asked = false) {
+  if (!asked) std::printf("Error  : Incorrect command line usage of StoreDump!\n");
   std::printf(
       "Usage  : StoreDump <Server.Entity> <Store Name> <Start YYYY/MM/DD HH:MM:SS> <End YYYY/MM/DD HH:MM:SS> "
       "<Config File> <Log File> <Output File> <Record Separator>\n");
@@ -30,6 +31,12 @@ int Main(int argc, char** argv) {
   TSL_InitLocks();
   if (argc > 1 && strcasecmp(argv[1], "-v") == 0) {
     std::printf("\nThe version of storedmup: %s%s\n", "02.00.08", ":18");
+    return 0;
+  }
+  // Asked for help, it shows the usage and exits; a store path that begins with "-" is
+  // given as "./-h".
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    Usage(true);
     return 0;
   }
   storedump::Parameters p;

@@ -62,10 +62,22 @@ bool InitializeConfigStructure(const Parameters& p, TSL_LOG* log, std::string* s
     Log(log, "Error: Opening Config File (" + p.configFile + ")");
     return false;
   }
-  const std::string key = "HISTORY/COLLECTIONS/" + p.serverEntity + "/" + p.storeName;
+  // The repository agent keys a collection by its entity, which may or may not name its
+  // server: "QOR1.HOST1" finds the entry of QOR1.HOST1 or, when there is none, of HOST1.
+  std::string entity = p.serverEntity;
+  std::string key = "HISTORY/COLLECTIONS/" + entity + "/" + p.storeName;
   char collection[64] = {};
   char path[256] = {};
   bool ok = TSL_CfgRead(cfg, key.c_str(), "COLLECTION", T_STRING, 33, nullptr, collection, nullptr) >= 0;
+  if (const size_t dot = entity.find('.'); !ok && dot != std::string::npos && dot + 1 < entity.size()) {
+    const std::string bare = entity.substr(dot + 1);
+    const std::string bareKey = "HISTORY/COLLECTIONS/" + bare + "/" + p.storeName;
+    if (TSL_CfgRead(cfg, bareKey.c_str(), "COLLECTION", T_STRING, 33, nullptr, collection, nullptr) >= 0) {
+      ok = true;
+      entity = bare;
+      key = bareKey;
+    }
+  }
   if (!ok) {
     TSL_PushStatus(kLocCollectionMissing, -1, 0, "No COLLECTION under %s in %s", key, config);
     Log(log, "Error: Collection " + p.serverEntity + "." + p.storeName + " not found");
@@ -74,7 +86,7 @@ bool InitializeConfigStructure(const Parameters& p, TSL_LOG* log, std::string* s
     path[sizeof path - 1] = '\0';
     // Without a PATH the repository agent keeps the store at its default place.
     std::string where = path;
-    if (where.empty()) where = "..\\data\\" + p.serverEntity + "\\" + p.storeName;
+    if (where.empty()) where = "..\\data\\" + entity + "\\" + p.storeName;
     // A relative path is the repository agent's, which runs in bin/.
     *storePath = PathFrom(where, ProgramFolder());
   }

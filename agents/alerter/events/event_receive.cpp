@@ -1,8 +1,10 @@
 // Events as they arrive: the record of a 340 message, the forwarders' chain, and the
 // processing of one event up to its queued actions.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "alerter/events.h"
@@ -80,7 +82,18 @@ int TALERTER_ProcessEvent(ALERTSTRUCT* alert, TALERTER_EVENT* event) {
   TALERTER_EVENTHANDLER handler{};
   std::vector<TALERTER_EVENTACTION> actions;
   const int found = TALERTER_FindEventHandler(alert, event, &handler, &actions);
-  if (found == -3) return TALERTER_WriteEventLog(alert, event) == 0 ? 0 : -1;
+  if (found == -3) {
+    // Said once per name, so that a rule that fires on every pass does not fill the log.
+    static std::set<std::string> told;
+    std::string object = event->objectName;
+    if (std::count(object.begin(), object.end(), '.') > 1) object.erase(object.rfind('.'));
+    const std::string name = object + "." + event->eventId;
+    if (told.size() > 4096) told.clear();
+    if (told.insert(name).second)
+      TSL_LogWrite(alert->log, 1, "Unhandled event %s of %s: no event handler matches %s (only written to the event log)",
+                   std::string(event->eventId), std::string(event->objectName), name);
+    return TALERTER_WriteEventLog(alert, event) == 0 ? 0 : -1;
+  }
   if (found != 0) {
     TSL_PushStatus(Loc(170, 10), -1, 0, "Error retrieving action list for object %s, event %s",
                    std::string(event->objectName), std::string(event->eventId));

@@ -76,6 +76,14 @@ TEST(RuleCommand, ParsesTheLanguage) {
       {"create rule R;where (a+1)*2/3 > b;", "kind 1 rule [R] where [ (a+1)*2/3 > b]"},
       {"create rule R;condition   SET IF TRUE 3 OF 5;", "kind 1 rule [R] condition [SET IF TRUE 3 OF 5]"},
       {"create rule R;condition (x);", "! Syntax Error: Near 'x);'."},
+      // A "," only inside a double-quoted string and inside the list of an IN.
+      {"create rule R;where VALUE in (1, 2 ,3);", "kind 1 rule [R] where [ VALUE in (1, 2 ,3)]"},
+      {"create rule R;where VALUE NOT IN(1,2) AND \"a, b\".VALUE > 0;",
+       "kind 1 rule [R] where [ VALUE NOT IN(1,2) AND \"a, b\".VALUE > 0]"},
+      {"create rule R;where NOTE = \"x,y\";", "kind 1 rule [R] where [ NOTE = \"x,y\"]"},
+      {"create rule R;where f(1, 2);", "! Syntax Error: Near ' 2);'."},
+      {"create rule R;where PIN (1, 2);", "! Syntax Error: Near ' 2);'."},
+      {"create rule R;where a IN (1) , 2;", "! Syntax Error: Near ' 2;'."},
       // Statement heads and unknown commands.
       {"delete rule R1;x;", "! Syntax Error: Near ';'."},
       {"crete rule R1;", "! " + Unknown("crete rule R1;")},

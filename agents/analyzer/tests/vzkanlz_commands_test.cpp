@@ -177,4 +177,50 @@ TEST(AnalyzerCommands, VersionRightsAndRulesThroughTheServer) {
   EXPECT_EQ(log.find("by QORT.usr1"), std::string::npos) << log;
 }
 
+// A rule typed as a command may hold "," inside a double-quoted string and inside an IN
+// list: both reach the running analyzer whole and select the rows they name.
+TEST(AnalyzerCommands, CommasInQuotedStringsAndInListsReachTheRule) {
+  AnalyzerTree t;
+  // The NUV expert module that CREATE RULE writes into, with a rule that is never applied.
+  t.Rule("IDLE", {{"COLLECTION", "C1"}, {"WHERE", "VALUE > 0"}, {"CONDITION", "TRUE 1 OF 1"}});
+  t.tree.Long("ENTITIES/QORT.E1", "TYPE", 6);
+  t.tree.String("ENTITIES/QORT.E1", "CONNECTSTRING", "e1:7");
+  t.tree.Long("ENTITIES/QORT.E2", "TYPE", 6);
+  t.tree.String("ENTITIES/QORT.E2", "CONNECTSTRING", "e2:7");
+  std::string script = "columns NAME:STRING:16 VALUE:LONG\nkeys NAME\npace 200\n";
+  for (int i = 0; i < 400; ++i) script += "round\nA 20\nB 30\nC 40\na,b 50\n";
+  t.Script("C1", script);
+  ASSERT_TRUE(t.Start()) << t.tree.Log("QOR");
+  const TMSG_TRIPLE analyzer = t.admin.Resolve("QORT.ANALYZER");
+  ASSERT_NE(analyzer.w[0], 0);
+  struct Typed {
+    const char* command;
+    const char* entity;
+  };
+  const Typed rules[] = {
+      {"create rule RIN;enttype=NUV;collection C1;where VALUE IN (20, 40) OR NAME = \"a,b\";perform every 1 sec;condition TRUE 1 OF 1;"
+       "eventid RIN;message='@NAME@';",
+       "E1"},
+      {"create rule RQ;enttype=NUV;collection C1;where \"a,b\".VALUE = 50;perform every 1 sec;"
+       "condition TRUE 1 OF 1;eventid RQ;message='@\"a,b\".VALUE@';",
+       "E2"},
+  };
+  for (const Typed& r : rules) {
+    testkit::Reply reply = t.admin.Command(r.command, &analyzer);
+    EXPECT_EQ(reply.rc, 0) << r.command << " " << reply.text;
+    const std::string name = std::string(r.command).substr(12, std::string(r.command).find(';') - 12);
+    reply = t.admin.Command("apply rule " + name + " to " + r.entity + ";", &analyzer);
+    EXPECT_EQ(reply.rc, 0) << reply.text;
+  }
+  ASSERT_TRUE(testkit::Eventually([&] { return t.Events("QORT.E1").size() >= 6 && t.Events("QORT.E2").size() >= 2; },
+                                  60000))
+      << t.tree.Log("ANALYZER");
+  for (const testkit::ReceivedEvent& e : t.Events("QORT.E1")) {
+    // The object names the row by its key, in capitals.
+    EXPECT_TRUE(e.object == "QORT.E1.A" || e.object == "QORT.E1.C" || e.object == "QORT.E1.A,B") << e.Line();
+    EXPECT_EQ(e.text, e.object == "QORT.E1.A,B" ? "a,b" : e.object.substr(8)) << e.Line();
+  }
+  for (const testkit::ReceivedEvent& e : t.Events("QORT.E2")) EXPECT_EQ(e.text, "50") << e.Line();
+}
+
 }  // namespace

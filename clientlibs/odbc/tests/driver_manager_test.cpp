@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "odbc_fixture.h"
+#include "select_fixture.h"
 #include "qorfiles/security.h"
 #include "testkit/doc_page.h"
 
@@ -33,6 +35,20 @@ class Odbc : public odbctest::ConnectionTest {
   static void SetUpTestSuite() {
     q_ = std::make_unique<odbctest::QueryInstallation>();
     q_->Start([](testkit::InstallTree& t) {
+      // The store the page reads: three results of QOR1.HOST1.CPU a day apart, at noon UTC
+      // (so that a day's range in the page's time texts holds one of them in any zone).
+      {
+        selecttest::TestStore cpu(t.root() + "/data/QOR1.HOST1/CPU",
+                                  {{"CPU", TSL_TYPE_STRING, 8}, {"CpuBusy", TSL_TYPE_DOUBLE, 8}});
+        ASSERT_TRUE(cpu.ok());
+        for (int day = 0; day < 3; ++day) {
+          // Each written when it happened, so that its partition's times hold it.
+          const int32_t when = 1772366400 + day * 86400;
+          TSL_ClockSetOffset(when - static_cast<int64_t>(std::time(nullptr)));
+          ASSERT_TRUE(cpu.Add(when, {{std::string("cpu0"), 10.5 + day}, {std::string("cpu1"), 20.25}}));
+        }
+      }
+      TSL_ClockSetOffset(0);
       // Users whose passwords the command language cannot write: a comma, a ";", blanks.
       for (const auto& [name, pw] :
            {std::pair{"comma", "p,w1"}, std::pair{"semi", "p,w;1"}, std::pair{"blank", "p w1 "}}) {
@@ -446,7 +462,7 @@ TEST_F(Odbc, TheDocumentationPageRuns) {
     if (!v.empty()) env.push_back(std::make_unique<odbctest::ScopedEnv>(k, v));
   const std::string port = std::to_string(q_->server->port());
   const auto steps = testkit::RunDocPage("docs/odbc-driver.md", dir, {{"12203", port}, {"Docs-password-1", kPassword}});
-  ASSERT_EQ(steps.size(), 3u);
+  ASSERT_EQ(steps.size(), 4u);
   for (const auto& step : steps) EXPECT_TRUE(step.ok()) << step.report();
 }
 

@@ -35,7 +35,7 @@ TEST(AlertsendDocs, EveryCommandOfThePageRuns) {
       std::filesystem::path(ALERTSEND_BIN).parent_path().parent_path(), dir + "/build/root");
 
   const auto steps = testkit::RunDocPage("docs/alertsend.md", dir, {{"12203", std::to_string(port)}, {"/opt/varnosk", tree.root()}});
-  ASSERT_EQ(steps.size(), 3u);  // by host, by QOR name, the version
+  ASSERT_EQ(steps.size(), 3u);  // by host, by QOR name, the version and the usage
   for (const auto& s : steps) EXPECT_TRUE(s.ok()) << s.report();
   // Each event's text is at the end of the 340's data.
   std::vector<std::string> texts;

@@ -96,6 +96,9 @@ TEST(AlertsendCommandLine, EveryMessageOfTheProgram) {
   const std::string text1024(1024, 'x'), obj256(256, 'o');
   const std::vector<Case> cases = {
       {{}, 1, "", kUsage},
+      // Asked for, the usage is no failure.
+      {{"-h"}, 0, "", kUsage},
+      {{"--help"}, 0, "", kUsage},
       {{"-v"}, 0, version, ""},
       {{"-V", "-host", "-text", "stray"}, 0, version, ""},
       {{"Q1.DB1"}, 1, "", "Misplaced value: Q1.DB1 (argument #1)\n"},

@@ -14,6 +14,7 @@
 
 #include "console_driver.h"
 #include "testkit/fake_qor_process.h"
+#include "testkit/free_ports.h"
 #include "server_fixture.h"
 
 namespace {
@@ -55,6 +56,7 @@ TEST(ConsoleCommandLine, VersionHelpUsageAndCommandFiles) {
         "\n\t -h  This help info.", "\n\t -e  Enable command echo. Only affects File Processing mode."}},
       {{"-?"}, 1, {"\n\t -f  File processing mode. Commands in a file are executed. When"}},
       {{"-x"}, 1, {"\n\tUsage: console [-c] [-e] [-f filename] [server user password]\n\n\t -h  Help info.\n"}},
+      {{"--help"}, 1, {"\n\tUsage: console [-c] [-e] [-f filename] [server user password]\n\n\t -h  Help info.\n"}},
       {{"-f"}, 1, {"File not found for -f parameter! Use -h for help.\n"}},
       {{"-f", "missing.txt"}, 1, {"File input specified: Filename = missing.txt\n", "Unable to open missing.txt\nNo such file or directory\n"}},
   };
@@ -64,6 +66,8 @@ TEST(ConsoleCommandLine, VersionHelpUsageAndCommandFiles) {
     con.CloseInput();
     EXPECT_EQ(con.Exit(), c.code) << c.args[0];
     for (const auto& t : c.texts) EXPECT_NE(con.output().find(t), std::string::npos) << c.args[0] << ": " << t << "\n" << con.output();
+    // Help, usage and a missing file leave the folder as it was.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/console.cfg")) << c.args[0];
   }
   // -v as the first argument ends before anything else.
   {
@@ -173,7 +177,11 @@ TEST_F(ConsoleServer, LoginAsksForWhatIsMissingAndNeverEchoesThePassword) {
     ASSERT_TRUE(con.WaitFor("\nEnter Password:")) << con.output();
     con.Line(consoletest::kPassword);
     ASSERT_TRUE(con.WaitFor("Connected to QORT!\n")) << con.output() << tree_.log();
-    EXPECT_NE(con.output().find("No QOR List Available, assuming connect string entered!\n"), std::string::npos);
+    // Which of the two it says depends on whether another QOR of this host answered the
+    // enumeration (a server of another test may).
+    EXPECT_TRUE(con.output().find("No QOR List Available, assuming connect string entered!\n") != std::string::npos ||
+                con.output().find("No matching QOR Name in list, assuming connect string entered!\n") != std::string::npos)
+        << con.output();
     EXPECT_NE(con.output().find("Will try to connect using 'socket,stream,client," + Server() + "'\n"), std::string::npos);
     ASSERT_TRUE(con.WaitFor("\nQORT>:"));
     con.Line("exit");
@@ -476,6 +484,63 @@ TEST_F(ConsoleServer, EventsAlertsVersionsAndStatusReportsArePrintedInTheirForms
   con.Line("TARGETOFF");
   con.Line("exit");
   EXPECT_EQ(con.Exit(), 0);
+}
+
+// VLOGINTO in target mode between two real servers of one site: what is shown of the line
+// has its password masked, and the answer the first server relays from the second (with
+// command id 0, not the request's) is printed as the command's result.
+TEST(ConsoleVirtualLogin, ThePasswordIsMaskedAndTheRelayedAnswerIsPrinted) {
+  const int base = testkit::FreePortRun(6);
+  ASSERT_GT(base, 0);
+  ServerTree a, b;
+  const struct {
+    ServerTree& tree;
+    const char* name;
+    int id;
+  } servers[] = {{b, "QORB", 2}, {a, "QORA", 1}};
+  for (const auto& s : servers) {
+    const int port = base + 3 * (s.id - 1);
+    s.tree.String("QOR_INFO", "QorName", s.name);
+    s.tree.Long("QOR_INFO", "QorID", s.id);
+    s.tree.String("QOR_INFO", "Qor2QorSecret", "SiteSecret7");
+    s.tree.Long("QOR_INFO", "BCastFreq", 0);
+    s.tree.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1," + std::to_string(port));
+    s.tree.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(port + 1) + ",CONN01");
+    ASSERT_TRUE(AddUser(s.tree, "ops", "Secret-Pw1", 1u << TSEC_CAP_USER));
+  }
+  a.Long("QORS/QORB", "AutoLogin", 1);
+  a.Long("QORS/QORB", "QorID", 2);
+  a.String("QORS/QORB", "ConnectString", "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(base + 3));
+  vzk::os::Process pb = b.Start({"-debug"});
+  ASSERT_TRUE(b.WaitForLog("started successfully!")) << b.log();
+  vzk::os::Process pa = a.Start({"-debug"});
+  ASSERT_TRUE(a.WaitForLog("started successfully!")) << a.log();
+  TempDir work;
+  {
+    Console con;
+    ASSERT_TRUE(con.Start(work.path(), {"127.0.0.1," + std::to_string(base), "ops/Secret-Pw1"}));
+    ASSERT_TRUE(con.WaitFor("\nQORA>:")) << con.output() << a.log();
+    con.Line("TARGET");
+    ASSERT_TRUE(con.WaitFor("\nQORA>[QORA]:"));
+    size_t mark = con.size();
+    con.Line("VLOGINTO QORB ops Secret-Pw1");
+    EXPECT_TRUE(con.WaitFor("\nSending 'VLOGINTO QORB ops ********' on to QORA!\n", 5000, mark)) << con.output();
+    EXPECT_TRUE(con.WaitFor("\nResult(0):VLogin <ops(ops), 1, ", 20000, mark)) << con.output().substr(mark) << a.log();
+    EXPECT_TRUE(con.WaitFor("> ==> QORB  OK!\n", 5000, mark)) << con.output().substr(mark);
+    // A wrong password: the other QOR's refusal, relayed the same way.
+    mark = con.size();
+    con.Line("VLOGINTO QORB ops Wrong-Pw2");
+    EXPECT_TRUE(con.WaitFor("> ==> QORB  NOT OK!\n", 20000, mark)) << con.output().substr(mark);
+    con.Line("TARGETOFF");
+    con.Line("EXIT");
+    EXPECT_EQ(con.Exit(), 0);
+    EXPECT_EQ(con.output().find("Secret-Pw1"), std::string::npos) << con.output();
+    EXPECT_EQ(con.output().find("Wrong-Pw2"), std::string::npos) << con.output();
+  }
+  for (vzk::os::Process* p : {&pa, &pb}) {
+    p->Signal(SIGTERM);
+    ServerTree::Finish(*p, 20000);
+  }
 }
 
 }  // namespace

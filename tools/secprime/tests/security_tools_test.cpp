@@ -287,6 +287,13 @@ TEST(SecAdmin, UsageVersionAndTextsTooLong) {
   EXPECT_EQ(r.err, "Usage:  " + Tool("secadmin") +
                        "  qor_command\nExample:\nsecadmin  create user zondu password=kavu group=zondug "
                        "cap=\\\"admin,user,config\\\"\n[Don't forget to use \\ for quoted strings!]\n");
+  // Asked for help, the same usage and success; no store is made.
+  for (const char* h : {"-h", "--help"}) {
+    const ProgramResult help = RunIn(dir.path(), {Tool("secadmin"), h});
+    EXPECT_EQ(help.status, 0) << h;
+    EXPECT_EQ(help.err, r.err) << h;
+    EXPECT_FALSE(fs::exists(dir.path() + "/QorSec")) << h;
+  }
   for (const char* v : {"-v", "-V"}) {
     r = RunIn(dir.path(), {Tool("secadmin"), v, "ignored"});
     EXPECT_EQ(r.status, 0);

@@ -316,6 +316,8 @@ TEST_F(StoreExport, EveryExitCodeThatCanBeBroughtAboutFromOutside) {
   const std::string log = dir_ / "codes", out = dir_ / "codes.csv";
   const std::vector<Case> cases = {
       {"usage", {"a", "b", "c"}, 255, {}, false},
+      {"help", {"--help"}, 0, {}, false},
+      {"-h", {"-h"}, 0, {}, false},
       {"log", ten("2021/01/01", "00:00:00", "2021/12/31", "00:00:00", cfg_, dir_ / "missing/dir/log", out, "LF"), 254,
        {}, false},
       {"start", ten("1999/02/29", "10:00:00", "2021/12/31", "00:00:00", cfg_, log, out, "LF"), 253,
@@ -357,13 +359,13 @@ TEST_F(StoreExport, EveryExitCodeThatCanBeBroughtAboutFromOutside) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const ProgramResult r = RunProgram(argv, 120000);
     EXPECT_EQ(r.status, c.status) << r.out << r.err << ReadFile(log + ".log");
-    if (c.status == 255) {
+    if (c.status == 255 || c.args.size() == 1) {
       EXPECT_EQ(r.out,
-                "Error  : Incorrect command line usage of StoreDump!\n"
+                (c.status == 255 ? "Error  : Incorrect command line usage of StoreDump!\n" : "") + std::string(
                 "Usage  : StoreDump <Server.Entity> <Store Name> <Start YYYY/MM/DD HH:MM:SS> <End YYYY/MM/DD HH:MM:SS> "
                 "<Config File> <Log File> <Output File> <Record Separator>\n"
                 "Example: StoreDump MyServer.MyEntity MyStore 1999/04/03 10:00:00 1999/04/03 13:00:00 "
-                "..\\cfg\\vzkscom.cfg ..\\log\\StoreDump commadel.txt CRLF\n");
+                "..\\cfg\\vzkscom.cfg ..\\log\\StoreDump commadel.txt CRLF\n"));
     }
     const std::string text = ReadFile(log + ".log");
     size_t at = 0;

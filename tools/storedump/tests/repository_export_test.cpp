@@ -61,19 +61,21 @@ TEST(StoreExportRepository, TheRowsTheCollectorSentComeOutOfTheAgentsStore) {
     const char* end;
     std::string file;
     int records;
+    const char* owner = "E1";  // the agent keys by the entity; its server's name may go before it
   } const cases[] = {
       {"H1", "00:00:00", "23:59:59", header + r1 + r2 + r3, 3},
       {"H1", "12:00:01", "12:02:00", header + r2 + r3, 2},
-      {"H1", "12:01:00", "12:01:00", header + r2, 1},
+      {"H1", "12:01:00", "12:01:00", header + r2, 1, "QORT.E1"},
       {"H2", "00:00:00", "23:59:59", header + "\"D\",2021,01,05,13,00,00,\"C2\",20,1.00\n", 1},
+      {"H2", "00:00:00", "23:59:59", header + "\"D\",2021,01,05,13,00,00,\"C2\",20,1.00\n", 1, "QORT.E1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.store) + " " + c.start + " " + c.end);
+    SCOPED_TRACE(std::string(c.owner) + " " + c.store + " " + c.start + " " + c.end);
     // What the collector sent has reached the store: the agent answered two pings since.
     for (int i = 0; i < 2; ++i) ASSERT_EQ(t.admin.Wait(t.admin.Send(TMSG_TYPE_PING, agent)).type, TMSG_TYPE_PING_RTN);
     const std::string out = t.tree.root() + "/out.csv";
     fs::remove(out);
-    const ProgramResult r = RunProgram({"env", "-C", t.tree.root(), "TZ=UTC", t.tree.bin() + "/storedump", "E1",
+    const ProgramResult r = RunProgram({"env", "-C", t.tree.root(), "TZ=UTC", t.tree.bin() + "/storedump", c.owner,
                                         c.store, "2021/01/05", c.start, "2021/01/05", c.end, "cfg/vzkscom.cfg",
                                         "log/storedump", "out.csv", "LF"},
                                        120000);

@@ -148,6 +148,6 @@ int TSESS_SendAlertEvent(HTSESS s, const char* eventObject, long notifyType, lon
 int TSESS_TraceMessage(HTSESS s, const TMSG* msg, const char* direction);
 
 // A command text as it may be shown or traced: every password in it (after PASSWORD, and
-// after the "+" of a LOGON or AS pair) replaced by a mask. Copies at most size - 1
+// after the "+" of a LOGON or AS pair, the third word after VLOGINTO) replaced by a mask. Copies at most size - 1
 // characters and a NUL into out; returns the length of the whole masked text.
 long TSESS_MaskPasswords(const char* text, char* out, long size);
