@@ -1,0 +1,107 @@
+#include "vzk/os/write_recorder.h"
+
+#include "file_events.h"
+
+#ifdef VZK_WRITE_RECORDER
+#include <map>
+#include <mutex>
+#endif
+
+namespace vzk::os {
+
+#ifdef VZK_WRITE_RECORDER
+namespace {
+
+struct Recording {
+  std::mutex mu;
+  std::map<int, std::string> paths;  // every descriptor the layer opened, recording or not
+  bool on = false;
+  std::string folder;
+  std::vector<RecordedOp> ops;
+};
+
+Recording& R() {
+  static Recording r;
+  return r;
+}
+
+void Add(std::unique_lock<std::mutex>&, Recording& r, RecordedOp op) {
+  if (r.on && op.path.compare(0, r.folder.size(), r.folder) == 0) r.ops.push_back(std::move(op));
+}
+
+}  // namespace
+
+namespace events {
+
+void Opened(int fd, const char* path, bool created) {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  r.paths[fd] = path;
+  if (created) Add(lock, r, RecordedOp{RecordedOp::Kind::Create, path, 0, {}});
+}
+
+void Closed(int fd) {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  r.paths.erase(fd);
+}
+
+void Op(int fd, int kind, off_t off, const void* data, size_t len) {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  if (!r.on) return;
+  auto it = r.paths.find(fd);
+  if (it == r.paths.end()) return;
+  RecordedOp op{static_cast<RecordedOp::Kind>(kind), it->second, off, {}};
+  if (data != nullptr) op.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + len);
+  Add(lock, r, std::move(op));
+}
+
+void PathOp(const char* path, int kind) {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  Add(lock, r, RecordedOp{static_cast<RecordedOp::Kind>(kind), path, 0, {}});
+}
+
+}  // namespace events
+
+bool WriteRecorderBuilt() { return true; }
+
+WriteRecorder::WriteRecorder(std::string folder) {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  r.on = true;
+  r.folder = std::move(folder);
+  r.ops.clear();
+}
+
+WriteRecorder::~WriteRecorder() {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  r.on = false;
+  r.ops.clear();
+}
+
+size_t WriteRecorder::Count() const {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  return r.ops.size();
+}
+
+std::vector<RecordedOp> WriteRecorder::Ops() const {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  return r.ops;
+}
+
+#else
+
+bool WriteRecorderBuilt() { return false; }
+WriteRecorder::WriteRecorder(std::string) {}
+WriteRecorder::~WriteRecorder() = default;
+size_t WriteRecorder::Count() const { return 0; }
+std::vector<RecordedOp> WriteRecorder::Ops() const { return {}; }
+
+#endif
+
+}  // namespace vzk::os
