@@ -127,9 +127,12 @@ struct Buf {
   int fd = -1;
   int32_t node = -1;
   bool dirty = false;
-  int32_t stamp = 0;  // update counter at which the before-image was saved
   int pins = 0;
   bool offsValid = false;
+  // The node as the file holds it, kept when a commit put it there, so that the next
+  // commit finds what changed without reading the file (shadowValid).
+  std::unique_ptr<uint8_t[]> shadow;
+  bool shadowValid = false;
   uint16_t offs[kMaxEntries + 2];
   alignas(8) uint8_t data[kNodeSize + kBufSlack];
 };
@@ -186,6 +189,10 @@ void PoolDirtyBuffers(FileState& f, std::vector<Buf*>* out);
 Buf* PoolPeek(FileState& f, int32_t n);
 // Node n of f changed to node: into a dirty buffer of the pool.
 int PoolPut(FileState& f, int32_t n, const uint8_t* node);
+// The file's bytes of b's node when the pool knows them, else null.
+const uint8_t* PoolShadow(const Buf* b);
+// b's node is what the file now holds (kept for as many buffers as a bound allows).
+void PoolKeepShadow(Buf* b);
 void PoolForgetFile(FileState& f);                 // clrbcb
 // Node offsets of the entries of a buffer; false when the node is damaged.
 bool EnsureOffsets(Buf* b);
@@ -446,6 +453,8 @@ int diskwrte(FileState& f, const uint8_t* node, int32_t n);
 int WriteNodePages(FileState& f, const uint8_t* node, int32_t n, uint32_t mask);
 // The pages of node n, at its place in the file, whose bytes differ between old and now.
 uint32_t ChangedPages(int32_t n, const uint8_t* old, const uint8_t* now);
+// The pages of node n that hold its bytes [from, to).
+uint32_t PagesOfRange(int32_t n, int from, int to);
 inline constexpr uint32_t kAllPages = 0x1F;  // a node spans at most five pages
 int ciextend(FileState& f, int levels);
 int readwrt(FileState& f);  // 0, -40 when the damage marker is set, or the read's code
@@ -512,8 +521,9 @@ void LogTrim(FileState& f);
 // Whether a phase has anything to commit (dirty nodes, nodes in the log, a header that
 // differs from the file's in more than its update counter).
 bool HeaderDiffers(const FileState& f);
-// The checkpoint policy: every `commits` changes, or once the log passes `bytes`.
-void SetLogCheckpoint(uint32_t commits, int64_t bytes);
+// The checkpoint policy: every `commits` changes, or once the log passes `bytes`; and how
+// many nodes new to the file a change needs for them to go in place before it commits.
+void SetLogCheckpoint(uint32_t commits, int64_t bytes, int freshLeast);
 
 // ---- Key types ---------------------------------------------------------------------
 inline int KeyTypeOf(const FileState& f, int index) {

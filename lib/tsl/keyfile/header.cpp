@@ -218,6 +218,14 @@ uint32_t ChangedPages(int32_t n, const uint8_t* old, const uint8_t* now) {
   return mask;
 }
 
+uint32_t PagesOfRange(int32_t n, int from, int to) {
+  uint32_t mask = 0;
+  EachPiece(n, [&](int i, int p, int len) {
+    if (p < to && p + len > from) mask |= 1u << i;
+  });
+  return mask;
+}
+
 // Only the pages that differ are written: what a later sync of the file costs follows the
 // pages it has to write.
 int WriteNodePages(FileState& f, const uint8_t* node, int32_t n, uint32_t mask) {

@@ -28,8 +28,12 @@ struct Pool {
   std::vector<Link> links;
   int size = 0;
   int head = -1, tail = -1;
+  int shadows = 0;  // buffers with a shadow allocated
 };
 Pool g_pool;
+
+// Shadows take at most 16 MiB: enough for the nodes a run of small changes keeps touching.
+constexpr int kMostShadows = 1024;
 
 // Without a setting the pool may grow to 8,192 nodes (128 MiB), and only as far as the
 // files it serves are big.
@@ -124,6 +128,7 @@ void Detach(Buf& b) {
   b.node = -1;
   b.dirty = false;
   b.offsValid = false;
+  b.shadowValid = false;
 }
 
 // The least recently used buffer that nobody works on, written back when dirty.
@@ -153,8 +158,8 @@ int Claim(FileState& f, int32_t n, int* out) {
   b.fd = f.fd;
   b.node = n;
   b.dirty = false;
-  b.stamp = 0;
   b.offsValid = false;
+  b.shadowValid = false;
   f.nodeBuf[size_t(n)] = i;
   MoveFront(i);
   *out = i;
@@ -205,6 +210,7 @@ int PoolRelease() {
   g_pool.links.shrink_to_fit();
   g_pool.chunks.clear();
   g_pool.size = 0;
+  g_pool.shadows = 0;
   g_pool.head = g_pool.tail = -1;
   return 0;
 }
@@ -305,6 +311,19 @@ void PoolDirtyBuffers(FileState& f, std::vector<Buf*>* out) {
   std::sort(out->begin(), out->end());
   out->erase(std::unique(out->begin(), out->end()), out->end());
   std::sort(out->begin(), out->end(), [](const Buf* a, const Buf* b) { return a->node < b->node; });
+}
+
+const uint8_t* PoolShadow(const Buf* b) { return b->shadowValid ? b->shadow.get() : nullptr; }
+
+void PoolKeepShadow(Buf* b) {
+  if (!b->shadow) {
+    if (g_pool.shadows >= kMostShadows) return;
+    b->shadow.reset(new (std::nothrow) uint8_t[kNodeSize]);
+    if (!b->shadow) return;
+    ++g_pool.shadows;
+  }
+  std::memcpy(b->shadow.get(), b->data, kNodeSize);
+  b->shadowValid = true;
 }
 
 Buf* PoolPeek(FileState& f, int32_t n) {

@@ -24,10 +24,11 @@
 //    0  'KFRF', 4 its length, 8 generation, 16 its number in the generation (from 1)
 //   24  kind (1 a part of a change, 2 the last frame of one), 26 0, 28 entries
 //   32  checksum of the frame (all but this field), chained with the previous frame's
-//   40  entries: type (1 node image, 2 node edits, 3 header image, 4 header edits),
-//       edits, length of what follows, node (-1 for the header); then an image's bytes
-//       up to its last that is not zero, or the edits: offset, bytes removed, bytes
-//       inserted (16 bits each) and the inserted bytes.
+//   40  entries: type (1 node image, 2 node edits, 3 header image, 4 header edits, 5 a
+//       node the file got in place, synced, before the frame), edits, length of what
+//       follows, node (-1 for the header); then an image's bytes up to its last that is
+//       not zero, or the edits: offset, bytes removed, bytes inserted (16 bits each) and
+//       the inserted bytes.
 #include <pthread.h>
 #include <sys/random.h>
 #include <time.h>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "repair_impl.h"
 #include "vzk/os/file.h"
 #include "vzk/os/file_lock.h"
 
@@ -51,18 +53,22 @@ constexpr uint32_t kFrameMagic = 0x4652464Bu;  // "KFRF"
 constexpr int kFrameHead = 40;
 constexpr int kEntryHead = 8;
 constexpr int kKindPart = 1, kKindCommit = 2;
-constexpr int kNodeImage = 1, kNodeEdits = 2, kHdrImage = 3, kHdrEdits = 4;
+constexpr int kNodeImage = 1, kNodeEdits = 2, kHdrImage = 3, kHdrEdits = 4, kNodeInPlace = 5;
 constexpr int64_t kMaxFrame = int64_t{1} << 30;
 // A frame is written out as a part once it holds this much.
 constexpr size_t kPartBytes = size_t{4} << 20;
-// The log grows this much ahead, written as zeros, so that later frames overwrite bytes
-// the file has and a sync of the log needs no change of its length.
-constexpr int64_t kRoomAhead = int64_t{256} << 10;
+// The log grows ahead of its frames, written as zeros, so that later frames overwrite
+// bytes the file has and a sync of the log needs no change of its length: by as much as it
+// has, at least 64 KiB and at most 4 MiB at a time.
+constexpr int64_t kRoomAheadLeast = int64_t{64} << 10, kRoomAheadMost = int64_t{4} << 20;
 // What a closed log keeps of its room.
-constexpr int64_t kRoomKept = int64_t{256} << 10;
+constexpr int64_t kRoomKept = int64_t{64} << 10;
 
 uint32_t g_checkpointCommits = 4096;
 int64_t g_checkpointBytes = int64_t{16} << 20;
+// A change with at least this many nodes that the committed file does not use (a load's
+// batch) writes those in place first, synced, and the log holds only the others.
+int g_freshLeast = 64;
 
 void St64(uint8_t* p, uint64_t v) {
   St32(p, uint32_t(v));
@@ -231,8 +237,15 @@ uint8_t* PutEntry(LogState& L, int type, int edits, int32_t node, size_t payload
   return e + kEntryHead;
 }
 
+// The library's memcmp compares a block of bytes many at a time: blocks that are the same
+// are passed over with it, and only a block that differs is looked at word by word.
+constexpr int kBlock = 256;
+const uint8_t kZeros[kBlock] = {};
+
 void PutImage(LogState& L, int type, int32_t node, const uint8_t* img, int size) {
+  // Up to its last byte that is not zero: a node's free room is.
   int len = size;
+  while (len >= kBlock && std::memcmp(img + len - kBlock, kZeros, kBlock) == 0) len -= kBlock;
   while (len > 0 && img[len - 1] == 0) --len;
   std::memcpy(PutEntry(L, type, 0, node, size_t(len)), img, size_t(len));
 }
@@ -245,6 +258,7 @@ struct Edit {
 // The first place in [from, to) where a and b differ, or to.
 int FirstDiff(const uint8_t* a, const uint8_t* b, int from, int to) {
   int i = from;
+  while (i + kBlock <= to && std::memcmp(a + i, b + i, kBlock) == 0) i += kBlock;
   for (uint64_t x, y; i + 8 <= to; i += 8) {
     std::memcpy(&x, a + i, 8);
     std::memcpy(&y, b + i, 8);
@@ -257,6 +271,7 @@ int FirstDiff(const uint8_t* a, const uint8_t* b, int from, int to) {
 // How many bytes (at most max) before aEnd and bEnd are the same, counted back.
 int CommonTail(const uint8_t* a, int aEnd, const uint8_t* b, int bEnd, int max) {
   int s = 0;
+  while (s + kBlock <= max && std::memcmp(a + aEnd - s - kBlock, b + bEnd - s - kBlock, kBlock) == 0) s += kBlock;
   for (uint64_t x, y; s + 8 <= max; s += 8) {
     std::memcpy(&x, a + aEnd - s - 8, 8);
     std::memcpy(&y, b + bEnd - s - 8, 8);
@@ -266,7 +281,18 @@ int CommonTail(const uint8_t* a, int aEnd, const uint8_t* b, int bEnd, int max) 
   return s;
 }
 
-// The edits that make now out of old; false when there are too many bytes in them to beat
+// Whether the bytes [from, to) are all zeros.
+bool ZerosFrom(const uint8_t* p, int from, int to) {
+  int i = from;
+  for (; i + kBlock <= to; i += kBlock)
+    if (std::memcmp(p + i, kZeros, kBlock) != 0) return false;
+  for (; i < to; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// The edits that make now out of old exactly (every byte that differs lies in an edit, and
+// a shift keeps only zeros past the entries); false when there are too many bytes in them to beat
 // the whole image (or the node is not one whose entries can be followed).
 bool Diff(const uint8_t* old, const uint8_t* now, int size, bool node, std::vector<Edit>* out) {
   out->clear();
@@ -299,12 +325,13 @@ bool Diff(const uint8_t* old, const uint8_t* now, int size, bool node, std::vect
   if (endOld == endNew) return runs(kEntryStart, size);
   const int p = FirstDiff(old, now, kEntryStart, std::min(endOld, endNew));
   const int s = CommonTail(old, endOld, now, endNew, std::min(endOld, endNew) - p);
-  return add(Edit{p, endOld - s - p, endNew - s - p, now + p});
+  return add(Edit{p, endOld - s - p, endNew - s - p, now + p}) && ZerosFrom(old, endOld, size) &&
+         ZerosFrom(now, endNew, size);
 }
 
 // Applies the edits in e (n of them, len bytes) to img; false when they do not fit.
 bool ApplyEdits(uint8_t* img, int size, const uint8_t* e, int n, size_t len) {
-  std::vector<uint8_t> out;
+  thread_local std::vector<uint8_t> out;
   size_t at = 0;
   for (int k = 0; k < n; ++k) {
     if (at + 6 > len) return false;
@@ -325,13 +352,21 @@ bool ApplyEdits(uint8_t* img, int size, const uint8_t* e, int n, size_t len) {
   return at == len;
 }
 
-bool PutEdits(LogState& L, int type, int32_t node, const uint8_t* old, const uint8_t* now, int size) {
-  std::vector<Edit> edits;
-  if (!Diff(old, now, size, type == kNodeEdits, &edits)) return false;
+// Puts the edits that make now out of old: 1, and the bytes [*lo, *hi) they change; 0 when
+// the two are the same (nothing put); -1 when the whole image is to be put instead.
+int PutEdits(LogState& L, int type, int32_t node, const uint8_t* old, const uint8_t* now, int size, int* lo,
+             int* hi) {
+  thread_local std::vector<Edit> edits;
+  if (!Diff(old, now, size, type == kNodeEdits, &edits)) return -1;
+  if (edits.empty()) return 0;
+  *lo = edits.front().at;
+  *hi = 0;
+  // A shift changes the bytes up to the end of the longer of the two entry areas.
+  const int moved = type == kNodeEdits ? kEntryStart + kEntryArea - std::min(NFree(old), NFree(now)) : size;
+  for (const Edit& e : edits) *hi = std::max(*hi, e.removed == e.inserted ? e.at + e.inserted : moved);
   size_t payload = 0;
   for (const Edit& e : edits) payload += 6 + size_t(e.inserted);
   uint8_t* p = PutEntry(L, type, int(edits.size()), node, payload);
-  const uint8_t* start = p;
   for (const Edit& e : edits) {
     St16(p, uint16_t(e.at));
     St16(p + 2, uint16_t(e.removed));
@@ -339,14 +374,7 @@ bool PutEdits(LogState& L, int type, int32_t node, const uint8_t* old, const uin
     std::memcpy(p + 6, e.bytes, size_t(e.inserted));
     p += 6 + e.inserted;
   }
-  // What the log will give back must be exactly the node.
-  std::vector<uint8_t> check(old, old + size);
-  if (ApplyEdits(check.data(), size, start, int(edits.size()), payload) &&
-      std::memcmp(check.data(), now, size_t(size)) == 0)
-    return true;
-  L.frame.resize(size_t(start - L.frame.data()) - kEntryHead);
-  --L.frameEntries;
-  return false;
+  return 1;
 }
 
 // Writes the frame built at the tail of the change; the log grows ahead as it needs.
@@ -366,7 +394,7 @@ int WriteFrame(FileState& f, int kind) {
   const int64_t at = L.tailEnd, to = at + int64_t(len);
   int64_t room = L.room;
   if (to > room) {
-    room = (to + kRoomAhead + 4095) / 4096 * 4096;
+    room = (to + std::clamp(room, kRoomAheadLeast, kRoomAheadMost) + 4095) / 4096 * 4096;
     L.frame.resize(size_t(room - at), 0);
   }
   const int e = vzk::os::WriteAt(L.fd, L.frame.data(), L.frame.size(), off_t(at));
@@ -389,36 +417,43 @@ int MaybePart(FileState& f) {
 
 // ---- Reading the log back --------------------------------------------------------------
 
-// The frames of the generation from a position on, each whole and chained to the one
-// before, are handed to fn(frame, len, kind); it answers false to stop. *end, *seq, *chain
-// advance over the frames handed.
+// The frames of the generation from a position on and before upTo, each whole and chained
+// to the one before, are handed to fn(frame, len, kind); it answers false to stop. *end,
+// *seq, *chain advance over the frames handed. The log is read ahead in large pieces.
 template <class Fn>
-void EachFrame(FileState& f, uint64_t epoch, int64_t* end, uint64_t* seq, uint64_t* chain, Fn&& fn) {
-  std::vector<uint8_t> fr;
-  off_t size = 0;
-  if (vzk::os::FileSize(f.log.fd, &size) != 0) return;
-  for (;;) {
-    uint8_t head[kFrameHead];
+void EachFrame(FileState& f, uint64_t epoch, int64_t upTo, int64_t* end, uint64_t* seq, uint64_t* chain, Fn&& fn) {
+  std::vector<uint8_t> win;
+  int64_t winAt = 0, ahead = 4096;
+  // The bytes [at, at + n) of the log, read when the window does not hold them (more at a
+  // time the further the frames go).
+  const auto bytes = [&](int64_t at, int64_t n) -> const uint8_t* {
+    if (at >= winAt && at + n <= winAt + int64_t(win.size())) return win.data() + (at - winAt);
+    const int64_t want = std::min(upTo - at, std::max(n, ahead));
+    ahead = std::min<int64_t>(ahead * 4, int64_t{1} << 20);
+    win.resize(size_t(want));
     size_t got = 0;
-    if (*end + kFrameHead > size || vzk::os::ReadAt(f.log.fd, head, kFrameHead, off_t(*end), &got) != 0 ||
-        got != size_t(kFrameHead))
-      return;
+    if (vzk::os::ReadAt(f.log.fd, win.data(), win.size(), off_t(at), &got) != 0) got = 0;
+    win.resize(got);
+    winAt = at;
+    return int64_t(got) >= n ? win.data() : nullptr;
+  };
+  for (;;) {
+    if (*end + kFrameHead > upTo) return;
+    const uint8_t* head = bytes(*end, kFrameHead);
+    if (head == nullptr) return;
     const int64_t len = Ld32u(head + 4);
     const int kind = Ld16(head + 24);
     if (Ld32u(head) != kFrameMagic || Ld64u(head + 8) != epoch || Ld64u(head + 16) != *seq + 1 ||
-        len < kFrameHead || len > kMaxFrame || *end + len > size || (kind != kKindPart && kind != kKindCommit))
+        len < kFrameHead || len > kMaxFrame || *end + len > upTo || (kind != kKindPart && kind != kKindCommit))
       return;
-    fr.resize(size_t(len));
-    std::memcpy(fr.data(), head, kFrameHead);
-    if (vzk::os::ReadAt(f.log.fd, fr.data() + kFrameHead, size_t(len - kFrameHead), off_t(*end + kFrameHead), &got) !=
-            0 ||
-        got != size_t(len - kFrameHead))
-      return;
-    if (Ld64u(head + 32) != FrameSum(fr.data(), size_t(len), *chain)) return;
-    if (!fn(fr.data(), size_t(len), kind)) return;
+    const uint8_t* fr = bytes(*end, len);
+    if (fr == nullptr) return;
+    const uint64_t sum = Ld64u(fr + 32);
+    if (sum != FrameSum(fr, size_t(len), *chain)) return;
+    if (!fn(fr, size_t(len), kind)) return;
     *end += len;
     *seq += 1;
-    *chain = Ld64u(head + 32);
+    *chain = sum;
   }
 }
 
@@ -475,6 +510,11 @@ struct Replay {
         return true;
       case kNodeEdits:
         return Base(node) && ApplyEdits(c->images[size_t(node)].data(), kNodeSize, p, edits, n);
+      case kNodeInPlace:
+        // The file holds it as the change left it; an image from before is not its own.
+        if (node < 0 || n != 0) return false;
+        if (c->Has(node)) c->images[size_t(node)].clear();
+        return true;
       case kHdrImage:
         if (n > size_t(kHeaderSize)) return false;
         std::memset(c->rawHdr, 0, kHeaderSize);
@@ -550,7 +590,7 @@ int ReadSpilled(FileState& f, int32_t n, uint8_t* node) {
 // nodes have their whole image in the generation.
 void Learn(FileState& f, const LogHead& h) {
   LogState& L = f.log;
-  EachFrame(f, L.epoch, &L.end, &L.seq, &L.chain, [&](const uint8_t* fr, size_t len, int) {
+  EachFrame(f, L.epoch, h.appliedEnd, &L.end, &L.seq, &L.chain, [&](const uint8_t* fr, size_t len, int) {
     if (L.seq >= h.appliedSeq) return false;
     return EachEntry(fr, len, [&](int type, int, int32_t node, const uint8_t*, size_t) {
       if (type == kNodeImage && node >= 0 && node < (int32_t(1) << 26)) {
@@ -572,11 +612,28 @@ void Learn(FileState& f, const LogHead& h) {
   }
 }
 
+// Nodes past the high-water mark that are not zeros hold what no committed change wrote:
+// the new nodes a large change put in place before it committed, when the power failed
+// before the commit reached the log. They become zeros again.
+int ClearUncommitted(FileState& f) {
+  const int32_t first = FirstUncommittedNode(f);
+  if (first == -2) return KF_NONODE;
+  if (first < 0) return 0;
+  static const uint8_t kZeroNode[kNodeSize] = {};
+  uint8_t probe[1];
+  for (int32_t n = first;; ++n) {
+    if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0 || ciread(f, probe, 1) != 0) break;
+    if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0 || ciwrite(f, kZeroNode, kNodeSize) != 0) return KF_WRITEFAIL;
+  }
+  return upddisk(f) == 0 ? 0 : KF_WRITEFAIL;
+}
+
 }  // namespace
 
-void SetLogCheckpoint(uint32_t commits, int64_t bytes) {
+void SetLogCheckpoint(uint32_t commits, int64_t bytes, int freshLeast) {
   g_checkpointCommits = std::max<uint32_t>(commits, 1);
   g_checkpointBytes = std::max<int64_t>(bytes, kFrameStart);
+  g_freshLeast = std::max(freshLeast, 1);
 }
 
 bool HeaderDiffers(const FileState& f) {
@@ -645,30 +702,61 @@ int LogCommit(FileState& f, bool sync) {
   };
   std::vector<Put> puts;
   puts.reserve(bufs.size());
-  std::vector<uint8_t> old(kNodeSize + kBufSlack);
+  thread_local std::vector<uint8_t> old(kNodeSize + kBufSlack);
   BeginFrame(L);
+  // Nodes that no committed state uses can go in place before the change commits: when a
+  // change brings many (a load's batch), they do, synced (unless nothing is), and the log
+  // does not hold them twice.
+  const int32_t usedBefore = Ld32(f.diskHdr.data() + 36);  // the committed high-water mark
+  const auto freshNode = [&](const Buf* b) { return b->node >= usedBefore && !Spilled(L, b->node); };
+  if (std::count_if(bufs.begin(), bufs.end(), freshNode) >= g_freshLeast) {
+    L.applying = true;
+    int rc = 0;
+    for (Buf* b : bufs)
+      if (rc == 0 && freshNode(b)) rc = WriteNodePages(f, b->data, b->node, kAllPages);
+    L.applying = false;
+    if (rc != 0 || (sync && upddisk(f) != 0)) return fail();
+    for (Buf* b : bufs)
+      if (freshNode(b)) {
+        PutEntry(L, kNodeInPlace, 0, b->node, 0);
+        b->dirty = false;
+        PoolKeepShadow(b);
+      }
+    std::erase_if(bufs, [](const Buf* b) { return !b->dirty; });
+  }
   for (Buf* b : bufs) {
     const int32_t n = b->node;
-    if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return fail();
-    const int64_t from = f.seekPos;
-    const int got = ciread(f, old.data(), kNodeSize);
-    if (got != 0 && got != -9) return fail();
-    const bool fresh = got != 0;  // past the file's end: the node is all new
-    if (fresh) std::memset(old.data() + (f.seekPos - from), 0, size_t(kNodeSize - (f.seekPos - from)));
     const bool spilled = Spilled(L, n);
-    const uint32_t mask = fresh ? kAllPages : ChangedPages(n, old.data(), b->data);
+    bool based = size_t(n) < L.based.size() && L.based[size_t(n)] == L.gen && !spilled;
+    // The node as the file holds it: kept from the last commit, else read, for the bytes
+    // that changed (a change that syncs nothing writes a whole image the whole node).
+    const uint8_t* was = PoolShadow(b);
+    bool fresh = false;  // past the file's end: the node is all new
+    if (was == nullptr && (based || sync)) {
+      if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return fail();
+      const int64_t from = f.seekPos;
+      const int got = ciread(f, old.data(), kNodeSize);
+      if (got != 0 && got != -9) return fail();
+      fresh = got != 0;
+      if (fresh) std::memset(old.data() + (f.seekPos - from), 0, size_t(kNodeSize - (f.seekPos - from)));
+      was = old.data();
+    }
+    based = based && !fresh && was != nullptr;
+    int lo = 0, hi = 0;
+    const int put = based ? PutEdits(L, kNodeEdits, n, was, b->data, kNodeSize, &lo, &hi) : -1;
+    uint32_t mask = put == 1 ? PagesOfRange(n, lo, hi) : 0;
+    if (put < 0) mask = fresh || was == nullptr ? kAllPages : ChangedPages(n, was, b->data);
     if (mask == 0 && !spilled) {
       b->dirty = false;  // the file holds it already
       continue;
     }
-    const bool based = size_t(n) < L.based.size() && L.based[size_t(n)] == L.gen && !spilled && !fresh;
-    if (!based || !PutEdits(L, kNodeEdits, n, old.data(), b->data, kNodeSize))
-      PutImage(L, kNodeImage, n, b->data, kNodeSize);
+    if (put < 0) PutImage(L, kNodeImage, n, b->data, kNodeSize);
     if (spilled) L.spilledAt[size_t(n)] = -2;  // this image comes after the one in the log
     puts.push_back(Put{b, mask == 0 ? kAllPages : mask});
     if (MaybePart(f) != 0) return fail();
   }
-  if (hdrChanged && (L.hdrBased != L.gen || !PutEdits(L, kHdrEdits, -1, f.diskHdr.data(), raw, kHeaderSize)))
+  int lo = 0, hi = 0;
+  if (hdrChanged && (L.hdrBased != L.gen || PutEdits(L, kHdrEdits, -1, f.diskHdr.data(), raw, kHeaderSize, &lo, &hi) < 0))
     PutImage(L, kHdrImage, -1, raw, kHeaderSize);
   if (WriteFrame(f, kKindCommit) != 0) return fail();
   if (sync && vzk::os::SyncFile(L.fd) != 0) return fail();
@@ -685,7 +773,7 @@ int LogCommit(FileState& f, bool sync) {
   if (hdrChanged) rc = hdrwrte(f, f.hdr);
   for (const Put& p : puts)
     if (rc == 0) rc = WriteNodePages(f, p.b->data, p.b->node, p.mask);
-  std::vector<uint8_t> img(kNodeSize + kBufSlack);
+  std::vector<uint8_t>& img = old;
   for (int32_t n : L.spilled)
     if (rc == 0 && L.spilledAt[size_t(n)] >= 0)
       rc = ReadSpilled(f, n, img.data()) == 0 ? WriteNodePages(f, img.data(), n, kAllPages) : KF_WRITEFAIL;
@@ -701,6 +789,7 @@ int LogCommit(FileState& f, bool sync) {
   };
   for (const Put& p : puts) {
     p.b->dirty = false;
+    PoolKeepShadow(p.b);
     base(p.b->node);
   }
   for (int32_t n : L.spilled) base(n);
@@ -745,7 +834,19 @@ int LogJoin(FileState& f) {
     if (++L.gen == 0) L.gen = 1;
     L.hdrBased = 0;
   }
-  if (h.appliedSeq != L.seq) Learn(f, h);
+  if (h.appliedSeq != L.seq) {
+    if (f.fileMode != 0) {
+      Learn(f, h);
+    } else {
+      // A writer that syncs nothing takes the log's end as it is and puts whole images of
+      // the nodes it changes until it knows them again: the others' frames need no reading.
+      L.end = h.appliedEnd;
+      L.seq = h.appliedSeq;
+      L.chain = h.appliedChain;
+      if (++L.gen == 0) L.gen = 1;
+      L.hdrBased = 0;
+    }
+  }
   L.tailEnd = L.end;
   L.tailSeq = L.seq;
   L.tailChain = L.chain;
@@ -784,7 +885,9 @@ int LogLoad(FileState& f, LogContents* c) {
   std::vector<std::vector<uint8_t>> parts;
   int commits = 0;
   bool sound = true;
-  EachFrame(f, h.epoch, &end, &seq, &chain, [&](const uint8_t* fr, size_t len, int kind) {
+  off_t size = 0;
+  if (vzk::os::FileSize(L.fd, &size) != 0) return 0;
+  EachFrame(f, h.epoch, int64_t(size), &end, &seq, &chain, [&](const uint8_t* fr, size_t len, int kind) {
     if (kind == kKindPart) {
       parts.emplace_back(fr, fr + len);
       return true;
@@ -862,7 +965,11 @@ int LogApply(FileState& f, const LogContents& c, bool* changed) {
 
 int LogRecover(FileState& f) {
   LogContents c;
-  if (LogLoad(f, &c) == 1) return LogApply(f, c);
+  if (LogLoad(f, &c) == 1) {
+    if (int rc = LogApply(f, c); rc != 0) return rc;
+    (void)ClearUncommitted(f);
+    return 0;
+  }
   // Nothing to roll forward (or not this file's log): the next change begins a generation.
   f.log.hot = false;
   f.log.failed = false;
@@ -873,22 +980,29 @@ int LogRecover(FileState& f) {
 int LogAtOpen(FileState& f) {
   LogState& L = f.log;
   L.enabled = true;
-  if (logopen(f, false) != 0) return 0;
-  if (f.shareMode != 'E') logview(f);
+  const bool alone = !OthersHaveIt(f);
   LogHead h;
-  if (!ReadHead(f, &h)) return 0;
-  if (OthersHaveIt(f)) {
-    // They keep it; only a writer among them that died half way leaves work.
-    L.hot = h.appliedCounter != Ld32(f.diskHdr.data());
-    return 0;
+  if (logopen(f, false) == 0) {
+    if (f.shareMode != 'E') logview(f);
   }
-  LogContents c;
-  if (LogLoad(f, &c) != 1) return 0;
-  L.hot = true;
-  // A shared file is rolled forward in its first phase, which holds out the other
-  // processes; repairs read the file through the log.
-  if (!L.autoRecover || f.shareMode != 'E') return 0;
-  return LogApply(f, c) == 0 ? 0 : KF_DAMAGEMARK;
+  if (L.fd >= 0 && ReadHead(f, &h)) {
+    if (!alone) {
+      // They keep it; only a writer among them that died half way leaves work.
+      L.hot = h.appliedCounter != Ld32(f.diskHdr.data());
+      return 0;
+    }
+    LogContents c;
+    if (LogLoad(f, &c) == 1) {
+      L.hot = true;
+      // A shared file is rolled forward in its first phase, which holds out the other
+      // processes; repairs read the file through the log.
+      if (!L.autoRecover || f.shareMode != 'E') return 0;
+      if (LogApply(f, c) != 0) return KF_DAMAGEMARK;
+    }
+  }
+  // What a power failure left past the committed nodes goes (where the file may be written).
+  if (alone && L.autoRecover && !L.hot) (void)ClearUncommitted(f);
+  return 0;
 }
 
 }  // namespace tsl::kf

@@ -64,7 +64,7 @@ class CrashState : public ::testing::Test {
     file_ = (dir_ / "run" / "x.kf").string();
   }
   void TearDown() override {
-    tsl::kf::SetLogCheckpoint(4096, int64_t{16} << 20);
+    tsl::kf::SetLogCheckpoint(4096, int64_t{16} << 20, 64);
     cibufmax(8192);
     fs::remove_all(dir_);
   }
@@ -133,8 +133,8 @@ class CrashState : public ::testing::Test {
 
     // A batch of a load: one change at its end.
     ASSERT_EQ(mbegbatch(&fcb), 0);
-    for (int i = 0; i < 50; ++i) {
-      const std::string k = key(2000 + i), v = value(int(20 + rng() % 200));
+    for (int i = 0; i < 200; ++i) {
+      const std::string k = key(2000 + i), v = value(int(20 + rng() % 400));
       ASSERT_EQ(cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size())), 0);
       model_[k] = v;
     }
@@ -215,7 +215,7 @@ TEST_F(CrashState, EveryStateAPowerCutLeavesIsACommittedChange) {
   fs::remove(file_ + ".img");
   kftest::Disk base;
   base[file_] = kftest::FileBytes{true, Slurp(file_)};
-  tsl::kf::SetLogCheckpoint(7, int64_t{96} << 10);
+  tsl::kf::SetLogCheckpoint(7, int64_t{96} << 10, 3);
   std::vector<vzk::os::RecordedOp> ops;
   {
     vzk::os::WriteRecorder rec((dir_ / "run").string());
