@@ -3,6 +3,8 @@
 #include "file_events.h"
 
 #ifdef VZK_WRITE_RECORDER
+#include <signal.h>
+
 #include <map>
 #include <mutex>
 #endif
@@ -18,6 +20,7 @@ struct Recording {
   bool on = false;
   std::string folder;
   std::vector<RecordedOp> ops;
+  size_t writes = 0, killAt = 0;  // writes to the folder so far; the one to die before (0 none)
 };
 
 Recording& R() {
@@ -57,6 +60,15 @@ void Op(int fd, int kind, off_t off, const void* data, size_t len) {
   Add(lock, r, std::move(op));
 }
 
+void BeforeWrite(int fd) {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  if (!r.on || r.killAt == 0) return;
+  auto it = r.paths.find(fd);
+  if (it == r.paths.end() || it->second.compare(0, r.folder.size(), r.folder) != 0) return;
+  if (++r.writes == r.killAt) raise(SIGKILL);
+}
+
 void PathOp(const char* path, int kind) {
   Recording& r = R();
   std::unique_lock lock(r.mu);
@@ -80,6 +92,7 @@ WriteRecorder::~WriteRecorder() {
   std::unique_lock lock(r.mu);
   r.on = false;
   r.ops.clear();
+  r.killAt = 0;
 }
 
 size_t WriteRecorder::Count() const {
@@ -94,6 +107,13 @@ std::vector<RecordedOp> WriteRecorder::Ops() const {
   return r.ops;
 }
 
+void WriteRecorder::KillAtWrite(size_t n) {
+  Recording& r = R();
+  std::unique_lock lock(r.mu);
+  r.killAt = n;
+  r.writes = 0;
+}
+
 #else
 
 bool WriteRecorderBuilt() { return false; }
@@ -101,6 +121,7 @@ WriteRecorder::WriteRecorder(std::string) {}
 WriteRecorder::~WriteRecorder() = default;
 size_t WriteRecorder::Count() const { return 0; }
 std::vector<RecordedOp> WriteRecorder::Ops() const { return {}; }
+void WriteRecorder::KillAtWrite(size_t) {}
 
 #endif
 

@@ -191,8 +191,9 @@ Buf* PoolPeek(FileState& f, int32_t n);
 int PoolPut(FileState& f, int32_t n, const uint8_t* node);
 // The file's bytes of b's node when the pool knows them, else null.
 const uint8_t* PoolShadow(const Buf* b);
-// b's node is what the file now holds (kept for as many buffers as a bound allows).
-void PoolKeepShadow(Buf* b);
+// b's node is what the file now holds (kept for as many buffers as a bound allows); a
+// valid shadow differs from it only in the bytes [from, to).
+void PoolKeepShadow(Buf* b, int from, int to);
 void PoolForgetFile(FileState& f);                 // clrbcb
 // Node offsets of the entries of a buffer; false when the node is damaged.
 bool EnsureOffsets(Buf* b);
@@ -314,6 +315,7 @@ struct LogState {
   uint32_t commits = 0;       // changes of the generation
   uint64_t baseSum = 0;       // checksum of the file's header when the generation began
   bool durable = false;       // one of them was synced: the checkpoint syncs the file
+  bool unlogged = false;      // changes were made outside the log since it began
   int64_t room = 0;           // bytes of the log file written (frames overwrite within)
   int32_t appliedCounter = 0; // the update counter of the last change put in place (shared)
   // The nodes whose first image of this generation is in the log: based[n] == gen.
@@ -333,6 +335,7 @@ struct LogState {
 // ---- File state --------------------------------------------------------------------
 struct FileState {
   int fd = -1;
+  const volatile uint8_t* hdrView = nullptr;  // the file's first page, mapped (shared files)
   int64_t seekPos = 0;
   std::string name;
   char shareMode = 'E';
@@ -414,6 +417,9 @@ int mexlcreate(FileState& f, const char* path);
 int mexlopen(FileState& f, const char* path);
 int mshropen(FileState& f, const char* path);
 int mexlclose(FileState& f);
+// The file's first page as the system's cache holds it, mapped, so that a phase finds the
+// update counter unchanged without a system call; null when it cannot be mapped.
+const volatile uint8_t* hdrview(FileState& f);
 int mshrclose(FileState& f);
 int ciunlink(const char* path);
 int fileSeek(FileState& f, int64_t n, int64_t size, int64_t base);
@@ -451,6 +457,8 @@ int diskread(FileState& f, uint8_t* node, int32_t n);
 int diskwrte(FileState& f, const uint8_t* node, int32_t n);
 // Writes the pages in mask (bit i: the i-th file page the node spans) of node n in place.
 int WriteNodePages(FileState& f, const uint8_t* node, int32_t n, uint32_t mask);
+// The same in one write, from the first of those pages to the last.
+int WriteNodeSpan(FileState& f, const uint8_t* node, int32_t n, uint32_t mask);
 // The pages of node n, at its place in the file, whose bytes differ between old and now.
 uint32_t ChangedPages(int32_t n, const uint8_t* old, const uint8_t* now);
 // The pages of node n that hold its bytes [from, to).
@@ -513,8 +521,9 @@ int LogSpill(FileState& f, int32_t n, const uint8_t* node);
 int LogReadSpilled(FileState& f, int32_t n, uint8_t* node, bool* found);
 // Forgets the change under way (a phase failed): the file in place never had any of it.
 void LogAbandon(FileState& f);
-// Syncs the file and starts the log again (at close, and when the log is long).
-int LogCheckpoint(FileState& f);
+// Syncs the file and starts the log again (at close, and when the log is long); unlogged:
+// the new generation lets changes be made outside the log.
+int LogCheckpoint(FileState& f, bool unlogged = false);
 // At close, after a checkpoint: a log that a large change made long is cut back, unless
 // other processes have the file open.
 void LogTrim(FileState& f);

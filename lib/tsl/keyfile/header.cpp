@@ -226,6 +226,19 @@ uint32_t PagesOfRange(int32_t n, int from, int to) {
   return mask;
 }
 
+int WriteNodeSpan(FileState& f, const uint8_t* node, int32_t n, uint32_t mask) {
+  int from = -1, to = 0;
+  EachPiece(n, [&](int i, int p, int len) {
+    if ((mask >> i & 1) == 0) return;
+    if (from < 0) from = p;
+    to = p + len;
+  });
+  if (from < 0) return 0;
+  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  f.seekPos += from;
+  return ciwrite(f, node + from, to - from);
+}
+
 // Only the pages that differ are written: what a later sync of the file costs follows the
 // pages it has to write.
 int WriteNodePages(FileState& f, const uint8_t* node, int32_t n, uint32_t mask) {

@@ -315,14 +315,16 @@ void PoolDirtyBuffers(FileState& f, std::vector<Buf*>* out) {
 
 const uint8_t* PoolShadow(const Buf* b) { return b->shadowValid ? b->shadow.get() : nullptr; }
 
-void PoolKeepShadow(Buf* b) {
+void PoolKeepShadow(Buf* b, int from, int to) {
   if (!b->shadow) {
     if (g_pool.shadows >= kMostShadows) return;
     b->shadow.reset(new (std::nothrow) uint8_t[kNodeSize]);
     if (!b->shadow) return;
     ++g_pool.shadows;
   }
-  std::memcpy(b->shadow.get(), b->data, kNodeSize);
+  // A shadow that held the node before the change needs only the bytes it changed.
+  if (!b->shadowValid) from = 0, to = kNodeSize;
+  std::memcpy(b->shadow.get() + from, b->data + from, size_t(to - from));
   b->shadowValid = true;
 }
 

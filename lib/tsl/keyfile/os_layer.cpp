@@ -31,6 +31,10 @@ int OpenWith(FileState& f, const char* path, vzk::os::FileAccess access, vzk::os
 }
 
 int CloseHandle(FileState& f) {
+  if (f.hdrView != nullptr) {
+    munmap(const_cast<uint8_t*>(f.hdrView), 4096);
+    f.hdrView = nullptr;
+  }
   if (f.fd < 0) return -1;
   int e = vzk::os::CloseFile(f.fd);
   f.fd = -1;
@@ -117,6 +121,14 @@ void logclose(FileState& f) {
   if (f.log.fd < 0) return;
   vzk::os::CloseFile(f.log.fd);
   f.log.fd = -1;
+}
+
+const volatile uint8_t* hdrview(FileState& f) {
+  if (f.hdrView != nullptr || f.fd < 0) return f.hdrView;
+  void* p = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, f.fd, 0);
+  if (p == MAP_FAILED) return nullptr;
+  f.hdrView = static_cast<const volatile uint8_t*>(p);
+  return f.hdrView;
 }
 
 int ciunlink(const char* path) { return vzk::os::DeleteFile(path) == 0 ? 0 : -1; }

@@ -60,7 +60,14 @@ int strtbufs(FileState& f) {
   // The counter is the header's first word: one read brings the whole header, which is
   // what a changed counter needs next.
   uint8_t raw[kHeaderSize];
-  if (fileSeek(f, 0, 0, 0) != 0 || ciread(f, raw, kHeaderSize) != 0) return KF_NONODE;
+  if (const volatile uint8_t* v = hdrview(f); v != nullptr) {
+    // The other processes are held out: the page holds what they last wrote.
+    const int32_t seen = int32_t(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24);
+    if (seen != 0 && seen == f.updSeen) return 0;
+    for (int i = 0; i < kHeaderSize; ++i) raw[i] = v[i];
+  } else if (fileSeek(f, 0, 0, 0) != 0 || ciread(f, raw, kHeaderSize) != 0) {
+    return KF_NONODE;
+  }
   int32_t u = Ld32(raw);
   if (u == 0) return KF_NONODE;
   if (u == f.updSeen) return 0;

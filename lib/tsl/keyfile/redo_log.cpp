@@ -53,6 +53,10 @@ constexpr uint32_t kFrameMagic = 0x4652464Bu;  // "KFRF"
 constexpr int kFrameHead = 40;
 constexpr int kEntryHead = 8;
 constexpr int kKindPart = 1, kKindCommit = 2;
+// Flags of the log's header: a change of the generation was synced; changes were made
+// outside the log since the generation began (its mark of the last change put in place
+// then tells nothing about the update counter).
+constexpr uint32_t kDurable = 1, kUnlogged = 2;
 constexpr int kNodeImage = 1, kNodeEdits = 2, kHdrImage = 3, kHdrEdits = 4, kNodeInPlace = 5;
 constexpr int64_t kMaxFrame = int64_t{1} << 30;
 // A frame is written out as a part once it holds this much.
@@ -68,7 +72,7 @@ uint32_t g_checkpointCommits = 4096;
 int64_t g_checkpointBytes = int64_t{16} << 20;
 // A change with at least this many nodes that the committed file does not use (a load's
 // batch) writes those in place first, synced, and the log holds only the others.
-int g_freshLeast = 64;
+int g_freshLeast = 8;
 
 void St64(uint8_t* p, uint64_t v) {
   St32(p, uint32_t(v));
@@ -163,6 +167,17 @@ bool ReadHead(FileState& f, LogHead* h) {
   return h->epoch != 0 && h->appliedEnd >= kFrameStart;
 }
 
+// Whether a change the log holds may not be all in the file: the mark of the last one
+// put in place is not the file's update counter; where changes were made outside the log,
+// a frame past the last one put in place.
+bool HotBy(FileState& f, const LogHead& h) {
+  if ((h.flags & kUnlogged) == 0) return h.appliedCounter != Ld32(f.diskHdr.data());
+  uint8_t head[kFrameHead];
+  size_t got = 0;
+  return vzk::os::ReadAt(f.log.fd, head, kFrameHead, off_t(h.appliedEnd), &got) == 0 && got == size_t(kFrameHead) &&
+         Ld32u(head) == kFrameMagic && Ld64u(head + 8) == h.epoch && Ld64u(head + 16) == h.appliedSeq + 1;
+}
+
 int WriteHead(FileState& f) {
   LogState& L = f.log;
   // A log just made gets its whole first page, so that it can be mapped.
@@ -173,7 +188,7 @@ int WriteHead(FileState& f) {
   St64(b.data() + 24, L.seq);
   St64(b.data() + 32, L.chain);
   St32(b.data() + 40, L.commits);
-  St32(b.data() + 44, uint32_t(L.durable ? 1 : 0));
+  St32(b.data() + 44, uint32_t((L.durable ? kDurable : 0) | (L.unlogged ? kUnlogged : 0)));
   St32(b.data() + 48, L.appliedCounter);
   St64(b.data() + 56, L.baseSum);
   St64(b.data() + 64, Sum(b.data(), 64, 0x6c6f67ull));
@@ -185,7 +200,7 @@ int WriteHead(FileState& f) {
 uint64_t BaseSumOf(FileState& f) { return HeaderSum(f.diskHdr.data()); }
 
 // A new generation: the frames before it are no longer the log's.
-int StartGeneration(FileState& f) {
+int StartGeneration(FileState& f, bool unlogged = false) {
   LogState& L = f.log;
   L.epoch = NewTag();
   L.end = L.tailEnd = kFrameStart;
@@ -193,6 +208,7 @@ int StartGeneration(FileState& f) {
   L.chain = L.tailChain = Seed(L.epoch);
   L.commits = 0;
   L.durable = false;
+  L.unlogged = unlogged;
   if (++L.gen == 0) L.gen = 1;
   L.hdrBased = 0;
   L.appliedCounter = Ld32(f.diskHdr.data());
@@ -281,16 +297,6 @@ int CommonTail(const uint8_t* a, int aEnd, const uint8_t* b, int bEnd, int max) 
   return s;
 }
 
-// Whether the bytes [from, to) are all zeros.
-bool ZerosFrom(const uint8_t* p, int from, int to) {
-  int i = from;
-  for (; i + kBlock <= to; i += kBlock)
-    if (std::memcmp(p + i, kZeros, kBlock) != 0) return false;
-  for (; i < to; ++i)
-    if (p[i] != 0) return false;
-  return true;
-}
-
 // The edits that make now out of old exactly (every byte that differs lies in an edit, and
 // a shift keeps only zeros past the entries); false when there are too many bytes in them to beat
 // the whole image (or the node is not one whose entries can be followed).
@@ -317,16 +323,16 @@ bool Diff(const uint8_t* old, const uint8_t* now, int size, bool node, std::vect
   if (!node) return runs(0, size);
   if (!runs(0, kEntryStart)) return false;
   // An entry put in or taken out of a node moves the entries after it: one edit from the
-  // first byte that differs to the last that is not the same once moved. Past the
-  // entries both are zeros, which the edit's shift keeps (the caller checks that it does).
+  // first byte that differs to the last that is not the same once moved. Past its entries
+  // a node holds zeros (the check finds a node that does not damaged), which the edit's
+  // shift keeps.
   const int freeOld = NFree(old), freeNew = NFree(now);
   if (freeOld < 0 || freeOld > kEntryArea || freeNew < 0 || freeNew > kEntryArea) return false;
   const int endOld = kEntryStart + kEntryArea - freeOld, endNew = kEntryStart + kEntryArea - freeNew;
   if (endOld == endNew) return runs(kEntryStart, size);
   const int p = FirstDiff(old, now, kEntryStart, std::min(endOld, endNew));
   const int s = CommonTail(old, endOld, now, endNew, std::min(endOld, endNew) - p);
-  return add(Edit{p, endOld - s - p, endNew - s - p, now + p}) && ZerosFrom(old, endOld, size) &&
-         ZerosFrom(now, endNew, size);
+  return add(Edit{p, endOld - s - p, endNew - s - p, now + p});
 }
 
 // Applies the edits in e (n of them, len bytes) to img; false when they do not fit.
@@ -696,9 +702,32 @@ int LogCommit(FileState& f, bool sync) {
     return KF_WRITEFAIL;
   };
   if (Ready(f) != 0) return fail();
+  // A shared file that syncs nothing guards only against killed writers, and a change of
+  // one node whose header changes in nothing but its update counter needs no log for that:
+  // the header goes first (other processes then give up what they hold), then the node in
+  // one write. The log begins again once first, so that no frame from before is ever
+  // rolled forward over such changes.
+  if (f.shareMode != 'E' && !sync && bufs.size() == 1 && L.spilled.empty() && !f.tx &&
+      std::memcmp(raw + 4, f.diskHdr.data() + 4, kHeaderSize - 4) == 0 && bufs[0]->node < Ld32(f.diskHdr.data() + 36)) {
+    if ((!L.unlogged || L.seq != 0) && LogCheckpoint(f, true) != 0) return fail();
+    Buf* b = bufs[0];
+    const uint8_t* was = PoolShadow(b);
+    const uint32_t mask = was != nullptr ? ChangedPages(b->node, was, b->data) : kAllPages;
+    L.applying = true;
+    int rc = hdrwrte(f, f.hdr);
+    if (rc == 0 && mask != 0) rc = WriteNodeSpan(f, b->data, b->node, mask);
+    L.applying = false;
+    if (rc != 0) return fail();
+    b->dirty = false;
+    PoolKeepShadow(b, 0, kNodeSize);
+    f.hdrDirty = false;
+    f.dirtyNodes.clear();
+    return 0;
+  }
   struct Put {
     Buf* b;
     uint32_t mask;
+    int from, to;  // the bytes that changed, when known
   };
   std::vector<Put> puts;
   puts.reserve(bufs.size());
@@ -720,7 +749,7 @@ int LogCommit(FileState& f, bool sync) {
       if (freshNode(b)) {
         PutEntry(L, kNodeInPlace, 0, b->node, 0);
         b->dirty = false;
-        PoolKeepShadow(b);
+        PoolKeepShadow(b, 0, kNodeSize);
       }
     std::erase_if(bufs, [](const Buf* b) { return !b->dirty; });
   }
@@ -752,7 +781,7 @@ int LogCommit(FileState& f, bool sync) {
     }
     if (put < 0) PutImage(L, kNodeImage, n, b->data, kNodeSize);
     if (spilled) L.spilledAt[size_t(n)] = -2;  // this image comes after the one in the log
-    puts.push_back(Put{b, mask == 0 ? kAllPages : mask});
+    puts.push_back(put == 1 ? Put{b, mask, lo, hi} : Put{b, mask == 0 ? kAllPages : mask, 0, kNodeSize});
     if (MaybePart(f) != 0) return fail();
   }
   int lo = 0, hi = 0;
@@ -789,7 +818,7 @@ int LogCommit(FileState& f, bool sync) {
   };
   for (const Put& p : puts) {
     p.b->dirty = false;
-    PoolKeepShadow(p.b);
+    PoolKeepShadow(p.b, p.from, p.to);
     base(p.b->node);
   }
   for (int32_t n : L.spilled) base(n);
@@ -803,12 +832,16 @@ int LogCommit(FileState& f, bool sync) {
   return 0;
 }
 
-int LogCheckpoint(FileState& f) {
+int LogCheckpoint(FileState& f, bool unlogged) {
   LogState& L = f.log;
   if (L.fd < 0 || L.epoch == 0 || f.access != 2) return 0;
-  if (L.seq == 0 && L.end == kFrameStart) return 0;  // the log holds nothing yet
+  if (L.seq == 0 && L.end == kFrameStart) {  // the log holds nothing yet
+    if (L.unlogged == unlogged) return 0;
+    L.unlogged = unlogged;
+    return WriteHead(f);
+  }
   if (L.durable && upddisk(f) != 0) return -1;
-  return StartGeneration(f);
+  return StartGeneration(f, unlogged);
 }
 
 void LogTrim(FileState& f) {
@@ -851,11 +884,12 @@ int LogJoin(FileState& f) {
   L.tailSeq = L.seq;
   L.tailChain = L.chain;
   L.commits = h.commits;
-  L.durable = (h.flags & 1) != 0;
+  L.durable = (h.flags & kDurable) != 0;
+  L.unlogged = (h.flags & kUnlogged) != 0;
   L.appliedCounter = h.appliedCounter;
   L.baseSum = h.baseSum;
-  // A writer that died between its header and the mark that ends a change in place.
-  if (h.appliedCounter != Ld32(f.diskHdr.data())) L.hot = true;
+  // (Whether a writer died before its change was all in place was seen when the counter
+  // was found changed: with the counter as this handle last saw it, none did.)
   return 0;
 }
 
@@ -864,7 +898,7 @@ void LogPeek(FileState& f) {
   if (L.fd < 0 && logopen(f, false) != 0) return;
   if (L.view == nullptr) logview(f);
   LogHead h;
-  if (ReadHead(f, &h) && h.appliedCounter != Ld32(f.diskHdr.data())) L.hot = true;
+  if (ReadHead(f, &h) && HotBy(f, h)) L.hot = true;
 }
 
 int LogLoad(FileState& f, LogContents* c) {
@@ -988,7 +1022,7 @@ int LogAtOpen(FileState& f) {
   if (L.fd >= 0 && ReadHead(f, &h)) {
     if (!alone) {
       // They keep it; only a writer among them that died half way leaves work.
-      L.hot = h.appliedCounter != Ld32(f.diskHdr.data());
+      L.hot = HotBy(f, h);
       return 0;
     }
     LogContents c;
@@ -1000,8 +1034,9 @@ int LogAtOpen(FileState& f) {
       if (LogApply(f, c) != 0) return KF_DAMAGEMARK;
     }
   }
-  // What a power failure left past the committed nodes goes (where the file may be written).
-  if (alone && L.autoRecover && !L.hot) (void)ClearUncommitted(f);
+  // What a power failure left past the committed nodes of a file written through its log
+  // goes (where the file may be written).
+  if (alone && L.autoRecover && !L.hot && L.fd >= 0) (void)ClearUncommitted(f);
   return 0;
 }
 

@@ -64,7 +64,7 @@ class CrashState : public ::testing::Test {
     file_ = (dir_ / "run" / "x.kf").string();
   }
   void TearDown() override {
-    tsl::kf::SetLogCheckpoint(4096, int64_t{16} << 20, 64);
+    tsl::kf::SetLogCheckpoint(4096, int64_t{16} << 20, 8);
     cibufmax(8192);
     fs::remove_all(dir_);
   }

@@ -40,6 +40,9 @@ class WriteRecorder {
   size_t Count() const;
   // The ops so far (the recording goes on).
   std::vector<RecordedOp> Ops() const;
+  // The process is killed (SIGKILL) right before its n-th write (from 1) to a file in the
+  // folder: the write never happens.
+  void KillAtWrite(size_t n);
 };
 
 }  // namespace vzk::os
