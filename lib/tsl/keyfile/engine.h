@@ -318,9 +318,10 @@ struct LogState {
   bool unlogged = false;      // changes were made outside the log since it began
   int64_t room = 0;           // bytes of the log file written (frames overwrite within)
   int32_t appliedCounter = 0; // the update counter of the last change put in place (shared)
-  // The nodes whose first image of this generation is in the log: based[n] == gen.
+  // The file pages of each node whose bytes the log holds in this generation: based[n] is
+  // the generation (gen) above its low 8 bits, the pages in them.
   uint32_t gen = 1;
-  std::vector<uint32_t> based;
+  std::vector<uint64_t> based;
   uint32_t hdrBased = 0;
   // The change under way: node images that left the pool before it committed lie in part
   // frames past `end`, up to tailEnd.
@@ -357,7 +358,6 @@ struct FileState {
   bool internalCall = false;
   int readNest = 0, writeNest = 0;
   bool writeStarted = false, damageWritten = false;
-  bool counterWritten = false;  // the header with this phase's update counter is in the file
   int deferred = 0;
   int lastError = 0;  // last-result field of the OS layer
   int osError = 0;
@@ -400,12 +400,7 @@ struct FileState {
   std::vector<int32_t> nodeBuf;  // node number -> pool buffer, -1 when not in the pool
   int buffersHeld = 0;           // pool buffers that hold nodes of this file
   std::vector<int32_t> dirtyNodes;  // nodes whose buffers became dirty since the last flush
-  bool phaseWrites = false;         // the write phase holds back nodes that file modes 2 and 3 write
-  bool pagesOnly = false;           // node writes now are a change written through: changed pages only
 
-  // Nodes that splits of this write phase made: written before the nodes they came from,
-  // so that a writer killed half way leaves every entry in some leaf.
-  std::vector<int32_t> splitNodes;
   std::unique_ptr<TxState> tx;
   LogState log;
 };
@@ -461,8 +456,6 @@ int WriteNodePages(FileState& f, const uint8_t* node, int32_t n, uint32_t mask);
 int WriteNodeSpan(FileState& f, const uint8_t* node, int32_t n, uint32_t mask);
 // The pages of node n, at its place in the file, whose bytes differ between old and now.
 uint32_t ChangedPages(int32_t n, const uint8_t* old, const uint8_t* now);
-// The pages of node n that hold its bytes [from, to).
-uint32_t PagesOfRange(int32_t n, int from, int to);
 inline constexpr uint32_t kAllPages = 0x1F;  // a node spans at most five pages
 int ciextend(FileState& f, int levels);
 int readwrt(FileState& f);  // 0, -40 when the damage marker is set, or the read's code

@@ -152,7 +152,6 @@ int hdrupdte(FileState& f) {
   if (f.hdr.updCount == 0) f.hdr.updCount = 1;
   if (int rc = hdrwrte(f, f.hdr); rc != 0) return rc;
   f.hdrDirty = false;
-  f.counterWritten = true;
   f.writeStarted = true;
   return 0;
 }
@@ -214,14 +213,6 @@ uint32_t ChangedPages(int32_t n, const uint8_t* old, const uint8_t* now) {
   uint32_t mask = 0;
   EachPiece(n, [&](int i, int p, int len) {
     if (std::memcmp(old + p, now + p, size_t(len)) != 0) mask |= 1u << i;
-  });
-  return mask;
-}
-
-uint32_t PagesOfRange(int32_t n, int from, int to) {
-  uint32_t mask = 0;
-  EachPiece(n, [&](int i, int p, int len) {
-    if (p < to && p + len > from) mask |= 1u << i;
   });
   return mask;
 }

@@ -253,14 +253,24 @@ int NodeRead(FileState& f, int32_t n, Pin* out) {
   return 0;
 }
 
-int NodeFresh(FileState& f, int32_t n, Pin* out) {
-  if (n < 0) return KF_BADNODE;
+namespace {
+// The buffer that holds node n of f, claimed (unread) when none does.
+int Hold(FileState& f, int32_t n, Buf** out) {
   Buf* b = Lookup(f, n);
   if (b == nullptr) {
     int i;
     if (int rc = Claim(f, n, &i); rc != 0) return rc;
     b = &At(i);
   }
+  *out = b;
+  return 0;
+}
+}  // namespace
+
+int NodeFresh(FileState& f, int32_t n, Pin* out) {
+  if (n < 0) return KF_BADNODE;
+  Buf* b = nullptr;
+  if (int rc = Hold(f, n, &b); rc != 0) return rc;
   std::memset(b->data, 0, sizeof b->data);
   b->offsValid = false;
   *out = Pin(b);
@@ -335,12 +345,8 @@ Buf* PoolPeek(FileState& f, int32_t n) {
 
 int PoolPut(FileState& f, int32_t n, const uint8_t* node) {
   if (n < 0) return KF_BADNODE;
-  Buf* b = Lookup(f, n);
-  if (b == nullptr) {
-    int i;
-    if (int rc = Claim(f, n, &i); rc != 0) return rc;
-    b = &At(i);
-  }
+  Buf* b = nullptr;
+  if (int rc = Hold(f, n, &b); rc != 0) return rc;
   std::memcpy(b->data, node, kNodeSize);
   std::memset(b->data + kNodeSize, 0, kBufSlack);
   Touched(b);

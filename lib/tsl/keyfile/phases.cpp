@@ -200,8 +200,6 @@ int endwrit(FileState& f) {
       rc = LogCheckpoint(f) == 0 ? 0 : -1;
       if (rc == 0) LogTrim(f);
     }
-    f.phaseWrites = false;
-    f.splitNodes.clear();
     if (f.fileMode == 4 && f.damageWritten && rc == 0) {
       rc = clrwrit(f);
       f.flushNeeded = false;

@@ -25,10 +25,16 @@
 //   24  kind (1 a part of a change, 2 the last frame of one), 26 0, 28 entries
 //   32  checksum of the frame (all but this field), chained with the previous frame's
 //   40  entries: type (1 node image, 2 node edits, 3 header image, 4 header edits, 5 a
-//       node the file got in place, synced, before the frame), edits, length of what
-//       follows, node (-1 for the header); then an image's bytes up to its last that is
-//       not zero, or the edits: offset, bytes removed, bytes inserted (16 bits each) and
-//       the inserted bytes.
+//       node the file got in place, synced, before the frame, 6 pages of a node), edits,
+//       length of what follows, node (-1 for the header); then an image's bytes up to its
+//       last that is not zero, or the edits: offset, bytes removed, bytes inserted (16 bits
+//       each) and the inserted bytes, or the pages: which of the node's file pages (a byte,
+//       bit i the i-th) and their bytes.
+//
+// What the log needs of a node, for a change after a power failure tore its writes in
+// place, is the bytes of every file page of it that was written since the checkpoint: the
+// first change of a page since then puts the page whole, later changes of pages the log
+// holds put only the bytes that changed.
 #include <pthread.h>
 #include <sys/random.h>
 #include <time.h>
@@ -57,7 +63,7 @@ constexpr int kKindPart = 1, kKindCommit = 2;
 // outside the log since the generation began (its mark of the last change put in place
 // then tells nothing about the update counter).
 constexpr uint32_t kDurable = 1, kUnlogged = 2;
-constexpr int kNodeImage = 1, kNodeEdits = 2, kHdrImage = 3, kHdrEdits = 4, kNodeInPlace = 5;
+constexpr int kNodeImage = 1, kNodeEdits = 2, kHdrImage = 3, kHdrEdits = 4, kNodeInPlace = 5, kNodePages = 6;
 constexpr int64_t kMaxFrame = int64_t{1} << 30;
 // A frame is written out as a part once it holds this much.
 constexpr size_t kPartBytes = size_t{4} << 20;
@@ -383,6 +389,66 @@ int PutEdits(LogState& L, int type, int32_t node, const uint8_t* old, const uint
   return 1;
 }
 
+// The bytes [*from, *to) of node n that its i-th file page holds (as the file lays nodes
+// out: each one begins a quarter of a page into a page).
+bool PieceOf(int32_t n, int i, int* from, int* to) {
+  constexpr int64_t kPage = 4096;
+  const int64_t at = NodeOffset(n);
+  int p = 0;
+  for (int k = 0; p < kNodeSize; ++k) {
+    const int end = int(std::min<int64_t>(kNodeSize, (at + p) / kPage * kPage + kPage - at));
+    if (k == i) {
+      *from = p;
+      *to = end;
+      return true;
+    }
+    p = end;
+  }
+  return false;
+}
+
+// The pages of node n whose bytes the log holds in this generation.
+uint32_t BasedPages(const LogState& L, int32_t n) {
+  if (n < 0 || size_t(n) >= L.based.size() || uint32_t(L.based[size_t(n)] >> 8) != L.gen) return 0;
+  return uint32_t(L.based[size_t(n)] & kAllPages);
+}
+
+void AddBased(LogState& L, int32_t n, uint32_t pages) {
+  if (n < 0) return;
+  if (L.based.size() <= size_t(n)) L.based.resize(size_t(n) + 1, 0);
+  L.based[size_t(n)] = (uint64_t(L.gen) << 8) | BasedPages(L, n) | pages;
+}
+
+// Puts the bytes of the pages in mask of node n.
+void PutPages(LogState& L, int32_t n, uint32_t mask, const uint8_t* node) {
+  size_t len = 1;
+  int from, to;
+  for (int i = 0; PieceOf(n, i, &from, &to); ++i)
+    if (mask >> i & 1) len += size_t(to - from);
+  uint8_t* p = PutEntry(L, kNodePages, 0, n, len);
+  *p++ = uint8_t(mask);
+  for (int i = 0; PieceOf(n, i, &from, &to); ++i)
+    if (mask >> i & 1) {
+      std::memcpy(p, node + from, size_t(to - from));
+      p += to - from;
+    }
+}
+
+// Lays the pages of an entry over img; false when they do not add up.
+bool ApplyPages(uint8_t* img, int32_t n, const uint8_t* p, size_t len) {
+  if (len < 1) return false;
+  const uint32_t mask = p[0];
+  size_t at = 1;
+  int from, to;
+  for (int i = 0; PieceOf(n, i, &from, &to); ++i) {
+    if ((mask >> i & 1) == 0) continue;
+    if (at + size_t(to - from) > len) return false;
+    std::memcpy(img + from, p + at, size_t(to - from));
+    at += size_t(to - from);
+  }
+  return at == len;
+}
+
 // Writes the frame built at the tail of the change; the log grows ahead as it needs.
 int WriteFrame(FileState& f, int kind) {
   LogState& L = f.log;
@@ -516,6 +582,8 @@ struct Replay {
         return true;
       case kNodeEdits:
         return Base(node) && ApplyEdits(c->images[size_t(node)].data(), kNodeSize, p, edits, n);
+      case kNodePages:
+        return Base(node) && ApplyPages(c->images[size_t(node)].data(), node, p, n);
       case kNodeInPlace:
         // The file holds it as the change left it; an image from before is not its own.
         if (node < 0 || n != 0) return false;
@@ -559,8 +627,6 @@ void Refreshed(FileState& f, const Header& h, const uint8_t* raw) {
   f.pathTree = -1;
   f.lastLeaf = -1;
   f.lastIndex = 0;
-  f.splitNodes.clear();
-  f.phaseWrites = false;
   f.owedFrom = -1;
   f.roomEnd = NodeOffset(h.nodesPresent);
   f.extended = false;
@@ -598,13 +664,12 @@ void Learn(FileState& f, const LogHead& h) {
   LogState& L = f.log;
   EachFrame(f, L.epoch, h.appliedEnd, &L.end, &L.seq, &L.chain, [&](const uint8_t* fr, size_t len, int) {
     if (L.seq >= h.appliedSeq) return false;
-    return EachEntry(fr, len, [&](int type, int, int32_t node, const uint8_t*, size_t) {
-      if (type == kNodeImage && node >= 0 && node < (int32_t(1) << 26)) {
-        if (L.based.size() <= size_t(node)) L.based.resize(size_t(node) + 1, 0);
-        L.based[size_t(node)] = L.gen;
-      } else if (type == kHdrImage) {
-        L.hdrBased = L.gen;
+    return EachEntry(fr, len, [&](int type, int, int32_t node, const uint8_t* p, size_t n) {
+      if (node >= 0 && node < (int32_t(1) << 26)) {
+        if (type == kNodeImage) AddBased(L, node, kAllPages);
+        if (type == kNodePages && n > 0) AddBased(L, node, p[0] & kAllPages);
       }
+      if (type == kHdrImage) L.hdrBased = L.gen;
       return true;
     });
   });
@@ -756,12 +821,12 @@ int LogCommit(FileState& f, bool sync) {
   for (Buf* b : bufs) {
     const int32_t n = b->node;
     const bool spilled = Spilled(L, n);
-    bool based = size_t(n) < L.based.size() && L.based[size_t(n)] == L.gen && !spilled;
-    // The node as the file holds it: kept from the last commit, else read, for the bytes
-    // that changed (a change that syncs nothing writes a whole image the whole node).
+    const uint32_t based = spilled ? 0 : BasedPages(L, n);
+    // The node as the file holds it: kept from the last commit, else read, for the pages
+    // and bytes that changed (a change that syncs nothing puts a whole image instead).
     const uint8_t* was = PoolShadow(b);
     bool fresh = false;  // past the file's end: the node is all new
-    if (was == nullptr && (based || sync)) {
+    if (was == nullptr && (based != 0 || sync)) {
       if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return fail();
       const int64_t from = f.seekPos;
       const int got = ciread(f, old.data(), kNodeSize);
@@ -770,18 +835,27 @@ int LogCommit(FileState& f, bool sync) {
       if (fresh) std::memset(old.data() + (f.seekPos - from), 0, size_t(kNodeSize - (f.seekPos - from)));
       was = old.data();
     }
-    based = based && !fresh && was != nullptr;
-    int lo = 0, hi = 0;
-    const int put = based ? PutEdits(L, kNodeEdits, n, was, b->data, kNodeSize, &lo, &hi) : -1;
-    uint32_t mask = put == 1 ? PagesOfRange(n, lo, hi) : 0;
-    if (put < 0) mask = fresh || was == nullptr ? kAllPages : ChangedPages(n, was, b->data);
+    const bool known = was != nullptr && !fresh;
+    const uint32_t mask = known ? ChangedPages(n, was, b->data) : kAllPages;
     if (mask == 0 && !spilled) {
       b->dirty = false;  // the file holds it already
       continue;
     }
-    if (put < 0) PutImage(L, kNodeImage, n, b->data, kNodeSize);
+    int lo = 0, hi = 0;
+    if (!known || spilled || (mask == kAllPages && (mask & ~based) != 0)) {
+      PutImage(L, kNodeImage, n, b->data, kNodeSize);
+    } else if ((mask & ~based) != 0 || PutEdits(L, kNodeEdits, n, was, b->data, kNodeSize, &lo, &hi) < 0) {
+      // A page written in place for the first time since the checkpoint goes whole.
+      PutPages(L, n, mask, b->data);
+    }
     if (spilled) L.spilledAt[size_t(n)] = -2;  // this image comes after the one in the log
-    puts.push_back(put == 1 ? Put{b, mask, lo, hi} : Put{b, mask == 0 ? kAllPages : mask, 0, kNodeSize});
+    int from = 0, to = 0, a, z;
+    for (int i = 0; PieceOf(n, i, &a, &z); ++i)
+      if (mask >> i & 1) {
+        if (to == 0) from = a;
+        to = z;
+      }
+    puts.push_back(Put{b, mask, from, to});
     if (MaybePart(f) != 0) return fail();
   }
   int lo = 0, hi = 0;
@@ -812,16 +886,12 @@ int LogCommit(FileState& f, bool sync) {
     L.failed = true;
     return KF_WRITEFAIL;
   }
-  const auto base = [&](int32_t n) {
-    if (L.based.size() <= size_t(n)) L.based.resize(size_t(n) + 1, 0);
-    L.based[size_t(n)] = L.gen;
-  };
   for (const Put& p : puts) {
     p.b->dirty = false;
     PoolKeepShadow(p.b, p.from, p.to);
-    base(p.b->node);
+    AddBased(L, p.b->node, p.mask);
   }
-  for (int32_t n : L.spilled) base(n);
+  for (int32_t n : L.spilled) AddBased(L, n, kAllPages);
   ClearSpills(L);
   if (hdrChanged) L.hdrBased = L.gen;
   f.hdrDirty = false;

@@ -57,7 +57,12 @@ std::string Describe(const Model& m) { return std::to_string(m.size()) + " entri
 class CrashState : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("keyfile_crash_" + std::to_string(getpid()));
+    // The power cuts are built, not lived through: memory-backed files spare the thousands
+    // of states the wait for the disk at each open's checkpoint.
+    std::error_code ec;
+    const fs::path shm = "/dev/shm";
+    const fs::path tmp = fs::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0 ? shm : fs::temp_directory_path();
+    dir_ = tmp / ("keyfile_crash_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "run");
     fs::create_directories(dir_ / "state");
@@ -115,12 +120,17 @@ class CrashState : public ::testing::Test {
     cibufmax(KF_MINBUFFERS);
     ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
     ASSERT_EQ(csetfile(&fcb, 0), 0);
+    // New keys from `first` on, with values of least+ bytes and some more.
+    const auto adds = [&](int first, int count, int least, int more) {
+      for (int i = 0; i < count; ++i) {
+        const std::string k = key(first + i), v = value(int(least + rng() % unsigned(more)));
+        ASSERT_EQ(cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size())), 0);
+        model_[k] = v;
+      }
+    };
     const size_t from = rec.Count();
-    for (int i = 0; i < 150; ++i) {
-      const std::string k = key(1000 + i), v = value(int(900 + rng() % 300));
-      ASSERT_EQ(cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size())), 0);
-      model_[k] = v;
-    }
+    adds(1000, 150, 900, 300);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(cflush(&fcb), 0);
     Returned(rec);
     int frames = 0;
@@ -133,11 +143,8 @@ class CrashState : public ::testing::Test {
 
     // A batch of a load: one change at its end.
     ASSERT_EQ(mbegbatch(&fcb), 0);
-    for (int i = 0; i < 200; ++i) {
-      const std::string k = key(2000 + i), v = value(int(20 + rng() % 400));
-      ASSERT_EQ(cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size())), 0);
-      model_[k] = v;
-    }
+    adds(2000, 200, 20, 400);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(mendbatch(&fcb), 0);
     Returned(rec);
     ASSERT_EQ(mclose(&fcb), 0);
