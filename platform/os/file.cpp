@@ -138,7 +138,7 @@ int ReadAt(int fd, void* buf, size_t n, off_t off, size_t* got) {
 }
 
 int WriteAt(int fd, const void* buf, size_t n, off_t off) {
-  events::BeforeWrite(fd);
+  events::BeforeWrite(fd, buf, n, off);
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {

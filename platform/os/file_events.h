@@ -12,13 +12,15 @@ void Closed(int fd);
 // kind: a RecordedOp::Kind
 void Op(int fd, int kind, off_t off, const void* data, size_t len);
 void PathOp(const char* path, int kind);
-void BeforeWrite(int fd);  // where a test asked for it, the process dies here
+// Where a test asked for it, the process dies here (having written, when it asked for
+// that, what a kill inside the write leaves: its bytes up to the first page's end).
+void BeforeWrite(int fd, const void* buf, size_t n, off_t off);
 #else
 inline void Opened(int, const char*, bool) {}
 inline void Closed(int) {}
 inline void Op(int, int, off_t, const void*, size_t) {}
 inline void PathOp(const char*, int) {}
-inline void BeforeWrite(int) {}
+inline void BeforeWrite(int, const void*, size_t, off_t) {}
 #endif
 
 }  // namespace vzk::os::events

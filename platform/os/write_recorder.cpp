@@ -4,6 +4,9 @@
 
 #ifdef VZK_WRITE_RECORDER
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <map>
 #include <mutex>
@@ -20,7 +23,8 @@ struct Recording {
   bool on = false;
   std::string folder;
   std::vector<RecordedOp> ops;
-  size_t writes = 0, killAt = 0;  // writes to the folder so far; the one to die before (0 none)
+  size_t writes = 0, killAt = 0;  // writes to the folder so far; the one to die in (0 none)
+  bool firstPage = false;         // the write that kills gets as far as its first page's end
 };
 
 Recording& R() {
@@ -60,13 +64,26 @@ void Op(int fd, int kind, off_t off, const void* data, size_t len) {
   Add(lock, r, std::move(op));
 }
 
-void BeforeWrite(int fd) {
+void BeforeWrite(int fd, const void* buf, size_t n, off_t off) {
   Recording& r = R();
   std::unique_lock lock(r.mu);
   if (!r.on || r.killAt == 0) return;
   auto it = r.paths.find(fd);
   if (it == r.paths.end() || it->second.compare(0, r.folder.size(), r.folder) != 0) return;
-  if (++r.writes == r.killAt) raise(SIGKILL);
+  if (++r.writes != r.killAt) return;
+  // The system checks for a kill between the pages it copies: a write of several pages
+  // can end after any of them.
+  constexpr off_t kPage = 4096;
+  const size_t head = size_t((off / kPage + 1) * kPage - off);
+  if (r.firstPage && head < n) {
+    const auto* p = static_cast<const char*>(buf);
+    for (size_t done = 0; done < head;) {
+      const ssize_t w = ::pwrite(fd, p + done, head - done, off + off_t(done));
+      if (w <= 0 && errno != EINTR) break;
+      if (w > 0) done += size_t(w);
+    }
+  }
+  raise(SIGKILL);
 }
 
 void PathOp(const char* path, int kind) {
@@ -107,10 +124,11 @@ std::vector<RecordedOp> WriteRecorder::Ops() const {
   return r.ops;
 }
 
-void WriteRecorder::KillAtWrite(size_t n) {
+void WriteRecorder::KillAtWrite(size_t n, bool firstPage) {
   Recording& r = R();
   std::unique_lock lock(r.mu);
   r.killAt = n;
+  r.firstPage = firstPage;
   r.writes = 0;
 }
 
@@ -121,7 +139,7 @@ WriteRecorder::WriteRecorder(std::string) {}
 WriteRecorder::~WriteRecorder() = default;
 size_t WriteRecorder::Count() const { return 0; }
 std::vector<RecordedOp> WriteRecorder::Ops() const { return {}; }
-void WriteRecorder::KillAtWrite(size_t) {}
+void WriteRecorder::KillAtWrite(size_t, bool) {}
 
 #endif
 

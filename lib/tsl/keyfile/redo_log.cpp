@@ -580,8 +580,16 @@ struct Replay {
         c->images[size_t(node)].assign(kNodeSize, 0);
         std::memcpy(c->images[size_t(node)].data(), p, n);
         return true;
-      case kNodeEdits:
-        return Base(node) && ApplyEdits(c->images[size_t(node)].data(), kNodeSize, p, edits, n);
+      case kNodeEdits: {
+        if (!Base(node) || !ApplyEdits(c->images[size_t(node)].data(), kNodeSize, p, edits, n)) return false;
+        // A shift moves in bytes from past the entries, which the file may hold from a later
+        // change (a page of the node first written after this one): past its entries a node
+        // holds zeros.
+        uint8_t* img = c->images[size_t(node)].data();
+        const int free = NFree(img);
+        if (free >= 0 && free <= kEntryArea) std::memset(img + kNodeSize - free, 0, size_t(free));
+        return true;
+      }
       case kNodePages:
         return Base(node) && ApplyPages(c->images[size_t(node)].data(), node, p, n);
       case kNodeInPlace:
@@ -768,16 +776,22 @@ int LogCommit(FileState& f, bool sync) {
   };
   if (Ready(f) != 0) return fail();
   // A shared file that syncs nothing guards only against killed writers, and a change of
-  // one node whose header changes in nothing but its update counter needs no log for that:
-  // the header goes first (other processes then give up what they hold), then the node in
-  // one write. The log begins again once first, so that no frame from before is ever
-  // rolled forward over such changes.
+  // one page of one node whose header changes in nothing but its update counter needs no
+  // log for that: the header goes first (other processes then give up what they hold), then
+  // the page in one write, which a kill cannot cut (the system looks for one only between
+  // the pages it copies). The log begins again once first, so that no frame from before is
+  // ever rolled forward over such changes.
+  const auto onePage = [&](const Buf* b, uint32_t* mask) {
+    const uint8_t* was = PoolShadow(b);
+    *mask = was != nullptr ? ChangedPages(b->node, was, b->data) : kAllPages;
+    return (*mask & (*mask - 1)) == 0;
+  };
+  uint32_t mask = 0;
   if (f.shareMode != 'E' && !sync && bufs.size() == 1 && L.spilled.empty() && !f.tx &&
-      std::memcmp(raw + 4, f.diskHdr.data() + 4, kHeaderSize - 4) == 0 && bufs[0]->node < Ld32(f.diskHdr.data() + 36)) {
+      std::memcmp(raw + 4, f.diskHdr.data() + 4, kHeaderSize - 4) == 0 && bufs[0]->node < Ld32(f.diskHdr.data() + 36) &&
+      onePage(bufs[0], &mask)) {
     if ((!L.unlogged || L.seq != 0) && LogCheckpoint(f, true) != 0) return fail();
     Buf* b = bufs[0];
-    const uint8_t* was = PoolShadow(b);
-    const uint32_t mask = was != nullptr ? ChangedPages(b->node, was, b->data) : kAllPages;
     L.applying = true;
     int rc = hdrwrte(f, f.hdr);
     if (rc == 0 && mask != 0) rc = WriteNodeSpan(f, b->data, b->node, mask);

@@ -293,17 +293,17 @@ TEST_F(Sharing, SurvivorsOfRandomKillsNeverHang) {
   }
 }
 
-// Shared at transaction level 0 (nothing synced), a change of one node goes to the file
-// in place and the others through the log. A writer killed right before each of its writes
-// in turn (while another process holds the file open): that process, and the next open,
-// find the file sound, holding every change that returned and of the last one all or
-// nothing.
-TEST_F(Sharing, AWriterOfAFileThatSyncsNothingKilledBeforeAnyWriteLeavesWholeChanges) {
+// Shared at transaction level 0 (nothing synced), a change of one page of one node goes to
+// the file in place and the others through the log. A writer killed at each of its writes
+// in turn, right before it and inside it after its first page (while another process holds
+// the file open): that process, and the next open, find the file sound, holding every
+// change that returned and of the last one all or nothing.
+TEST_F(Sharing, AWriterOfAFileThatSyncsNothingKilledAtAnyWriteLeavesWholeChanges) {
   using Model = std::map<std::string, std::string>;
   // Small values, single changes of a leaf; long ones, pieces and leaves that split.
-  const auto writer = [&](size_t killAt) {
+  const auto writer = [&](size_t killAt, bool inside) {
     vzk::os::WriteRecorder rec(dir_);
-    if (killAt > 0) rec.KillAtWrite(killAt);
+    if (killAt > 0) rec.KillAtWrite(killAt, inside);
     std::mt19937 r(42);
     KFCB f;
     if (bopen(&f, path_.c_str(), 'S', 2, kDefs) != 0) return 10;
@@ -363,7 +363,7 @@ TEST_F(Sharing, AWriterOfAFileThatSyncsNothingKilledBeforeAnyWriteLeavesWholeCha
   };
   const std::string base = dir_ + "/base.kf";
   ASSERT_EQ(system(("cp " + path_ + " " + base).c_str()), 0);
-  ASSERT_EQ(Reap(Spawn([&] { return writer(0); }), 60), 0);
+  ASSERT_EQ(Reap(Spawn([&] { return writer(0, false); }), 60), 0);
   size_t writes = 0;
   {
     FILE* n = std::fopen((dir_ + "/writes").c_str(), "r");
@@ -373,14 +373,17 @@ TEST_F(Sharing, AWriterOfAFileThatSyncsNothingKilledBeforeAnyWriteLeavesWholeCha
   }
   ASSERT_GT(writes, 80u);
   int killed = 0;
-  for (size_t at = 1; at <= writes; ++at) {
-    SCOPED_TRACE("killed before write " + std::to_string(at) + " of " + std::to_string(writes));
+  for (size_t run = 0; run < 2 * writes; ++run) {
+    const size_t at = run / 2 + 1;
+    const bool inside = run % 2 == 1;
+    SCOPED_TRACE(std::string(inside ? "killed inside write " : "killed before write ") + std::to_string(at) + " of " +
+                 std::to_string(writes));
     ASSERT_EQ(system(("cp " + base + " " + path_ + " && rm -f " + path_ + ".img").c_str()), 0);
     KFCB held;
     ASSERT_EQ(bopen(&held, path_.c_str(), 'S', 1, kDefs), 0);
     char probe[8];
     ASSERT_EQ(cfirst(&held, 1, probe, sizeof probe), KF_NOTFOUND);
-    const int st = Reap(Spawn([&] { return writer(at); }), 60);
+    const int st = Reap(Spawn([&] { return writer(at, inside); }), 60);
     ASSERT_EQ(st, 128 + SIGKILL);
     ++killed;
     Model done, withLast;
@@ -394,11 +397,15 @@ TEST_F(Sharing, AWriterOfAFileThatSyncsNothingKilledBeforeAnyWriteLeavesWholeCha
     ASSERT_EQ(bopen(&f, path_.c_str(), 'S', 1, kDefs), 0);
     EXPECT_EQ(bcheck(&f), 0) << f.checkCode << " at node " << f.checkNode;
     contents(&f, &reopened);
-    EXPECT_EQ(reopened, seen);
+    // A change whose frame the log held whole when its writer died is rolled forward by
+    // the next open alone, though the processes beside the writer went on without it: it
+    // may come later, never go.
+    EXPECT_TRUE(reopened == seen || (seen == done && reopened == withLast))
+        << "reopened: " << reopened.size() << " keys, the process that held it open: " << seen.size();
     ASSERT_EQ(mclose(&f), 0);
     if (HasFailure()) break;
   }
-  EXPECT_EQ(size_t(killed), writes);
+  EXPECT_EQ(size_t(killed), 2 * writes);
 }
 
 // Lock entries of a process that is gone are removed by the next process that meets

@@ -40,9 +40,11 @@ class WriteRecorder {
   size_t Count() const;
   // The ops so far (the recording goes on).
   std::vector<RecordedOp> Ops() const;
-  // The process is killed (SIGKILL) right before its n-th write (from 1) to a file in the
-  // folder: the write never happens.
-  void KillAtWrite(size_t n);
+  // The process is killed (SIGKILL) at its n-th write (from 1) to a file in the folder:
+  // right before it (the write never happens), or with firstPage once the bytes up to the
+  // end of the first page it touches are written, as a kill that lands inside a write of
+  // several pages leaves it.
+  void KillAtWrite(size_t n, bool firstPage = false);
 };
 
 }  // namespace vzk::os
