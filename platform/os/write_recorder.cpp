@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #endif
 
 namespace vzk::os {
@@ -27,9 +28,12 @@ struct Recording {
   bool firstPage = false;         // the write that kills gets as far as its first page's end
 };
 
+// Never destroyed: exit handlers that run after the static objects are gone still close
+// files through the layer.
 Recording& R() {
-  static Recording r;
-  return r;
+  alignas(Recording) static unsigned char storage[sizeof(Recording)];
+  static Recording* r = ::new (storage) Recording();
+  return *r;
 }
 
 void Add(std::unique_lock<std::mutex>&, Recording& r, RecordedOp op) {
