@@ -55,7 +55,6 @@ class KeyfileSide : public Side {
   ~KeyfileSide() override { Close(); }
   void Build(const std::vector<int32_t>& keys) override {
     Close();
-    unlink(path_.c_str());
     const KINDEXDEF defs[] = {{1, 3, nullptr}, {0, 0, nullptr}};
     if (bcreate(&fcb_, path_.c_str(), 'E', 1, defs) != 0) Fail("bcreate");
     open_ = true;
@@ -82,6 +81,7 @@ class KeyfileSide : public Side {
     if (open_) mclose(&fcb_);
     open_ = false;
     unlink(path_.c_str());
+    unlink((path_ + ".img").c_str());  // its log
   }
   std::string path_;
   KFCB fcb_;
@@ -307,6 +307,7 @@ double InProcesses(Fn&& body) {
 double SharedKeyfile(const std::string& dir, const std::vector<int32_t>& keys) {
   std::string path = dir + "/shared.kf";
   unlink(path.c_str());
+  unlink((path + ".img").c_str());
   const KINDEXDEF defs[] = {{1, 3, nullptr}, {0, 0, nullptr}};
   {
     KFCB fcb;
@@ -327,6 +328,7 @@ double SharedKeyfile(const std::string& dir, const std::vector<int32_t>& keys) {
     return mclose(&fcb) == 0 ? 0 : 4;
   });
   unlink(path.c_str());
+  unlink((path + ".img").c_str());
   return 2.0 * double(keys.size()) / secs;
 }
 

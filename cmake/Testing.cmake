@@ -1,6 +1,7 @@
-# vzk_add_test(NAME [SERIAL] SOURCES src... LIBS lib...): one GoogleTest program, its cases
-# registered with CTest. SERIAL runs its cases with no other test beside them (for cases that
-# load every processor or measure the host).
+# vzk_add_test(NAME [SERIAL] [TIMEOUT seconds] SOURCES src... LIBS lib...): one GoogleTest
+# program, its cases registered with CTest. SERIAL runs its cases with no other test beside
+# them (for cases that load every processor or measure the host); TIMEOUT bounds each case
+# (300 seconds unless given).
 if(VZK_TESTS AND NOT VZK_FUZZ)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -11,7 +12,10 @@ function(vzk_add_test name)
   if(NOT VZK_TESTS OR VZK_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -21,7 +25,7 @@ function(vzk_add_test name)
   if(T_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${serial})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${serial})
 endfunction()
 
 # vzk_timing_tests(PROGRAM [CASE...]): labels the named cases (Suite.Name) of a GoogleTest

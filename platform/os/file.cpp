@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_events.h"
 #include "vzk/os/file_lock.h"
+#include "vzk/os/write_recorder.h"
 
 namespace vzk::os {
 namespace {
+
+constexpr int kOp(RecordedOp::Kind k) { return static_cast<int>(k); }
 
 // Byte offsets within the share-lock area.
 constexpr off_t kGate = 0;       // held (write) while an open checks and takes its bytes
@@ -71,12 +75,15 @@ int TakeShareLocks(int fd, const FileOpenSpec& spec, bool canGate) {
   return conflict ? EBUSY : 0;
 }
 
-int Finish(int fd, const FileOpenSpec& spec, bool writable, int* out) {
+int Finish(int fd, const FileOpenSpec& spec, bool writable, int* out, const char* path, bool created) {
+  if (created) events::Opened(fd, path, true);
   int e = TakeShareLocks(fd, spec, writable);
   if (e != 0) {
+    if (created) events::Closed(fd);
     ::close(fd);
     return e;
   }
+  if (!created) events::Opened(fd, path, false);
   *out = fd;
   return 0;
 }
@@ -88,7 +95,7 @@ int CreateFileNew(const char* path, const FileOpenSpec& spec, int* fd) {
   *fd = -1;
   int f = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, spec.createMode);
   if (f < 0) return errno;
-  return Finish(f, spec, true, fd);
+  return Finish(f, spec, true, fd, path, true);
 }
 
 int OpenFileExisting(const char* path, const FileOpenSpec& spec, int* fd) {
@@ -105,10 +112,13 @@ int OpenFileExisting(const char* path, const FileOpenSpec& spec, int* fd) {
     ::close(f);
     return e;
   }
-  return Finish(f, spec, writable, fd);
+  return Finish(f, spec, writable, fd, path, false);
 }
 
-int CloseFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+int CloseFile(int fd) {
+  events::Closed(fd);
+  return ::close(fd) == 0 ? 0 : errno;
+}
 
 int ReadAt(int fd, void* buf, size_t n, off_t off, size_t* got) {
   auto* p = static_cast<char*>(buf);
@@ -128,6 +138,7 @@ int ReadAt(int fd, void* buf, size_t n, off_t off, size_t* got) {
 }
 
 int WriteAt(int fd, const void* buf, size_t n, off_t off) {
+  events::BeforeWrite(fd, buf, n, off);
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
@@ -139,6 +150,7 @@ int WriteAt(int fd, const void* buf, size_t n, off_t off) {
     if (r == 0) return EIO;
     done += static_cast<size_t>(r);
   }
+  events::Op(fd, kOp(RecordedOp::Kind::Write), off, buf, n);
   return 0;
 }
 
@@ -170,6 +182,7 @@ int ReserveZeroed(int fd, off_t off, size_t n) {
   do {
     r = ::posix_fallocate(fd, from, end - from);
   } while (r == EINTR);
+  if (r == 0) events::Op(fd, kOp(RecordedOp::Kind::SetSize), end, nullptr, 0);
   if (r != EOPNOTSUPP && r != EINVAL) return r;
   return WriteZeros(fd, from, end);  // no allocation on this file system: zeros take the room
 }
@@ -187,7 +200,9 @@ int GrowFile(int fd, off_t size) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return errno;
   if (st.st_size >= size) return 0;
-  return ::ftruncate(fd, size) == 0 ? 0 : errno;
+  if (::ftruncate(fd, size) != 0) return errno;
+  events::Op(fd, kOp(RecordedOp::Kind::SetSize), size, nullptr, 0);
+  return 0;
 }
 
 int FileSize(int fd, off_t* size) {
@@ -197,12 +212,34 @@ int FileSize(int fd, off_t* size) {
   return 0;
 }
 
-int TruncateFile(int fd, off_t size) { return ::ftruncate(fd, size) == 0 ? 0 : errno; }
+int TruncateFile(int fd, off_t size) {
+  if (::ftruncate(fd, size) != 0) return errno;
+  events::Op(fd, kOp(RecordedOp::Kind::SetSize), size, nullptr, 0);
+  return 0;
+}
 
 // The data and what is needed to read it back (the length among it); times stay behind.
-int SyncFile(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
+int SyncFile(int fd) {
+  if (::fdatasync(fd) != 0) return errno;
+  events::Op(fd, kOp(RecordedOp::Kind::Sync), 0, nullptr, 0);
+  return 0;
+}
 
-int DeleteFile(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
+int SyncFolder(const char* path) {
+  if (path == nullptr) return EINVAL;
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (e == 0) events::PathOp(path, kOp(RecordedOp::Kind::SyncFolder));
+  return e;
+}
+
+int DeleteFile(const char* path) {
+  if (::unlink(path) != 0) return errno;
+  events::PathOp(path, kOp(RecordedOp::Kind::Delete));
+  return 0;
+}
 
 bool FileExists(const char* path) {
   struct stat st;

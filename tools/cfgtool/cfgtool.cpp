@@ -428,7 +428,7 @@ int Batch(int argc, char** argv) {
   if (argc == 2) return 0;
   if (std::strchr(argv[2], '=') == nullptr) {
     const int loaded = LoadText(argv[2], 1);
-    // Closed, so that nothing of the database is left behind beside it (its image file).
+    // Closed, so that the load is in the database itself (its log checkpointed).
     TSL_CfgClose(g_cfg);
     g_cfg = nullptr;
     return loaded == 0 ? 1 : -2;

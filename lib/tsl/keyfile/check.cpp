@@ -246,7 +246,7 @@ class Verify {
       if (h.treeLevels[i] > 0 && (h.treeRoot[i] <= 0 || h.treeRoot[i] >= h.hwm)) return bad();
     }
     // A change a writer never finished, not yet taken back.
-    if (f_.img.hot) return Fail(KF_CK_HEADER, -1);
+    if (f_.log.hot) return Fail(KF_CK_HEADER, -1);
     // Nodes past the high-water mark hold writes of a phase that never committed.
     if (const int32_t n = FirstUncommittedNode(f_); n >= 0) return Fail(KF_CK_HEADER, n);
     return 0;
@@ -464,31 +464,31 @@ int CutUncommitted(KFCB* fcb, KFCB* bad) {
     f.osError = e;
     return KF_DAMAGED;
   }
+  // Nodes the file no longer holds as the log last had them: their next change goes into
+  // the log whole.
+  if (++f.log.gen == 0) f.log.gen = 1;
+  f.log.hdrBased = 0;
   return KF_BADENTRIES;
 }
 
-// A change a writer never finished is taken back: the nodes it overwrote get their
-// before-images, those past the old high-water mark go. What its nodes held that the
-// file no longer holds goes to the bad-entry file. KF_BADENTRIES, or a failure.
-int TakeBackUnfinished(KFCB* fcb, KFCB* bad) {
+// Changes the log holds that the file may not are rolled forward. What the nodes they
+// touch held as the file lay that the file then no longer holds goes to the bad-entry
+// file. KF_BADENTRIES when the file held anything else before, 0 when it did not, or a
+// failure.
+int RollForward(KFCB* fcb, KFCB* bad) {
   FileState& f = F(fcb);
-  ImageContents c;
-  if (ImageLoad(f, &c) != 1) {
-    f.img.hot = false;
+  LogContents c;
+  if (LogLoad(f, &c) != 1) {
+    f.log.hot = false;
     return 0;
   }
-  std::vector<std::vector<uint8_t>> leaves;  // as the change left them
+  std::vector<std::vector<uint8_t>> leaves;  // as the file held them
   std::vector<uint8_t> node(kNodeSize + kBufSlack);
-  const auto keep = [&](int32_t n) {
-    if (diskread(f, node.data(), n) != 0) return false;
-    if (NLevel(node.data()) == 0 && NCount(node.data()) > 0) leaves.push_back(node);
-    return true;
-  };
-  for (size_t n = 0; n < c.pieceAt.size(); ++n)
-    if (c.Touched(n)) keep(int32_t(n));
-  for (int32_t n = c.base.hwm; keep(n); ++n) {
-  }
-  if (int rc = ImageRollBack(f, c); rc != 0) return rc;
+  for (int32_t n : c.order)
+    if (diskread(f, node.data(), n) == 0 && NLevel(node.data()) == 0 && NCount(node.data()) > 0) leaves.push_back(node);
+  bool changed = false;
+  if (int rc = LogApply(f, c, &changed); rc != 0) return rc;
+  if (!changed) return 0;
   for (const auto& d : leaves) {
     if (bad == nullptr) break;
     int rc = EachEntry(d.data(), [&](const uint8_t* e) {
@@ -539,8 +539,8 @@ int _ccheck(const char* file, const char* badFile, const KINDEXDEF* defs, KPROGR
     if (rc != 0) endwrit(f);
   }
   bool tookBack = false;
-  if (rc == 0 && f.img.hot) {
-    const int t = TakeBackUnfinished(&fcb, badp);
+  if (rc == 0 && f.log.hot) {
+    const int t = RollForward(&fcb, badp);
     tookBack = t == KF_BADENTRIES;
     if (t != 0 && !tookBack) {
       endwrit(f);

@@ -121,9 +121,12 @@ struct Buf {
   int fd = -1;
   int32_t node = -1;
   bool dirty = false;
-  int32_t stamp = 0;  // update counter at which the before-image was saved
   int pins = 0;
   bool offsValid = false;
+  // The node as the file holds it, kept when a commit put it there, so that the next
+  // commit finds what changed without reading the file (shadowValid).
+  std::unique_ptr<uint8_t[]> shadow;
+  bool shadowValid = false;
   uint16_t offs[kMaxEntries + 2];
   alignas(8) uint8_t data[kNodeSize + kBufSlack];
 };
@@ -171,13 +174,21 @@ int PoolSize();                    // the buffers there are now
 void PoolReserve(int count);
 int NodeRead(FileState& f, int32_t n, Pin* out);   // 0, -9, -1, -8 (write-back), -43
 int NodeFresh(FileState& f, int32_t n, Pin* out);  // a zeroed buffer for node n, no read
-int NodeWrite(FileState& f, Buf* b);               // by file mode; -30, -8
-int BufWrite(FileState& f, Buf* b);                // write now; -8
-int PoolFlushFile(FileState& f, bool release);     // bflush / clsbcb
-int PoolFlushPhase(FileState& f);                  // the nodes a write phase of modes 2 and 3 held back
-bool PoolHasDirty(FileState& f);                   // a changed node of f is still only in the pool
+int NodeWrite(FileState& f, Buf* b);               // hands a changed node to its change; -30
+// A dirty buffer the pool lets go of: into the log (a file with one), else in place; -8.
+int BufWrite(FileState& f, Buf* b);
+// The dirty buffers of f.
+void PoolDirtyBuffers(FileState& f, std::vector<Buf*>* out);
+// The buffer that holds node n of f, if one does (its place in the recency list stays).
+Buf* PoolPeek(FileState& f, int32_t n);
+// Node n of f changed to node: into a dirty buffer of the pool.
+int PoolPut(FileState& f, int32_t n, const uint8_t* node);
+// The file's bytes of b's node when the pool knows them, else null.
+const uint8_t* PoolShadow(const Buf* b);
+// b's node is what the file now holds (kept for as many buffers as a bound allows); a
+// valid shadow differs from it only in the bytes [from, to).
+void PoolKeepShadow(Buf* b, int from, int to);
 void PoolForgetFile(FileState& f);                 // clrbcb
-void PoolDropNode(FileState& f, int32_t n);        // forget one node's buffer unwritten
 // Node offsets of the entries of a buffer; false when the node is damaged.
 bool EnsureOffsets(Buf* b);
 inline void Touched(Buf* b) { b->offsValid = false; }
@@ -267,48 +278,59 @@ struct TxState {
   std::vector<uint8_t> buf = std::vector<uint8_t>(kNodeSize);
 };
 
-// ---- Image file ------------------------------------------------------------------------
-// Before-images of the nodes that a change overwrites in place, in the image file beside
-// the keyed file: while a change is unfinished they are the way back to the state before
-// it (image_file.cpp).
-// A node's before-image is kept in pieces: only those that a change rewrites are saved.
-inline constexpr int kImagePiece = 1024;
-inline constexpr int kImagePieces = kNodeSize / kImagePiece;
-static_assert(kImagePieces == 16, "a record's piece mask is 16 bits");
+// ---- Redo log ----------------------------------------------------------------------------
+// The image file beside the keyed file is this engine's own redo log (redo_log.cpp): each
+// change goes into it first, with one sync, and then into the keyed file in place; a
+// checkpoint syncs the keyed file and starts the log again.
+inline constexpr int64_t kFrameStart = 4096;  // the log's header has the first page to itself
 
-struct ImageState {
-  bool enabled = false;      // an opened file, whose changes keep before-images
-  bool autoRecover = true;   // an unfinished change found is taken back at once (not for repairs)
-  int fd = -1;               // the image file, -1 not open
-  const volatile uint8_t* view = nullptr;  // its header area, mapped (imgview)
-  bool active = false;       // an unfinished change's images are in the image file
-  bool hot = false;          // the image file holds a change that never finished, not yet taken back
-  bool lastWrite = false;    // the next header write ends what the change writes
-  uint64_t tag = 0;          // the change's mark on its records
-  int32_t counter = 0;       // the update counter its records carry
-  int64_t end = 0;           // where the change's next record goes
-  uint32_t epoch = 0;
-  Header base;               // the header of the file as the last finished change left it
-  // node -> the epoch (high 32 bits) whose records hold the pieces of its before-image
-  // in the mask (low 16 bits)
-  std::vector<uint64_t> saved;
+// A change's node and header images as the log holds them (roll-forward, check, rebuild).
+struct LogContents {
+  Header hdr;                                   // the header of the last committed change
+  uint8_t rawHdr[kHeaderSize] = {};
+  std::vector<int32_t> order;                   // the nodes it holds, in the order first met
+  std::vector<std::vector<uint8_t>> images;     // node -> its image (empty: none)
+  bool Has(int32_t n) const { return n >= 0 && size_t(n) < images.size() && !images[size_t(n)].empty(); }
 };
 
-// What an image file of an unfinished change holds: the header before the change and,
-// for each node it changed in place, where the first saved copy of each piece lies.
-struct ImageContents {
-  Header base;
-  std::vector<std::array<int64_t, kImagePieces>> pieceAt;  // node -> offsets, -1 none (below base.hwm)
-  bool Touched(size_t n) const {
-    for (int64_t at : pieceAt[n])
-      if (at >= 0) return true;
-    return false;
-  }
+struct LogState {
+  bool enabled = false;       // an opened file: its changes go through the log
+  bool autoRecover = true;    // committed changes found are rolled forward at once (not for repairs)
+  int fd = -1;                // the log, -1 not open
+  const volatile uint8_t* view = nullptr;  // its first page, mapped (shared files read its header there)
+  bool hot = false;           // it holds committed changes that may not all be in the file
+  bool failed = false;        // a change committed to the log did not all reach the file
+  bool applying = false;      // the writes now go to the file in place (a commit's, a roll-forward's)
+  // The log's current generation, as this handle knows it.
+  uint64_t epoch = 0;
+  int64_t end = kFrameStart;  // where the frame after the last committed one goes
+  uint64_t seq = 0;           // frames of the generation so far
+  uint64_t chain = 0;         // the checksum of the last one
+  uint32_t commits = 0;       // changes of the generation
+  uint64_t baseSum = 0;       // checksum of the file's header when the generation began
+  bool durable = false;       // one of them was synced: the checkpoint syncs the file
+  bool unlogged = false;      // changes were made outside the log since it began
+  int64_t room = 0;           // bytes of the log file written (frames overwrite within)
+  int32_t appliedCounter = 0; // the update counter of the last change put in place (shared)
+  // The file pages of each node whose bytes the log holds in this generation: based[n] is
+  // the generation (gen) above its low 8 bits, the pages in them.
+  uint32_t gen = 1;
+  std::vector<uint64_t> based;
+  uint32_t hdrBased = 0;
+  // The change under way: node images that left the pool before it committed lie in part
+  // frames past `end`, up to tailEnd.
+  int64_t tailEnd = kFrameStart;
+  uint64_t tailSeq = 0, tailChain = 0;
+  std::vector<int64_t> spilledAt;  // node -> offset of its image in the log, -1 none
+  std::vector<int32_t> spilled;    // those nodes, in order
+  std::vector<uint8_t> frame;      // the frame being built
+  uint32_t frameEntries = 0;
 };
 
 // ---- File state --------------------------------------------------------------------
 struct FileState {
   int fd = -1;
+  const volatile uint8_t* hdrView = nullptr;  // the file's first page, mapped (shared files)
   int64_t seekPos = 0;
   std::string name;
   char shareMode = 'E';
@@ -326,10 +348,10 @@ struct FileState {
   bool flushNeeded = false;  // something was written since the last system flush
   bool unsynced = false;     // this handle wrote or grew the file since its last sync
   bool opening = false;
+  bool closing = false;  // the phase that ends is a close's: a checkpoint follows its change
   bool internalCall = false;
   int readNest = 0, writeNest = 0;
   bool writeStarted = false, damageWritten = false;
-  bool counterWritten = false;  // the header with this phase's update counter is in the file
   int deferred = 0;
   int lastError = 0;  // last-result field of the OS layer
   int osError = 0;
@@ -372,14 +394,9 @@ struct FileState {
   std::vector<int32_t> nodeBuf;  // node number -> pool buffer, -1 when not in the pool
   int buffersHeld = 0;           // pool buffers that hold nodes of this file
   std::vector<int32_t> dirtyNodes;  // nodes whose buffers became dirty since the last flush
-  bool phaseWrites = false;         // the write phase holds back nodes that file modes 2 and 3 write
-  bool pagesOnly = false;           // node writes now are a change written through: changed pages only
 
-  // Nodes that splits of this write phase made: written before the nodes they came from,
-  // so that a writer killed half way leaves every entry in some leaf.
-  std::vector<int32_t> splitNodes;
   std::unique_ptr<TxState> tx;
-  ImageState img;
+  LogState log;
 };
 
 inline FileState& F(KFCB* fcb) { return *fcb->st_; }
@@ -389,6 +406,9 @@ int mexlcreate(FileState& f, const char* path);
 int mexlopen(FileState& f, const char* path);
 int mshropen(FileState& f, const char* path);
 int mexlclose(FileState& f);
+// The file's first page as the system's cache holds it, mapped, so that a phase finds the
+// update counter unchanged without a system call; null when it cannot be mapped.
+const volatile uint8_t* hdrview(FileState& f);
 int mshrclose(FileState& f);
 int ciunlink(const char* path);
 int fileSeek(FileState& f, int64_t n, int64_t size, int64_t base);
@@ -417,21 +437,20 @@ int hdrread(FileState& f, Header* h);
 int hdrwrte(FileState& f, const Header& h);
 int32_t updread(FileState& f);
 int hdrupdte(FileState& f);
-// hdrupdte for the header write that ends a change: when no node is left to write, it
-// needs no images.
-int hdrlast(FileState& f);
 int HeaderUpdated(FileState& f);  // write now in modes 1-3, else mark dirty
+// Node n as the handle's change holds it: the file's bytes, or the image that a change
+// under way put into the log or the pool.
 int diskread(FileState& f, uint8_t* node, int32_t n);
-// The bytes a node held before a write, when they were read.
-struct OldNode {
-  uint8_t bytes[kNodeSize];
-  int got = -1;  // the read's result
-  bool have = false;
-};
-// Saves the before-image of node n that writing node over it needs (o: the bytes read).
-int SaveNodeImage(FileState& f, const uint8_t* node, int32_t n, OldNode* o);
-// Writes node n; saved: SaveNodeImage was called for this write already.
-int diskwrte(FileState& f, const uint8_t* node, int32_t n, OldNode* saved = nullptr);
+// Node n for the file: in place while a change is put there (or the file keeps no log),
+// else into the change under way.
+int diskwrte(FileState& f, const uint8_t* node, int32_t n);
+// Writes the pages in mask (bit i: the i-th file page the node spans) of node n in place.
+int WriteNodePages(FileState& f, const uint8_t* node, int32_t n, uint32_t mask);
+// The same in one write, from the first of those pages to the last.
+int WriteNodeSpan(FileState& f, const uint8_t* node, int32_t n, uint32_t mask);
+// The pages of node n, at its place in the file, whose bytes differ between old and now.
+uint32_t ChangedPages(int32_t n, const uint8_t* old, const uint8_t* now);
+inline constexpr uint32_t kAllPages = 0x1F;  // a node spans at most five pages
 int ciextend(FileState& f, int levels);
 int readwrt(FileState& f);  // 0, -40 when the damage marker is set, or the read's code
 int setwrit(FileState& f);
@@ -450,44 +469,57 @@ int endopen(FileState& f);
 int waitlowlock(FileState& f);
 int strtbufs(FileState& f);
 
-// ---- Image file (image_file.cpp) -----------------------------------------------------
-// Opens the image file when it exists (create: makes it, with the keyed file's
-// permissions); 0, or -1 when there is none or it cannot be had.
-int imgopen(FileState& f, bool create);
-// Its header area as the system's cache holds it, mapped, so that whether a change is under
-// way is seen without a system call; null when it cannot be mapped (yet).
-const volatile uint8_t* imgview(FileState& f);
-// Closes it; remove: deletes it too, unless it holds an unfinished change.
-void imgclose(FileState& f, bool remove);
-// At open: notes an unfinished change that the image file holds and, in an exclusive file
-// whose changes are taken back at once, takes it back. 0, or -40 when it cannot be.
-int ImageAtOpen(FileState& f);
-// Whether the image file holds an unfinished change (the header area alone).
-bool ImagePeekHot(FileState& f);
-// 1 and the contents when the image file holds an unfinished change, else 0.
-int ImageLoad(FileState& f, ImageContents* c);
-// Node n as it was before the unfinished change: the file's bytes under its saved pieces.
-int ImageReadNode(FileState& f, const ImageContents& c, int32_t n, uint8_t* node);
-// Puts the file back as the unfinished change found it: the before-images in place, the
-// nodes past its high-water mark zeros, its header (with a new update counter); the
-// handle's buffers are dropped. 0 or a write failure.
-int ImageRollBack(FileState& f, const ImageContents& c);
-// Takes back the unfinished change the image file holds (ImageLoad and ImageRollBack).
-int ImageRecover(FileState& f);
-// Hooks of the node and header writes: the before-image of node n is saved first when the
-// last finished change had it (the pieces that the write changes and that are not saved
-// yet); a header write opens the change's images.
-bool ImageWants(const FileState& f, int32_t n);
-int ImageSave(FileState& f, int32_t n, const uint8_t* old, const uint8_t* now);
-int ImageBeforeNode(FileState& f, int32_t n);  // a node that needs no before-image
-int ImageBeforeHeader(FileState& f);
-// Whether the header in memory differs from the file's in more than its update counter.
+// ---- Redo log (redo_log.cpp; the file itself in os_layer.cpp) --------------------------
+// Opens the log when it exists (create: makes it, with the keyed file's permissions);
+// 0, or -1 when there is none or it cannot be had.
+int logopen(FileState& f, bool create);
+// Its first page as the system's cache holds it, mapped; null when it cannot be (yet).
+const volatile uint8_t* logview(FileState& f);
+void logclose(FileState& f);
+// At open: notes committed changes that the log holds and that may not be in the file
+// and, in an exclusive file whose changes are rolled forward at once, rolls them forward.
+// 0, or -40 when that cannot be done.
+int LogAtOpen(FileState& f);
+// A shared file's writer, at the beginning of its phase: learns what other processes put
+// into the log since this handle last looked, and whether one died before its change was
+// all in place (hot).
+int LogJoin(FileState& f);
+// After another process changed the file (a new update counter): whether it died before
+// its change was all in place.
+void LogPeek(FileState& f);
+// 1 and the contents when the log holds committed changes of this file, else 0.
+int LogLoad(FileState& f, LogContents* c);
+// Node n as the last committed change left it.
+int LogReadNode(FileState& f, const LogContents& c, int32_t n, uint8_t* node);
+// Writes the contents in place, syncs the file and starts the log again; the handle's
+// buffers are dropped. *changed (when given): whether the file held anything else before.
+int LogApply(FileState& f, const LogContents& c, bool* changed = nullptr);
+// Rolls forward what the log holds (LogLoad and LogApply).
+int LogRecover(FileState& f);
+// The change the handle holds (dirty nodes, nodes the pool let go, the header) into the
+// log, synced when sync, then in place; a checkpoint follows when one is due. 0, or the
+// failure: before the log has it nothing of the change is in the file; after, the change
+// is rolled forward before the next phase.
+int LogCommit(FileState& f, bool sync);
+// A dirty buffer the pool lets go of before its change committed: its image goes into
+// the log (unsynced) and is read from there until the change commits.
+int LogSpill(FileState& f, int32_t n, const uint8_t* node);
+// Node n when the change under way put it into the log (*found), else nothing.
+int LogReadSpilled(FileState& f, int32_t n, uint8_t* node, bool* found);
+// Forgets the change under way (a phase failed): the file in place never had any of it.
+void LogAbandon(FileState& f);
+// Syncs the file and starts the log again (at close, and when the log is long); unlogged:
+// the new generation lets changes be made outside the log.
+int LogCheckpoint(FileState& f, bool unlogged = false);
+// At close, after a checkpoint: a log that a large change made long is cut back, unless
+// other processes have the file open.
+void LogTrim(FileState& f);
+// Whether a phase has anything to commit (dirty nodes, nodes in the log, a header that
+// differs from the file's in more than its update counter).
 bool HeaderDiffers(const FileState& f);
-// After the outermost write phase, when the file holds the whole change: the change is
-// finished and its images no longer needed.
-void ImageFinish(FileState& f);
-// After a failed phase: takes back what the change wrote.
-void ImageTakeBack(FileState& f);
+// The checkpoint policy: every `commits` changes, or once the log passes `bytes`; and how
+// many nodes new to the file a change needs for them to go in place before it commits.
+void SetLogCheckpoint(uint32_t commits, int64_t bytes, int freshLeast);
 
 // ---- Key types ---------------------------------------------------------------------
 inline int KeyTypeOf(const FileState& f, int index) {
@@ -559,9 +591,11 @@ int RepairOpen(KFCB* fcb, const char* file, int access, const KINDEXDEF* defs, b
 
 // ---- Transaction log hooks (txlog.cpp); each is called only when f.tx is set -------
 int TxPhaseBegin(FileState& f);                 // outermost write phase began
-int TxPhaseEnd(FileState& f);                   // its buffers are written
+// Before the outermost phase's change commits: the nodes it wrote (types 1 and 2) and the
+// phase's end.
+int TxPhaseEnd(FileState& f);
+int TxPhaseMirror(FileState& f);                // after it committed: the mirror follows
 int TxKeyEntry(FileState& f, int type, const uint8_t* entry);  // 1 added, 2 deleted
-int TxNodeWritten(FileState& f, int32_t n);     // a node other than a log node
 int TxGrowMirror(FileState& f, int32_t n);      // the main file grew by zero node n
 // Appends one entry inside a write phase (translog without its own phase).
 int TxPut(FileState& f, int type, const uint8_t* payload, int n);

@@ -96,7 +96,11 @@ int SettleLength(FileState& f, const Header& h) {
 }  // namespace
 
 int hdrwrte(FileState& f, const Header& h) {
-  if (int rc = ImageBeforeHeader(f); rc != 0) return rc;
+  // A file with a log gets its header with the change that holds it.
+  if (f.log.enabled && !f.log.applying) {
+    f.hdrDirty = true;
+    return 0;
+  }
   if (int rc = SettleLength(f, h); rc != 0) return rc;
   uint8_t raw[kHeaderSize];
   EncodeHeader(h, raw);
@@ -148,16 +152,8 @@ int hdrupdte(FileState& f) {
   if (f.hdr.updCount == 0) f.hdr.updCount = 1;
   if (int rc = hdrwrte(f, f.hdr); rc != 0) return rc;
   f.hdrDirty = false;
-  f.counterWritten = true;
   f.writeStarted = true;
   return 0;
-}
-
-int hdrlast(FileState& f) {
-  f.img.lastWrite = !PoolHasDirty(f) && !f.tx;
-  const int rc = hdrupdte(f);
-  f.img.lastWrite = false;
-  return rc;
 }
 
 int HeaderUpdated(FileState& f) {
@@ -168,6 +164,16 @@ int HeaderUpdated(FileState& f) {
 
 int diskread(FileState& f, uint8_t* node, int32_t n) {
   if (n < 0) return KF_BADNODE;
+  if (f.log.enabled && !f.log.applying) {
+    // What the change under way holds of the node comes first (the pool's buffer itself
+    // when it is the one being filled from the file).
+    if (const Buf* b = PoolPeek(f, n); b != nullptr && b->data != node) {
+      std::memcpy(node, b->data, kNodeSize);
+      return 0;
+    }
+    bool spilled = false;
+    if (int rc = LogReadSpilled(f, n, node, &spilled); spilled) return rc == 0 ? 0 : -1;
+  }
   if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
   const int64_t at = f.seekPos;
   int rc = ciread(f, node, kNodeSize);
@@ -180,68 +186,74 @@ int diskread(FileState& f, uint8_t* node, int32_t n) {
   return rc;
 }
 
-namespace {
+int diskwrte(FileState& f, const uint8_t* node, int32_t n) {
+  if (n < 0) return KF_BADNODE;
+  if (f.log.enabled && !f.log.applying) return PoolPut(f, n, node);
+  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
+  return ciwrite(f, node, kNodeSize);
+}
 
-// A file that writes its changes through syncs after every change: there only the file's
-// pages that a node's change touched are written (f.pagesOnly), since what a sync costs
-// follows the pages it has to write. The node's bytes in the file (one read from the
-// system's cache) are compared page by page; the pages that differ go out, adjacent ones
-// in one write.
-int WriteChangedPages(FileState& f, const uint8_t* node, const uint8_t* old) {
-  const int64_t at = f.seekPos;
-  constexpr int64_t kPage = 4096;
-  int runFrom = -1;
-  for (int p = 0; p <= kNodeSize;) {
-    const int end = p == kNodeSize ? p : int(std::min<int64_t>(kNodeSize, (at + p) / kPage * kPage + kPage - at));
-    const bool differs = p < kNodeSize && std::memcmp(old + p, node + p, size_t(end - p)) != 0;
-    if (differs && runFrom < 0) runFrom = p;
-    if (!differs && runFrom >= 0) {
-      f.seekPos = at + runFrom;
-      if (int rc = ciwrite(f, node + runFrom, p - runFrom); rc != 0) return rc;
-      runFrom = -1;
-    }
-    if (p == kNodeSize) break;
+namespace {
+constexpr int64_t kPage = 4096;
+
+// The file pages node n spans: each piece's offset in the node and its length.
+template <class Fn>
+void EachPiece(int32_t n, Fn&& fn) {
+  const int64_t at = NodeOffset(n);
+  int i = 0;
+  for (int p = 0; p < kNodeSize; ++i) {
+    const int end = int(std::min<int64_t>(kNodeSize, (at + p) / kPage * kPage + kPage - at));
+    fn(i, p, end - p);
     p = end;
   }
-  f.seekPos = at + kNodeSize;
-  return 0;
 }
-
 }  // namespace
 
-int SaveNodeImage(FileState& f, const uint8_t* node, int32_t n, OldNode* o) {
-  if (n < 0) return KF_BADNODE;
-  if (!ImageWants(f, n)) return ImageBeforeNode(f, n) != 0 ? -8 : 0;
-  if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
-  const int64_t at = f.seekPos;
-  o->got = ciread(f, o->bytes, kNodeSize);
-  const int64_t read = f.seekPos - at;
-  f.seekPos = at;
-  // The node's bytes before the change: what a short read did not reach, the file holds
-  // as zeros.
-  if (o->got == -9) std::memset(o->bytes + read, 0, size_t(kNodeSize - read));
-  else if (o->got != 0) return -8;
-  o->have = true;
-  return ImageSave(f, n, o->bytes, node) != 0 ? -8 : 0;
+uint32_t ChangedPages(int32_t n, const uint8_t* old, const uint8_t* now) {
+  uint32_t mask = 0;
+  EachPiece(n, [&](int i, int p, int len) {
+    if (std::memcmp(old + p, now + p, size_t(len)) != 0) mask |= 1u << i;
+  });
+  return mask;
 }
 
-int diskwrte(FileState& f, const uint8_t* node, int32_t n, OldNode* saved) {
-  if (n < 0) return KF_BADNODE;
-  OldNode local;
-  OldNode* o = saved != nullptr ? saved : &local;
-  if (saved == nullptr) {
-    if (int rc = SaveNodeImage(f, node, n, o); rc != 0) return rc;
-  }
+int WriteNodeSpan(FileState& f, const uint8_t* node, int32_t n, uint32_t mask) {
+  int from = -1, to = 0;
+  EachPiece(n, [&](int i, int p, int len) {
+    if ((mask >> i & 1) == 0) return;
+    if (from < 0) from = p;
+    to = p + len;
+  });
+  if (from < 0) return 0;
   if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) return -1;
-  if (!o->have && f.pagesOnly && !f.opening) {
-    const int64_t at = f.seekPos;
-    o->got = ciread(f, o->bytes, kNodeSize);  // short (beyond the file's end) or failed: all of it
-    o->have = o->got == 0;
-    f.seekPos = at;
-  }
-  // With the old bytes at hand, only the pages that differ need to be written.
-  if (o->have && o->got == 0) return WriteChangedPages(f, node, o->bytes);
-  return ciwrite(f, node, kNodeSize);
+  f.seekPos += from;
+  return ciwrite(f, node + from, to - from);
+}
+
+// Only the pages that differ are written: what a later sync of the file costs follows the
+// pages it has to write.
+int WriteNodePages(FileState& f, const uint8_t* node, int32_t n, uint32_t mask) {
+  int rc = 0, runFrom = -1, runEnd = 0;
+  const auto flush = [&] {
+    if (runFrom < 0 || rc != 0) return;
+    if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) {
+      rc = -1;
+      return;
+    }
+    f.seekPos += runFrom;
+    rc = ciwrite(f, node + runFrom, runEnd - runFrom);
+    runFrom = -1;
+  };
+  EachPiece(n, [&](int i, int p, int len) {
+    if ((mask >> i & 1) == 0) {
+      flush();
+      return;
+    }
+    if (runFrom < 0) runFrom = p;
+    runEnd = p + len;
+  });
+  flush();
+  return rc;
 }
 
 void creatrt(uint8_t* node, int level) {
@@ -301,7 +313,7 @@ int ciextend(FileState& f, int levels) {
   }
   GrowNodeMap(f);
   f.hdrDirty = true;
-  if (f.shareMode == 'E' && f.fileMode >= 1 && f.fileMode <= 3) {
+  if (!f.log.enabled && f.shareMode == 'E' && f.fileMode >= 1 && f.fileMode <= 3) {
     if (int rc = SettleLength(f, f.hdr); rc != 0) return rc;
     if (upddisk(f) != 0) return -1;
     f.flushNeeded = false;

@@ -102,8 +102,8 @@ int readup(FileState& f, int tree, int level, Pin* out, int32_t* pn) {
 // A record of one piece replaced by one of the same size: the new bytes go over the old
 // ones in the leaf, which ends as a delete and an insert would leave it, without their
 // searches and moves. The node reaches the file as any changed node of the phase does
-// (its before-image first), so a killed writer is undone alike. Not inside a
-// transaction, whose log records deletes and inserts.
+// (through the log first), so a killed writer leaves the change whole or absent alike. Not
+// inside a transaction, whose log records deletes and inserts.
 bool ReplaceInPlace(KFCB* fcb, Pin& leaf, int pos, int index, const uint8_t* key, int klen, int32_t recptr,
                     uint8_t piece, const uint8_t* data, int dlen) {
   FileState& f = F(fcb);
@@ -158,7 +158,6 @@ int insrtkey(KFCB* fcb, Pin leaf, int pos, const uint8_t* entry, int keyLen) {
     if (rc == KF_BADFREE) return rc;
     if (rc != 0) return KF_NONODE;
     if (e >= f.hdr.hwm || e >= f.hdr.nodesPresent) return KF_BADFREE;
-    f.splitNodes.push_back(e);
     Pin eb;
     if (NodeFresh(f, e, &eb) != 0) return KF_NONODE;
     if (!EnsureOffsets(cur.get())) return KF_DAMAGED;

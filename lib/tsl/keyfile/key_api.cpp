@@ -350,15 +350,7 @@ int cflush(KFCB* fcb) {
   if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
   FileState& f = F(fcb);
   if (f.shareMode != 'E' || f.access != 2) return Done(fcb, 0);
-  return WriteOp(fcb, 0, [&] {
-    int rc = f.hdrDirty ? hdrlast(f) : 0;
-    if (rc == 0) rc = PoolFlushFile(f, false);
-    if (rc == 0 && f.flushNeeded) {
-      rc = upddisk(f);
-      f.flushNeeded = false;
-    }
-    return rc;
-  });
+  return WriteOp(fcb, 0, [&] { return LogCommit(f, true); });
 }
 
 int addroot(KFCB* fcb, int index, int tree) {

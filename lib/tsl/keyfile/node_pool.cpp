@@ -28,8 +28,12 @@ struct Pool {
   std::vector<Link> links;
   int size = 0;
   int head = -1, tail = -1;
+  int shadows = 0;  // buffers with a shadow allocated
 };
 Pool g_pool;
+
+// Shadows take at most 16 MiB: enough for the nodes a run of small changes keeps touching.
+constexpr int kMostShadows = 1024;
 
 // Without a setting the pool may grow to 8,192 nodes (128 MiB), and only as far as the
 // files it serves are big.
@@ -124,6 +128,7 @@ void Detach(Buf& b) {
   b.node = -1;
   b.dirty = false;
   b.offsValid = false;
+  b.shadowValid = false;
 }
 
 // The least recently used buffer that nobody works on, written back when dirty.
@@ -153,8 +158,8 @@ int Claim(FileState& f, int32_t n, int* out) {
   b.fd = f.fd;
   b.node = n;
   b.dirty = false;
-  b.stamp = 0;
   b.offsValid = false;
+  b.shadowValid = false;
   f.nodeBuf[size_t(n)] = i;
   MoveFront(i);
   *out = i;
@@ -205,6 +210,7 @@ int PoolRelease() {
   g_pool.links.shrink_to_fit();
   g_pool.chunks.clear();
   g_pool.size = 0;
+  g_pool.shadows = 0;
   g_pool.head = g_pool.tail = -1;
   return 0;
 }
@@ -247,14 +253,24 @@ int NodeRead(FileState& f, int32_t n, Pin* out) {
   return 0;
 }
 
-int NodeFresh(FileState& f, int32_t n, Pin* out) {
-  if (n < 0) return KF_BADNODE;
+namespace {
+// The buffer that holds node n of f, claimed (unread) when none does.
+int Hold(FileState& f, int32_t n, Buf** out) {
   Buf* b = Lookup(f, n);
   if (b == nullptr) {
     int i;
     if (int rc = Claim(f, n, &i); rc != 0) return rc;
     b = &At(i);
   }
+  *out = b;
+  return 0;
+}
+}  // namespace
+
+int NodeFresh(FileState& f, int32_t n, Pin* out) {
+  if (n < 0) return KF_BADNODE;
+  Buf* b = nullptr;
+  if (int rc = Hold(f, n, &b); rc != 0) return rc;
   std::memset(b->data, 0, sizeof b->data);
   b->offsValid = false;
   *out = Pin(b);
@@ -262,54 +278,24 @@ int NodeFresh(FileState& f, int32_t n, Pin* out) {
 }
 
 int BufWrite(FileState& f, Buf* b) {
-  // In a shared file the raised update counter reaches the file before any node of the
-  // phase, so that others never trust their buffers over a writer that died half way.
-  OldNode old;
-  if (f.shareMode != 'E' && f.writeNest > 0 && !f.counterWritten && !f.opening) {
-    // The node's before-image goes first, in one write with the header area of the
-    // change's images that the header write needs.
-    if (SaveNodeImage(f, b->data, b->node, &old) != 0) return KF_WRITEFAIL;
-    if (hdrupdte(f) != 0) return KF_WRITEFAIL;
-    if (int rc = diskwrte(f, b->data, b->node, &old); rc != 0) return KF_WRITEFAIL;
-  } else if (int rc = diskwrte(f, b->data, b->node); rc != 0) {
+  // A change under way is the log's until it commits: the file in place never holds a
+  // part of it.
+  if (f.log.enabled && !f.log.applying) {
+    if (LogSpill(f, b->node, b->data) != 0) return KF_WRITEFAIL;
+  } else if (diskwrte(f, b->data, b->node) != 0) {
     return KF_WRITEFAIL;
   }
   b->dirty = false;
-  if (f.tx && TxNodeWritten(f, b->node) != 0) return KF_WRITEFAIL;
   return 0;
 }
-
-namespace {
-
-// Node writes of a change that is written through (file modes 2 and 3), as opposed to the
-// flushes of buffered ones: these need only the pages that changed.
-struct PagesOnly {
-  explicit PagesOnly(FileState& f) : f_(f), was_(f.pagesOnly) { f_.pagesOnly = true; }
-  ~PagesOnly() { f_.pagesOnly = was_; }
-  FileState& f_;
-  bool was_;
-};
-
-int WriteThrough(FileState& f, Buf* b) {
-  PagesOnly only(f);
-  return BufWrite(f, b);
-}
-
-}  // namespace
 
 int NodeWrite(FileState& f, Buf* b) {
   const uint8_t* d = b->data;
   if (NFree(d) < 0 || NCount(d) > kMaxEntries || b->node >= f.hdr.nodesPresent) return KF_DAMAGED;
   f.hdrDirty = true;
-  if (f.fileMode == 3 || (f.fileMode == 2 && NLevel(d) == 0)) {
-    // Inside a write phase the node goes out when the phase ends, once however often the
-    // phase changed it (a replaced record changes its leaf twice), and the file never
-    // holds a state the phase passed through.
-    if (f.writeNest == 0 || f.opening) return WriteThrough(f, b);
-    f.phaseWrites = true;
-  }
+  if (!f.log.enabled && (f.fileMode == 3 || (f.fileMode == 2 && NLevel(d) == 0))) return BufWrite(f, b);
   if (!b->dirty) {
-    // Buffers written back when reused stay listed until a flush: the list is kept to
+    // Buffers written back when reused stay listed until a commit: the list is kept to
     // about what the pool can hold dirty.
     if (f.dirtyNodes.size() >= 2 * size_t(g_pool.size) + 64) {
       std::erase_if(f.dirtyNodes, [&](int32_t n) {
@@ -322,76 +308,51 @@ int NodeWrite(FileState& f, Buf* b) {
   return 0;
 }
 
-int PoolFlushFile(FileState& f, bool release) {
-  if (g_pool.bufs.empty()) return 0;
-  int rc = 0;
-  // The dirty buffers are known by their nodes: a flush costs what was changed, not what
-  // the pool holds.
-  const auto dirtyBuf = [&](int32_t n) -> Buf* {
-    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) return nullptr;
-    Buf& b = At(f.nodeBuf[size_t(n)]);
-    return b.dirty ? &b : nullptr;
-  };
-  for (int32_t n : f.splitNodes)
-    if (Buf* b = dirtyBuf(n); b != nullptr && rc == 0) rc = BufWrite(f, b);
-  size_t done = 0;
-  for (; done < f.dirtyNodes.size() && rc == 0; ++done)
-    if (Buf* b = dirtyBuf(f.dirtyNodes[done])) rc = BufWrite(f, b);
-  if (rc != 0) {
-    f.dirtyNodes.erase(f.dirtyNodes.begin(), f.dirtyNodes.begin() + std::ptrdiff_t(done));
-    return rc;
-  }
-  f.dirtyNodes.clear();
-  if (release) ForEachOf(f, [](Buf& b) { Detach(b); });
-  return rc;
-}
-
-int PoolFlushPhase(FileState& f) {
-  if (!f.phaseWrites) return 0;
-  f.phaseWrites = false;
-  PagesOnly only(f);
-  if (f.fileMode == 3) return PoolFlushFile(f, false);
-  // File mode 2: the leaves only; changed index nodes wait for a flush as before.
-  int rc = 0;
-  std::vector<int32_t> kept;
-  const auto bufOf = [&](int32_t n) -> Buf* {
-    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) return nullptr;
-    Buf& b = At(f.nodeBuf[size_t(n)]);
-    return b.dirty ? &b : nullptr;
-  };
-  for (int32_t n : f.splitNodes)
-    if (Buf* b = bufOf(n); b != nullptr && NLevel(b->data) == 0 && rc == 0) rc = BufWrite(f, b);
+void PoolDirtyBuffers(FileState& f, std::vector<Buf*>* out) {
+  out->clear();
+  if (g_pool.bufs.empty()) return;
   for (int32_t n : f.dirtyNodes) {
-    Buf* b = bufOf(n);
-    if (b == nullptr) continue;
-    if (NLevel(b->data) != 0 || rc != 0) {
-      kept.push_back(n);
-      continue;
-    }
-    rc = BufWrite(f, b);
-    if (rc != 0) kept.push_back(n);
+    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) continue;
+    Buf& b = At(f.nodeBuf[size_t(n)]);
+    if (!b.dirty) continue;
+    out->push_back(&b);
   }
-  f.dirtyNodes.swap(kept);
-  return rc;
+  // A node listed twice (dirty again after a write-back) is handed once.
+  std::sort(out->begin(), out->end());
+  out->erase(std::unique(out->begin(), out->end()), out->end());
+  std::sort(out->begin(), out->end(), [](const Buf* a, const Buf* b) { return a->node < b->node; });
 }
 
-bool PoolHasDirty(FileState& f) {
-  if (f.dirtyNodes.empty()) return false;
-  if (g_pool.bufs.empty()) {
-    f.dirtyNodes.clear();
-    return false;
+const uint8_t* PoolShadow(const Buf* b) { return b->shadowValid ? b->shadow.get() : nullptr; }
+
+void PoolKeepShadow(Buf* b, int from, int to) {
+  if (!b->shadow) {
+    if (g_pool.shadows >= kMostShadows) return;
+    b->shadow.reset(new (std::nothrow) uint8_t[kNodeSize]);
+    if (!b->shadow) return;
+    ++g_pool.shadows;
   }
-  // Buffers written back when reused stay listed until now.
-  std::erase_if(f.dirtyNodes, [&](int32_t n) {
-    return size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0 || !At(f.nodeBuf[size_t(n)]).dirty;
-  });
-  return !f.dirtyNodes.empty();
+  // A shadow that held the node before the change needs only the bytes it changed.
+  if (!b->shadowValid) from = 0, to = kNodeSize;
+  std::memcpy(b->shadow.get() + from, b->data + from, size_t(to - from));
+  b->shadowValid = true;
 }
 
-void PoolDropNode(FileState& f, int32_t n) {
-  if (g_pool.bufs.empty() || n < 0 || size_t(n) >= f.nodeBuf.size()) return;
-  int i = f.nodeBuf[size_t(n)];
-  if (i >= 0) Detach(At(i));
+Buf* PoolPeek(FileState& f, int32_t n) {
+  if (g_pool.bufs.empty() || n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) return nullptr;
+  return &At(f.nodeBuf[size_t(n)]);
+}
+
+int PoolPut(FileState& f, int32_t n, const uint8_t* node) {
+  if (n < 0) return KF_BADNODE;
+  Buf* b = nullptr;
+  if (int rc = Hold(f, n, &b); rc != 0) return rc;
+  std::memcpy(b->data, node, kNodeSize);
+  std::memset(b->data + kNodeSize, 0, kBufSlack);
+  Touched(b);
+  if (!b->dirty) f.dirtyNodes.push_back(n);
+  b->dirty = true;
+  return 0;
 }
 
 void PoolForgetFile(FileState& f) {

@@ -12,7 +12,7 @@ void CloseQuiet(KFCB* fcb) {
   if (!fcb->st_) return;
   FileState& f = *fcb->st_;
   PoolForgetFile(f);
-  imgclose(f, false);
+  logclose(f);
   if (f.fd >= 0) mexlclose(f);
   fcb->st_.reset();
   setpsp(fcb, 'C');
@@ -86,10 +86,10 @@ int OpenBlock(KFCB* fcb, const char* file, char mode, int access, bool repair) {
   int rc = hdrread(f, &f.hdr);
   if (rc == 0 && (f.hdr.nodesPresent < 1 || f.hdr.hwm > f.hdr.nodesPresent)) rc = KF_NOTKEYFILE;
   if (rc == 0 && f.shareMode != 'E') rc = setshrbyte(f);
-  // What a writer killed in the middle of a change left is taken back before anything is
-  // read; a repair reads the file through it instead.
-  f.img.autoRecover = !repair;
-  if (rc == 0) rc = ImageAtOpen(f);
+  // Committed changes that a writer killed (or a power cut) left out of the file are
+  // rolled forward before anything is read; a repair reads the file through them instead.
+  f.log.autoRecover = !repair;
+  if (rc == 0) rc = LogAtOpen(f);
   if (rc != 0) {
     endopen(f);
     CloseQuiet(fcb);
@@ -213,18 +213,18 @@ int mclose(KFCB* fcb) {
   if (writer) {
     if (f.shareMode != 'E') rc = mzapsema(fcb);  // every key lock of ours ends here
     f.keyLock.fill('U');
-    if (rc == 0 && f.hdrDirty) rc = hdrlast(f);
+    // The phase's end commits what the handle holds, then syncs the file and begins the
+    // log again.
+    f.closing = rc == 0;
   }
-  if (rc == 0) rc = PoolFlushFile(f, true);
-  if (rc == 0) osbflush(f);
   f.opening = false;
   int er = writer ? endwrit(f) : endread(f);
+  f.closing = false;
   if (rc == 0) rc = er;
   if (rc != 0) return fcb->lastResult = rc;
+  PoolForgetFile(f);
   clrshrbyte(f);
-  // The images of an exclusive file are its own: once its changes are all written, they
-  // are of no more use. Another process may hold those of a shared one.
-  imgclose(f, f.shareMode == 'E');
+  logclose(f);
   rc = mexlclose(f);
   fcb->st_.reset();
   setpsp(fcb, 'C');

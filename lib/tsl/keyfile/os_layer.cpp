@@ -31,6 +31,10 @@ int OpenWith(FileState& f, const char* path, vzk::os::FileAccess access, vzk::os
 }
 
 int CloseHandle(FileState& f) {
+  if (f.hdrView != nullptr) {
+    munmap(const_cast<uint8_t*>(f.hdrView), 4096);
+    f.hdrView = nullptr;
+  }
   if (f.fd < 0) return -1;
   int e = vzk::os::CloseFile(f.fd);
   f.fd = -1;
@@ -64,12 +68,13 @@ int mexlclose(FileState& f) { return CloseHandle(f); }
 int mshrclose(FileState& f) { return CloseHandle(f); }
 
 namespace {
-std::string ImagePath(const FileState& f) { return f.name + ".img"; }
+// The redo log's name: the image file of the keyed file.
+std::string LogPath(const FileState& f) { return f.name + ".img"; }
 }  // namespace
 
-int imgopen(FileState& f, bool create) {
-  if (f.img.fd >= 0) return 0;
-  const std::string path = ImagePath(f);
+int logopen(FileState& f, bool create) {
+  if (f.log.fd >= 0) return 0;
+  const std::string path = LogPath(f);
   // Every opener of the keyed file shares it; the keyed file's locks order its writers.
   vzk::os::FileOpenSpec spec{vzk::os::FileAccess::ReadWrite, vzk::os::ShareMode::Shared,
                              vzk::os::kDefaultShareLockOffset, 0600};
@@ -86,7 +91,10 @@ int imgopen(FileState& f, bool create) {
     if (e == EEXIST) e = vzk::os::OpenFileExisting(path.c_str(), spec, &fd);
   }
   if (e != 0) return -1;
-  f.img.fd = fd;
+  off_t size = 0;
+  if (vzk::os::FileSize(fd, &size) != 0) size = 0;
+  f.log.fd = fd;
+  f.log.room = size;
   return 0;
 }
 
@@ -94,26 +102,33 @@ namespace {
 constexpr size_t kViewBytes = 4096;
 }  // namespace
 
-const volatile uint8_t* imgview(FileState& f) {
-  if (f.img.view != nullptr || f.img.fd < 0) return f.img.view;
-  // Only once the header area is there: a page wholly past the file's end cannot be read.
+const volatile uint8_t* logview(FileState& f) {
+  if (f.log.view != nullptr || f.log.fd < 0) return f.log.view;
+  // Only once its first page is there: a page wholly past the file's end cannot be read.
   off_t size = 0;
-  if (vzk::os::FileSize(f.img.fd, &size) != 0 || size < kHeaderArea) return nullptr;
-  void* p = mmap(nullptr, kViewBytes, PROT_READ, MAP_SHARED, f.img.fd, 0);
+  if (vzk::os::FileSize(f.log.fd, &size) != 0 || size < off_t(kViewBytes)) return nullptr;
+  void* p = mmap(nullptr, kViewBytes, PROT_READ, MAP_SHARED, f.log.fd, 0);
   if (p == MAP_FAILED) return nullptr;
-  f.img.view = static_cast<const volatile uint8_t*>(p);
-  return f.img.view;
+  f.log.view = static_cast<const volatile uint8_t*>(p);
+  return f.log.view;
 }
 
-void imgclose(FileState& f, bool remove) {
-  if (f.img.view != nullptr) {
-    munmap(const_cast<uint8_t*>(f.img.view), kViewBytes);
-    f.img.view = nullptr;
+void logclose(FileState& f) {
+  if (f.log.view != nullptr) {
+    munmap(const_cast<uint8_t*>(f.log.view), kViewBytes);
+    f.log.view = nullptr;
   }
-  if (f.img.fd < 0) return;
-  vzk::os::CloseFile(f.img.fd);
-  f.img.fd = -1;
-  if (remove && !f.img.active && !f.img.hot) vzk::os::DeleteFile(ImagePath(f).c_str());
+  if (f.log.fd < 0) return;
+  vzk::os::CloseFile(f.log.fd);
+  f.log.fd = -1;
+}
+
+const volatile uint8_t* hdrview(FileState& f) {
+  if (f.hdrView != nullptr || f.fd < 0) return f.hdrView;
+  void* p = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, f.fd, 0);
+  if (p == MAP_FAILED) return nullptr;
+  f.hdrView = static_cast<const volatile uint8_t*>(p);
+  return f.hdrView;
 }
 
 int ciunlink(const char* path) { return vzk::os::DeleteFile(path) == 0 ? 0 : -1; }

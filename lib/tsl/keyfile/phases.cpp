@@ -60,7 +60,14 @@ int strtbufs(FileState& f) {
   // The counter is the header's first word: one read brings the whole header, which is
   // what a changed counter needs next.
   uint8_t raw[kHeaderSize];
-  if (fileSeek(f, 0, 0, 0) != 0 || ciread(f, raw, kHeaderSize) != 0) return KF_NONODE;
+  if (const volatile uint8_t* v = hdrview(f); v != nullptr) {
+    // The other processes are held out: the page holds what they last wrote.
+    const int32_t seen = int32_t(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24);
+    if (seen != 0 && seen == f.updSeen) return 0;
+    for (int i = 0; i < kHeaderSize; ++i) raw[i] = v[i];
+  } else if (fileSeek(f, 0, 0, 0) != 0 || ciread(f, raw, kHeaderSize) != 0) {
+    return KF_NONODE;
+  }
   int32_t u = Ld32(raw);
   if (u == 0) return KF_NONODE;
   if (u == f.updSeen) return 0;
@@ -71,9 +78,8 @@ int strtbufs(FileState& f) {
   f.hdrDirty = false;
   f.updSeen = h.updCount;
   std::memcpy(f.diskHdr.data(), raw, kHeaderSize);
-  if (!f.img.active) f.img.base = h;
-  // Another process changed the file: it may have died before it finished.
-  if (ImagePeekHot(f)) f.img.hot = true;
+  // Another process changed the file: it may have died before its change was all in place.
+  LogPeek(f);
   if (f.nodeBuf.size() < size_t(f.hdr.nodesPresent)) f.nodeBuf.resize(size_t(f.hdr.nodesPresent), -1);
   f.pathTree = -1;
   f.lastLeaf = -1;
@@ -98,9 +104,9 @@ int strtread(FileState& f) {
         cireadunlock(f);
         return 154;
       }
-      if (!f.img.hot || !f.img.autoRecover) break;
-      // A writer died in the middle of a change: it is taken back as a writer would,
-      // holding out everyone else, before anything is read.
+      if (!f.log.hot || !f.log.autoRecover) break;
+      // A writer died before its change was all in place: the change is rolled forward
+      // as a writer would, holding out everyone else, before anything is read.
       cireadunlock(f);
       if (tries > 0 || strtwrit(f) != 0) return 154;
       if (endwrit(f) != 0) return 154;
@@ -149,9 +155,10 @@ int strtwrit(FileState& f) {
   if (f.writeNest == 0) {
     int rc = 0;
     if (Shared(f) && f.readLockState != 3 && cireadlock(f, 1) != 0) rc = KF_NOPHASE;
-    // A change that never finished is taken back before this one begins, so that its
-    // images are never written over.
-    if (rc == 0 && f.img.hot && f.img.autoRecover && ImageRecover(f) != 0) rc = KF_NONODE;
+    // What other writers put into the log since; a change the log holds that may not be
+    // all in the file is rolled forward before this one begins.
+    if (rc == 0 && Shared(f) && LogJoin(f) != 0) rc = KF_NONODE;
+    if (rc == 0 && ((f.log.hot && f.log.autoRecover) || f.log.failed) && LogRecover(f) != 0) rc = KF_NONODE;
     if (rc == 0 && f.fileMode == 4) {
       f.writeStarted = false;
       f.damageWritten = false;
@@ -162,7 +169,6 @@ int strtwrit(FileState& f) {
     if (rc == 0) {
       f.hdrDirty = true;
       if (++f.hdr.updCount == 0) f.hdr.updCount = 1;
-      f.counterWritten = false;  // written before the phase's first node (BufWrite)
       f.updSeen = f.hdr.updCount;
     }
     if (rc != 0) {
@@ -184,37 +190,23 @@ int endwrit(FileState& f) {
   if (f.writeNest <= 0) return 0;
   int rc = 0;
   if (f.writeNest == 1) {
-    if (f.fileMode == 4) {
-      if (f.hdrDirty) rc = hdrlast(f);
-      if (rc == 0) rc = PoolFlushFile(f, false);
-    } else if (Shared(f)) {
-      // The nodes first: the first one takes the raised counter to the file before it
-      // (BufWrite), and the header that ends the phase needs no images of its own.
-      rc = PoolFlushFile(f, false);
-      if (rc == 0 && f.hdrDirty) rc = hdrlast(f);
-    }
-    if (rc == 0) rc = PoolFlushPhase(f);
-    f.phaseWrites = false;
-    f.splitNodes.clear();
-    // Roots and levels change in memory alone: the file gets them with the nodes, unless
-    // it is written only when flushed (mode 0) or still waits for nodes.
-    if (rc == 0 && f.fileMode != 0 && !PoolHasDirty(f) && HeaderDiffers(f)) rc = hdrlast(f);
-    if (rc == 0 && f.tx) rc = TxPhaseEnd(f);
-    if ((f.flushNeeded || f.extended) && f.fileMode != 0) {
-      if (upddisk(f) != 0 && rc == 0) rc = -1;
-      f.flushNeeded = false;
-      f.extended = false;
+    // The phase's change: shared files and files written through commit it now (synced
+    // unless the file is in mode 0); a file in mode 0 of its own keeps it until a flush.
+    const bool commit = Shared(f) || f.fileMode != 0 || f.closing;
+    if (f.tx && commit) rc = TxPhaseEnd(f);
+    if (rc == 0 && commit) rc = LogCommit(f, f.fileMode != 0 || f.closing);
+    if (rc == 0 && f.tx && commit) rc = TxPhaseMirror(f);
+    if (rc == 0 && f.closing) {
+      rc = LogCheckpoint(f) == 0 ? 0 : -1;
+      if (rc == 0) LogTrim(f);
     }
     if (f.fileMode == 4 && f.damageWritten && rc == 0) {
-      int c = clrwrit(f);
-      if (rc == 0) rc = c;
+      rc = clrwrit(f);
       f.flushNeeded = false;
     }
-    if (rc == 0) ImageFinish(f);
-    if (rc != 0) {
-      ImageTakeBack(f);
-      PoolForgetFile(f);  // what failed to reach the file must not be trusted
-    }
+    // What failed before the log had it never reached the file; what the log has and the
+    // file may not is rolled forward before the next phase.
+    if (rc != 0 && !f.log.failed) LogAbandon(f);
     if (Shared(f)) {
       f.updSeen = f.hdr.updCount;
       // Released whether or not the phase succeeded: a failure must not leave the other
@@ -242,8 +234,7 @@ int strtopen(FileState& f) {
 int endopen(FileState& f) {
   if (f.writeNest > 0) --f.writeNest;
   if (!Shared(f)) return osbflush(f);
-  int rc = f.hdrDirty ? hdrupdte(f) : 0;
-  if (rc == 0) rc = PoolFlushFile(f, false);
+  int rc = LogCommit(f, f.fileMode != 0);
   int r = lowunlock(f) == 0 ? 0 : KF_NOPHASE;
   if (rc == 0 && f.deferred != 0) rc = f.deferred;
   return rc != 0 ? rc : r;

@@ -126,18 +126,17 @@ struct Scan {
 
 // Reads the old nodes one after another until a read fails, or to the end of the old
 // file's last committed state: what a writer killed in a phase left past it never
-// committed and is not taken. When the writer was killed in the middle of a change, the
-// nodes it overwrote are read as they were before it (img).
-int ScanNodes(KFCB* fcb, FileState& old, const ImageContents* img, KPROGRESSFN progress, bool logs, Scan* s) {
+// committed and is not taken. When the file's log holds changes (a writer killed, a power
+// cut), the nodes are read as they left them (img).
+int ScanNodes(KFCB* fcb, FileState& old, const LogContents* img, KPROGRESSFN progress, bool logs, Scan* s) {
   std::vector<uint8_t> node(kNodeSize + kBufSlack);
-  const int32_t committed = img != nullptr ? img->base.hwm : CommittedNodes(old);
+  const int32_t committed = img != nullptr ? img->hdr.hwm : CommittedNodes(old);
   for (int32_t n = 0; n < committed; ++n) {
     if (progress != nullptr) {
       progress(fcb, n);
       if (fcb->stopFlag != 0) return fcb->stopFlag;
     }
-    if ((img != nullptr && img->Touched(size_t(n)) ? ImageReadNode(old, *img, n, node.data())
-                                                   : diskread(old, node.data(), n)) != 0)
+    if ((img != nullptr ? LogReadNode(old, *img, n, node.data()) : diskread(old, node.data(), n)) != 0)
       return 0;
     const uint8_t* d = node.data();
     const int level = NLevel(d);
@@ -232,9 +231,9 @@ int cbuild(const char* oldFile, const char* newFile, const KINDEXDEF* defs) {
   KFCB of;
   if (RepairOpen(&of, oldFile, 1, nullptr, true) != 0) return KF_BUILDOPEN;
   FileState& old = F(&of);
-  ImageContents img;
-  const bool unfinished = ImageLoad(old, &img) == 1;
-  const Header oh = unfinished ? img.base : old.hdr;
+  LogContents img;
+  const bool logged = LogLoad(old, &img) == 1;
+  const Header oh = logged ? img.hdr : old.hdr;
   KFCB nf;
   if (bcreate(&nf, newFile, 'E', 1, defs) != 0) {
     mclose(&of);
@@ -247,7 +246,7 @@ int cbuild(const char* oldFile, const char* newFile, const KINDEXDEF* defs) {
     FileState& f = F(&nf);
     rc = strtwrit(f);
     if (rc == 0) {
-      rc = ScanNodes(&nf, old, unfinished ? &img : nullptr, nullptr, false, &s);
+      rc = ScanNodes(&nf, old, logged ? &img : nullptr, nullptr, false, &s);
       int er = endwrit(f);
       if (rc == 0) rc = er;
     }
@@ -271,9 +270,9 @@ int _bbuild(const char* oldFile, KFCB* fcb, int format, KPROGRESSFN progress) {
   KFCB of;
   if (RepairOpen(&of, oldFile, 1, nullptr, true) != 0) return fcb->lastResult = KF_BUILDOPEN;
   FileState& old = F(&of);
-  ImageContents img;
-  const bool unfinished = ImageLoad(old, &img) == 1;
-  int rc = CopyHeaderValues(fcb, unfinished ? img.base : old.hdr, false);
+  LogContents img;
+  const bool logged = LogLoad(old, &img) == 1;
+  int rc = CopyHeaderValues(fcb, logged ? img.hdr : old.hdr, false);
   if (rc == 0 && KeyTypeOf(f, 16) != 0) {
     // Index 16 is the engine's scratch list, empty between operations: string keys.
     f.hdr.keyType[16] = 0;
@@ -283,7 +282,7 @@ int _bbuild(const char* oldFile, KFCB* fcb, int format, KPROGRESSFN progress) {
   if (rc == 0) {
     rc = strtwrit(f);
     if (rc == 0) {
-      rc = ScanNodes(fcb, old, unfinished ? &img : nullptr, progress, true, &s);
+      rc = ScanNodes(fcb, old, logged ? &img : nullptr, progress, true, &s);
       int er = endwrit(f);
       if (rc == 0) rc = er;
     }

@@ -238,18 +238,12 @@ int mbegbatch(KFCB* fcb) {
 int mendbatch(KFCB* fcb) {
   if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
   FileState& f = F(fcb);
-  int rc = 0;
   if (f.batchMode >= 0 && f.writeNest == 1) {
+    // The phase's end commits the batch as one change, in the file's own mode again.
     f.fileMode = f.batchMode;
     f.batchMode = -1;
-    // The header commits the batch: it follows the batch's nodes, so that a writer killed
-    // in between leaves the header of the batch before, which counts none of the new nodes.
-    rc = PoolFlushFile(f, false);
-    if (rc == 0 && f.hdrDirty) rc = hdrlast(f);
-    if (rc != 0) rc = KF_WRITEFAIL;
   }
-  int er = endwrit(f);
-  return rc != 0 ? rc : er;
+  return endwrit(f);
 }
 
 int mcutbatch(KFCB* fcb, bool* begun) {

@@ -1,6 +1,6 @@
 // The transaction log kept inside a keyed file, and the mirror file kept equal to it.
-// Log nodes never pass through the node buffer pool: the handle holds its current log
-// node in a buffer of its own and writes it itself.
+// The handle holds its current log node in a buffer of its own; each write of it hands a
+// copy to the change under way.
 #include "engine.h"
 #include "sharing.h"
 #include "tsl/keyfile/repair.h"
@@ -25,10 +25,7 @@ void EmptyLogNode(uint8_t* node, int32_t first, int slot, int level) {
 
 int LogWrite(FileState& f, const uint8_t* node, int32_t n) {
   if (NFree(node) < 0 || NFree(node) > kEntryArea || NCount(node) > kMaxEntries) return KF_DAMAGED;
-  PoolDropNode(f, n);  // a pool copy of the node would be stale from now on
-  if (diskwrte(f, node, n) != 0) return KF_WRITEFAIL;
-  f.flushNeeded = true;
-  return 0;
+  return diskwrte(f, node, n) == 0 ? 0 : KF_WRITEFAIL;
 }
 
 // A fresh node for the log: from the free list or the high-water mark.
@@ -71,7 +68,6 @@ int Mirror(FileState& f) {
   FileState& m = F(t.mirror);
   m.fileMode = 4;
   if (int rc = strtwrit(m); rc != 0) return rc;
-  PoolForgetFile(m);  // nodes are written past the pool below
   int rc = 0;
   std::vector<uint8_t> logNode(kNodeSize), copy(kNodeSize);
   int32_t n = t.phaseNode;
@@ -182,22 +178,39 @@ int TxPhaseBegin(FileState& f) {
 
 int TxPhaseEnd(FileState& f) {
   TxState& t = *f.tx;
-  if (t.cur < 0 || !LogHasEntries(t)) return 0;
-  if (int rc = TxPut(f, KF_LOG_END, nullptr, 0); rc != 0) return rc;
-  if (t.type == 1 || t.type == 2) return Mirror(f);
-  return 0;
+  if (t.cur < 0) return 0;
+  if ((t.type == 1 || t.type == 2) && f.writeNest > 0) {
+    // The nodes of the phase's change, the log's own nodes aside.
+    std::vector<Buf*> bufs;
+    PoolDirtyBuffers(f, &bufs);
+    std::vector<int32_t> nodes;
+    const auto isLog = [](const uint8_t* d) { return NLevel(d) == -2 || NLevel(d) == -3; };
+    for (Buf* b : bufs)
+      if (!isLog(b->data)) nodes.push_back(b->node);
+    std::vector<uint8_t> img(kNodeSize);
+    for (int32_t n : f.log.spilled) {
+      bool found = false;
+      if (PoolPeek(f, n) == nullptr && LogReadSpilled(f, n, img.data(), &found) == 0 && found && !isLog(img.data()))
+        nodes.push_back(n);
+    }
+    for (int32_t n : nodes) {
+      uint8_t num[4];
+      St32(num, n);
+      if (int rc = TxPut(f, KF_LOG_NODE, num, 4); rc != 0) return rc;
+    }
+  }
+  if (!LogHasEntries(t)) return 0;
+  return TxPut(f, KF_LOG_END, nullptr, 0);
+}
+
+int TxPhaseMirror(FileState& f) {
+  TxState& t = *f.tx;
+  if (t.cur < 0 || !LogHasEntries(t) || (t.type != 1 && t.type != 2)) return 0;
+  return Mirror(f);
 }
 
 int TxKeyEntry(FileState& f, int type, const uint8_t* entry) {
   return TxPut(f, type, entry, entry[0] + 1);
-}
-
-int TxNodeWritten(FileState& f, int32_t n) {
-  TxState& t = *f.tx;
-  if ((t.type != 1 && t.type != 2) || f.writeNest <= 0) return 0;
-  uint8_t num[4];
-  St32(num, n);
-  return TxPut(f, KF_LOG_NODE, num, 4);
 }
 
 int TxGrowMirror(FileState& f, int32_t n) {

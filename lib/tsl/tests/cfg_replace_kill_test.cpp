@@ -1,9 +1,9 @@
 // Entries replaced by values of the same size in a database opened for itself, each write
-// its own change: the new bytes go over the old ones in their leaf. A writer killed (through
-// strace) right before each write of such a change leaves, on the next open, every change
-// that returned before it and none of the one it was in: also when it was killed after the
-// change's sync, before the mark that ends its images, and in a change that is not the
-// first since the file was opened.
+// its own change: the change goes into the log (the image file) and then over the old
+// bytes in its leaf. A writer killed (through strace) right before each write of such a
+// change leaves, on the next open, every change that returned before it, and the one it
+// was in exactly when that change's frame had reached the log: also in a change that is
+// not the first since the file was opened.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,30 +144,37 @@ class CfgReplaceKill : public ::testing::Test {
 TEST_F(CfgReplaceKill, KilledBeforeAnyWriteOfAChangeTheChangesThatReturnedRemain) {
   const std::vector<Call> all = Run(0);
   Expect(kEntries, "not killed");
-  // Each change: its before-image (the image file's header area first), its node, the end
-  // mark of its images (2 bytes at 1010). Of the node only the pages that hold the value
-  // go out (one, or two where the value spans their boundary).
-  std::vector<long> ends;  // 1-based numbers of the end marks, one per replace
+  // Each change: its frame in the log (past the log's first page, which a new log gets
+  // first), then in place the file's header and the pages of its node that hold the value
+  // (one, or two where the value spans their boundary).
+  std::vector<long> frames;  // 1-based numbers of the frame writes, one per replace
   int valuePages = 0;
   long nodeWrites = 0, longest = 0;
+  const auto endOfChange = [&] {
+    if (!frames.empty()) valuePages += nodeWrites == 1 && longest <= 8192 ? 1 : 0;
+    nodeWrites = longest = 0;
+  };
   for (size_t i = 0; i < all.size(); ++i) {
     const Call& c = all[i];
-    if (c.file == "x.cfg.img" && c.off == 1010 && c.len == 2) {
-      ends.push_back(long(i) + 1);
-      valuePages += nodeWrites == 1 && longest <= 8192 ? 1 : 0;
-      nodeWrites = longest = 0;
+    if (c.file == "x.cfg.img" && c.off >= 4096) {
+      endOfChange();
+      frames.push_back(long(i) + 1);
     } else if (c.file == "x.cfg" && c.off != 0) {
       ++nodeWrites;
       longest = std::max(longest, c.len);
     }
   }
-  ASSERT_EQ(ends.size(), size_t(kEntries)) << all.size() << " writes";
+  endOfChange();
+  ASSERT_EQ(frames.size(), size_t(kEntries)) << all.size() << " writes";
   EXPECT_EQ(valuePages, kEntries) << "a replace by a value of the same size wrote more of its node than the value's pages";
 
-  // Kills before every write of the first change, one in the middle and the last.
+  // Kills before every write of the first change (the log's making among them), of one in
+  // the middle and of the last (the close's among them).
   std::vector<long> at;
-  for (size_t k : {size_t(0), ends.size() / 2, ends.size() - 1})
-    for (long n = k == 0 ? 1 : ends[k - 1] + 1; n <= ends[k]; ++n) at.push_back(n);
+  for (size_t k : {size_t(0), frames.size() / 2, frames.size() - 1}) {
+    const long last = k + 1 < frames.size() ? frames[k + 1] - 1 : long(all.size());
+    for (long n = k == 0 ? 1 : frames[k]; n <= last; ++n) at.push_back(n);
+  }
   for (long n : at) {
     const std::vector<Call> done = Run(n);
     ASSERT_FALSE(done.empty());
@@ -176,7 +183,7 @@ TEST_F(CfgReplaceKill, KilledBeforeAnyWriteOfAChangeTheChangesThatReturnedRemain
                               std::to_string(cut.len) + "@" + std::to_string(cut.off) + ")";
     ASSERT_TRUE(cut.cut) << where << ": the writer was not killed there";
     int finished = 0;
-    while (size_t(finished) < ends.size() && ends[size_t(finished)] < n) ++finished;
+    while (size_t(finished) < frames.size() && frames[size_t(finished)] < n) ++finished;
     Expect(finished, where);
   }
 }

@@ -2,9 +2,9 @@
 // writes of its flushes (and, where the kill must land on a write chosen in advance, a load
 // by this program itself that writes its whole text as one change, in the same order on
 // every run): whatever the moment, the check, a rebuild and the next open all
-// give the database as the last batch that committed left it, compared entry by entry with
-// the text, and the check calls a file damaged whenever its nodes hold what no committed
-// batch wrote.
+// give the database as the last batch whose change reached the log left it, compared entry
+// by entry with the text, and the check calls a file damaged whenever its nodes as they lie
+// are not that state.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -113,14 +113,13 @@ long PrefixOf(const Entries& e, const std::vector<Line>& lines, std::string* why
 // A write the load made, as strace saw it: the file's name, the length and the offset.
 using Write = testkit::TracedWrite;
 
-// What a write was to the database: a node, its header, or in its image file the header
-// area, a before-image, the end mark.
-enum class Kind { Node, Header, ImageBegin, Image, ImageEnd, Other };
+// What a write was to the database: a node, its header, or in its log (the image file)
+// the log's header (its first page) or a frame of a change.
+enum class Kind { Node, Header, LogHead, Frame, Other };
 Kind KindOf(const Write& w, const std::string& db) {
   if (w.file == db) return w.off == 0 ? Kind::Header : Kind::Node;
   if (w.file != db + ".img") return Kind::Other;
-  if (w.off == 0) return Kind::ImageBegin;
-  return w.off == 1010 ? Kind::ImageEnd : Kind::Image;
+  return w.off < 4096 ? Kind::LogHead : Kind::Frame;
 }
 
 class CfgToolKill : public ::testing::Test {
@@ -258,10 +257,11 @@ std::string Describe(const Write& w) { return w.file + " " + std::to_string(w.le
 }  // namespace
 
 // A second load into a database that holds a committed first one, written as one change:
-// its flush overwrites committed leaves all over the tree. Killed right before each kind of
-// write of that flush, the database is the first load's, never a part of the second. With
-// a pool of a few nodes (the parameter, 0 for the default), nodes go to the file while the
-// change goes on, some several times, each time with other parts of them changed.
+// it overwrites committed leaves all over the tree. Killed right before each kind of write
+// of that change, the database is the first load's while the change's last frame had not
+// reached the log, and the second's once it had, never a part of the second. With a pool
+// of a few nodes (the parameter, 0 for the default), nodes of the change go into the log
+// before it commits.
 class CfgToolKillFlush : public CfgToolKill, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CfgToolKillFlush, BeforeEachKindOfWriteTheLastCommittedStateComesBack) {
@@ -276,39 +276,34 @@ TEST_P(CfgToolKillFlush, BeforeEachKindOfWriteTheLastCommittedStateComesBack) {
   std::string why;
   ASSERT_EQ(PrefixOf(Loaded(db_), lines, &why), kFirst) << why;
 
-  // The writes of the second load, traced once to the end.
+  // The writes of the second load, traced once to the end: its frames, the last of them
+  // committing the change, then in place the header and the nodes, then the checkpoint.
+  fs::copy_file(base, db_, fs::copy_options::overwrite_existing);
+  fs::remove(db_ + ".img");
   const std::vector<Write> all = Load(db_, dir_ / "second.txt", true, 0, -1, true, pool);
   ASSERT_EQ(PrefixOf(Loaded(db_), lines, &why), kFirst + kSecond) << why;
   const std::string name = fs::path(db_).filename().string();
-  long firstImage = 0, end = 0;
-  std::vector<long> nodes, headers, images;  // 1-based numbers of the writes in between
-  for (size_t i = 0; i < all.size() && end == 0; ++i) {
+  std::vector<long> frames, nodes, headers;  // 1-based numbers of the writes
+  for (size_t i = 0; i < all.size(); ++i) {
     const Kind k = KindOf(all[i], name);
     const long n = static_cast<long>(i) + 1;
-    if (firstImage == 0) {
-      if (k == Kind::ImageBegin) firstImage = n;
-      continue;
-    }
-    if (k == Kind::ImageEnd) end = n;
+    if (k == Kind::Frame && nodes.empty() && headers.empty()) frames.push_back(n);
     if (k == Kind::Node) nodes.push_back(n);
     if (k == Kind::Header) headers.push_back(n);
-    if (k == Kind::Image) images.push_back(n);
   }
-  ASSERT_TRUE(firstImage > 0 && end > 0 && nodes.size() > 4 && !headers.empty() && images.size() > 4)
-      << "the flush of the second load is not as expected: " << all.size() << " writes";
-  if (pool > 0) {
-    std::map<long, int> times;  // node offset -> writes
-    for (long n : nodes) ++times[all[static_cast<size_t>(n - 1)].off];
-    EXPECT_TRUE(std::any_of(times.begin(), times.end(), [](const auto& t) { return t.second > 1; }))
-        << "no node went to the file twice in the change";
-  }
-  // Its images begin; its first writes; the first node it overwrites, nodes in the middle,
-  // the last one; its header writes; the mark that ends its images; and a few at random.
-  std::vector<long> at = {firstImage, firstImage + 1, firstImage + 2, nodes.front(), nodes[nodes.size() / 2],
-                          nodes[nodes.size() / 2] + 1, nodes.back(), images[images.size() / 2], end};
+  ASSERT_TRUE(!frames.empty() && nodes.size() > 4 && !headers.empty())
+      << "the second load is not as expected: " << all.size() << " writes";
+  const long commit = frames.back();
+  if (pool > 0) EXPECT_GE(frames.size(), 3u) << "no node of the change went into the log before it committed";
+  // The log's making, the frames before the last and the last, the header and the first
+  // node in place, nodes in the middle, the last one, the checkpoint's log header; and a
+  // few at random.
+  std::vector<long> at = {1, commit - 1, commit, commit + 1, nodes.front(), nodes[nodes.size() / 2],
+                          nodes[nodes.size() / 2] + 1, nodes.back(), static_cast<long>(all.size())};
   at.insert(at.end(), headers.begin(), headers.end());
+  if (frames.size() > 2) at.push_back(frames[frames.size() / 2]);
   std::mt19937 rng(11);
-  for (int i = 0; i < 3; ++i) at.push_back(std::uniform_int_distribution<long>(firstImage, end)(rng));
+  for (int i = 0; i < 3; ++i) at.push_back(std::uniform_int_distribution<long>(1, static_cast<long>(all.size()))(rng));
 
   int damaged = 0;
   for (long n : at) {
@@ -322,12 +317,12 @@ TEST_P(CfgToolKillFlush, BeforeEachKindOfWriteTheLastCommittedStateComesBack) {
     // The load writes the same as in the traced run, so each kill lands where it was aimed.
     EXPECT_EQ(Describe(cut), Describe(all[static_cast<size_t>(n - 1)])) << where;
     const Outcome o = Judge(lines, where);
-    EXPECT_EQ(o.committed, kFirst) << where;
+    EXPECT_EQ(o.committed, n > commit ? kFirst + kSecond : kFirst) << where;
     damaged += o.damaged ? 1 : 0;
   }
-  // Most of these kills leave committed nodes overwritten (what a rebuild brought back
-  // before images).
-  EXPECT_GE(damaged, 5);
+  // The kills after the commit and before the last node leave the file in place short of
+  // the committed change (what a rebuild without the log reads).
+  EXPECT_GE(damaged, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pools, CfgToolKillFlush, ::testing::Values(0, 10));
@@ -400,15 +395,16 @@ TEST_F(CfgToolKill, AReaderThatHeldTheFileOpenFindsTheLastCommittedBatch) {
     ASSERT_FALSE(TSL_CfgBadHandle(h));
     ASSERT_GT(TSL_CfgRead(h, "LISTENERS/CONN01", "CONNECTSTRING", T_STRING, sizeof cs, nullptr, cs, nullptr), 0);
     const std::vector<Write> all = Load(db_, dir_ / "big.txt", true, 0);
-    // In the middle of the node writes of a change that overwrites many committed nodes,
-    // from a fifth of the load's run on.
+    // In the middle of the node writes of a change that writes many nodes in place, from a
+    // fifth of the load's run on: between its frame and the log header's mark that the
+    // change is all in place.
     long n = 0;
     std::vector<long> nodes;  // of the change at hand
     for (size_t i = all.size() * (2 + attempt) / 10; i < all.size() && n == 0; ++i) {
       const Kind k = KindOf(all[i], name);
-      if (k == Kind::ImageBegin) nodes.clear();
-      if (k == Kind::Node && i > 0 && KindOf(all[i - 1], name) == Kind::Image) nodes.push_back(static_cast<long>(i) + 1);
-      if (k == Kind::ImageEnd && nodes.size() >= 6) n = nodes[nodes.size() / 2];
+      if (k == Kind::Frame) nodes.clear();
+      if (k == Kind::Node) nodes.push_back(static_cast<long>(i) + 1);
+      if (k == Kind::LogHead && nodes.size() >= 6) n = nodes[nodes.size() / 2];
     }
     ASSERT_GT(n, 0) << "no change that overwrites committed nodes in the load's run";
     TSL_CfgClose(h);
@@ -420,14 +416,9 @@ TEST_F(CfgToolKill, AReaderThatHeldTheFileOpenFindsTheLastCommittedBatch) {
     const auto done = Load(db_, dir_ / "big.txt", true, n);
     ASSERT_FALSE(done.empty());
     where = "killed before write " + std::to_string(n) + " (" + Describe(done.back()) + ")";
-    // The header area of the image file still marks the change (13245 at 1010).
-    std::ifstream img(db_ + ".img", std::ios::binary);
-    char mark[2] = {};
-    img.seekg(1010);
-    unfinished = done.back().cut && img.read(mark, 2) && static_cast<uint8_t>(mark[0]) == 0xBD &&
-                 static_cast<uint8_t>(mark[1]) == 0x33;
+    unfinished = done.back().cut && KindOf(done.back(), name) == Kind::Node;
   }
-  ASSERT_TRUE(unfinished) << "no kill fell in the middle of a change";
+  ASSERT_TRUE(unfinished) << "no kill fell among the node writes of a change";
   // Copies as the kill left the file, before the reader puts it back.
   const std::string rebuilt = Copy("kept.cfg");
   const std::string text = db_ + ".seen";

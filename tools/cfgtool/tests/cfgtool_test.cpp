@@ -114,7 +114,8 @@ TEST_F(CfgToolTest, AnUnknownDashWordPrintsTheUsageAndCreatesNothing) {
     EXPECT_NE(r.out.find("\n\nValid command line combinations are as follows:"), std::string::npos) << c.arg;
     EXPECT_FALSE(fs::exists(dir_ / c.arg)) << c.arg;
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "x.cfg, stdin.txt, stdout.txt";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4)
+      << "x.cfg, its image file, stdin.txt, stdout.txt";
 }
 
 TEST_F(CfgToolTest, ValuesThatAreNotNumbersOfTheirTypeAreRefused) {

@@ -25,6 +25,8 @@
 #include "../sharing.h"
 #include "tsl/keyfile/keyfile.h"
 #include "tsl/keyfile/records.h"
+#include "tsl/keyfile/repair.h"
+#include "vzk/os/write_recorder.h"
 
 namespace {
 
@@ -289,6 +291,121 @@ TEST_F(Sharing, SurvivorsOfRandomKillsNeverHang) {
     EXPECT_EQ(Reap(kids[0], 10), 128 + SIGKILL);
     for (size_t k = 1; k < kids.size(); ++k) EXPECT_EQ(Reap(kids[k], 60), 0) << "round " << round;
   }
+}
+
+// Shared at transaction level 0 (nothing synced), a change of one page of one node goes to
+// the file in place and the others through the log. A writer killed at each of its writes
+// in turn, right before it and inside it after its first page (while another process holds
+// the file open): that process, and the next open, find the file sound, holding every
+// change that returned and of the last one all or nothing.
+TEST_F(Sharing, AWriterOfAFileThatSyncsNothingKilledAtAnyWriteLeavesWholeChanges) {
+  using Model = std::map<std::string, std::string>;
+  // Small values, single changes of a leaf; long ones, pieces and leaves that split.
+  const auto writer = [&](size_t killAt, bool inside) {
+    vzk::os::WriteRecorder rec(dir_);
+    if (killAt > 0) rec.KillAtWrite(killAt, inside);
+    std::mt19937 r(42);
+    KFCB f;
+    if (bopen(&f, path_.c_str(), 'S', 2, kDefs) != 0) return 10;
+    csetfile(&f, 0);
+    FILE* log = std::fopen((dir_ + "/log").c_str(), "w");
+    for (int i = 0; i < 80; ++i) {
+      char key[16];
+      std::snprintf(key, sizeof key, "k%03d", int(r() % 80));
+      const std::string data(size_t(1 + (i % 2 == 1 ? 1000 + r() % 600 : r() % 30)), char('a' + r() % 26));
+      const bool put = r() % 5 != 0;
+      std::fprintf(log, "I %s %s %s\n", put ? "put" : "del", key, data.c_str());
+      std::fflush(log);
+      const int rc = put ? csave(&f, 1, key, 1, data.data(), int32_t(data.size())) : cdelete(&f, 1, key, 1);
+      if (rc != 0 && !(rc == KF_NOTFOUND && !put)) return 20;
+      std::fprintf(log, "D\n");
+      std::fflush(log);
+    }
+    std::fclose(log);
+    if (mclose(&f) != 0) return 30;
+    if (killAt == 0) {
+      FILE* n = std::fopen((dir_ + "/writes").c_str(), "w");
+      size_t writes = 0;
+      for (const auto& op : rec.Ops()) writes += op.kind == vzk::os::RecordedOp::Kind::Write ? 1 : 0;
+      std::fprintf(n, "%zu\n", writes);
+      std::fclose(n);
+    }
+    return 0;
+  };
+  // The entries that every change that returned left, and those the last one would have.
+  const auto replay = [&](Model* done, Model* withLast) {
+    FILE* log = std::fopen((dir_ + "/log").c_str(), "r");
+    char line[4096];
+    std::string op, key, data;
+    bool open = false;
+    while (log != nullptr && std::fgets(line, sizeof line, log) != nullptr) {
+      std::istringstream in(line);
+      std::string tag;
+      in >> tag;
+      if (tag == "I") {
+        in >> op >> key >> data;
+        open = true;
+      } else if (tag == "D" && open) {
+        if (op == "put") (*done)[key] = data;
+        else done->erase(key);
+        open = false;
+      }
+    }
+    if (log != nullptr) std::fclose(log);
+    *withLast = *done;
+    if (open && op == "put") (*withLast)[key] = data;
+    if (open && op == "del") withLast->erase(key);
+  };
+  const auto contents = [](KFCB* f, Model* m) {
+    char buf[2048];
+    for (int rc = cfirst(f, 1, buf, sizeof buf); rc == 0; rc = cnext(f, 1, buf, sizeof buf))
+      (*m)[reinterpret_cast<char*>(f->curEntry)] = std::string(buf, size_t(f->placed));
+  };
+  const std::string base = dir_ + "/base.kf";
+  ASSERT_EQ(system(("cp " + path_ + " " + base).c_str()), 0);
+  ASSERT_EQ(Reap(Spawn([&] { return writer(0, false); }), 60), 0);
+  size_t writes = 0;
+  {
+    FILE* n = std::fopen((dir_ + "/writes").c_str(), "r");
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(std::fscanf(n, "%zu", &writes), 1);
+    std::fclose(n);
+  }
+  ASSERT_GT(writes, 80u);
+  int killed = 0;
+  for (size_t run = 0; run < 2 * writes; ++run) {
+    const size_t at = run / 2 + 1;
+    const bool inside = run % 2 == 1;
+    SCOPED_TRACE(std::string(inside ? "killed inside write " : "killed before write ") + std::to_string(at) + " of " +
+                 std::to_string(writes));
+    ASSERT_EQ(system(("cp " + base + " " + path_ + " && rm -f " + path_ + ".img").c_str()), 0);
+    KFCB held;
+    ASSERT_EQ(bopen(&held, path_.c_str(), 'S', 1, kDefs), 0);
+    char probe[8];
+    ASSERT_EQ(cfirst(&held, 1, probe, sizeof probe), KF_NOTFOUND);
+    const int st = Reap(Spawn([&] { return writer(at, inside); }), 60);
+    ASSERT_EQ(st, 128 + SIGKILL);
+    ++killed;
+    Model done, withLast;
+    replay(&done, &withLast);
+    Model seen, reopened;
+    contents(&held, &seen);
+    EXPECT_TRUE(seen == done || seen == withLast) << "the process that held it open sees " << seen.size() << " keys";
+    EXPECT_EQ(bcheck(&held), 0) << held.checkCode << " at node " << held.checkNode;
+    ASSERT_EQ(mclose(&held), 0);
+    KFCB f;
+    ASSERT_EQ(bopen(&f, path_.c_str(), 'S', 1, kDefs), 0);
+    EXPECT_EQ(bcheck(&f), 0) << f.checkCode << " at node " << f.checkNode;
+    contents(&f, &reopened);
+    // A change whose frame the log held whole when its writer died is rolled forward by
+    // the next open alone, though the processes beside the writer went on without it: it
+    // may come later, never go.
+    EXPECT_TRUE(reopened == seen || (seen == done && reopened == withLast))
+        << "reopened: " << reopened.size() << " keys, the process that held it open: " << seen.size();
+    ASSERT_EQ(mclose(&f), 0);
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(size_t(killed), 2 * writes);
 }
 
 // Lock entries of a process that is gone are removed by the next process that meets

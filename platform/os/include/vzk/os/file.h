@@ -63,6 +63,8 @@ int GrowFile(int fd, off_t size);
 int FileSize(int fd, off_t* size);
 int TruncateFile(int fd, off_t size);
 int SyncFile(int fd);
+// Makes the names in a folder durable (a file just made there, one removed); 0 or the errno.
+int SyncFolder(const char* path);
 int DeleteFile(const char* path);
 bool FileExists(const char* path);
 
