@@ -158,7 +158,8 @@ std::vector<uint8_t> CTarnDibSurface::PackedDib() const {
 bool CTarnDibSurface::Draw(QPainter* dc, int x, int y, int width, int height, uint32_t rop, bool halftone) const {
   if (dc == nullptr || IsEmpty() || rop != kSrcCopy) return false;
   dc->save();
-  dc->setRenderHint(QPainter::SmoothPixmapTransform, halftone);
+  // Smooth scaling only when it scales: at the surface's own size every pixel is copied.
+  dc->setRenderHint(QPainter::SmoothPixmapTransform, halftone && (width != width_ || height != height_));
   dc->setCompositionMode(QPainter::CompositionMode_Source);
   // Row 0 is the bottom row: flip while drawing.
   dc->translate(x, y + height);
