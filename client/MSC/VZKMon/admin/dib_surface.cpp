@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "vzkmon/bitmap_resource.h"
 #include "vzkmon/dib.h"
@@ -23,16 +24,14 @@ uint32_t Rgb(int r, int g, int b) {
 
 int ClampFactor(int f) { return std::clamp(f, 0, kBlendFull); }
 
-// c' = (256 c + f (t - c)) >> 8 for bytes 0-2; byte 3 of p stays.
+// c' = (256 c + f (t - c)) >> 8 = ((256 - f) c + f t) >> 8 for bytes 0-2; byte 3 of p
+// stays. Red and blue are worked together: each product sum stays below 65,536, so the two
+// never run into each other.
 inline uint32_t Blend(uint32_t p, uint32_t t, int f) {
-  const int keep = kBlendFull - f;
-  uint32_t out = p & 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int c = static_cast<int>((p >> shift) & 0xFF);
-    const int s = static_cast<int>((t >> shift) & 0xFF);
-    out |= static_cast<uint32_t>((keep * c + f * s) >> 8) << shift;
-  }
-  return out;
+  const uint32_t keep = static_cast<uint32_t>(kBlendFull - f), take = static_cast<uint32_t>(f);
+  const uint32_t rb = (((p & 0xFF00FFu) * keep + (t & 0xFF00FFu) * take) >> 8) & 0xFF00FFu;
+  const uint32_t g = (((p & 0x00FF00u) * keep + (t & 0x00FF00u) * take) >> 8) & 0x00FF00u;
+  return (p & 0xFF000000u) | rb | g;
 }
 
 template <class ByteOp>
@@ -72,6 +71,12 @@ bool Clip(int width, int height, int& x, int& y, int& w, int& h) {
   h = static_cast<int>(ch);
   return true;
 }
+
+// The operation of a plain line: every pixel becomes the colour.
+struct SetTo {
+  uint32_t colour;
+  uint32_t operator()(uint32_t) const { return colour; }
+};
 
 std::atomic<intptr_t> gNextHandle{1};
 std::atomic<bool> gDrawDibLoaded{false};
@@ -238,6 +243,22 @@ void CTarnDibSurface::Line(int x1, int y1, int x2, int y2, Op op) {
   const int64_t dy2 = 2 * std::llabs(static_cast<int64_t>(y2) - y1);
   const int sx = x2 >= x1 ? 1 : -1;
   const int sy = y2 >= y1 ? 1 : -1;
+  if (y1 == y2 && x1 != x2) {
+    // A row (the gradient's): the walk's pixels x1 .. x2 less its end, cut to the surface.
+    if (y1 < 0 || y1 >= height_) return;
+    int64_t lo = sx > 0 ? x1 : static_cast<int64_t>(x2) + 1;
+    int64_t hi = sx > 0 ? static_cast<int64_t>(x2) - 1 : x1;
+    lo = std::max<int64_t>(lo, 0);
+    hi = std::min<int64_t>(hi, width_ - 1);
+    if (lo > hi) return;
+    uint32_t* row = px + static_cast<size_t>(y1) * static_cast<size_t>(width_);
+    if constexpr (std::is_same_v<Op, SetTo>) {
+      std::fill(row + lo, row + hi + 1, op.colour);
+    } else {
+      for (int64_t x = lo; x <= hi; ++x) row[x] = op(row[x]);
+    }
+    return;
+  }
   int64_t x = x1, y = y1;
   if (dy2 < dx2) {
     int64_t err = dy2 - dx2 / 2;
@@ -263,8 +284,7 @@ void CTarnDibSurface::Line(int x1, int y1, int x2, int y2, Op op) {
 }
 
 void CTarnDibSurface::DrawLine(int x1, int y1, int x2, int y2, int r, int g, int b) {
-  const uint32_t c = Rgb(r, g, b);
-  Line(x1, y1, x2, y2, [c](uint32_t) { return c; });
+  Line(x1, y1, x2, y2, SetTo{Rgb(r, g, b)});
 }
 
 void CTarnDibSurface::DrawBlendedLine(int x1, int y1, int x2, int y2, int r, int g, int b, int f) {
@@ -306,8 +326,15 @@ void CTarnDibSurface::Combine(const CTarnDibSurface& other, Op op) {
 
 void CTarnDibSurface::BlendWith(const CTarnDibSurface& other, int f) {
   f = ClampFactor(f);
-  if (f == 0) return;
-  Combine(other, [f](uint32_t p, uint32_t s) { return Blend(p, s, f); });
+  if (f == 0 || IsEmpty() || !SameSize(other) || &other == this) return;
+  // Byte by byte in 16-bit steps, which the compiler turns into vector code. Byte 3 takes
+  // the same formula: it is 0xFF in both surfaces, and so stays 0xFF.
+  auto* __restrict d = reinterpret_cast<uint8_t*>(Pixels());
+  const auto* __restrict s = reinterpret_cast<const uint8_t*>(other.Pixels());
+  const uint16_t keep = static_cast<uint16_t>(kBlendFull - f), take = static_cast<uint16_t>(f);
+  const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+  for (size_t i = 0; i < n; ++i)
+    d[i] = static_cast<uint8_t>(static_cast<uint16_t>(keep * d[i] + take * s[i]) >> 8);
 }
 void CTarnDibSurface::Darken(const CTarnDibSurface& o) {
   Combine(o, [](uint32_t p, uint32_t s) { return PerByte(p, s, kDarken); });
