@@ -421,10 +421,12 @@ void Dialog::PostNotify(int id, ControlNotify code) {
 int Dialog::DoModal() {
   if (!IsBuilt()) return -1;
   result_ = 0;
+  ended_ = false;
   if (!initialised_) {
     initialised_ = true;
     OnInitDialog();
   }
+  if (ended_) return result_;
   // exec shows the dialog before its loop runs what the observer posts now.
   if (ModalObserver* o = g_modalObserver) o->OnModalStart(this);
   QPointer<Dialog> self(this);
@@ -447,6 +449,7 @@ bool Dialog::Create() {
 
 void Dialog::EndDialog(int result) {
   result_ = result;
+  ended_ = true;
   done(result);
 }
 

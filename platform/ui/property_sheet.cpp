@@ -137,6 +137,13 @@ bool PropertySheet::SetActivePage(int i) {
   return true;
 }
 
+bool PropertySheet::MakePage(int i) {
+  PropertyPage* p = Page(i);
+  if (p == nullptr) return false;
+  p->MakeOnce();
+  return true;
+}
+
 void PropertySheet::OnTabChanged(int index) {
   if (switching_) return;
   SetActivePage(index);

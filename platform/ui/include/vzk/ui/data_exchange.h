@@ -44,6 +44,8 @@ class DataExchange {
 
   // Shows text as a refusal of that control's value (for a dialog's own checks).
   void Refuse(int id, const std::string& text);
+  // Stops the pass without a message: the control showed its own and took the focus.
+  void Fail() { failed_ = true; }
 
  private:
   Dialog* dialog_;

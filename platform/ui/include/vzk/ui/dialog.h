@@ -60,7 +60,8 @@ class Dialog : public QDialog, public CommandTarget {
   ~Dialog() override;
 
   // Runs the dialog modally: OnInitDialog, then the event loop until EndDialog. Returns the
-  // value given to EndDialog, or -1 when the dialog could not be built.
+  // value given to EndDialog, or -1 when the dialog could not be built. A dialog that ends
+  // itself while it initialises is never shown.
   int DoModal();
   // Shows it modeless (OnInitDialog first). False when it could not be built.
   bool Create();
@@ -132,6 +133,7 @@ class Dialog : public QDialog, public CommandTarget {
   std::map<std::pair<int, ControlNotify>, std::function<void()>> notifyHandlers_;
   std::string buildError_;
   int result_ = 0;
+  bool ended_ = false;
   bool initialised_ = false;
 };
 

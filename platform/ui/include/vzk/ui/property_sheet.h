@@ -72,6 +72,9 @@ class PropertySheet : public QDialog, public CommandTarget {
   int ActiveIndex() const { return active_; }
   // Makes page i active; false when the current page vetoed leaving or page i refused.
   bool SetActivePage(int i);
+  // Makes page i (its OnInitDialog) when it was never shown, so that its controls hold its
+  // values; false when there is no page i.
+  bool MakePage(int i);
 
   // Shows the sheet modally; kIdOk or kIdCancel.
   int DoModal();

@@ -1,0 +1,80 @@
+#include "vzkmon/name_edit.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "vzk/ui/dialog.h"
+#include "vzk/ui/notifier.h"
+
+namespace {
+
+// The character a key press types, as the edit would receive it; -1 for a key that types
+// none (arrows, Delete) or that the dialog takes (Tab, Return, Escape).
+int TypedChar(const QKeyEvent* k) {
+  switch (k->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      return -1;
+    case Qt::Key_Backspace:
+      return 8;
+    default:
+      break;
+  }
+  // Ctrl with a letter types the control character of that letter (Ctrl+C is 3).
+  if ((k->modifiers() & Qt::ControlModifier) != 0 && k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z)
+    return k->key() - Qt::Key_A + 1;
+  const QString t = k->text();
+  if (t.isEmpty()) return -1;
+  const char16_t c = t.at(0).unicode();
+  return c < 256 ? static_cast<int>(c) : 256;  // beyond Latin-1: in no set
+}
+
+}  // namespace
+
+CTarnNameEdit::CTarnNameEdit() = default;
+
+CTarnNameEdit::~CTarnNameEdit() {
+  if (edit_) edit_->removeEventFilter(this);
+}
+
+bool CTarnNameEdit::SubclassDlgItem(int id, vzk::ui::Dialog* dialog) {
+  return dialog != nullptr && Attach(dialog->ItemAs<QLineEdit>(id));
+}
+
+bool CTarnNameEdit::Attach(QLineEdit* edit) {
+  if (edit == nullptr) return false;
+  if (edit_) edit_->removeEventFilter(this);
+  edit_ = edit;
+  edit->installEventFilter(this);
+  return true;
+}
+
+int CTarnNameEdit::SetAllowedChars(const std::string& text) {
+  allowed_ = text;
+  return 1;
+}
+
+int CTarnNameEdit::SetExcludedChars(const std::string& text) {
+  excluded_ = text;
+  return 1;
+}
+
+bool CTarnNameEdit::Accepts(unsigned char c) const {
+  if (c == 8) return true;
+  if (!excluded_.empty()) return excluded_.find(static_cast<char>(c)) == std::string::npos;
+  return c != 0 && allowed_.find(static_cast<char>(c)) != std::string::npos;
+}
+
+bool CTarnNameEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
+  const int c = TypedChar(static_cast<QKeyEvent*>(event));
+  if (c < 0) return false;
+  // A character beyond Latin-1 is in no set: it passes only where a refused set is used.
+  if (c >= 256 ? !excluded_.empty() : Accepts(static_cast<unsigned char>(c))) return false;
+  vzk::ui::MessageBeep(vzk::ui::kBeepSimple);
+  return true;
+}
