@@ -10,6 +10,7 @@
 // functions name theirs in their headers.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ struct TALERTER_ACTIONQ_ENTRY {
   int32_t retries;
   int32_t status;          // 7 PENDING, 8 DISPATCHED, 9 COMPLETE, 10 PENDINGRETRY, 11 CANCELLED, 6 HOLD
   int32_t savedStatus;     // the status before a suspend
+  // 1 when an administrator wrote the action's definition: its data's program and path keys
+  // may then stand over the action type's (alerter/action_authority.h).
+  int32_t adminData;
 };
 
 // What the alerter keeps of its handler keys between events (event_handler_choice.cpp).
@@ -165,6 +169,9 @@ struct ALERTSTRUCT {
   std::string systemLogFile;
   // The handler keys and their priorities, as of the database's change counter.
   std::shared_ptr<TALERTER_HANDLERKEYS> handlerKeys;
+  // Definitions not run because their program or path keys differ from their type's and no
+  // administrator wrote them ("<definition> <key> <value>"): each is logged once.
+  std::set<std::string> refusedDefinitions;
 };
 
 // Reads the settings of "Agents/<agent name>", the last incident and action ids, makes the
