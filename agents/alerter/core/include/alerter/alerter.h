@@ -163,6 +163,11 @@ struct ALERTSTRUCT {
   int32_t actionListRowSize = 0;
   int32_t minRamForSpawn = 0;   // MinRamForSpawn
   int32_t alertRelUdpPort = 0;  // local UDP port of forwarded alerts
+  // When it started, in hundredths of a second of the alerter's clock: a trap's time stamp
+  // is the time since.
+  int64_t startedHundredths = 0;
+  // The threads that run the waits on peers (alerter/action_workers.h); made when first used.
+  std::shared_ptr<struct TALERTER_WORKERS> workers;
   // Where the agent's own files are: the database's path (the id files lie beside it) and
   // the message file registered for the system log (empty when it was not prepared).
   std::string configPath;
