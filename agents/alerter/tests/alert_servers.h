@@ -6,14 +6,13 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "alert_test_files.h"
+#include "status_texts.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "tsl/result.h"
@@ -23,27 +22,6 @@ namespace alerttest {
 namespace fs = std::filesystem;
 
 constexpr const char* kSecret = "Q2q-alert-secret";
-
-// The texts of an answer, first to last: the one text of a status (120), or those of a status
-// array (122), as a failed command answers with its reasons.
-inline std::vector<std::string> StatusTexts(const testkit::Reply& r) {
-  if (r.type == TMSG_TYPE_STATUS) return {r.text};
-  std::vector<std::string> out;
-  if (r.type != TMSG_TYPE_STATUSARRAY || r.data.size() < 8) return out;
-  int32_t count = 0;
-  std::memcpy(&count, r.data.data(), 4);
-  for (int32_t i = 0; i < count && 8 + TMSG_STATUS_BYTES * (i + 1) <= static_cast<long>(r.data.size()); ++i) {
-    const char* text = r.data.data() + 8 + TMSG_STATUS_BYTES * i + 12;
-    out.emplace_back(text, strnlen(text, 128));
-  }
-  return out;
-}
-// Whether one of the answer's texts is text.
-inline bool Says(const testkit::Reply& r, const std::string& text) {
-  for (const std::string& t : StatusTexts(r))
-    if (t == text) return true;
-  return false;
-}
 
 // One server with the real alerter (and, when asked, the test agent as NUV) on a fixed
 // client port, so that its alert port (client port + 1) is known before it starts. The
