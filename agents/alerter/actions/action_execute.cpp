@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alerter/action_data.h"
+#include "alerter/action_workers.h"
 #include "alerter/alert_popup.h"
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
@@ -301,11 +302,31 @@ int TALERTER_ExecuteAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry) {
       return -1;
     }
     DataPtr record(raw);
-    if (TALERTER_SendMail(&record->smtp, TALERTER_SmtpTimeoutSeconds(alert)) != 0) {
+    auto job = std::make_shared<TALERTER_MAILJOB>();
+    if (TALERTER_PrepareMail(&record->smtp, TALERTER_SmtpTimeoutSeconds(alert), job.get()) != 0) {
       TSL_PushStatus(Loc(320, 275), -1, 0, "Could not send SMTP e-mail.");
       TSL_PrintStatusToLog(alert->log, 2, 1);
       return RetryRule(entry);
     }
+    // The dialogue with the server runs on a worker; a later pass takes its outcome back.
+    const bool handed = TALERTER_SubmitJob(alert, entry->actionId, [job]() -> TALERTER_OUTCOME {
+      auto why = std::make_shared<std::string>();
+      const int32_t rc = TALERTER_RunMail(*job, why.get());
+      return [job, rc, why] {
+        if (TALERTER_MailOutcome(*job, rc, *why) == 0) return 0;
+        TSL_PushStatus(Loc(320, 275), -1, 0, "Could not send SMTP e-mail.");
+        return -1;
+      };
+    });
+    if (!handed) {
+      // Every worker place is taken: the action waits for a later pass, and this was no try.
+      --entry->attempts;
+      if (entry->status == TALERTER_PENDINGRETRY) --entry->retries;
+      entry->timeNextRun = Now() + 1;
+      return 0;
+    }
+    entry->status = TALERTER_DISPATCHED;
+    return 0;
   } else if (is("SNMPTRAP")) {
     TALERTER_ACTIONDATA* raw = nullptr;
     if (TALERTER_ParseActionData("SNMPTRAP", entry->actionData, entry->messageText, nullptr, &raw) != 0) {

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "alerter/action_authority.h"
 #include "alerter/events.h"
 #include "alerter_internal.h"
 #include "config_internal.h"
 #include "tsl/clock.h"
+#include "tsl/log.h"
 #include "tsl/parms.h"
 #include "tsl/scrambler.h"
 #include "tsl/status.h"
@@ -122,11 +124,17 @@ bool BindData(const Sources& s, const char* data, std::string* out) {
     *out += name;
     *out += '=';
     const long values = TSL_ParmGetValCountByIdx(list.get(), p);
+    // A command line is split into words before its placeholders are filled, when the
+    // action runs, so that each filled-in value stays one argument.
+    const bool commandLine = TSL_strcmpi(name, "CMDLINE") == 0;
     for (long v = 0; v < values; ++v) {
       TSL_ParmGetValByIdx(list.get(), p, v, value.data(), static_cast<long>(value.size()));
       std::string filled, unknown;
       std::vector<bool> inserted;
-      if (!FillOnce(s, value.data(), &filled, &unknown, &inserted)) {
+      if (commandLine) {
+        filled = value.data();
+        inserted.assign(filled.size(), false);
+      } else if (!FillOnce(s, value.data(), &filled, &unknown, &inserted)) {
         TSL_PushStatus(Loc(200, 31), -1, 0, "Error, binding action data: no value for @%s@", unknown);
         return false;
       }
@@ -155,6 +163,22 @@ int32_t Seconds(const char* text) {
   if (text == nullptr || *text == '\0') return 0;
   const long s = TSL_ConvertTimeToSeconds(text, nullptr);
   return static_cast<int32_t>(s < 0 ? 0 : s);
+}
+
+// Whether the action may run as its definition says: false (logged once per definition, key
+// and value) when its program or path keys differ from its type's and no administrator wrote it.
+bool ProgramKeysAllowed(ALERTSTRUCT* alert, const TALERTER_EVENTACTION& action) {
+  std::string key, type;
+  if (TALERTER_ProgramKeysDiffer(alert, &action.def, &key, &type) != 1) return true;
+  const std::string which = action.useTemplate != 0
+                                ? "Action definition " + std::string(action.def.name)
+                                : "Event action " + std::string(action.mask) + "." + action.eventId + "." + action.sequence;
+  if (alert->refusedDefinitions.insert(which + " " + key + " " + std::string(action.def.data)).second)
+    TSL_LogWrite(alert->log, 1,
+                 "%s is not run: its %s differs from action type %s's and no administrator saved it; an "
+                 "administrator may look at it and save it again",
+                 which, key, type);
+  return false;
 }
 
 }  // namespace
@@ -290,6 +314,8 @@ int TALERTER_QueueAction(ALERTSTRUCT* alert, int32_t incidentId, const TALERTER_
   const TALERTER_ACTIONDEF& def = action->def;
   if (def.repeatOnDups == 0 && incident->repeatCount > 0) return 0;
   if (TALERTER_RunWhen(def.runWhen, def.include, def.exclude, state) == 0) return 1;
+  const bool byAdmin = def.setByAdmin[0] != '\0';
+  if (!byAdmin && !ProgramKeysAllowed(alert, *action)) return 1;
 
   TALERTER_ACTIONQ_ENTRY entry{};
   entry.priority = incident->priority;
@@ -301,6 +327,7 @@ int TALERTER_QueueAction(ALERTSTRUCT* alert, int32_t incidentId, const TALERTER_
   entry.retryCount = def.retryCount;
   entry.status = TALERTER_PENDING;
   entry.timeNextRun = static_cast<int32_t>(TSL_ClockNow()) + Seconds(def.timeDelay);
+  entry.adminData = byAdmin ? 1 : 0;
 
   ParmPtr keys(TSL_ParmAlloc(incident->event.eventKeys));
   if (!keys) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "alerter/action_authority.h"
 #include "alerter/action_data.h"
 #include "alerter/cleanup_file.h"
 #include "alerter/ext_process.h"
@@ -92,13 +93,6 @@ namespace {
 
 using Work = TALERTER_EXTPROC_WORK;
 
-// The action data kind that carries the settings of a type: its own name when it is one,
-// else by its interface.
-std::string KindOf(const TALERTER_ACTIONTYPE& type) {
-  if (TALERTER_ActionKind(type.name) != TALERTER_KIND_NONE) return type.name;
-  return type.interface == TALERTER_INTERFACE_NAMEDPIPE ? "NAMEDPIPE" : "EXTERNAL";
-}
-
 // Applies fn to the queued action with the id and writes it back; false when not queued.
 template <class F>
 bool WithQueued(ALERTSTRUCT* alert, int32_t actionId, F fn) {
@@ -133,9 +127,18 @@ struct Binder {
   const TALERTER_ACTIONQ_ENTRY* entry;
   const TALERTER_INCIDENT* incident = nullptr;
   std::vector<ParmPtr> lists;  // in the order they are asked
+  int eventList = -1;          // which of them holds the event's keys (-1: none)
   bool commandLine = false;
 
-  bool Lookup(const std::string& name, std::string* value) const {
+  // Whether a variable's value is a text of the event (chosen by whoever raised it).
+  static bool EventVariable(const std::string& name) {
+    for (const char* n : {"EVENT_OBJECT", "EVENT_ID", "EVENT_KEYS", "EVENT_TEXT"})
+      if (TSL_strcmpi(name.c_str(), n) == 0) return true;
+    return false;
+  }
+
+  bool Lookup(const std::string& name, std::string* value, bool* fromEvent) const {
+    *fromEvent = false;
     // Arguments are readable by every local user: the mail password goes to the mail
     // sender through its environment instead.
     if (commandLine && TSL_strcmpi(name.c_str(), "PASSWORD1") == 0) {
@@ -143,18 +146,24 @@ struct Binder {
       return true;
     }
     std::vector<char> buf(1025);
-    for (const ParmPtr& list : lists) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+      const ParmPtr& list = lists[i];
       if (list && TSL_ParmGetValue(name.c_str(), buf.data(), list.get(), static_cast<long>(buf.size())) >= 0) {
         *value = buf.data();
+        *fromEvent = static_cast<int>(i) == eventList;
         return true;
       }
     }
+    *fromEvent = EventVariable(name);
     return TALERTER_BindVariable(alert, incident, entry, name.c_str(), value) == 0;
   }
 
   // One pass: a filled-in value is never read again; a name without a value stays as it is.
-  std::string Fill(const std::string& in) const {
+  // *eventDash (when given) tells whether the result begins with a "-" that a value of the
+  // event put there.
+  std::string Fill(const std::string& in, bool* eventDash = nullptr) const {
     std::string out;
+    if (eventDash != nullptr) *eventDash = false;
     size_t i = 0;
     while (i < in.size()) {
       const size_t close = in[i] == '@' ? in.find('@', i + 1) : std::string::npos;
@@ -163,7 +172,9 @@ struct Binder {
         bool plain = true;
         for (unsigned char c : name) plain = plain && (std::isalnum(c) || c == '_');
         std::string value;
-        if (plain && Lookup(name, &value)) {
+        bool fromEvent = false;
+        if (plain && Lookup(name, &value, &fromEvent)) {
+          if (eventDash != nullptr && out.empty() && fromEvent && !value.empty() && value[0] == '-') *eventDash = true;
           out += value;
           i = close + 1;
           continue;
@@ -175,6 +186,20 @@ struct Binder {
   }
 };
 
+// "-5", "-0.25": a negative number, which no program takes for an option.
+bool IsNegativeNumber(const std::string& word) {
+  size_t i = 1, digits = 0;
+  while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < word.size() && word[i] == '.') {
+    size_t fraction = 0;
+    ++i;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i, ++fraction;
+    if (fraction == 0) return false;
+  }
+  return i == word.size();
+}
+
 // The sources of a binding for the entry's settings, each failure logged (the binding then
 // goes on with what it has).
 Binder MakeBinder(ALERTSTRUCT* alert, const TALERTER_ACTIONQ_ENTRY* entry, const Work& w) {
@@ -185,6 +210,7 @@ Binder MakeBinder(ALERTSTRUCT* alert, const TALERTER_ACTIONQ_ENTRY* entry, const
                    static_cast<long>(entry->incidentId));
     TSL_PrintStatusToLog(alert->log, 2, 1);
   } else {
+    b.eventList = static_cast<int>(b.lists.size());
     b.lists.push_back(ParmsOf(b.incident->event.eventKeys));
   }
   std::vector<char> text(TALERTER_ACTIONDATA_TEXT_SIZE);
@@ -591,13 +617,17 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
       TSL_PushStatus(Loc(450, 10), -1, 0, "Cannot retrieve action type information.");
       return -1;
     }
-    const std::string kind = KindOf(type);
+    const std::string kind = TALERTER_TypeDataKind(type);
+    const TALERTER_ACTIONTYPE asStored = type;
     TALERTER_ACTIONDATA* raw = nullptr;
     if (TALERTER_ParseActionData(kind.c_str(), entry->actionData, entry->messageText, &type, &raw) != 0) {
       TSL_PushStatus(Loc(450, 20), -1, 0, "Error parsing action data string for external process open.");
       TSL_PrintStatusToLog(alert->log, 2, 0);
       return -1;
     }
+    // What program runs and which files it touches is the type's, unless an administrator
+    // wrote the action's definition.
+    if (entry->adminData == 0) TALERTER_KeepTypeProgramKeys(&type, asStored);
     const long index = GetEntry(alert, type, kind, DataPtr(raw));
     if (index < 0) {
       TSL_PushStatus(Loc(450, 30), -1, 0, "Error allocating or setting up an entry for an external process (%s)",
@@ -619,9 +649,24 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
     std::vector<std::string> argv;
     if (TPROC_splitCommandLine(w.settings.cmdLine, &argv) != 0) return CancelAndFree(alert, slot, -1);
     binder.commandLine = true;
-    if (iface != TALERTER_INTERFACE_NAMEDPIPE)
-      for (std::string& word : argv) word = binder.Fill(word);
+    // An argument that a value of the event begins with "-" would be an option of the
+    // program that whoever raised the event chose.
+    std::string optionFromEvent;
+    if (iface != TALERTER_INTERFACE_NAMEDPIPE) {
+      for (std::string& word : argv) {
+        bool eventDash = false;
+        word = binder.Fill(word, &eventDash);
+        if (eventDash && optionFromEvent.empty() && !IsNegativeNumber(word)) optionFromEvent = word;
+      }
+    }
     binder.commandLine = false;
+    if (!optionFromEvent.empty() && w.proc == nullptr && w.settings.ipc != TALERTER_IPC_NAMED_PIPE) {
+      // The argument goes last: a status text is cut at 128 characters.
+    TSL_PushStatus(Loc(450, 75), -1, 0,
+                   "Action %ld not run: an argument from the event begins with \"-\" and is not a number: %s",
+                   static_cast<long>(entry->actionId), optionFromEvent);
+      return CancelAndFree(alert, slot, -1);
+    }
 
     // The input.
     if (w.settings.inTempl[0] != '\0') {

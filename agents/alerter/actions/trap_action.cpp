@@ -70,8 +70,8 @@ int TALERTER_SendSnmpTrap(ALERTSTRUCT* alert, const TALERTER_SNMPTRAPDATA* recor
     TSL_PushStatus(Loc(320, 480), -1, 0, "Could not add variable to bind list for SNMP trap.");
     return -1;
   }
-  if (TSNMP_sendTrap(socket.fd, record->community, record->objectId, record->trapType, record->trapSpecific, 1,
-                     list.get()) != 0)
+  if (TSNMP_sendTrap(socket.fd, record->community, record->objectId, record->trapType, record->trapSpecific,
+                     alert->startedHundredths, list.get()) != 0)
     return -2;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "admin_internal.h"
+#include "alerter/action_authority.h"
 #include "alerter/admin.h"
 #include "alerter/external_actions.h"
 #include "config_internal.h"
@@ -20,6 +21,12 @@
 using namespace talerter;
 
 namespace {
+
+// Who sent a command.
+struct Sender {
+  const char* name;
+  bool admin;
+};
 
 enum Object { kActionDef = 1, kHandler, kEventAction, kActionType, kParameter, kInputTemplate, kOutputTemplate };
 
@@ -427,7 +434,22 @@ bool CheckObjectName(int object, const std::string& name) {
 
 using ParmPtr = std::unique_ptr<TPARMLIST, int (*)(TPARMLIST*)>;
 
-int EventActionCommand(ALERTSTRUCT* alert, long command, const char* p) {
+// Who writes a definition: an administrator's is marked as theirs; anyone else's may not
+// name another program, file, pipe or template than its action type. false with the reason.
+bool AuthorizeDefinition(ALERTSTRUCT* alert, const Sender& sender, const std::string& what, TALERTER_ACTIONDEF* def) {
+  if (sender.admin) {
+    CopyField(def->setByAdmin, sender.name != nullptr && *sender.name != '\0' ? sender.name : "an administrator");
+    return true;
+  }
+  std::memset(def->setByAdmin, 0, sizeof def->setByAdmin);
+  std::string key, type;
+  if (TALERTER_ProgramKeysDiffer(alert, def, &key, &type) != 1) return true;
+  TSL_PushStatus(Loc(70, 160), -1, 0, "%s of %s differs from action type %s and may be set only by an administrator", key,
+                 what, type);
+  return false;
+}
+
+int EventActionCommand(ALERTSTRUCT* alert, long command, const char* p, const Sender& sender) {
   const Messages& m = MessagesOf(kEventAction);
   const std::string key = NextWord(&p, ";");
   if (*p == ';') ++p;
@@ -472,6 +494,7 @@ int EventActionCommand(ALERTSTRUCT* alert, long command, const char* p) {
       r->action.useTemplate = 0;
       const Context c{kEventAction, &m, true, 314, 316, 318};
       if (!ApplyOptions(c, list.get(), r.get())) return -1;
+      if (!AuthorizeDefinition(alert, sender, "event action " + key, &r->action.def)) return -1;
     }
   }
   if (command == TALERTER_CMD_CREATE && rc == 0) {
@@ -508,7 +531,8 @@ int TALERTER_ConfigCapability(const char* text) {
   }
 }
 
-int TALERTER_ConfigCommand(ALERTSTRUCT* alert, long command, const char* text, const char* who) {
+int TALERTER_ConfigCommand(ALERTSTRUCT* alert, long command, const char* text, const char* who, bool admin) {
+  const Sender sender{who, admin};
   if (!CheckAlert(alert, Loc(70, 1))) return -1;
   if (command != TALERTER_CMD_CREATE && command != TALERTER_CMD_ALTER && command != TALERTER_CMD_DELETE) {
     TSL_PushStatus(Loc(70, 2), -1, 0, "Invalid configuration command %ld", command);
@@ -527,7 +551,7 @@ int TALERTER_ConfigCommand(ALERTSTRUCT* alert, long command, const char* text, c
   if (object == kEventAction) {
     const char* q = p;
     name = NextWord(&q, ";");
-    result = EventActionCommand(alert, command, p);
+    result = EventActionCommand(alert, command, p, sender);
   } else {
     const Messages& m = MessagesOf(object);
     const char* semi = std::strchr(p, ';');
@@ -562,6 +586,7 @@ int TALERTER_ConfigCommand(ALERTSTRUCT* alert, long command, const char* text, c
       }
       const Context c{object, &m, object == kActionDef, 134, 136, 138};
       if (!ApplyOptions(c, list.get(), r.get())) return -1;
+      if (object == kActionDef && !AuthorizeDefinition(alert, sender, "action " + name, &r->def)) return -1;
       if (Write(alert, object, name, r.get()) != 0) {
         TSL_PushStatus(Loc(70, m.update), -1, 0, m.updateText, name);
         return -1;

@@ -158,6 +158,17 @@ bool CfgChange::Write(const char* name, long type, long size, const void* value)
 
 bool CfgChange::Long(const char* name, int32_t value) { return Write(name, T_LONG, 4, &value); }
 
+bool CfgChange::Remove(const char* name) {
+  if (!Note(name)) return false;
+  for (Old& o : old_) {
+    if (strcasecmp(o.name.c_str(), name) != 0) continue;
+    if (!o.existed) return true;
+    if (TSL_CfgDeleteEntry(cfg_, key_.c_str(), name) < 0) return false;
+    o.written = true;
+  }
+  return true;
+}
+
 bool CfgChange::Text(const char* name, const char* text, size_t width, bool textLength) {
   std::vector<char> field(width, '\0');
   CopyField(field.data(), width, text);
@@ -253,6 +264,7 @@ void ReadActionEntries(HCFG cfg, const std::string& parent, TALERTER_ACTIONDEF* 
   def->runWhen = ReadLong(cfg, parent, "RUNWHEN", 0);
   ReadString(cfg, parent, "INCLUDE", def->include, "");
   ReadString(cfg, parent, "EXCLUDE", def->exclude, "");
+  ReadString(cfg, parent, "SETBYADMIN", def->setByAdmin, "");
 }
 
 bool WriteActionEntries(CfgChange& change, const TALERTER_ACTIONDEF* def) {
@@ -263,7 +275,9 @@ bool WriteActionEntries(CfgChange& change, const TALERTER_ACTIONDEF* def) {
          change.Text("RETRYINTERVAL", def->retryInterval, sizeof def->retryInterval) &&
          change.Long("RETRYCOUNT", def->retryCount) && change.Long("REPEATONDUPS", def->repeatOnDups) &&
          change.Long("RUNWHEN", def->runWhen) && change.Text("INCLUDE", def->include, sizeof def->include) &&
-         change.Text("EXCLUDE", def->exclude, sizeof def->exclude);
+         change.Text("EXCLUDE", def->exclude, sizeof def->exclude) &&
+         (def->setByAdmin[0] != '\0' ? change.Text("SETBYADMIN", def->setByAdmin, sizeof def->setByAdmin, true)
+                                     : change.Remove("SETBYADMIN"));
 }
 
 }  // namespace talerter

@@ -55,6 +55,8 @@ class CfgChange {
   // A text field of width bytes: written whole (NUL-padded), or with the length of its
   // text alone when textLength.
   bool Text(const char* name, const char* text, size_t width, bool textLength = false);
+  // Removes one entry (noted first, so that Undo puts it back); true when there was none.
+  bool Remove(const char* name);
   // Deletes the key's entries (they are noted first and put back by Undo). false on failure.
   bool Clear();
   void Undo();

@@ -9,6 +9,7 @@
 #include "alerter/id_files.h"
 #include "alerter_internal.h"
 #include "qorfiles/rudp.h"
+#include "tsl/clock.h"
 #include "tsl/status.h"
 
 using talerter::Loc;
@@ -72,6 +73,7 @@ ALERTSTRUCT* TALERTER_Init(const char* agentName, HCFG cfg, const char* cfgPath,
   a->cfg = cfg;
   a->log = log;
   a->session = session;
+  a->startedHundredths = static_cast<int64_t>(TSL_ClockNow()) * 100;
 
   TSL_CfgRead(cfg, "QOR_INFO", "QorName", T_STRING, sizeof a->qorName, nullptr, a->qorName, nullptr);
   a->qorName[sizeof a->qorName - 1] = '\0';

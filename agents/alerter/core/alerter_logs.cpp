@@ -98,6 +98,8 @@ TSTORE* OpenLog(ALERTSTRUCT* a, const std::string& settingsPath, const LogStore&
     TSTOREDEF def{};
     Fill(def.sourceName, a->agentName);
     Fill(def.storeName, which.name);
+    Fill(def.collectionName, (std::string(a->agentName) + "." + which.name).c_str());
+    def.keepOpen = 1;
     def.storeType = storeType;
     Fill(def.path, where.c_str());
     Fill(def.partitionInterval, partitionSize);

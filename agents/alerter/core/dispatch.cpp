@@ -1,4 +1,5 @@
 // The work of each pass of the loop over the action queue and the incidents.
+#include "alerter/action_workers.h"
 #include "alerter/admin.h"
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
@@ -16,6 +17,8 @@ int TALERTER_DispatchActions(ALERTSTRUCT* alert, long) {
     return -1;
   }
   const int32_t now = static_cast<int32_t>(TSL_ClockNow());
+  // The outcomes of the waits on peers that ended since the last pass.
+  if (alert->actionQueue != nullptr) TALERTER_CollectJobs(alert);
   if (alert->actionQueue != nullptr) {
     TSL_LLNODE* cursor = nullptr;
     TALERTER_ACTIONQ_ENTRY e{};

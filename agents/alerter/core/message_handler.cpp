@@ -117,7 +117,8 @@ int ConfigCommand(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert, long comman
     TAGENT_RefuseRequest(session, msg);
     return 1;
   }
-  if (TALERTER_ConfigCommand(alert, command, rest, user.name) == 0) {
+  const bool admin = user.hasMask != 0 && TAGENT_HasCapability(user.mask, TAGENT_CAP_ADMIN) == 1;
+  if (TALERTER_ConfigCommand(alert, command, rest, user.name, admin) == 0) {
     TSL_ResetStatus(0);
     SendOk(session, msg, Loc(30, 131));
     return 1;

@@ -1,7 +1,9 @@
 // Which event handler an event goes to: the best of the handler keys whose object mask and
 // event id match it, and that handler's event actions in sequence order.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -54,6 +56,11 @@ bool KeyNames(HCFG cfg, const std::string& parent, long order, std::vector<std::
   }
 }
 
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
 bool PartsMatch(const std::vector<std::string>& name, const std::vector<std::string>& pattern) {
   if (name.size() != pattern.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
@@ -83,6 +90,12 @@ struct TALERTER_HANDLERKEYS {
   bool known = false;
   uint32_t counter = 0;
   std::vector<Key> keys;
+  // Which keys can match an event, by the last part of its name (the event id's): those
+  // whose last part is plain text under that text in upper case, the others (with "*", "?"
+  // or an escape) in wild. Positions in keys, ascending, so that the keys are still tried
+  // in the order of choice.
+  std::unordered_map<std::string, std::vector<size_t>> byLastPart;
+  std::vector<size_t> wild;
   std::unordered_map<std::string, Chosen> chosen;
 };
 
@@ -100,6 +113,8 @@ const TALERTER_HANDLERKEYS* HandlerKeys(ALERTSTRUCT* alert) {
   c.known = false;
   c.keys.clear();
   c.chosen.clear();
+  c.byLastPart.clear();
+  c.wild.clear();
   std::vector<std::string> names;
   if (!KeyNames(alert->cfg, talerter::kEventActionsKey, 2, &names)) return nullptr;
   for (std::string& name : names) {
@@ -110,6 +125,12 @@ const TALERTER_HANDLERKEYS* HandlerKeys(ALERTSTRUCT* alert) {
     k.parts = SplitDots(name);
     k.dot = dot;
     k.name = std::move(name);
+    const std::string& last = k.parts.back();
+    if (last.find_first_of("*?\\") == std::string::npos) {
+      c.byLastPart[Upper(last)].push_back(c.keys.size());
+    } else {
+      c.wild.push_back(c.keys.size());
+    }
     c.keys.push_back(std::move(k));
   }
   c.known = counted;
@@ -157,7 +178,16 @@ int TALERTER_FindEventHandler(ALERTSTRUCT* alert, const TALERTER_EVENT* event, T
   const std::string* best = nullptr;
   size_t bestMask = 0, bestId = 0;
   int32_t bestPriority = 0;
-  for (const TALERTER_HANDLERKEYS::Key& key : keys->keys) {
+  // The keys whose last part can match, in their order: a plain last part matches only the
+  // same text (case ignored), so the others need not be tried.
+  static const std::vector<size_t> kNone;
+  const auto plain = keys->byLastPart.find(Upper(matchName.back()));
+  const std::vector<size_t>& same = plain != keys->byLastPart.end() ? plain->second : kNone;
+  std::vector<size_t> candidates;
+  candidates.reserve(same.size() + keys->wild.size());
+  std::merge(same.begin(), same.end(), keys->wild.begin(), keys->wild.end(), std::back_inserter(candidates));
+  for (const size_t at : candidates) {
+    const TALERTER_HANDLERKEYS::Key& key = keys->keys[at];
     if (!PartsMatch(matchName, key.parts)) continue;
     const size_t dot = key.dot;
     const int32_t priority = key.priority;

@@ -76,8 +76,8 @@ char* TALERTER_ExtractMailAddress(const char* text) {
   return Valid(s) ? Copy(s) : nullptr;
 }
 
-int TALERTER_SendMail(const TALERTER_SMTPDATA* record, int32_t timeoutSeconds) {
-  if (record == nullptr) {
+int TALERTER_PrepareMail(const TALERTER_SMTPDATA* record, int32_t timeoutSeconds, TALERTER_MAILJOB* job) {
+  if (record == nullptr || job == nullptr) {
     TSL_PushStatus(LocMail(50), -1, 0, "Invalid function arguments [%p]", static_cast<const void*>(record));
     return -1;
   }
@@ -127,25 +127,41 @@ int TALERTER_SendMail(const TALERTER_SMTPDATA* record, int32_t timeoutSeconds) {
     }
   }
   m.date = TSL_ClockNow();
-  std::string data = vzk::mapi::ComposeMessage(m);
+  job->data = vzk::mapi::ComposeMessage(m);
   // The alerter's own marks, among the headers.
-  const size_t end = data.find("\r\n\r\n");
+  const size_t end = job->data.find("\r\n\r\n");
   if (end != std::string::npos)
-    data.insert(end + 2, "Comment: Unauthenticated sender\r\nX-Mailer: Zelko Varnosk SMTP\r\n");
-  vzk::mapi::SmtpServer server;
-  server.host = record->server;
-  server.port = record->port;
-  server.timeoutMs = static_cast<long>(timeoutSeconds > 0 ? timeoutSeconds : TALERTER_DEFAULT_SMTP_TIMEOUT_SECONDS) * 1000;
-  std::string why;
-  const int32_t rc = vzk::mapi::SmtpSend(server, from, {to}, data, &why);
+    job->data.insert(end + 2, "Comment: Unauthenticated sender\r\nX-Mailer: Zelko Varnosk SMTP\r\n");
+  job->server.host = record->server;
+  job->server.port = record->port;
+  job->server.timeoutMs =
+      static_cast<long>(timeoutSeconds > 0 ? timeoutSeconds : TALERTER_DEFAULT_SMTP_TIMEOUT_SECONDS) * 1000;
+  job->from = from;
+  job->to = to;
+  return 0;
+}
+
+int32_t TALERTER_RunMail(const TALERTER_MAILJOB& job, std::string* why) {
+  return vzk::mapi::SmtpSend(job.server, job.from, {job.to}, job.data, why);
+}
+
+int TALERTER_MailOutcome(const TALERTER_MAILJOB& job, int32_t rc, const std::string& why) {
   if (rc == VZKMAPI_OK) return 0;
   const bool connecting = why.rfind("could not connect", 0) == 0 || why.rfind("could not find", 0) == 0;
   if (connecting) {
-    TSL_PushStatus(LocSmtp(1, 600), -1, 0, "Could not connect to %s; msg=%s", std::string(record->server), why);
+    TSL_PushStatus(LocSmtp(1, 600), -1, 0, "Could not connect to %s; msg=%s", job.server.host, why);
     TSL_PushStatus(LocMail(400), -1, 0, "Could not create TSMTP object");
   } else {
     TSL_PushStatus(LocSmtp(3, 200), -1, 0, "%s", why);
     TSL_PushStatus(LocMail(500), -1, 0, "Could not send SMTP message.");
   }
   return -1;
+}
+
+int TALERTER_SendMail(const TALERTER_SMTPDATA* record, int32_t timeoutSeconds) {
+  TALERTER_MAILJOB job;
+  if (TALERTER_PrepareMail(record, timeoutSeconds, &job) != 0) return -1;
+  std::string why;
+  const int32_t rc = TALERTER_RunMail(job, &why);
+  return TALERTER_MailOutcome(job, rc, why);
 }

@@ -175,6 +175,12 @@ TEST_F(AlertPath, HandlerChoiceByPriorityEventIdAndMaskLength) {
       {{{"S1.CPU", 5}, {"S1.DB1.CPU", 5}}, "S1.DB1", "CPU", "S1.DB1.CPU"},
       {{{"A.B.C.E", 5}}, "A.B.C.D", "E", "A.B.C.E"},
       {{{"X.Y.CPU", 5}}, "S1.DB1.X", "CPU", ""},
+      // Plain and wildcard event ids side by side, case ignored: equal priorities, id and
+      // mask lengths fall to the order of the names.
+      {{{"S1.DB1.cpu", 5}, {"S1.DB1.C?U", 5}, {"S1.DB1.*", 5}}, "S1.DB1.X", "CPU", "S1.DB1.CPU"},
+      {{{"S1.DB1.C?U", 5}, {"S1.DB1.CPX", 5}}, "S1.DB1.X", "cpu", "S1.DB1.C?U"},
+      {{{"S1.*.CPU", 5}, {"*.DB1.CPU", 5}, {"S1.*.C*", 5}}, "S1.DB1.X", "CPU", "*.DB1.CPU"},
+      {{{"S1.*.CPU", 9}, {"S1.*.C*", 5}}, "S1.DB1.X", "CPU", "S1.*.C*"},
   };
   for (const Case& c : cases) {
     TSL_CfgDelete(cfg_, "ALERTER", "EVENTACTIONS", 1);

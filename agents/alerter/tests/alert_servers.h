@@ -12,6 +12,7 @@
 #include <string>
 
 #include "alert_test_files.h"
+#include "status_texts.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "tsl/result.h"

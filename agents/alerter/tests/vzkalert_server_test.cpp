@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alerter/alerter.h"
+#include "status_texts.h"
 #include "testkit/install_tree.h"
 #include "testkit/scripted_qor.h"
 #include "twin/twin.h"
@@ -29,19 +30,6 @@ std::string AgentStatus(Session& admin, const std::string& agent) {
   for (const auto& row : testkit::Rows(admin.Command("list agents")))
     if (row.size() > 7 && row[0] == agent) return row[7];
   return "";
-}
-
-// The texts of a status array (122), oldest first.
-std::vector<std::string> StackTexts(const Reply& r) {
-  std::vector<std::string> out;
-  if (r.type != TMSG_TYPE_STATUSARRAY || r.data.size() < 8) return out;
-  int32_t count = 0;
-  std::memcpy(&count, r.data.data(), 4);
-  for (int32_t i = 0; i < count && 8 + TMSG_STATUS_BYTES * (i + 1) <= static_cast<long>(r.data.size()); ++i) {
-    const char* text = r.data.data() + 8 + TMSG_STATUS_BYTES * i + 12;
-    out.emplace_back(text, strnlen(text, 128));
-  }
-  return out;
 }
 
 // A clean-up file of 256-byte records, one of them free.
@@ -169,7 +157,7 @@ TEST_F(AlerterWithServer, AnswersWhatIsItsOwnAndReportsTheRest) {
     const Reply r = testkit::Decode(TSESS_GetMessage(admin_.get(), TMSGQ_BY_CMDID, &id, 1, 1, 0));
     EXPECT_EQ(r.type, c.replyType);
     if (c.replyType == TMSG_TYPE_STATUSARRAY) {
-      EXPECT_EQ(StackTexts(r), c.replyTexts);
+      EXPECT_EQ(alerttest::StatusTexts(r), c.replyTexts);
     }
     for (const auto& l : c.logged) EXPECT_TRUE(tree_.WaitForLog("ALERTER", l, 10000, from)) << l << "\n" << tree_.Log("ALERTER");
   }

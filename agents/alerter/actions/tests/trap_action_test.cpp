@@ -61,12 +61,12 @@ TEST_F(TrapActions, EveryVariableTypeReachesSnmptrapd) {
     EXPECT_NE(trap.find("c=TRAP, SNMP v1, community ops"), std::string::npos) << trap;
     EXPECT_NE(trap.find(".1.3.6.1.4.1.4242.7 = " + c.shown), std::string::npos) << trap;
     EXPECT_EQ(trap.find("a=0.0.0.0"), std::string::npos) << trap;
-    // The time stamp: now x 100 - 1 in hundredths, kept to 32 bits.
+    // The time stamp: the alerter's uptime in hundredths of a second.
     const size_t t = trap.find(" t=");
     ASSERT_NE(t, std::string::npos);
-    const uint64_t stamp = std::stoull(trap.substr(t + 3));
-    const uint32_t low = static_cast<uint32_t>(before * 100 - 1);
-    EXPECT_TRUE(stamp >= low && stamp <= static_cast<uint32_t>(low + 60 * 100)) << trap;
+    const int64_t stamp = std::stoll(trap.substr(t + 3));
+    EXPECT_GE(stamp, before * 100 - alert_->startedHundredths) << trap;
+    EXPECT_LE(stamp, TSL_ClockNow() * 100 - alert_->startedHundredths) << trap;
   }
 }
 

@@ -14,19 +14,6 @@ namespace {
 using testkit::Reply;
 using testkit::Session;
 
-// The texts of an answer: the one text of a status (120), or those of a status array (122).
-std::vector<std::string> Texts(const Reply& r) {
-  if (r.type == TMSG_TYPE_STATUS) return {r.text};
-  std::vector<std::string> out;
-  if (r.type != TMSG_TYPE_STATUSARRAY || r.data.size() < 8) return out;
-  int32_t count = 0;
-  std::memcpy(&count, r.data.data(), 4);
-  for (int32_t i = 0; i < count && 8 + TMSG_STATUS_BYTES * (i + 1) <= static_cast<long>(r.data.size()); ++i) {
-    const char* text = r.data.data() + 8 + TMSG_STATUS_BYTES * i + 12;
-    out.emplace_back(text, strnlen(text, 128));
-  }
-  return out;
-}
 std::string Joined(const std::vector<std::string>& v) {
   std::string s;
   for (const auto& t : v) s += t + "\n";
@@ -178,11 +165,12 @@ TEST_F(AlerterAdmin, CommandTextsStoreWhatTheySayAndAnswerTheirMessages) {
     const Reply r = Command(srv_.admin, c.command);
     if (c.answer == "OK") {
       EXPECT_EQ(r.type, TMSG_TYPE_STATUS);
-      EXPECT_EQ(r.rc, 0) << Joined(Texts(r));
+      EXPECT_EQ(r.rc, 0) << Joined(alerttest::StatusTexts(r));
       EXPECT_EQ(r.text, "OK");
     } else {
       EXPECT_EQ(r.type, TMSG_TYPE_STATUSARRAY);
-      EXPECT_NE(Joined(Texts(r)).find(c.answer), std::string::npos) << Joined(Texts(r));
+      EXPECT_NE(Joined(alerttest::StatusTexts(r)).find(c.answer), std::string::npos)
+          << Joined(alerttest::StatusTexts(r));
     }
     const std::string stored = Stored("ALERTER");
     for (const auto& s : c.stored) EXPECT_NE(stored.find(s), std::string::npos) << s << "\n" << stored;
@@ -201,7 +189,7 @@ TEST_F(AlerterAdmin, CommandTextsStoreWhatTheySayAndAnswerTheirMessages) {
   for (const auto& p : parms) {
     SCOPED_TRACE(p.command);
     const Reply r = Command(srv_.admin, p.command);
-    EXPECT_NE(Joined(Texts(r)).find(p.answer), std::string::npos) << Joined(Texts(r));
+    EXPECT_NE(Joined(alerttest::StatusTexts(r)).find(p.answer), std::string::npos) << Joined(alerttest::StatusTexts(r));
   }
   const std::string userParms = Stored("USERPARMS");
   EXPECT_NE(userParms.find("USERPARMS/P1,VALUE,STRING,a;b"), std::string::npos) << userParms;

@@ -9,13 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "alerter/alerter.h"
+#include "store/tpartition.h"
 #include "store/tstore.h"
 #include "tsl/bytes.h"
 #include "tsl/log.h"
+#include "testkit/install_tree.h"
 #include "tsl/status.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +285,16 @@ TEST_F(AlerterInit, BothLogStoresAreCreatedWithTheirDictionariesAndOpenedAgain) 
 
   EXPECT_EQ(Dict(incident), kIncidentLayout);
   EXPECT_EQ(Dict(event), kEventLayout);
+  // Each partition begins with the store's registry: the collection "<agent>.<store>", kept open.
+  for (const auto& [path, collection] :
+       {std::pair{incident, "ALERTER.IncidentLog"}, std::pair{event, "ALERTER.EventLog"}}) {
+    const std::string bytes = testkit::ReadFile(path + "_000.dat");
+    ASSERT_GE(bytes.size(), 520u);
+    TSTOREREGISTRY r{};
+    TSTOREREGISTRY_Decode(reinterpret_cast<const unsigned char*>(bytes.data()), &r);
+    EXPECT_STREQ(r.collectionName, collection);
+    EXPECT_EQ(r.keepOpen, 1);
+  }
 }
 
 TEST_F(AlerterInit, TheEventLogSettingsLieBeneathTheIncidentLogs) {

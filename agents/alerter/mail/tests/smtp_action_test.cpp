@@ -2,6 +2,8 @@
 // sink (envelope, headers, body), and to scripted servers for the protocol's corners.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +183,31 @@ TEST_F(SmtpActions, ARefusedRecipientStillEndsWithQuitAndIsRetried) {
   EXPECT_NE(log.find("550 no such user"), std::string::npos) << log;
   EXPECT_NE(log.find("Could not send SMTP message."), std::string::npos) << log;
   EXPECT_NE(log.find("Could not send SMTP e-mail."), std::string::npos) << log;
+  // Its two retries fail too: the action is cancelled, and the rows a console attached to
+  // the actions gets show it with its tries.
+  for (int retry = 1; retry <= 2; ++retry) {
+    TSL_ClockSetOffset(TSL_ClockOffset() + 61);
+    ASSERT_TRUE(DispatchUntil([&] {
+      const auto q = Queue();
+      return q.size() == 1 && q[0].retries == retry && q[0].status != TALERTER_DISPATCHED &&
+             q[0].status != TALERTER_PENDING;
+    })) << Log();
+  }
+  ASSERT_EQ(OnlyStatus(), TALERTER_CANCELLED) << Log();
+  EXPECT_NE(Log().find("Too many retries on action id"), std::string::npos) << Log();
+  unsigned char* rows = nullptr;
+  long length = 0;
+  ASSERT_EQ(TALERTER_MakeActionListRows(alert_, 0, &rows, &length), 0) << StatusTexts();
+  const std::string bytes(reinterpret_cast<const char*>(rows), static_cast<size_t>(length));
+  std::free(rows);
+  ASSERT_EQ(bytes.size(), 32u + 1380u);
+  const std::string row = bytes.substr(28, 1380);  // behind the result's and block's headers
+  int32_t attempts = 0, retries = 0;
+  std::memcpy(&attempts, row.data() + 1348, 4);
+  std::memcpy(&retries, row.data() + 1356, 4);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(retries, 2);
+  EXPECT_STREQ(row.c_str() + 1360, "CANCELLED");
 }
 
 TEST_F(SmtpActions, ASilentServerFailsAfterTheTimeOutAndIsRetried) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,11 +54,11 @@ class LocalAlert : public ::testing::Test {
     return testkit::Eventually([&] { return (alerter_ = admin_.Resolve("QORT.ALERTER", 2000)).w[0] != 0; }, 60000);
   }
   // An event (340, no answer wanted) for the alerter.
-  void Event(const std::string& object, const std::string& text) {
+  void Event(const std::string& object, const std::string& text, const std::string& id = "LOCAL") {
     std::string data(32, '\0');
     tsl::Store32(data.data(), 0, 2);
     tsl::Store32(data.data(), 4, static_cast<int32_t>(std::time(nullptr)));
-    const std::string texts[] = {object, "LOCAL", "", text};
+    const std::string texts[] = {object, id, "", text};
     for (size_t i = 0; i < 4; ++i) {
       if (texts[i].empty()) continue;
       tsl::Store32(data.data(), 16 + 4 * i, static_cast<int32_t>(data.size()));
@@ -92,6 +93,26 @@ TEST_F(LocalAlert, WithoutADesktopTheAlertGoesToTheLogAndTheSystemLog) {
   ASSERT_TRUE(tree_.WaitForLog("ALERTER", "Incident 1 closed by", 60000)) << Log();
   EXPECT_EQ(Log().find("Could not send standard alert"), std::string::npos) << Log();
   EXPECT_TRUE(alerttest::PopupChildren(server_.AgentPid("ALERTER")).empty());
+}
+
+// The page's popup example, as a console sends it: the alert's message is the event's text.
+TEST_F(LocalAlert, ThePagesPopupExampleShowsTheEventsText) {
+  ASSERT_TRUE(Start()) << tree_.Log("QOR") << Log();
+  std::ifstream page(VZK_SOURCE_DIR "/docs/alerter.md");
+  std::vector<std::string> commands;
+  for (std::string line; std::getline(page, line);)
+    if (line.rfind("create event", 0) == 0 && line.find("QORT.*.DISK") != std::string::npos) commands.push_back(line);
+  ASSERT_EQ(commands.size(), 2u);
+  for (const std::string& c : commands) {
+    const testkit::Reply r = admin_.Command(c, &alerter_);
+    ASSERT_EQ(r.rc, 0) << c << ": " << r.text;
+  }
+  Event("QORT.DB1", "Disk C is full", "DISK");
+  EXPECT_TRUE(tree_.WaitForLog("ALERTER",
+                               "not shown, no alert popup window on this host: event object QORT.DB1, alert object "
+                               "QORT.ALERTER, message Disk C is full",
+                               60000))
+      << Log();
 }
 
 TEST_F(LocalAlert, OnADesktopTheAlertReachesThePopupWhichIsStartedAgainWhenItDies) {

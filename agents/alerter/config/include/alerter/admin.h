@@ -6,7 +6,8 @@
 // Who may: CREATE, ALTER and DELETE of event handlers, event actions, action definitions and
 // user parameters need the config capability of the sender's user (admin holds it too);
 // those of action types and templates, which decide what programs run and what files they
-// read, need admin. LIST, the live objects and SET, NOW, SUSPEND and RESUME of one's own
+// read, need admin, and so does an action definition or event action whose data names
+// another program, file, pipe or template than its type. LIST, the live objects and SET, NOW, SUSPEND and RESUME of one's own
 // attachments are open to every session; the incident and action commands need a user whose
 // name resolved. The checks go through the agent frame's sender check (tagent/sender.h).
 //
@@ -26,8 +27,13 @@ inline constexpr long TALERTER_CMD_DELETE = 90;
 // needs, or -1 when it names no object type (the command then fails on its own).
 int TALERTER_ConfigCapability(const char* text);
 // command: TALERTER_CMD_*; text: what follows the command word. 0, or -1 with the reason on
-// the status stack. who (may be NULL) names the sender in the log line of a change.
-int TALERTER_ConfigCommand(ALERTSTRUCT* alert, long command, const char* text, const char* who = nullptr);
+// the status stack. who (may be NULL) names the sender in the log line of a change; admin
+// says that the sender holds the admin capability. An action definition or event action
+// whose data's program and path keys differ from its type's (alerter/action_authority.h) is
+// written only for an administrator, and marked as theirs; from anyone else it is refused
+// with "<KEY> of ... may be set only by an administrator".
+int TALERTER_ConfigCommand(ALERTSTRUCT* alert, long command, const char* text, const char* who = nullptr,
+                           bool admin = false);
 
 // Users and attachments.
 int TALERTER_RegisterUser(ALERTSTRUCT* alert, const TMSG_TRIPLE* sender, const char* text);  // index or -1

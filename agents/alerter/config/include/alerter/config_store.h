@@ -60,8 +60,12 @@ inline constexpr int32_t TALERTER_IPC_NAMED_PIPE = 3;
 // An action definition (the template of actions), under ALERTER/ACTIONS/<name>.
 // Entry (default when missing): TYPE (required), DATA (""), FORMAT (""), TIMEDELAY (""),
 // REPEATINTERVAL (""), REPEATCOUNT (0), RETRYINTERVAL ("1 minute"), RETRYCOUNT (9),
-// REPEATONDUPS (0), RUNWHEN (0), INCLUDE (""), EXCLUDE ("").
+// REPEATONDUPS (0), RUNWHEN (0), INCLUDE (""), EXCLUDE (""), SETBYADMIN ("").
 // Times are texts with a unit ("30 sec"); include and exclude are condition lists.
+// SETBYADMIN names the administrator who last wrote the definition (empty: someone else, or
+// nobody known): only then may the keys of DATA that choose a program or a path differ from
+// the action type's (alerter/action_authority.h). The entry is written only when not empty.
+inline constexpr long TALERTER_SETBY_WIDTH = 66;
 struct TALERTER_ACTIONDEF {
   char name[TALERTER_NAME_WIDTH];
   char type[TALERTER_NAME_WIDTH];
@@ -76,6 +80,7 @@ struct TALERTER_ACTIONDEF {
   int32_t runWhen;       // TALERTER_RUN_*
   char include[TALERTER_TEXT_WIDTH];
   char exclude[TALERTER_TEXT_WIDTH];
+  char setByAdmin[TALERTER_SETBY_WIDTH];
 };
 
 // An event handler, under ALERTER/EVENTACTIONS/<mask>.<event id>. Entry (default):

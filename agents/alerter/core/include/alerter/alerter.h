@@ -10,6 +10,7 @@
 // functions name theirs in their headers.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ struct TALERTER_ACTIONQ_ENTRY {
   int32_t retries;
   int32_t status;          // 7 PENDING, 8 DISPATCHED, 9 COMPLETE, 10 PENDINGRETRY, 11 CANCELLED, 6 HOLD
   int32_t savedStatus;     // the status before a suspend
+  // 1 when an administrator wrote the action's definition: its data's program and path keys
+  // may then stand over the action type's (alerter/action_authority.h).
+  int32_t adminData;
 };
 
 // What the alerter keeps of its handler keys between events (event_handler_choice.cpp).
@@ -159,12 +163,20 @@ struct ALERTSTRUCT {
   int32_t actionListRowSize = 0;
   int32_t minRamForSpawn = 0;   // MinRamForSpawn
   int32_t alertRelUdpPort = 0;  // local UDP port of forwarded alerts
+  // When it started, in hundredths of a second of the alerter's clock: a trap's time stamp
+  // is the time since.
+  int64_t startedHundredths = 0;
+  // The threads that run the waits on peers (alerter/action_workers.h); made when first used.
+  std::shared_ptr<struct TALERTER_WORKERS> workers;
   // Where the agent's own files are: the database's path (the id files lie beside it) and
   // the message file registered for the system log (empty when it was not prepared).
   std::string configPath;
   std::string systemLogFile;
   // The handler keys and their priorities, as of the database's change counter.
   std::shared_ptr<TALERTER_HANDLERKEYS> handlerKeys;
+  // Definitions not run because their program or path keys differ from their type's and no
+  // administrator wrote them ("<definition> <key> <value>"): each is logged once.
+  std::set<std::string> refusedDefinitions;
 };
 
 // Reads the settings of "Agents/<agent name>", the last incident and action ids, makes the
