@@ -1,6 +1,7 @@
-// The data store against SQLite in WAL mode with synchronous=NORMAL, on the same records
-// in the same run. Both sides hand every record to the operating system before the append
-// returns (no sync): it survives a killed process, not a power cut.
+// The data store against SQLite in WAL mode with synchronous=OFF, on the same records in
+// the same run. Both sides hand every record to the operating system before the append
+// returns and neither syncs: it survives a killed process, not a power cut. Every figure
+// comes from rounds of A B B A blocks, each ratio the median of the rounds' ratios.
 //
 // A record is a disk-like collection: a descriptive block of 20 rows (stored once per
 // partition) and a changing block of 20 rows x 48 bytes, keyed by its time and by a disk
@@ -28,9 +29,11 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "store/tcatalog.h"
 #include "store/tstore.h"
 #include "tsl/result.h"
@@ -239,7 +242,7 @@ class Sqlite {
     fs::create_directories(dir_);
     if (sqlite3_open(file_.c_str(), &db_) != SQLITE_OK) Fail("sqlite open");
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA synchronous=OFF");  // the store does not sync either
     if (create) {
       Exec("CREATE TABLE statics(part INTEGER PRIMARY KEY, data BLOB)");
       Exec("CREATE TABLE records(time INTEGER, key INTEGER, part INTEGER, data BLOB)");
@@ -340,10 +343,6 @@ class Sqlite {
 
 // ---- The measurement ----
 
-struct Pair {
-  double ours = 0, theirs = 0;  // seconds
-};
-
 // A process that reads random ranges of the first `records` records until it is stopped.
 template <class Side>
 pid_t StartReader(const std::string& dir, long records, uint32_t seed) {
@@ -389,17 +388,28 @@ int main(int argc, char** argv) {
   ours.Create();
   theirs.Open(true);
 
-  // Appends, in alternating blocks.
-  constexpr int kBlocks = 4;
-  Pair append;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = records * b / kBlocks, to = records * (b + 1) / kBlocks;
-    auto t = Clock::now();
-    for (long r = from; r < to; ++r) ours.Append(r, r == 0);
-    append.ours += Seconds(t);
-    t = Clock::now();
-    for (long r = from; r < to; ++r) theirs.Append(r, r == 0);
-    append.theirs += Seconds(t);
+  // Each measurement takes rounds of A B B A blocks (ours, SQLite, SQLite, ours); a ratio is
+  // the median of the rounds' ratios. Appends go on where the last block of a side ended.
+  constexpr int kRounds = 5;
+  constexpr int kBlocks = 2 * kRounds;  // blocks of each side
+  const auto chunk = [](long total, int b) { return std::pair<long, long>{total * b / kBlocks, total * (b + 1) / kBlocks}; };
+  bench::Paired append(2);
+  {
+    int ob = 0, tb = 0;
+    bench::AbbaRounds(
+        append, 0, 1, kRounds,
+        [&] {
+          const auto [from, to] = chunk(records, ob++);
+          const auto t = Clock::now();
+          for (long r = from; r < to; ++r) ours.Append(r, r == 0);
+          return double(to - from) / Seconds(t);
+        },
+        [&] {
+          const auto [from, to] = chunk(records, tb++);
+          const auto t = Clock::now();
+          for (long r = from; r < to; ++r) theirs.Append(r, r == 0);
+          return double(to - from) / Seconds(t);
+        });
   }
 
   // Range reads and key look-ups, the same random choices on both sides.
@@ -408,66 +418,102 @@ int main(int argc, char** argv) {
   std::vector<int32_t> starts, keys;
   for (long i = 0; i < ranges; ++i) starts.push_back(TimeOf(long(rng() % uint32_t(records - kRange))));
   for (long i = 0; i < lookups; ++i) keys.push_back(int32_t(rng() % kKeys));
-  Pair range, lookup;
+  bench::Paired range(2), lookup(2);
   long oursRows = 0, theirsRows = 0;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = ranges * b / kBlocks, to = ranges * (b + 1) / kBlocks;
-    auto t = Clock::now();
-    for (long i = from; i < to; ++i) oursRows += ours.ReadRange(starts[size_t(i)], kRange);
-    range.ours += Seconds(t);
-    t = Clock::now();
-    for (long i = from; i < to; ++i) theirsRows += theirs.ReadRange(starts[size_t(i)], kRange);
-    range.theirs += Seconds(t);
+  {
+    int ob = 0, tb = 0;
+    bench::AbbaRounds(
+        range, 0, 1, kRounds,
+        [&] {
+          const auto [from, to] = chunk(ranges, ob++);
+          long got = 0;
+          const auto t = Clock::now();
+          for (long i = from; i < to; ++i) got += ours.ReadRange(starts[size_t(i)], kRange);
+          oursRows += got;
+          return double(got) / Seconds(t);
+        },
+        [&] {
+          const auto [from, to] = chunk(ranges, tb++);
+          long got = 0;
+          const auto t = Clock::now();
+          for (long i = from; i < to; ++i) got += theirs.ReadRange(starts[size_t(i)], kRange);
+          theirsRows += got;
+          return double(got) / Seconds(t);
+        });
   }
   if (oursRows != theirsRows || oursRows != ranges * kRange) Fail("range rows differ");
   oursRows = theirsRows = 0;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = lookups * b / kBlocks, to = lookups * (b + 1) / kBlocks;
-    auto t = Clock::now();
-    for (long i = from; i < to; ++i) oursRows += ours.Lookup(keys[size_t(i)]);
-    lookup.ours += Seconds(t);
-    t = Clock::now();
-    for (long i = from; i < to; ++i) theirsRows += theirs.Lookup(keys[size_t(i)]);
-    lookup.theirs += Seconds(t);
+  {
+    int ob = 0, tb = 0;
+    bench::AbbaRounds(
+        lookup, 0, 1, kRounds,
+        [&] {
+          const auto [from, to] = chunk(lookups, ob++);
+          long got = 0;
+          const auto t = Clock::now();
+          for (long i = from; i < to; ++i) got += ours.Lookup(keys[size_t(i)]);
+          oursRows += got;
+          return double(got) / Seconds(t);
+        },
+        [&] {
+          const auto [from, to] = chunk(lookups, tb++);
+          long got = 0;
+          const auto t = Clock::now();
+          for (long i = from; i < to; ++i) got += theirs.Lookup(keys[size_t(i)]);
+          theirsRows += got;
+          return double(got) / Seconds(t);
+        });
   }
   if (oursRows != theirsRows) Fail("look-up rows differ");
-  const long lookupRows = oursRows;
   ours.CloseReading();
 
   // The same appends again while another process reads ranges of the same store.
-  Pair withReader;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = records + records * b / kBlocks, to = records + records * (b + 1) / kBlocks;
-    pid_t reader = StartReader<Ours>(oursDir, records, 7u + unsigned(b));
-    auto t = Clock::now();
-    for (long r = from; r < to; ++r) ours.Append(r, false);
-    withReader.ours += Seconds(t);
-    StopReader(reader);
-    reader = StartReader<Sqlite>(theirsDir, records, 7u + unsigned(b));
-    t = Clock::now();
-    for (long r = from; r < to; ++r) theirs.Append(r, false);
-    withReader.theirs += Seconds(t);
-    StopReader(reader);
+  bench::Paired withReader(2);
+  {
+    int ob = 0, tb = 0;
+    bench::AbbaRounds(
+        withReader, 0, 1, kRounds,
+        [&] {
+          const int b = ob++;
+          const auto [from, to] = chunk(records, b);
+          const pid_t reader = StartReader<Ours>(oursDir, records, 7u + unsigned(b));
+          const auto t = Clock::now();
+          for (long r = records + from; r < records + to; ++r) ours.Append(r, false);
+          const double rate = double(to - from) / Seconds(t);
+          StopReader(reader);
+          return rate;
+        },
+        [&] {
+          const int b = tb++;
+          const auto [from, to] = chunk(records, b);
+          const pid_t reader = StartReader<Sqlite>(theirsDir, records, 7u + unsigned(b));
+          const auto t = Clock::now();
+          for (long r = records + from; r < records + to; ++r) theirs.Append(r, false);
+          const double rate = double(to - from) / Seconds(t);
+          StopReader(reader);
+          return rate;
+        });
   }
 
   ours.Close();
   const long oursBytes = ours.Bytes(), theirsBytes = theirs.Bytes();
   theirs.Close();
 
-  std::printf("figure: store_append %.0f records/s\n", double(records) / append.ours);
-  std::printf("figure: sqlite_wal_append %.0f records/s\n", double(records) / append.theirs);
-  std::printf("figure: store_range_read %.0f records/s\n", double(ranges * kRange) / range.ours);
-  std::printf("figure: sqlite_wal_range_read %.0f records/s\n", double(ranges * kRange) / range.theirs);
-  std::printf("figure: store_key_lookup %.0f records/s\n", double(lookupRows) / lookup.ours);
-  std::printf("figure: sqlite_wal_key_lookup %.0f records/s\n", double(lookupRows) / lookup.theirs);
-  std::printf("figure: store_append_with_reader %.0f records/s\n", double(records) / withReader.ours);
-  std::printf("figure: sqlite_wal_append_with_reader %.0f records/s\n", double(records) / withReader.theirs);
+  std::printf("%d rounds of A B B A blocks; SQLite in WAL mode with synchronous=OFF (neither side syncs)\n", kRounds);
+  std::printf("figure: store_append %.0f records/s\n", append.Rate(0));
+  std::printf("figure: sqlite_wal_append %.0f records/s\n", append.Rate(1));
+  std::printf("figure: store_range_read %.0f records/s\n", range.Rate(0));
+  std::printf("figure: sqlite_wal_range_read %.0f records/s\n", range.Rate(1));
+  std::printf("figure: store_key_lookup %.0f records/s\n", lookup.Rate(0));
+  std::printf("figure: sqlite_wal_key_lookup %.0f records/s\n", lookup.Rate(1));
+  std::printf("figure: store_append_with_reader %.0f records/s\n", withReader.Rate(0));
+  std::printf("figure: sqlite_wal_append_with_reader %.0f records/s\n", withReader.Rate(1));
   std::printf("figure: store_bytes %ld bytes\n", oursBytes);
   std::printf("figure: sqlite_wal_bytes %ld bytes\n", theirsBytes);
-  std::printf("ratio: store_append_vs_sqlite_wal %.3f\n", append.theirs / append.ours);
-  std::printf("ratio: store_range_read_vs_sqlite_wal %.3f\n", range.theirs / range.ours);
-  std::printf("ratio: store_key_lookup_vs_sqlite_wal %.3f\n", lookup.theirs / lookup.ours);
-  std::printf("ratio: store_append_with_reader_vs_sqlite_wal %.3f\n", withReader.theirs / withReader.ours);
+  std::printf("ratio: store_append_vs_sqlite_wal %.3f\n", append.Ratio(0, 1));
+  std::printf("ratio: store_range_read_vs_sqlite_wal %.3f\n", range.Ratio(0, 1));
+  std::printf("ratio: store_key_lookup_vs_sqlite_wal %.3f (goal >= 0.5)\n", lookup.Ratio(0, 1));
+  std::printf("ratio: store_append_with_reader_vs_sqlite_wal %.3f\n", withReader.Ratio(0, 1));
   std::printf("ratio: store_size_vs_sqlite_wal %.3f\n", double(theirsBytes) / double(oursBytes));
   std::error_code ec;
   fs::remove_all(root, ec);
