@@ -389,28 +389,32 @@ int main(int argc, char** argv) {
   theirs.Open(true);
 
   // Each measurement takes rounds of A B B A blocks (ours, SQLite, SQLite, ours); a ratio is
-  // the median of the rounds' ratios. Appends go on where the last block of a side ended.
+  // the median of the rounds' ratios. A side's blocks take the next share of the work each,
+  // so that appends go on where its last block ended.
   constexpr int kRounds = 5;
   constexpr int kBlocks = 2 * kRounds;  // blocks of each side
-  const auto chunk = [](long total, int b) { return std::pair<long, long>{total * b / kBlocks, total * (b + 1) / kBlocks}; };
-  bench::Paired append(2);
-  {
-    int ob = 0, tb = 0;
-    bench::AbbaRounds(
-        append, 0, 1, kRounds,
-        [&] {
-          const auto [from, to] = chunk(records, ob++);
-          const auto t = Clock::now();
-          for (long r = from; r < to; ++r) ours.Append(r, r == 0);
-          return double(to - from) / Seconds(t);
-        },
-        [&] {
-          const auto [from, to] = chunk(records, tb++);
-          const auto t = Clock::now();
-          for (long r = from; r < to; ++r) theirs.Append(r, r == 0);
-          return double(to - from) / Seconds(t);
-        });
-  }
+  // side(block, from, to) does the work of items [from, to) and gives its rate.
+  const auto measure = [&](bench::Paired& p, long total, auto&& oursSide, auto&& theirsSide) {
+    int blocks[2] = {0, 0};
+    const auto block = [&](int s, auto&& side) {
+      const int b = blocks[s]++;
+      return side(b, total * b / kBlocks, total * (b + 1) / kBlocks);
+    };
+    bench::AbbaRounds(p, 0, 1, kRounds, [&] { return block(0, oursSide); }, [&] { return block(1, theirsSide); });
+  };
+  bench::Paired append(2), range(2), lookup(2), withReader(2);
+  measure(
+      append, records,
+      [&](int, long from, long to) {
+        const auto t = Clock::now();
+        for (long r = from; r < to; ++r) ours.Append(r, r == 0);
+        return double(to - from) / Seconds(t);
+      },
+      [&](int, long from, long to) {
+        const auto t = Clock::now();
+        for (long r = from; r < to; ++r) theirs.Append(r, r == 0);
+        return double(to - from) / Seconds(t);
+      });
 
   // Range reads and key look-ups, the same random choices on both sides.
   ours.OpenForReading();
@@ -418,82 +422,40 @@ int main(int argc, char** argv) {
   std::vector<int32_t> starts, keys;
   for (long i = 0; i < ranges; ++i) starts.push_back(TimeOf(long(rng() % uint32_t(records - kRange))));
   for (long i = 0; i < lookups; ++i) keys.push_back(int32_t(rng() % kKeys));
-  bench::Paired range(2), lookup(2);
   long oursRows = 0, theirsRows = 0;
-  {
-    int ob = 0, tb = 0;
-    bench::AbbaRounds(
-        range, 0, 1, kRounds,
-        [&] {
-          const auto [from, to] = chunk(ranges, ob++);
-          long got = 0;
-          const auto t = Clock::now();
-          for (long i = from; i < to; ++i) got += ours.ReadRange(starts[size_t(i)], kRange);
-          oursRows += got;
-          return double(got) / Seconds(t);
-        },
-        [&] {
-          const auto [from, to] = chunk(ranges, tb++);
-          long got = 0;
-          const auto t = Clock::now();
-          for (long i = from; i < to; ++i) got += theirs.ReadRange(starts[size_t(i)], kRange);
-          theirsRows += got;
-          return double(got) / Seconds(t);
-        });
-  }
+  const auto reads = [&](long& rows, auto&& read, const std::vector<int32_t>& at) {
+    return [&rows, read, &at](int, long from, long to) {
+      long got = 0;
+      const auto t = Clock::now();
+      for (long i = from; i < to; ++i) got += read(at[size_t(i)]);
+      const double rate = double(got) / Seconds(t);
+      rows += got;
+      return rate;
+    };
+  };
+  measure(range, ranges, reads(oursRows, [&](int32_t s) { return ours.ReadRange(s, kRange); }, starts),
+          reads(theirsRows, [&](int32_t s) { return theirs.ReadRange(s, kRange); }, starts));
   if (oursRows != theirsRows || oursRows != ranges * kRange) Fail("range rows differ");
   oursRows = theirsRows = 0;
-  {
-    int ob = 0, tb = 0;
-    bench::AbbaRounds(
-        lookup, 0, 1, kRounds,
-        [&] {
-          const auto [from, to] = chunk(lookups, ob++);
-          long got = 0;
-          const auto t = Clock::now();
-          for (long i = from; i < to; ++i) got += ours.Lookup(keys[size_t(i)]);
-          oursRows += got;
-          return double(got) / Seconds(t);
-        },
-        [&] {
-          const auto [from, to] = chunk(lookups, tb++);
-          long got = 0;
-          const auto t = Clock::now();
-          for (long i = from; i < to; ++i) got += theirs.Lookup(keys[size_t(i)]);
-          theirsRows += got;
-          return double(got) / Seconds(t);
-        });
-  }
+  measure(lookup, lookups, reads(oursRows, [&](int32_t k) { return ours.Lookup(k); }, keys),
+          reads(theirsRows, [&](int32_t k) { return theirs.Lookup(k); }, keys));
   if (oursRows != theirsRows) Fail("look-up rows differ");
   ours.CloseReading();
 
   // The same appends again while another process reads ranges of the same store.
-  bench::Paired withReader(2);
-  {
-    int ob = 0, tb = 0;
-    bench::AbbaRounds(
-        withReader, 0, 1, kRounds,
-        [&] {
-          const int b = ob++;
-          const auto [from, to] = chunk(records, b);
-          const pid_t reader = StartReader<Ours>(oursDir, records, 7u + unsigned(b));
-          const auto t = Clock::now();
-          for (long r = records + from; r < records + to; ++r) ours.Append(r, false);
-          const double rate = double(to - from) / Seconds(t);
-          StopReader(reader);
-          return rate;
-        },
-        [&] {
-          const int b = tb++;
-          const auto [from, to] = chunk(records, b);
-          const pid_t reader = StartReader<Sqlite>(theirsDir, records, 7u + unsigned(b));
-          const auto t = Clock::now();
-          for (long r = records + from; r < records + to; ++r) theirs.Append(r, false);
-          const double rate = double(to - from) / Seconds(t);
-          StopReader(reader);
-          return rate;
-        });
-  }
+  const auto appendsWithReader = [&](auto& side, auto startReader) {
+    return [&side, startReader, records](int b, long from, long to) {
+      const pid_t reader = startReader(7u + unsigned(b));
+      const auto t = Clock::now();
+      for (long r = records + from; r < records + to; ++r) side.Append(r, false);
+      const double rate = double(to - from) / Seconds(t);
+      StopReader(reader);
+      return rate;
+    };
+  };
+  measure(withReader, records,
+          appendsWithReader(ours, [&](unsigned seed) { return StartReader<Ours>(oursDir, records, seed); }),
+          appendsWithReader(theirs, [&](unsigned seed) { return StartReader<Sqlite>(theirsDir, records, seed); }));
 
   ours.Close();
   const long oursBytes = ours.Bytes(), theirsBytes = theirs.Bytes();
