@@ -1,7 +1,8 @@
 // Throughput of framed payloads (payload methods 0 and 1) over loopback TCP, against the
 // same messages framed by hand over a plain loopback TCP pair in the same run.
 //
-// Fair terms: the plain pair has the socket buffer sizes the IPC layer asks for; its writer
+// Fair terms: the plain pair has the socket buffer sizes and TCP_NODELAY as the IPC layer
+// sets them; its writer
 // writes each message (an 8-byte length header and the payload) with its own call, as the
 // IPC layer writes each frame, and its reader reads as much as 256 KiB at a time and hands
 // out every message as a buffer of its own, as the IPC layer does. Each measurement is a block of at least half a second
@@ -10,6 +11,7 @@
 //   ipc_bench [--quick]
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -82,6 +84,10 @@ int Loopback(int* client, int* server) {
   const int s = accept(ls, nullptr, nullptr);
   setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  // As the IPC layer's stream sockets: every frame leaves in one call, none held back.
+  const int on = 1;
+  setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   close(ls);
   *client = c;
   *server = s;

@@ -8,14 +8,17 @@
 // over the elapsed seconds, the average of the values observed so far), reads every result
 // row into a buffer as the merge's result holds it, and keeps the new rows, sums and counts
 // for the next interval with prepared statements, all in one transaction. The sides take
-// turns in blocks (bench_util.h), A B B A in each round.
+// turns in blocks (bench_util.h), A B B A in each round. The floor beside it is the same
+// keyed merge written by hand over sorted vectors (ratio sortmerge_vs_handmerge).
 //   nuv_merge_bench [--quick] [--rows N]   (default: 10^4, 10^5 and 10^6)
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_util.h"
@@ -202,18 +205,85 @@ class Reference {
   std::vector<Kept> kept_;
 };
 
+// The floor: the same keyed merge written by hand over sorted vectors. The new rows are put
+// in key order, joined to the previous interval's (key, counter, sum, count) by one pass of
+// two cursors, the three values computed as the merge computes them into a result buffer of
+// key and doubles, and the new history kept; keys gone from the result leave it.
+class HandMerge {
+ public:
+  explicit HandMerge(long rows) : source_(rows), order_(static_cast<size_t>(rows)), out_(static_cast<size_t>(rows) * kOut) {}
+  long Interval() {
+    const TDATABLOCK* b = source_.Next();
+    const int32_t t = tsl::BlockSeconds(b);
+    const long n = source_.Rows();
+    for (long i = 0; i < n; ++i) order_[static_cast<size_t>(i)] = {tsl::Load32(source_.Row(i), 0), static_cast<int32_t>(i)};
+    std::sort(order_.begin(), order_.end());
+    next_.clear();
+    size_t p = 0;
+    unsigned char* o = out_.data();
+    for (const auto& [key, i] : order_) {
+      const unsigned char* row = source_.Row(i);
+      double r, l;
+      std::memcpy(&r, row + 4, 8);
+      std::memcpy(&l, row + 12, 8);
+      while (p < prev_.size() && prev_[p].k < key) ++p;
+      double d = 0, rate = 0, sum = l;
+      int32_t count = 1;
+      if (p < prev_.size() && prev_[p].k == key) {
+        d = r - prev_[p].r;
+        rate = t == prevTime_ ? 0 : (r - prev_[p].r) / (t - prevTime_);
+        sum = prev_[p].s + l;
+        count = prev_[p].n + 1;
+      }
+      const double avg = sum / count;
+      tsl::Store32(o, 0, key);
+      std::memcpy(o + 4, &d, 8);
+      std::memcpy(o + 12, &rate, 8);
+      std::memcpy(o + 20, &avg, 8);
+      std::memcpy(o + 28, &r, 8);
+      std::memcpy(o + 36, &l, 8);
+      o += kOut;
+      next_.push_back({key, r, sum, count});
+    }
+    prev_.swap(next_);
+    prevTime_ = t;
+    return n;
+  }
+  std::vector<double> Derived(long i) const {
+    std::vector<double> v(3);
+    std::memcpy(v.data(), out_.data() + static_cast<size_t>(i) * kOut + 4, 24);
+    return v;
+  }
+
+ private:
+  static constexpr size_t kOut = 44;  // key, the three derived values, the two columns
+  struct Kept {
+    int32_t k;
+    double r, s;
+    int32_t n;
+  };
+  Source source_;
+  std::vector<std::pair<int32_t, int32_t>> order_;  // key, row
+  std::vector<Kept> prev_, next_;
+  int32_t prevTime_ = 0;
+  std::vector<unsigned char> out_;
+};
+
 void Run(long rows, int rounds) {
   Ours ours(rows);
   Reference ref(rows);
-  // Both sides compute the same values: three intervals, then every row compared.
+  HandMerge hand(rows);
+  // All sides compute the same values: three intervals, then every row compared.
   for (int i = 0; i < 3; ++i) {
     ours.Interval();
     ref.Interval();
+    hand.Interval();
   }
   for (long i = 0; i < rows; ++i) {
-    if (ours.Derived(i) != ref.Derived(i)) {
-      std::fprintf(stderr, "row %ld differs: %g %g %g against %g %g %g\n", i, ours.Derived(i)[0], ours.Derived(i)[1],
-                   ours.Derived(i)[2], ref.Derived(i)[0], ref.Derived(i)[1], ref.Derived(i)[2]);
+    const std::vector<double> a = ours.Derived(i), b = ref.Derived(i), c = hand.Derived(i);
+    if (a != b || a != c) {
+      std::fprintf(stderr, "row %ld differs: %g %g %g against %g %g %g (SQLite) and %g %g %g (by hand)\n", i, a[0], a[1],
+                   a[2], b[0], b[1], b[2], c[0], c[1], c[2]);
       std::exit(1);
     }
   }
@@ -226,6 +296,12 @@ void Run(long rows, int rounds) {
   std::printf("ratio: %s %.3f\n", bench::Sized("sortmerge_vs_sqlite", rows).c_str(), p.Ratio(0, 1));
   // The goal is stated for 10,000 rows.
   if (rows == 10000) std::printf("ratio: sortmerge_vs_sqlite %.3f\n", p.Ratio(0, 1));
+  bench::Paired h(2);
+  bench::AbbaRounds(h, 0, 1, rounds, [&] { return bench::Rate([&] { return ours.Interval(); }); },
+                    [&] { return bench::Rate([&] { return hand.Interval(); }); });
+  std::printf("figure: handmerge_rows_per_second_%s %.0f rows/s\n", size.c_str(), h.Rate(1));
+  std::printf("ratio: %s %.3f\n", bench::Sized("sortmerge_vs_handmerge", rows).c_str(), h.Ratio(0, 1));
+  if (rows == 10000) std::printf("ratio: sortmerge_vs_handmerge %.3f (goal >= 0.5)\n", h.Ratio(0, 1));
   std::fflush(stdout);
 }
 

@@ -5,10 +5,13 @@
 // line) and calls statvfs once per fixed mount, parsing nothing. Both sides run in alternating blocks of at least 0.5 s.
 // Then one collection pass as the collector makes it: the five host pseudo tables, prepared
 // once through the front API, each executed and its rows fetched, all of one pass on one
-// snapshot; against the same floor loop once per pass.
+// snapshot; against the same floor loop once per pass. And the snapshot against a bare
+// reader of the same files read the same way (descriptors kept and read again at offset 0,
+// the same threads), parsing nothing: nuv_snapshot_vs_bare_reader.
 //   nuv_probe_bench [--quick]
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -16,12 +19,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,6 +91,120 @@ void FloorPass(const std::vector<std::string>& mounts) {
     g_sink += v.f_blocks;
   }
 }
+
+// The bare reader: the same files read the same way as the probes read them, parsing
+// nothing. The host files are opened and read each time; a process's stat, statm and
+// cmdline are opened once, kept, and read again from offset 0 (its folder kept too, for
+// the owner's fstat); the list is read from a fresh descriptor of /proc each pass, and the
+// processes are shared among as many threads as the probes start, a few at a time.
+class BareReader {
+ public:
+  explicit BareReader(std::vector<std::string> mounts) : mounts_(std::move(mounts)) {
+    proc_ = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~BareReader() {
+    for (auto& [pid, k] : kept_) Close(k);
+    if (proc_ >= 0) close(proc_);
+  }
+  void Pass() {
+    static char buf[65536];
+    g_sink += Slurp("/proc/stat", buf, sizeof buf);
+    g_sink += Slurp("/proc/meminfo", buf, sizeof buf);
+    g_sink += Slurp("/proc/diskstats", buf, sizeof buf);
+    ++round_;
+    rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    const size_t keepLimit = std::min<size_t>(static_cast<size_t>(rl.rlim_cur) / 4 / 4, 4096);
+    const int listFd = openat(proc_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fdopendir(listFd);
+    tasks_.clear();
+    while (const dirent* e = readdir(d)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      // Kept up to the probes' own limit; a process beyond it has its files opened anew.
+      const int pid = std::atoi(e->d_name);
+      auto it = kept_.find(pid);
+      if (it == kept_.end() && kept_.size() < keepLimit) it = kept_.emplace(pid, Kept{}).first;
+      Kept* k = &once_[tasks_.size() % once_.size()];
+      if (it != kept_.end()) {
+        k = &it->second;
+        k->round = round_;
+      }
+      tasks_.push_back({k, e->d_name, it != kept_.end()});
+    }
+    closedir(d);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> sink{0};
+    const auto work = [&] {
+      for (;;) {
+        const size_t from = next.fetch_add(kPerTake, std::memory_order_relaxed);
+        if (from >= tasks_.size()) return;
+        for (size_t i = from; i < std::min(from + kPerTake, tasks_.size()); ++i) sink += ReadOne(tasks_[i]);
+      }
+    };
+    const size_t hw = std::max<size_t>(1, std::thread::hardware_concurrency() / 2);
+    const size_t workers = std::clamp<size_t>(tasks_.size() / kPerWorker, 1, std::min(hw, kMaxWorkers));
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    g_sink += sink.load();
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      if (it->second.round == round_) {
+        ++it;
+        continue;
+      }
+      Close(it->second);
+      it = kept_.erase(it);
+    }
+    for (const std::string& m : mounts_) {
+      struct statvfs v {};
+      statvfs(m.c_str(), &v);
+      g_sink += v.f_blocks;
+    }
+  }
+
+ private:
+  // As the probes share them out (the process reader's own numbers).
+  static constexpr size_t kPerWorker = 128, kMaxWorkers = 4, kPerTake = 8;
+  struct Kept {
+    int folder = -1, stat = -1, statm = -1, cmdline = -1;
+    long round = 0;
+  };
+  struct Task {
+    Kept* kept;
+    std::string name;
+    bool keep;
+  };
+  static void Close(Kept& k) {
+    for (int* fd : {&k.folder, &k.stat, &k.statm, &k.cmdline})
+      if (*fd >= 0) close(*fd), *fd = -1;
+  }
+  size_t File(int& fd, const std::string& name, const char* file, char* buf, size_t cap) const {
+    if (fd < 0) fd = openat(proc_, (name + "/" + file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = pread(fd, buf, cap, 0);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  size_t ReadOne(Task& t) const {
+    char buf[2048];
+    Kept& k = *t.kept;
+    size_t got = File(k.stat, t.name, "stat", buf, sizeof buf - 1);
+    if (k.folder < 0) k.folder = openat(proc_, t.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (k.folder >= 0) fstat(k.folder, &st);
+    got += st.st_uid;
+    got += File(k.statm, t.name, "statm", buf, sizeof buf - 1);
+    got += File(k.cmdline, t.name, "cmdline", buf, 256);
+    if (!t.keep) Close(k);
+    return got;
+  }
+  std::vector<std::string> mounts_;
+  int proc_ = -1;
+  long round_ = 0;
+  std::map<int, Kept> kept_;
+  std::vector<Kept> once_ = std::vector<Kept>(4096);  // the files of a process not kept, closed after the read
+  std::vector<Task> tasks_;
+};
 
 bool OurPass(TNUV_OSCONTEXT* c) {
   TNUV_OSSNAPSHOT* s = nullptr;
@@ -306,7 +425,7 @@ int main(int argc, char** argv) {
   const size_t processes = first->processes.size();
   TNUV_OSFreeSnapshot(first);
 
-  double ours = 0, floor = 0;
+  double ours = 0, floor = 0, bare = 0, oursBare = 0;
   bool ok = true;
   for (int b = 0; b < blocks; ++b) {
     ours += Block([&] { ok = OurPass(ctx) && ok; }, minCpu);
@@ -314,6 +433,19 @@ int main(int argc, char** argv) {
   }
   ours /= blocks;
   floor /= blocks;
+  {
+    // A B B A against the bare reader, each side with its descriptors kept from its first pass.
+    BareReader reader(mounts);
+    reader.Pass();
+    for (int b = 0; b < blocks / 2; ++b) {
+      oursBare += Block([&] { ok = OurPass(ctx) && ok; }, minCpu);
+      bare += Block([&] { reader.Pass(); }, minCpu);
+      bare += Block([&] { reader.Pass(); }, minCpu);
+      oursBare += Block([&] { ok = OurPass(ctx) && ok; }, minCpu);
+    }
+    oursBare /= blocks / 2 * 2;
+    bare /= blocks / 2 * 2;
+  }
 
   double pass = 0, passFloor = 0;
   {
@@ -342,6 +474,9 @@ int main(int argc, char** argv) {
   std::printf("figure: nuv_snapshot_cpu %.1f us\n", ours * 1e6);
   std::printf("figure: nuv_floor_cpu %.1f us\n", floor * 1e6);
   std::printf("ratio: nuv_snapshot_cpu_vs_floor %.3f\n", floor / ours);
+  std::printf("figure: nuv_snapshot_cpu_beside_bare_reader %.1f us\n", oursBare * 1e6);
+  std::printf("figure: bare_reader_cpu %.1f us\n", bare * 1e6);
+  std::printf("ratio: nuv_snapshot_vs_bare_reader %.3f (goal >= 0.9)\n", bare / oursBare);
   std::printf("figure: nuv_pass_cpu %.1f us\n", pass * 1e6);
   std::printf("figure: nuv_pass_floor_cpu %.1f us\n", passFloor * 1e6);
   std::printf("ratio: nuv_pass_cpu_vs_floor %.3f\n", passFloor / pass);

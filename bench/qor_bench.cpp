@@ -5,8 +5,7 @@
 // sessions uses, beside the bare floor of the same wait.
 //
 // Fair terms: the relay's sockets get the server's socket options (buffer sizes, keep-alive,
-// linger; no TCP_NODELAY, which the server does not set either, so that the kernel merges
-// the small sends of both alike), it waits on one epoll set as the server does, holds as
+// linger, TCP_NODELAY), it waits on one epoll set as the server does, holds as
 // many idle connections as the server has idle sessions, and sends each frame with its own
 // call as the server sends each message. Server and relay take turns in blocks of at least half a second (A B B A
 // in each round) and each ratio is the median of the rounds' paired ratios; the round trip
@@ -17,7 +16,10 @@
 // once against a password stored with the default 20,000 PBKDF2 iterations, with the
 // round trips of another session meanwhile; the reference is the same number of threads as
 // the server's password checkers doing the same checks back to back in this process.
-//   qor_bench [--quick]
+// And, with three servers where the first logs in to the other two, the round trip of a
+// command sent through a virtual login to the second against the same command answered
+// by the first (p50, A B B A blocks).
+//   qor_bench [--quick] [--forward]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,6 +148,7 @@ void ServerSocketOptions(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 [[noreturn]] void RelayMain(int portPipe) {
@@ -182,6 +186,8 @@ void ServerSocketOptions(int fd) {
           if (c >= 0) close(c);
           continue;
         }
+        const int on = 1;
+        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         conns[static_cast<size_t>(c)] = std::make_unique<Conn>();
         epoll_event cev{};
         cev.events = EPOLLIN;
@@ -223,7 +229,9 @@ void ServerSocketOptions(int fd) {
 // ---- The server in a temporary installation tree ---------------------------------------
 class Server {
  public:
-  Server() {
+  // extra adds settings to the configuration before the server starts.
+  explicit Server(const std::string& name = "QORB", int32_t id = kQorId,
+                  const std::function<void(HCFG)>& extra = {}) {
     char templ[] = "/tmp/qor_bench_XXXXXX";
     root_ = mkdtemp(templ);
     for (const char* d : {"bin", "cfg", "log", "reg", "units"}) fs::create_directories(root_ + "/" + d);
@@ -239,11 +247,12 @@ class Server {
     const auto num = [&](const char* parent, const char* key, int32_t v) { TSL_CfgWrite(h, parent, key, T_LONG, 4, &v); };
     num("LOGFILE/DEFAULT", "LOGGING", 1);
     str("LOGFILE/DEFAULT", "PATH", "../log");
-    str("QOR_INFO", "QorName", "QORB");
-    num("QOR_INFO", "QorID", kQorId);
+    str("QOR_INFO", "QorName", name);
+    num("QOR_INFO", "QorID", id);
     num("QOR_INFO", "BCastFreq", 0);
     num("QOR_INFO", "MaxWaitForLogin", 3600);
     str("LISTENERS/CONN01", "ConnectString", "SOCKET,STREAM,SERVER,127.0.0.1,0");
+    if (extra) extra(h);
     TSL_CfgClose(h);
     std::string generated, error;
     TQOR_SetupAdmin((root_ + "/bin/QorSec").c_str(), &generated, &error);
@@ -580,10 +589,87 @@ int LoginFigures(int rounds) {
   return 0;
 }
 
+// Three servers, the first logging in to the other two at its start: the round trip of a
+// command sent by a client of the first through its virtual login to the second (answered
+// there, with an error status) against the same command answered by the first itself.
+int ForwardFigures(int rounds) {
+  constexpr const char* kSecret = "bench-Q2Q-secret";
+  const auto q2q = [&](HCFG h) {
+    TSL_CfgWrite(h, "QOR_INFO", "Qor2QorSecret", T_STRING, static_cast<long>(std::strlen(kSecret) + 1), kSecret);
+  };
+  Server b("QORF2", kQorId + 1, q2q), c("QORF3", kQorId + 2, q2q);
+  if (!b.Start(ServerProgram()) || !c.Start(ServerProgram())) {
+    std::fprintf(stderr, "qor_bench: the forwarding servers did not start\n");
+    return 1;
+  }
+  Server a("QORF1", kQorId, [&](HCFG h) {
+    q2q(h);
+    const std::pair<const char*, const Server*> peers[] = {{"QORF2", &b}, {"QORF3", &c}};
+    for (int i = 0; i < 2; ++i) {
+      const std::string key = std::string("QORS/") + peers[i].first;
+      const int32_t on = 1, id = kQorId + 1 + i;
+      const std::string cs = "SOCKET,STREAM,CLIENT,127.0.0.1," + std::to_string(peers[i].second->port());
+      TSL_CfgWrite(h, key.c_str(), "AutoLogin", T_LONG, 4, &on);
+      TSL_CfgWrite(h, key.c_str(), "QorID", T_LONG, 4, &id);
+      TSL_CfgWrite(h, key.c_str(), "ConnectString", T_STRING, static_cast<long>(cs.size() + 1), cs.c_str());
+    }
+  });
+  if (!a.Start(ServerProgram())) {
+    std::fprintf(stderr, "qor_bench: the first forwarding server did not start\n");
+    return 1;
+  }
+  const int fd = Dial(a.port());
+  Reader r(fd);
+  if (Login(fd, r) < 0) {
+    std::fprintf(stderr, "qor_bench: login to the first forwarding server failed\n");
+    return 1;
+  }
+  // The first server's logins to the others run after its start: ask until one is there.
+  const std::string vlogin = std::string("VLOGINTO QORF2 ADMIN ") + kPassword;
+  const std::string vloginFrame = Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, vlogin.c_str(),
+                                       static_cast<long>(vlogin.size() + 1));
+  bool in = false;
+  for (const auto t0 = Clock::now(); !in && bench::Since(t0) < 30;) {
+    if (!WriteAll(fd, vloginFrame.data(), vloginFrame.size())) break;
+    const std::string reply = r.Next();
+    if (reply.empty()) break;
+    in = reply.find("OK!") != std::string::npos;
+    if (!in) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!in) {
+    std::fprintf(stderr, "qor_bench: no virtual login to the second forwarding server\n");
+    close(fd);
+    return 1;
+  }
+  const char command[] = "NOSUCHCOMMAND";
+  const std::string local = Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId, 0, 0}}, command, sizeof command);
+  const std::string remote = Wire(TMSG_TYPE_COMMAND, TMSG_TRIPLE{{kQorId + 1, 0, 0}}, command, sizeof command);
+  bench::Paired p50(2);
+  double f99 = 0;
+  for (int round = 0; round < rounds; ++round) {
+    double f = 0, l = 0;
+    for (int side : {0, 1, 1, 0}) {
+      const std::vector<double> us = RoundTrips(fd, side == 0 ? remote : local);
+      (side == 0 ? f : l) += Pct(us, 0.5) / 2;
+      if (side == 0) f99 = std::max(f99, Pct(us, 0.99));
+    }
+    p50.rates[0].push_back(1 / f);
+    p50.rates[1].push_back(1 / l);
+  }
+  std::printf("figure: qor_forward_rtt_p50 %.1f us (3 servers, through a virtual login)\n", 1 / p50.Rate(0));
+  std::printf("figure: qor_forward_rtt_p99_worst_block %.1f us\n", f99);
+  std::printf("figure: qor_local_rtt_p50 %.1f us\n", 1 / p50.Rate(1));
+  std::printf("ratio: qor_forward_rtt_p50_vs_local %.3f (goal >= 0.3)\n", p50.Ratio(0, 1));
+  std::fflush(stdout);
+  close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::Args args;
+  args.flags = {"--forward"};  // the forwarding figures alone
   args.Parse(argc, argv);
   const int rounds = args.quick ? 1 : kRounds;
   signal(SIGPIPE, SIG_IGN);
@@ -592,6 +678,12 @@ int main(int argc, char** argv) {
   rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 8192);
   setrlimit(RLIMIT_NOFILE, &rl);
 
+  if (args.Flag("--forward")) {
+    TSL_InitLocks();
+    TSEC_SetHashIterations(1000);
+    std::printf("blocks of %.2f s, %d rounds\n", bench::BlockSeconds(), rounds);
+    return ForwardFigures(rounds);
+  }
   // The relay is forked before any thread exists.
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return 1;
@@ -777,6 +869,7 @@ int main(int argc, char** argv) {
   extra.clear();
   if (ChurnFigures(args.quick) != 0) return fail("the churn figures failed");
   if (LoginFigures(rounds) != 0) return fail("the login figures failed");
+  if (ForwardFigures(rounds) != 0) return fail("the forwarding figures failed");
   kill(relay, SIGKILL);
   waitpid(relay, nullptr, 0);
   return 0;

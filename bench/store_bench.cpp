@@ -1,6 +1,7 @@
-// The data store against SQLite in WAL mode with synchronous=NORMAL, on the same records
-// in the same run. Both sides hand every record to the operating system before the append
-// returns (no sync): it survives a killed process, not a power cut.
+// The data store against SQLite in WAL mode with synchronous=OFF, on the same records in
+// the same run. Both sides hand every record to the operating system before the append
+// returns and neither syncs: it survives a killed process, not a power cut. Every figure
+// comes from rounds of A B B A blocks, each ratio the median of the rounds' ratios.
 //
 // A record is a disk-like collection: a descriptive block of 20 rows (stored once per
 // partition) and a changing block of 20 rows x 48 bytes, keyed by its time and by a disk
@@ -28,9 +29,11 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "store/tcatalog.h"
 #include "store/tstore.h"
 #include "tsl/result.h"
@@ -239,7 +242,7 @@ class Sqlite {
     fs::create_directories(dir_);
     if (sqlite3_open(file_.c_str(), &db_) != SQLITE_OK) Fail("sqlite open");
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA synchronous=OFF");  // the store does not sync either
     if (create) {
       Exec("CREATE TABLE statics(part INTEGER PRIMARY KEY, data BLOB)");
       Exec("CREATE TABLE records(time INTEGER, key INTEGER, part INTEGER, data BLOB)");
@@ -340,10 +343,6 @@ class Sqlite {
 
 // ---- The measurement ----
 
-struct Pair {
-  double ours = 0, theirs = 0;  // seconds
-};
-
 // A process that reads random ranges of the first `records` records until it is stopped.
 template <class Side>
 pid_t StartReader(const std::string& dir, long records, uint32_t seed) {
@@ -389,18 +388,33 @@ int main(int argc, char** argv) {
   ours.Create();
   theirs.Open(true);
 
-  // Appends, in alternating blocks.
-  constexpr int kBlocks = 4;
-  Pair append;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = records * b / kBlocks, to = records * (b + 1) / kBlocks;
-    auto t = Clock::now();
-    for (long r = from; r < to; ++r) ours.Append(r, r == 0);
-    append.ours += Seconds(t);
-    t = Clock::now();
-    for (long r = from; r < to; ++r) theirs.Append(r, r == 0);
-    append.theirs += Seconds(t);
-  }
+  // Each measurement takes rounds of A B B A blocks (ours, SQLite, SQLite, ours); a ratio is
+  // the median of the rounds' ratios. A side's blocks take the next share of the work each,
+  // so that appends go on where its last block ended.
+  constexpr int kRounds = 5;
+  constexpr int kBlocks = 2 * kRounds;  // blocks of each side
+  // side(block, from, to) does the work of items [from, to) and gives its rate.
+  const auto measure = [&](bench::Paired& p, long total, auto&& oursSide, auto&& theirsSide) {
+    int blocks[2] = {0, 0};
+    const auto block = [&](int s, auto&& side) {
+      const int b = blocks[s]++;
+      return side(b, total * b / kBlocks, total * (b + 1) / kBlocks);
+    };
+    bench::AbbaRounds(p, 0, 1, kRounds, [&] { return block(0, oursSide); }, [&] { return block(1, theirsSide); });
+  };
+  bench::Paired append(2), range(2), lookup(2), withReader(2);
+  measure(
+      append, records,
+      [&](int, long from, long to) {
+        const auto t = Clock::now();
+        for (long r = from; r < to; ++r) ours.Append(r, r == 0);
+        return double(to - from) / Seconds(t);
+      },
+      [&](int, long from, long to) {
+        const auto t = Clock::now();
+        for (long r = from; r < to; ++r) theirs.Append(r, r == 0);
+        return double(to - from) / Seconds(t);
+      });
 
   // Range reads and key look-ups, the same random choices on both sides.
   ours.OpenForReading();
@@ -408,66 +422,60 @@ int main(int argc, char** argv) {
   std::vector<int32_t> starts, keys;
   for (long i = 0; i < ranges; ++i) starts.push_back(TimeOf(long(rng() % uint32_t(records - kRange))));
   for (long i = 0; i < lookups; ++i) keys.push_back(int32_t(rng() % kKeys));
-  Pair range, lookup;
   long oursRows = 0, theirsRows = 0;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = ranges * b / kBlocks, to = ranges * (b + 1) / kBlocks;
-    auto t = Clock::now();
-    for (long i = from; i < to; ++i) oursRows += ours.ReadRange(starts[size_t(i)], kRange);
-    range.ours += Seconds(t);
-    t = Clock::now();
-    for (long i = from; i < to; ++i) theirsRows += theirs.ReadRange(starts[size_t(i)], kRange);
-    range.theirs += Seconds(t);
-  }
+  const auto reads = [&](long& rows, auto&& read, const std::vector<int32_t>& at) {
+    return [&rows, read, &at](int, long from, long to) {
+      long got = 0;
+      const auto t = Clock::now();
+      for (long i = from; i < to; ++i) got += read(at[size_t(i)]);
+      const double rate = double(got) / Seconds(t);
+      rows += got;
+      return rate;
+    };
+  };
+  measure(range, ranges, reads(oursRows, [&](int32_t s) { return ours.ReadRange(s, kRange); }, starts),
+          reads(theirsRows, [&](int32_t s) { return theirs.ReadRange(s, kRange); }, starts));
   if (oursRows != theirsRows || oursRows != ranges * kRange) Fail("range rows differ");
   oursRows = theirsRows = 0;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = lookups * b / kBlocks, to = lookups * (b + 1) / kBlocks;
-    auto t = Clock::now();
-    for (long i = from; i < to; ++i) oursRows += ours.Lookup(keys[size_t(i)]);
-    lookup.ours += Seconds(t);
-    t = Clock::now();
-    for (long i = from; i < to; ++i) theirsRows += theirs.Lookup(keys[size_t(i)]);
-    lookup.theirs += Seconds(t);
-  }
+  measure(lookup, lookups, reads(oursRows, [&](int32_t k) { return ours.Lookup(k); }, keys),
+          reads(theirsRows, [&](int32_t k) { return theirs.Lookup(k); }, keys));
   if (oursRows != theirsRows) Fail("look-up rows differ");
-  const long lookupRows = oursRows;
   ours.CloseReading();
 
   // The same appends again while another process reads ranges of the same store.
-  Pair withReader;
-  for (int b = 0; b < kBlocks; ++b) {
-    const long from = records + records * b / kBlocks, to = records + records * (b + 1) / kBlocks;
-    pid_t reader = StartReader<Ours>(oursDir, records, 7u + unsigned(b));
-    auto t = Clock::now();
-    for (long r = from; r < to; ++r) ours.Append(r, false);
-    withReader.ours += Seconds(t);
-    StopReader(reader);
-    reader = StartReader<Sqlite>(theirsDir, records, 7u + unsigned(b));
-    t = Clock::now();
-    for (long r = from; r < to; ++r) theirs.Append(r, false);
-    withReader.theirs += Seconds(t);
-    StopReader(reader);
-  }
+  const auto appendsWithReader = [&](auto& side, auto startReader) {
+    return [&side, startReader, records](int b, long from, long to) {
+      const pid_t reader = startReader(7u + unsigned(b));
+      const auto t = Clock::now();
+      for (long r = records + from; r < records + to; ++r) side.Append(r, false);
+      const double rate = double(to - from) / Seconds(t);
+      StopReader(reader);
+      return rate;
+    };
+  };
+  measure(withReader, records,
+          appendsWithReader(ours, [&](unsigned seed) { return StartReader<Ours>(oursDir, records, seed); }),
+          appendsWithReader(theirs, [&](unsigned seed) { return StartReader<Sqlite>(theirsDir, records, seed); }));
 
   ours.Close();
   const long oursBytes = ours.Bytes(), theirsBytes = theirs.Bytes();
   theirs.Close();
 
-  std::printf("figure: store_append %.0f records/s\n", double(records) / append.ours);
-  std::printf("figure: sqlite_wal_append %.0f records/s\n", double(records) / append.theirs);
-  std::printf("figure: store_range_read %.0f records/s\n", double(ranges * kRange) / range.ours);
-  std::printf("figure: sqlite_wal_range_read %.0f records/s\n", double(ranges * kRange) / range.theirs);
-  std::printf("figure: store_key_lookup %.0f records/s\n", double(lookupRows) / lookup.ours);
-  std::printf("figure: sqlite_wal_key_lookup %.0f records/s\n", double(lookupRows) / lookup.theirs);
-  std::printf("figure: store_append_with_reader %.0f records/s\n", double(records) / withReader.ours);
-  std::printf("figure: sqlite_wal_append_with_reader %.0f records/s\n", double(records) / withReader.theirs);
+  std::printf("%d rounds of A B B A blocks; SQLite in WAL mode with synchronous=OFF (neither side syncs)\n", kRounds);
+  std::printf("figure: store_append %.0f records/s\n", append.Rate(0));
+  std::printf("figure: sqlite_wal_append %.0f records/s\n", append.Rate(1));
+  std::printf("figure: store_range_read %.0f records/s\n", range.Rate(0));
+  std::printf("figure: sqlite_wal_range_read %.0f records/s\n", range.Rate(1));
+  std::printf("figure: store_key_lookup %.0f records/s\n", lookup.Rate(0));
+  std::printf("figure: sqlite_wal_key_lookup %.0f records/s\n", lookup.Rate(1));
+  std::printf("figure: store_append_with_reader %.0f records/s\n", withReader.Rate(0));
+  std::printf("figure: sqlite_wal_append_with_reader %.0f records/s\n", withReader.Rate(1));
   std::printf("figure: store_bytes %ld bytes\n", oursBytes);
   std::printf("figure: sqlite_wal_bytes %ld bytes\n", theirsBytes);
-  std::printf("ratio: store_append_vs_sqlite_wal %.3f\n", append.theirs / append.ours);
-  std::printf("ratio: store_range_read_vs_sqlite_wal %.3f\n", range.theirs / range.ours);
-  std::printf("ratio: store_key_lookup_vs_sqlite_wal %.3f\n", lookup.theirs / lookup.ours);
-  std::printf("ratio: store_append_with_reader_vs_sqlite_wal %.3f\n", withReader.theirs / withReader.ours);
+  std::printf("ratio: store_append_vs_sqlite_wal %.3f\n", append.Ratio(0, 1));
+  std::printf("ratio: store_range_read_vs_sqlite_wal %.3f\n", range.Ratio(0, 1));
+  std::printf("ratio: store_key_lookup_vs_sqlite_wal %.3f (goal >= 0.5)\n", lookup.Ratio(0, 1));
+  std::printf("ratio: store_append_with_reader_vs_sqlite_wal %.3f\n", withReader.Ratio(0, 1));
   std::printf("ratio: store_size_vs_sqlite_wal %.3f\n", double(theirsBytes) / double(oursBytes));
   std::error_code ec;
   fs::remove_all(root, ec);

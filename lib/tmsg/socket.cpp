@@ -479,6 +479,9 @@ int OpenSkt(TIPC_HANDLE* h) {
     linger lg{0, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
     setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    // Every frame goes out in one call, so nothing is gained by holding a small one back
+    // for the peer's delayed acknowledgement; a forwarded request would wait 40 ms for it.
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     int size = kSocketBuffer;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -678,6 +681,9 @@ long ListenSkt(TIPC_HANDLE* h, std::unique_ptr<TIPC_HANDLE>* out, long timeoutMs
   n->fd = fd;
   n->open = true;
   n->connected = true;
+  // Set on the accepted side too, not left to what the kernel copies from the listener.
+  const int nodelay = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
   if (SetAddrInfoSkt(n.get(), 0) != 0) {
     CloseSkt(n.get());
     TSL_PushStatus(3135090, -1, 0, "Error setting peer addr!");

@@ -48,7 +48,9 @@ TRESULT* tstore::ReadRecord(TPARTITION* p, long offset, long fn) {
   if (p->readLocked && p->aheadStart >= 0 && start >= p->aheadStart &&
       end <= p->aheadStart + static_cast<long>(p->ahead.size())) {
     base = p->ahead.data() + (start - p->aheadStart);
-  } else if (p->readLocked && p->lastRead >= 0 && offset > p->lastRead) {
+  } else if (p->readLocked && p->lastRead >= 0 && offset > p->lastRead && offset - p->lastRead <= kReadAheadBytes) {
+    // Only a walk that goes on close behind the last record reads ahead: one that jumps
+    // far (a key's records, spread over the file) would read 64 KiB for every record.
     const long to = std::max(end, std::min(p->fileSize, end + kReadAheadBytes));
     p->ahead.resize(static_cast<size_t>(to - start));
     p->aheadStart = start;

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -199,6 +200,17 @@ TEST_F(StreamPair, PayloadsFromOneByteToSeveralMiB) {
       reader.join();
       EXPECT_EQ(got, payload);
     }
+  }
+}
+
+// Each frame leaves in one call, so neither end may hold a small one back for the peer's
+// delayed acknowledgement (a request forwarded through another server waited 40 ms).
+TEST_F(StreamPair, BothEndsSendSmallFramesWithoutDelay) {
+  for (HTIPC h : {p_.client, p_.server}) {
+    int on = 0;
+    socklen_t len = sizeof on;
+    ASSERT_EQ(getsockopt(TIPC_GetDescriptor(h), IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+    EXPECT_NE(on, 0) << (h == p_.client ? "connecting end" : "accepted end");
   }
 }
 
