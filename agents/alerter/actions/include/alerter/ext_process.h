@@ -59,6 +59,9 @@ TPIPE* TPIPE_createAnonymous();
 // waitSeconds: how long a listener whose queue is full is waited for (-1 five seconds, -2
 // without limit).
 TPIPE* TPIPE_openNamedClient(const char* socketPath, long waitSeconds);
+// The same without the status stack, for a worker thread: on failure NULL, with the site of
+// the failure (as openNamedClient reports it) and its text.
+TPIPE* TPIPE_connectNamed(const char* socketPath, long waitSeconds, long* site, std::string* why);
 int TPIPE_write(TPIPE* pipe, const char* data, long length, int flush);  // 0, -2 bad or broken, -1
 TPIPE_READ* TPIPE_startReader(TPIPE* pipe, char* buffer, long size);
 // 1 running, 2 data read (NUL-terminated in the buffer), 0 stopped, -1 bad arguments, -2
