@@ -42,6 +42,7 @@ struct TPIPE {
   int childOut = -1;
   bool socket = false;
   bool broken = false;
+  bool closeWhenDrained = false;  // the write end closes once pending is handed on
   std::string pending;  // written data the other side has not taken yet
   int64_t lastProgressMs = 0;
   std::string name;
@@ -53,8 +54,24 @@ struct TPIPE {
     CloseFd(&readFd);
   }
 
+  void CloseWriteEnd() {
+    closeWhenDrained = false;
+    if (writeFd != readFd) {
+      CloseFd(&writeFd);
+    } else if (writeFd >= 0) {
+      // The socket stays for reading; the other side sees the end of the input.
+      shutdown(writeFd, SHUT_WR);
+    }
+  }
+
   // Hands on what waits; false once the pipe cannot take it any more.
   bool Pump() {
+    const bool ok = PumpOnce();
+    if (closeWhenDrained && pending.empty()) CloseWriteEnd();
+    return ok;
+  }
+
+  bool PumpOnce() {
     while (!pending.empty() && writeFd >= 0) {
       const ssize_t n = socket ? send(writeFd, pending.data(), pending.size(), MSG_NOSIGNAL)
                                : write(writeFd, pending.data(), pending.size());
@@ -274,12 +291,14 @@ int TPIPE_closeWriteEnd(TPIPE* pipe, long seconds) {
     struct pollfd p {pipe->writeFd, POLLOUT, 0};
     poll(&p, 1, static_cast<int>(left > 100 ? 100 : left));
   }
-  if (pipe->writeFd != pipe->readFd) {
-    CloseFd(&pipe->writeFd);
-  } else {
-    // The socket stays for reading; the other side sees the end of the input.
-    shutdown(pipe->writeFd, SHUT_WR);
-  }
+  pipe->CloseWriteEnd();
+  return 0;
+}
+
+int TPIPE_closeWriteEndWhenDrained(TPIPE* pipe) {
+  if (pipe == nullptr || pipe->writeFd < 0) return -2;
+  pipe->closeWhenDrained = true;
+  pipe->Pump();
   return 0;
 }
 

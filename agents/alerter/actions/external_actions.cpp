@@ -387,7 +387,8 @@ int KillEntry(ALERTSTRUCT* alert, Work& w) {
   if (w.pipe != nullptr) {
     TakeRead(w);
     TPIPE_stopReader(&w.read);
-    TPIPE_destroy(&w.pipe, 20);
+    // Input the entry's peer has not taken by now it never will.
+    TPIPE_destroy(&w.pipe, 0);
   }
   if (w.settings.interface != TALERTER_INTERFACE_NAMEDPIPE && w.proc != nullptr && TPROC_kill(w.proc) != 0) {
     TSL_PushStatus(Loc(540, 10), -1, 0, "Process could not be killed.");
@@ -428,7 +429,8 @@ void UpdateStatus(ALERTSTRUCT* alert, Work& w) {
       w.state = code == 0 ? TALERTER_COMPLETE : TALERTER_CANCELLED;
       if (w.pipe != nullptr) {
         Drain(w);
-        TPIPE_destroy(&w.pipe, 20);
+        // The program has ended: what it left of its input goes with it.
+        TPIPE_destroy(&w.pipe, 0);
       }
       return;
     }
@@ -822,7 +824,9 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
         TSL_PrintStatusToLog(alert->log, 2, 1);
       }
       if (w.read == nullptr) StartRead(alert, w, Loc(450, 130));
-      if (w.settings.multiple != 0 && TPIPE_closeWriteEnd(w.pipe, 20) != 0) {
+      // A program that is slow to take its input holds up no one else: the loop's reads hand
+      // on the rest and close the input after it.
+      if (w.settings.multiple != 0 && TPIPE_closeWriteEndWhenDrained(w.pipe) != 0) {
         TSL_PushStatus(Loc(450, 140), -1, 0, "Unable to close write end of anonymous pipe (%s)", w.shown);
         TSL_PrintStatusToLog(alert->log, 2, 1);
       }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +151,19 @@ class StalledPeer : public ::testing::Test {
     q_.tree.Long("ALERTER/ACTIONTYPES/BUSYPIPE", "MULTIPLE", 1);
     q_.Handler("S3.*.PIPE", "BUSYPIPE", "");
     q_.tree.String("ALERTER/EVENTACTIONS/S3.*.PIPE/ACTIONS/1", "FORMAT", "{@EVENT_TEXT@}");
+    // A program that never reads its input, handed more than a pipe holds.
+    const std::string deaf = "ALERTER/ACTIONTYPES/DEAF";
+    q_.tree.Long(deaf, "INTERFACE", TALERTER_INTERFACE_EXTERNAL_STANDARD);
+    q_.tree.Long(deaf, "IPC", TALERTER_IPC_ANONYMOUS_PIPE);
+    q_.tree.String(deaf, "CMDLINE", "sleep 300");
+    q_.tree.String(deaf, "INTEMPL", "BIG");
+    q_.tree.Long(deaf, "TIMEOUT", 5);
+    q_.tree.Long(deaf, "MULTIPLE", 1);
+    q_.tree.Long("Alerter/Templates/input/BIG", "SOURCETYPE", 2);
+    q_.tree.String("Alerter/Templates/input/BIG", "SOURCEDATA", "{big.txt}");
+    std::filesystem::create_directories(q_.tree.root() + "/template/input");
+    std::ofstream(q_.tree.root() + "/template/input/big.txt") << std::string(512 * 1024, 'x');
+    q_.Handler("S4.*.DEAF", "DEAF", "");
     ASSERT_TRUE(q_.Start()) << q_.tree.Log("QOR") << q_.Log();
     pid_ = q_.server.AgentPid("ALERTER");
     ASSERT_GT(pid_, 0);
@@ -214,6 +228,20 @@ TEST_F(StalledPeer, ABusyNamedPipeLeavesAnotherEventsTrapOnTime) {
   ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "Unable to create a named pipe (busy)", 60000)) << q_.Log();
   EXPECT_NE(q_.Log().find("Waited, but still could not open client side of named pipe (" + busy_.folder() + "/busy)."),
             std::string::npos)
+      << q_.Log();
+  EXPECT_EQ(q_.server.AgentPid("ALERTER", 1000), pid_);
+}
+
+TEST_F(StalledPeer, AProgramThatNeverReadsItsInputLeavesAnotherEventsTrapOnTime) {
+  q_.SendEvent("S4.DB1", "DEAF", "to a deaf program");
+  ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "- sleep: process", 60000)) << q_.Log();
+  const auto sent = Clock::now();
+  q_.SendEvent("S2.DB1", "FAST", "second");
+  const bool arrived = testkit::Eventually([&] { return trapd_.Traps().size() == 1; }, 1000, 10);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+  EXPECT_TRUE(arrived) << took << " ms\n" << q_.Log();
+  // Its time-out still ends the program, without a wait for the input it never took.
+  EXPECT_TRUE(q_.tree.WaitForLog("ALERTER", "Process (sleep 300) was killed because it timed out (5 seconds.)", 60000))
       << q_.Log();
   EXPECT_EQ(q_.server.AgentPid("ALERTER", 1000), pid_);
 }

@@ -72,6 +72,9 @@ long TPIPE_readCount(const TPIPE_READ* read);
 long TPIPE_stopReader(TPIPE_READ** read);
 int TPIPE_isAlive(TPIPE* pipe);
 int TPIPE_closeWriteEnd(TPIPE* pipe, long seconds);  // waits for pending writes; -2 none
+// The same without waiting: the write end closes once a later read or write has handed on
+// what is pending (or the other side has taken nothing for 20 s). -2 none.
+int TPIPE_closeWriteEndWhenDrained(TPIPE* pipe);
 int TPIPE_destroy(TPIPE** pipe, long seconds);
 // The descriptors the child gets (for TPROC_start): -1 when none.
 int TPIPE_childInput(const TPIPE* pipe);
