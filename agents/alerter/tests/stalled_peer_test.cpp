@@ -179,6 +179,15 @@ class StalledPeer : public ::testing::Test {
     return true;
   }
 
+  // While an action waits on its peer, another event's trap arrives at once.
+  void ExpectAnotherEventsTrapWithinASecond() {
+    const auto sent = Clock::now();
+    q_.SendEvent("S2.DB1", "FAST", "second");
+    const bool arrived = testkit::Eventually([&] { return trapd_.Traps().size() == 1; }, 1000, 10);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    EXPECT_TRUE(arrived) << took << " ms\n" << q_.Log();
+  }
+
   // Declared first, so that they outlive the alerter.
   SilentPeer silent_;
   BusyPipe busy_;
@@ -219,11 +228,7 @@ TEST_F(StalledPeer, ABusyNamedPipeLeavesAnotherEventsTrapOnTime) {
   ASSERT_TRUE(busy_.full());
   q_.SendEvent("S3.DB1", "PIPE", "to the busy pipe");
   ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "Incident 1 opened", 60000)) << q_.Log();
-  const auto sent = Clock::now();
-  q_.SendEvent("S2.DB1", "FAST", "second");
-  const bool arrived = testkit::Eventually([&] { return trapd_.Traps().size() == 1; }, 1000, 10);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-  EXPECT_TRUE(arrived) << took << " ms\n" << q_.Log();
+  ExpectAnotherEventsTrapWithinASecond();
   // The connect waited its ten seconds meanwhile, and its action failed as before.
   ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "Unable to create a named pipe (busy)", 60000)) << q_.Log();
   EXPECT_NE(q_.Log().find("Waited, but still could not open client side of named pipe (" + busy_.folder() + "/busy)."),
@@ -235,11 +240,7 @@ TEST_F(StalledPeer, ABusyNamedPipeLeavesAnotherEventsTrapOnTime) {
 TEST_F(StalledPeer, AProgramThatNeverReadsItsInputLeavesAnotherEventsTrapOnTime) {
   q_.SendEvent("S4.DB1", "DEAF", "to a deaf program");
   ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "- sleep: process", 60000)) << q_.Log();
-  const auto sent = Clock::now();
-  q_.SendEvent("S2.DB1", "FAST", "second");
-  const bool arrived = testkit::Eventually([&] { return trapd_.Traps().size() == 1; }, 1000, 10);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-  EXPECT_TRUE(arrived) << took << " ms\n" << q_.Log();
+  ExpectAnotherEventsTrapWithinASecond();
   // Its time-out still ends the program, without a wait for the input it never took.
   EXPECT_TRUE(q_.tree.WaitForLog("ALERTER", "Process (sleep 300) was killed because it timed out (5 seconds.)", 60000))
       << q_.Log();
