@@ -319,10 +319,7 @@ int TALERTER_ExecuteAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry) {
       };
     });
     if (!handed) {
-      // Every worker place is taken: the action waits for a later pass, and this was no try.
-      --entry->attempts;
-      if (entry->status == TALERTER_PENDINGRETRY) --entry->retries;
-      entry->timeNextRun = Now() + 1;
+      TALERTER_WaitForWorker(entry);
       return 0;
     }
     entry->status = TALERTER_DISPATCHED;

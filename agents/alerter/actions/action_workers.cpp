@@ -9,6 +9,7 @@
 
 #include "alerter/events.h"
 #include "alerter_internal.h"
+#include "tsl/clock.h"
 #include "tsl/log.h"
 #include "tsl/status.h"
 
@@ -96,6 +97,12 @@ std::vector<TALERTER_FINISHED> TALERTER_TakeFinishedJobs(ALERTSTRUCT* alert) {
   return out;
 }
 
+void TALERTER_WaitForWorker(TALERTER_ACTIONQ_ENTRY* entry) {
+  --entry->attempts;
+  if (entry->status == TALERTER_PENDINGRETRY) --entry->retries;
+  entry->timeNextRun = static_cast<int32_t>(TSL_ClockNow()) + 1;
+}
+
 void TALERTER_CollectJobs(ALERTSTRUCT* alert) {
   for (TALERTER_FINISHED& f : TALERTER_TakeFinishedJobs(alert)) {
     TSL_LLNODE* cursor = nullptr;
@@ -112,8 +119,14 @@ void TALERTER_CollectJobs(ALERTSTRUCT* alert) {
       continue;
     }
     if (held) e.status = TALERTER_DISPATCHED;
-    if (rc == 0) {
+    if (rc > 0) {
+      // Taken on by another part of the alerter (an external entry), which ends it.
+    } else if (rc == 0) {
       TALERTER_CloseAction(alert, &e, TALERTER_COMPLETE, nullptr);
+    } else if (rc < -1) {
+      TSL_PushStatus(Loc(40, 20), -1, 0, "Error dispatching ActionQ entry");
+      TSL_PrintStatusToLog(alert->log, 2, 1);
+      TALERTER_CloseAction(alert, &e, TALERTER_CANCELLED, nullptr);
     } else {
       TSL_PrintStatusToLog(alert->log, 2, 1);
       if (TALERTER_RetryAction(&e) != 0) {

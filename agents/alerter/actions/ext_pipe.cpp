@@ -42,6 +42,7 @@ struct TPIPE {
   int childOut = -1;
   bool socket = false;
   bool broken = false;
+  bool closeWhenDrained = false;  // the write end closes once pending is handed on
   std::string pending;  // written data the other side has not taken yet
   int64_t lastProgressMs = 0;
   std::string name;
@@ -53,8 +54,24 @@ struct TPIPE {
     CloseFd(&readFd);
   }
 
+  void CloseWriteEnd() {
+    closeWhenDrained = false;
+    if (writeFd != readFd) {
+      CloseFd(&writeFd);
+    } else if (writeFd >= 0) {
+      // The socket stays for reading; the other side sees the end of the input.
+      shutdown(writeFd, SHUT_WR);
+    }
+  }
+
   // Hands on what waits; false once the pipe cannot take it any more.
   bool Pump() {
+    const bool ok = PumpOnce();
+    if (closeWhenDrained && pending.empty()) CloseWriteEnd();
+    return ok;
+  }
+
+  bool PumpOnce() {
     while (!pending.empty() && writeFd >= 0) {
       const ssize_t n = socket ? send(writeFd, pending.data(), pending.size(), MSG_NOSIGNAL)
                                : write(writeFd, pending.data(), pending.size());
@@ -119,16 +136,17 @@ TPIPE* TPIPE_createAnonymous() {
   });
 }
 
-TPIPE* TPIPE_openNamedClient(const char* socketPath, long waitSeconds) {
-  return tsl::NoThrow(Loc(90, 10), "TPIPE_openNamedClient", static_cast<TPIPE*>(nullptr), [&]() -> TPIPE* {
+TPIPE* TPIPE_connectNamed(const char* socketPath, long waitSeconds, long* site, std::string* why) {
+  *site = 30;
+  try {
     const std::string name = socketPath != nullptr ? socketPath : "";
+    auto failed = [&](int err) {
+      *why = "Error opening client side of named pipe (" + name + "); rc=" + std::to_string(err);
+      return nullptr;
+    };
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (name.empty() || name.size() >= sizeof addr.sun_path) {
-      TSL_PushStatus(Loc(90, 30), -1, 0, "Error opening client side of named pipe (%s); rc=%ld", name,
-                     static_cast<long>(ENAMETOOLONG));
-      return nullptr;
-    }
+    if (name.empty() || name.size() >= sizeof addr.sun_path) return failed(ENAMETOOLONG);
     std::memcpy(addr.sun_path, name.data(), name.size());
     auto p = std::make_unique<TPIPE>();
     p->socket = true;
@@ -137,23 +155,16 @@ TPIPE* TPIPE_openNamedClient(const char* socketPath, long waitSeconds) {
     const int64_t start = NowMs();
     for (;;) {
       p->readFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      if (p->readFd < 0) {
-        TSL_PushStatus(Loc(90, 30), -1, 0, "Error opening client side of named pipe (%s); rc=%ld", name,
-                       static_cast<long>(errno));
-        return nullptr;
-      }
+      if (p->readFd < 0) return failed(errno);
       if (connect(p->readFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) break;
       const int err = errno;
       CloseFd(&p->readFd);
       // A listener whose queue is full refuses a non-blocking connect with EAGAIN: the
       // busy case, waited for.
-      if (err != EAGAIN) {
-        TSL_PushStatus(Loc(90, 30), -1, 0, "Error opening client side of named pipe (%s); rc=%ld", name,
-                       static_cast<long>(err));
-        return nullptr;
-      }
+      if (err != EAGAIN) return failed(err);
       if (limitMs >= 0 && NowMs() - start >= limitMs) {
-        TSL_PushStatus(Loc(90, 40), -1, 0, "Waited, but still could not open client side of named pipe (%s).", name);
+        *site = 40;
+        *why = "Waited, but still could not open client side of named pipe (" + name + ").";
         return nullptr;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -161,7 +172,19 @@ TPIPE* TPIPE_openNamedClient(const char* socketPath, long waitSeconds) {
     p->writeFd = p->readFd;
     p->lastProgressMs = NowMs();
     return p.release();
-  });
+  } catch (const std::exception&) {
+    *site = 10;
+    *why = "Out of memory in TPIPE_openNamedClient";
+    return nullptr;
+  }
+}
+
+TPIPE* TPIPE_openNamedClient(const char* socketPath, long waitSeconds) {
+  long site = 0;
+  std::string why;
+  TPIPE* pipe = TPIPE_connectNamed(socketPath, waitSeconds, &site, &why);
+  if (pipe == nullptr) TSL_PushStatus(Loc(90, site), -1, 0, "%s", why);
+  return pipe;
 }
 
 int TPIPE_write(TPIPE* pipe, const char* data, long length, int) {
@@ -268,12 +291,14 @@ int TPIPE_closeWriteEnd(TPIPE* pipe, long seconds) {
     struct pollfd p {pipe->writeFd, POLLOUT, 0};
     poll(&p, 1, static_cast<int>(left > 100 ? 100 : left));
   }
-  if (pipe->writeFd != pipe->readFd) {
-    CloseFd(&pipe->writeFd);
-  } else {
-    // The socket stays for reading; the other side sees the end of the input.
-    shutdown(pipe->writeFd, SHUT_WR);
-  }
+  pipe->CloseWriteEnd();
+  return 0;
+}
+
+int TPIPE_closeWriteEndWhenDrained(TPIPE* pipe) {
+  if (pipe == nullptr || pipe->writeFd < 0) return -2;
+  pipe->closeWhenDrained = true;
+  pipe->Pump();
   return 0;
 }
 

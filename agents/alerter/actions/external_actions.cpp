@@ -15,10 +15,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "alerter/action_authority.h"
 #include "alerter/action_data.h"
+#include "alerter/action_workers.h"
 #include "alerter/cleanup_file.h"
 #include "alerter/ext_process.h"
 #include "alerter/tmail_run.h"
@@ -76,6 +78,7 @@ struct TALERTER_EXTPROC_WORK {
   int32_t handed = 0;
   int32_t startTime = 0;  // 0: no time-out running
   int32_t state = 0;      // 0 in use, COMPLETE or CANCELLED once ended
+  bool connecting = false;  // a worker is connecting its named pipe
 
   TALERTER_EXTPROC_WORK() = default;
   TALERTER_EXTPROC_WORK(const TALERTER_EXTPROC_WORK&) = delete;
@@ -384,7 +387,8 @@ int KillEntry(ALERTSTRUCT* alert, Work& w) {
   if (w.pipe != nullptr) {
     TakeRead(w);
     TPIPE_stopReader(&w.read);
-    TPIPE_destroy(&w.pipe, 20);
+    // Input the entry's peer has not taken by now it never will.
+    TPIPE_destroy(&w.pipe, 0);
   }
   if (w.settings.interface != TALERTER_INTERFACE_NAMEDPIPE && w.proc != nullptr && TPROC_kill(w.proc) != 0) {
     TSL_PushStatus(Loc(540, 10), -1, 0, "Process could not be killed.");
@@ -425,7 +429,8 @@ void UpdateStatus(ALERTSTRUCT* alert, Work& w) {
       w.state = code == 0 ? TALERTER_COMPLETE : TALERTER_CANCELLED;
       if (w.pipe != nullptr) {
         Drain(w);
-        TPIPE_destroy(&w.pipe, 20);
+        // The program has ended: what it left of its input goes with it.
+        TPIPE_destroy(&w.pipe, 0);
       }
       return;
     }
@@ -514,6 +519,7 @@ int FreeEntry(ALERTSTRUCT* alert, TALERTER_EXTPROC& slot) {
 
 int PollEntry(ALERTSTRUCT* alert, TALERTER_EXTPROC& slot) {
   Work& w = *slot.work;
+  if (w.connecting) return 0;
   UpdateStatus(alert, w);
   if (!w.pending.empty()) {
     if (w.settings.ipc == TALERTER_IPC_FILE) {
@@ -607,6 +613,64 @@ int CancelAndFree(ALERTSTRUCT* alert, TALERTER_EXTPROC& slot, int result) {
   return result;
 }
 
+// A pipe a worker connected, closed if nobody takes it.
+struct HeldPipe {
+  TPIPE* pipe = nullptr;
+  HeldPipe() = default;
+  HeldPipe(const HeldPipe&) = delete;
+  HeldPipe& operator=(const HeldPipe&) = delete;
+  ~HeldPipe() { TPIPE_destroy(&pipe, 0); }
+};
+
+// Hands the connect of the entry's named pipe (which waits for a busy listener) to a worker;
+// a later pass writes the action's input, starts the read and puts the action on the entry.
+int ConnectLater(ALERTSTRUCT* alert, TALERTER_EXTPROC& slot, TALERTER_ACTIONQ_ENTRY* entry, const std::string& path) {
+  const std::weak_ptr<Work> weak = slot.work;
+  const int32_t id = entry->actionId;
+  const std::string input = slot.work->input;
+  const bool handed = TALERTER_SubmitJob(alert, id, [alert, weak, path, id, input]() -> TALERTER_OUTCOME {
+    auto held = std::make_shared<HeldPipe>();
+    auto why = std::make_shared<std::string>();
+    long site = 0;
+    held->pipe = TPIPE_connectNamed(path.c_str(), 10, &site, why.get());
+    return [alert, weak, id, input, held, why, site]() -> int {
+      const std::shared_ptr<Work> w = weak.lock();
+      if (!w || w->Ended()) {
+        TSL_PushStatus(Loc(450, 150), -1, 0, "Named pipe entry of action %ld ended while it connected",
+                       static_cast<long>(id));
+        return -2;
+      }
+      w->connecting = false;
+      if (held->pipe == nullptr) {
+        TSL_PushStatus(Loc(90, site), -1, 0, "%s", *why);
+        TSL_PushStatus(Loc(450, 150), -1, 0, "Unable to create a named pipe (%s)", w->shown);
+        for (TALERTER_EXTPROC& s : alert->extProcs)
+          if (s.work == w) return CancelAndFree(alert, s, -2);
+        return -2;
+      }
+      w->pipe = std::exchange(held->pipe, nullptr);
+      w->startTime = Now();
+      if (!input.empty() && TPIPE_write(w->pipe, input.data(), static_cast<long>(input.size()), 0) != 0) {
+        TSL_PushStatus(Loc(450, 160), -1, 0, "Unable to write to named pipe (%s).", w->shown);
+        TSL_PrintStatusToLog(alert->log, 2, 1);
+      }
+      if (w->read == nullptr) StartRead(alert, *w, Loc(450, 170));
+      w->pending.push_back(id);
+      ++w->handed;
+      return 1;
+    };
+  });
+  if (!handed) {
+    slot.work->state = TALERTER_CANCELLED;
+    FreeEntry(alert, slot);
+    TALERTER_WaitForWorker(entry);
+    return 0;
+  }
+  slot.work->connecting = true;
+  entry->status = TALERTER_DISPATCHED;
+  return 0;
+}
+
 }  // namespace
 
 int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry) {
@@ -637,6 +701,11 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
     }
     TALERTER_EXTPROC& slot = alert->extProcs[static_cast<size_t>(index)];
     Work& w = *slot.work;
+    if (w.connecting) {
+      // The entry's pipe is still being connected: the action waits for a later pass.
+      TALERTER_WaitForWorker(entry);
+      return 0;
+    }
     w.shown = w.NamedPipe() ? w.settings.pipeName : w.settings.cmdLine;
     const int32_t iface = w.settings.interface;
     if (iface != TALERTER_INTERFACE_EXTERNAL_STANDARD && iface != TALERTER_INTERFACE_EXTERNAL_COMMAND &&
@@ -706,6 +775,7 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
       TSL_LogWrite(alert->log, 2, "%s: process %ld started", title, static_cast<long>(TPROC_getPid(w.proc)));
     };
 
+    std::string connectTo;  // a named pipe to connect off the loop
     if (w.settings.ipc == TALERTER_IPC_FILE) {
       if (w.settings.inPath[0] != '\0') {
         int fd = -1;
@@ -754,25 +824,25 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
         TSL_PrintStatusToLog(alert->log, 2, 1);
       }
       if (w.read == nullptr) StartRead(alert, w, Loc(450, 130));
-      if (w.settings.multiple != 0 && TPIPE_closeWriteEnd(w.pipe, 20) != 0) {
+      // A program that is slow to take its input holds up no one else: the loop's reads hand
+      // on the rest and close the input after it.
+      if (w.settings.multiple != 0 && TPIPE_closeWriteEndWhenDrained(w.pipe) != 0) {
         TSL_PushStatus(Loc(450, 140), -1, 0, "Unable to close write end of anonymous pipe (%s)", w.shown);
         TSL_PrintStatusToLog(alert->log, 2, 1);
       }
     } else if (w.settings.ipc == TALERTER_IPC_NAMED_PIPE) {
       if (w.pipe == nullptr) {
-        std::string path;
-        if (NamedPipePath(alert, w.settings.pipeName, &path)) w.pipe = TPIPE_openNamedClient(path.c_str(), 10);
-        if (w.pipe == nullptr) {
+        if (!NamedPipePath(alert, w.settings.pipeName, &connectTo)) {
           TSL_PushStatus(Loc(450, 150), -1, 0, "Unable to create a named pipe (%s)", w.shown);
           return CancelAndFree(alert, slot, -1);
         }
-        w.startTime = Now();
+      } else {
+        if (!w.input.empty() && TPIPE_write(w.pipe, w.input.data(), static_cast<long>(w.input.size()), 0) != 0) {
+          TSL_PushStatus(Loc(450, 160), -1, 0, "Unable to write to named pipe (%s).", w.shown);
+          TSL_PrintStatusToLog(alert->log, 2, 1);
+        }
+        if (w.read == nullptr) StartRead(alert, w, Loc(450, 170));
       }
-      if (!w.input.empty() && TPIPE_write(w.pipe, w.input.data(), static_cast<long>(w.input.size()), 0) != 0) {
-        TSL_PushStatus(Loc(450, 160), -1, 0, "Unable to write to named pipe (%s).", w.shown);
-        TSL_PrintStatusToLog(alert->log, 2, 1);
-      }
-      if (w.read == nullptr) StartRead(alert, w, Loc(450, 170));
     } else {
       TSL_PushStatus(Loc(400, 10), -2, 0, "Unknown IPC type for external process (%s).", w.shown);
       return CancelAndFree(alert, slot, -1);
@@ -796,6 +866,7 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
       w.delimiter = delimiter;
       w.outputLoaded = true;
     }
+    if (!connectTo.empty()) return ConnectLater(alert, slot, entry, connectTo);
     if (w.startTime == 0) w.startTime = Now();
     w.pending.push_back(entry->actionId);
     ++w.handed;

@@ -8,16 +8,22 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "alert_servers.h"
+#include "alerter/config_store.h"
+#include "alerter/external_actions.h"
 #include "testkit/rsyslogd.h"
 #include "testkit/smtp_sink.h"
 #include "testkit/snmptrapd.h"
@@ -71,6 +77,46 @@ class SilentPeer {
   std::vector<int> held_;
 };
 
+// A named pipe whose listener never accepts and whose queue is full: every connect to it
+// is refused as busy, and a client waits for it.
+class BusyPipe {
+ public:
+  BusyPipe() {
+    char templ[] = "/tmp/vzkpipeXXXXXX";
+    if (mkdtemp(templ) == nullptr) return;
+    folder_ = templ;
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = folder_ + "/busy";
+    std::memcpy(a.sun_path, path.data(), path.size());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 0) != 0) return;
+    for (int i = 0; i < 8; ++i) {
+      const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        held_.push_back(c);
+        continue;
+      }
+      full_ = errno == EAGAIN;
+      close(c);
+      break;
+    }
+  }
+  ~BusyPipe() {
+    for (int c : held_) close(c);
+    if (fd_ >= 0) close(fd_);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  bool full() const { return full_; }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+  bool full_ = false;
+  std::vector<int> held_;
+};
+
 std::string MailData(int port, const std::string& subject) {
   return "{FROM={alerts@example.org};TO={ops@example.org};SUBJECT={" + subject +
          "};MESSAGE={@EVENT_TEXT@};SERVER={127.0.0.1};PORT=" + std::to_string(port) + "}";
@@ -98,6 +144,26 @@ class StalledPeer : public ::testing::Test {
                    "TRAPSPECIFIC=2;VAROBJECTID={1.3.6.1.4.1.4242.1};VARTYPE=4;VARVALUE={@EVENT_TEXT@}}");
     q_.tree.String(fast + "/ACTIONS/3", "TYPE", "SYSTEMLOG");
     q_.tree.String(fast + "/ACTIONS/3", "DATA", "{TYPE=WARNING;MSG={fast says @EVENT_TEXT@}}");
+    q_.tree.String("Agents/ALERTER", "NamedPipeFolder", busy_.folder());
+    q_.tree.Long("ALERTER/ACTIONTYPES/BUSYPIPE", "INTERFACE", TALERTER_INTERFACE_NAMEDPIPE);
+    q_.tree.Long("ALERTER/ACTIONTYPES/BUSYPIPE", "IPC", TALERTER_IPC_NAMED_PIPE);
+    q_.tree.String("ALERTER/ACTIONTYPES/BUSYPIPE", "PIPENAME", "busy");
+    q_.tree.Long("ALERTER/ACTIONTYPES/BUSYPIPE", "MULTIPLE", 1);
+    q_.Handler("S3.*.PIPE", "BUSYPIPE", "");
+    q_.tree.String("ALERTER/EVENTACTIONS/S3.*.PIPE/ACTIONS/1", "FORMAT", "{@EVENT_TEXT@}");
+    // A program that never reads its input, handed more than a pipe holds.
+    const std::string deaf = "ALERTER/ACTIONTYPES/DEAF";
+    q_.tree.Long(deaf, "INTERFACE", TALERTER_INTERFACE_EXTERNAL_STANDARD);
+    q_.tree.Long(deaf, "IPC", TALERTER_IPC_ANONYMOUS_PIPE);
+    q_.tree.String(deaf, "CMDLINE", "sleep 300");
+    q_.tree.String(deaf, "INTEMPL", "BIG");
+    q_.tree.Long(deaf, "TIMEOUT", 5);
+    q_.tree.Long(deaf, "MULTIPLE", 1);
+    q_.tree.Long("Alerter/Templates/input/BIG", "SOURCETYPE", 2);
+    q_.tree.String("Alerter/Templates/input/BIG", "SOURCEDATA", "{big.txt}");
+    std::filesystem::create_directories(q_.tree.root() + "/template/input");
+    std::ofstream(q_.tree.root() + "/template/input/big.txt") << std::string(512 * 1024, 'x');
+    q_.Handler("S4.*.DEAF", "DEAF", "");
     ASSERT_TRUE(q_.Start()) << q_.tree.Log("QOR") << q_.Log();
     pid_ = q_.server.AgentPid("ALERTER");
     ASSERT_GT(pid_, 0);
@@ -113,8 +179,18 @@ class StalledPeer : public ::testing::Test {
     return true;
   }
 
+  // While an action waits on its peer, another event's trap arrives at once.
+  void ExpectAnotherEventsTrapWithinASecond() {
+    const auto sent = Clock::now();
+    q_.SendEvent("S2.DB1", "FAST", "second");
+    const bool arrived = testkit::Eventually([&] { return trapd_.Traps().size() == 1; }, 1000, 10);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    EXPECT_TRUE(arrived) << took << " ms\n" << q_.Log();
+  }
+
   // Declared first, so that they outlive the alerter.
   SilentPeer silent_;
+  BusyPipe busy_;
   testkit::SmtpSink sink_;
   testkit::Snmptrapd trapd_;
   testkit::Rsyslogd syslog_;
@@ -146,6 +222,29 @@ TEST_F(StalledPeer, AnotherEventsMailTrapAndSystemLogLineArriveWithinASecond) {
   const size_t t = trap.find(" t=");
   ASSERT_NE(t, std::string::npos) << trap;
   EXPECT_LT(std::stoll(trap.substr(t + 3)), 6000) << trap;
+}
+
+TEST_F(StalledPeer, ABusyNamedPipeLeavesAnotherEventsTrapOnTime) {
+  ASSERT_TRUE(busy_.full());
+  q_.SendEvent("S3.DB1", "PIPE", "to the busy pipe");
+  ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "Incident 1 opened", 60000)) << q_.Log();
+  ExpectAnotherEventsTrapWithinASecond();
+  // The connect waited its ten seconds meanwhile, and its action failed as before.
+  ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "Unable to create a named pipe (busy)", 60000)) << q_.Log();
+  EXPECT_NE(q_.Log().find("Waited, but still could not open client side of named pipe (" + busy_.folder() + "/busy)."),
+            std::string::npos)
+      << q_.Log();
+  EXPECT_EQ(q_.server.AgentPid("ALERTER", 1000), pid_);
+}
+
+TEST_F(StalledPeer, AProgramThatNeverReadsItsInputLeavesAnotherEventsTrapOnTime) {
+  q_.SendEvent("S4.DB1", "DEAF", "to a deaf program");
+  ASSERT_TRUE(q_.tree.WaitForLog("ALERTER", "- sleep: process", 60000)) << q_.Log();
+  ExpectAnotherEventsTrapWithinASecond();
+  // Its time-out still ends the program, without a wait for the input it never took.
+  EXPECT_TRUE(q_.tree.WaitForLog("ALERTER", "Process (sleep 300) was killed because it timed out (5 seconds.)", 60000))
+      << q_.Log();
+  EXPECT_EQ(q_.server.AgentPid("ALERTER", 1000), pid_);
 }
 
 TEST_F(StalledPeer, TenStalledMailsAndAPingFloodLeaveTheAlerterRunning) {

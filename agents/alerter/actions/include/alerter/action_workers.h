@@ -6,7 +6,8 @@
 // A job runs on a worker thread and must touch nothing of the alerter's (no status stack, no
 // log, no queue): what it returns is a step that the loop runs in a later pass, on its own
 // thread, to take the outcome back (0 the action is done, -1 it failed with the reasons on
-// the status stack). At most TALERTER_WORKER_THREADS jobs run at once, and at most
+// the status stack, -2 it failed for good and is cancelled without a retry, 1 another part
+// of the alerter has taken it on and ends it itself). At most TALERTER_WORKER_THREADS jobs run at once, and at most
 // TALERTER_WORKER_BOUND are accepted at a time; past the bound a job is refused and the
 // action waits for a later pass. A job still running when the alerter ends is abandoned with
 // its thread (its outcome is never taken back).
@@ -29,6 +30,9 @@ std::shared_ptr<TALERTER_WORKERS> TALERTER_NewWorkers();
 
 // Hands the job of the queued action actionId to a worker. false when the bound is reached.
 bool TALERTER_SubmitJob(ALERTSTRUCT* alert, int32_t actionId, TALERTER_JOB job);
+
+// An action whose job found every worker place taken waits for a later pass: this was no try.
+void TALERTER_WaitForWorker(TALERTER_ACTIONQ_ENTRY* entry);
 
 struct TALERTER_FINISHED {
   int32_t actionId;

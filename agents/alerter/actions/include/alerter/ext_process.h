@@ -59,6 +59,9 @@ TPIPE* TPIPE_createAnonymous();
 // waitSeconds: how long a listener whose queue is full is waited for (-1 five seconds, -2
 // without limit).
 TPIPE* TPIPE_openNamedClient(const char* socketPath, long waitSeconds);
+// The same without the status stack, for a worker thread: on failure NULL, with the site of
+// the failure (as openNamedClient reports it) and its text.
+TPIPE* TPIPE_connectNamed(const char* socketPath, long waitSeconds, long* site, std::string* why);
 int TPIPE_write(TPIPE* pipe, const char* data, long length, int flush);  // 0, -2 bad or broken, -1
 TPIPE_READ* TPIPE_startReader(TPIPE* pipe, char* buffer, long size);
 // 1 running, 2 data read (NUL-terminated in the buffer), 0 stopped, -1 bad arguments, -2
@@ -69,6 +72,9 @@ long TPIPE_readCount(const TPIPE_READ* read);
 long TPIPE_stopReader(TPIPE_READ** read);
 int TPIPE_isAlive(TPIPE* pipe);
 int TPIPE_closeWriteEnd(TPIPE* pipe, long seconds);  // waits for pending writes; -2 none
+// The same without waiting: the write end closes once a later read or write has handed on
+// what is pending (or the other side has taken nothing for 20 s). -2 none.
+int TPIPE_closeWriteEndWhenDrained(TPIPE* pipe);
 int TPIPE_destroy(TPIPE** pipe, long seconds);
 // The descriptors the child gets (for TPROC_start): -1 when none.
 int TPIPE_childInput(const TPIPE* pipe);
