@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "shell_fixture.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/run_program.h"
 #include "testkit/ui_recorder.h"
@@ -25,12 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadAll(const std::string& path) { return vzkmon_test::TempFolder::ReadFile(path); }
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -106,19 +102,7 @@ TEST(CrashReport, RemoveGivesTheReplacedHandlersBack) {
   EXPECT_TRUE(CrashFrames().empty());
 }
 
-class CrashFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vzkmon_crash_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string dir_;
-};
+class CrashFolder : public vzkmon_test::TempFolder {};
 
 TEST_F(CrashFolder, EscapeOpensTheStackListWhichPrintsExportsAndCopies) {
   testkit::UiRecorder ui;

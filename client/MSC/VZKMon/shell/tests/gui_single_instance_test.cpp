@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_fixture.h"
 #include "vzkmon/raise_window.h"
 #include "vzkmon/single_instance.h"
 
@@ -127,19 +128,8 @@ class Probe {
   std::string text_;
 };
 
-class SingleInstanceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vzkmon_instance_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string dir_;
-};
+// dir_ stands for the runtime folder.
+class SingleInstanceTest : public vzkmon_test::TempFolder {};
 
 TEST_F(SingleInstanceTest, SecondConsoleOfTheTitleRaisesTheFirstAndEnds) {
   QWidget frame;

@@ -12,6 +12,7 @@
 
 #include "vzk/ui/dialog.h"
 #include "vzk/ui/notifier.h"
+#include "vzkmon/typed_char.h"
 
 namespace {
 
@@ -30,27 +31,6 @@ std::string Format(const char* format, int64_t a, int64_t b) {
 }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// The character a key press types; -1 for keys that type none or that the dialog takes.
-int TypedChar(const QKeyEvent* k) {
-  switch (k->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      return -1;
-    case Qt::Key_Backspace:
-      return 8;
-    default:
-      break;
-  }
-  if ((k->modifiers() & Qt::ControlModifier) != 0 && k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z)
-    return k->key() - Qt::Key_A + 1;
-  const QString t = k->text();
-  if (t.isEmpty()) return -1;
-  return t.at(0).unicode();
-}
 
 }  // namespace
 
