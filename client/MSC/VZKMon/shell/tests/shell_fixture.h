@@ -19,6 +19,14 @@ namespace vzkmon_test {
 namespace fs = std::filesystem;
 
 class TempFolder : public ::testing::Test {
+ public:
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
  protected:
   void SetUp() override {
     TSL_InitLocks();
@@ -33,12 +41,6 @@ class TempFolder : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void WriteFile(const std::string& name, const std::string& body) const {
     std::ofstream(Path(name), std::ios::binary) << body;
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
   // Builds dir/<name> from a load text with cfgtool; its path.
   std::string BuildCfg(const std::string& name, const std::string& text) const {
