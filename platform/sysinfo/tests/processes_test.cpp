@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,9 @@ TEST(ProcessLive, StartedProcessesAgreeWithPs) {
       },
       60000));
 
+  // The whole table is bracketed by a ps reading before and one after ours: other tests
+  // start and end processes meanwhile.
+  const size_t psBeforeSize = RunPs().size();
   ProcessReader reader("");
   std::vector<ProcessInfo> read;
   ASSERT_EQ(reader.Read(read), 0);
@@ -255,9 +259,13 @@ TEST(ProcessLive, StartedProcessesAgreeWithPs) {
   EXPECT_EQ(users, (std::set<std::string>{"root", "nobody", "54321"}));
   EXPECT_GT(vmRss, 40 * 1024) << "the memory worker holds its 48 MB";
 
-  // The whole table, give or take what started or ended between the readings.
+  // The whole table, between the two ps readings, give or take what started or ended
+  // between them and ours.
   const double n = static_cast<double>(read.size());
-  EXPECT_NEAR(n, static_cast<double>(psAfter.size()), 0.1 * n + 10);
+  const double low = static_cast<double>(std::min(psBeforeSize, psAfter.size()));
+  const double high = static_cast<double>(std::max(psBeforeSize, psAfter.size()));
+  EXPECT_GE(n, low * 0.9 - 10);
+  EXPECT_LE(n, high * 1.1 + 10);
 }
 
 
