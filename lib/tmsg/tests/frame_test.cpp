@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -265,8 +266,12 @@ TEST(StreamConnect, InStepsEndsConnectedOrRefusedWithoutWaiting) {
     int r = TIPC_ConnectStep(h, c.peer.empty() ? nullptr : c.peer.c_str());
     const auto first = std::chrono::steady_clock::now() - t0;
     EXPECT_LT(first, std::chrono::milliseconds(500));
-    for (int i = 0; r == 1 && i < 2000; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A connect under way ends when its socket turns writable (or fails).
+    const auto deadline = t0 + std::chrono::seconds(2);
+    while (r == 1 && std::chrono::steady_clock::now() < deadline) {
+      pollfd w{TIPC_GetDescriptor(h), POLLOUT, 0};
+      ASSERT_GE(w.fd, 0);
+      poll(&w, 1, 100);
       r = TIPC_ConnectStep(h, nullptr);
     }
     EXPECT_EQ(r, c.end);

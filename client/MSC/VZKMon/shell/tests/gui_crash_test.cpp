@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +18,7 @@
 
 #include "shell_fixture.h"
 #include "testkit/dialog_driver.h"
+#include "testkit/host_tools.h"
 #include "testkit/run_program.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ui/clipboard.h"
@@ -207,25 +213,35 @@ Crash RunProbe(const std::string& dir, const std::vector<std::string>& args, boo
     kill(pid, SIGSEGV);
   }
   close(out[0]);
+  const auto left = [&] {
+    return std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+  };
   // The report appears while the reporter shows its window.
-  while (c.reportPath.empty() && std::chrono::steady_clock::now() < deadline) {
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().filename().string().rfind("zelko_", 0) == 0) c.reportPath = e.path();
-    if (c.reportPath.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  testkit::WaitFor(
+      [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+          if (e.path().filename().string().rfind("zelko_", 0) == 0) c.reportPath = e.path();
+        return !c.reportPath.empty();
+      },
+      left());
   // The report is renamed into place whole; the reporter, the probe's child, then shows its
   // window until it is ended.
   std::string children;
-  while (!c.reportPath.empty() && std::chrono::steady_clock::now() < deadline) {
-    children = ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    if (!children.empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (!c.reportPath.empty())
+    testkit::WaitFor(
+        [&] {
+          children = ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+          return !children.empty();
+        },
+        left());
   if (!children.empty()) kill(std::atoi(children.c_str()), SIGTERM);
+  // The probe's end, as its pidfd tells it.
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (std::chrono::steady_clock::now() >= deadline) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool gone = pidfd >= 0 && poll(&ended, 1, static_cast<int>(left())) == 1;
+  if (pidfd >= 0) close(pidfd);
+  if (!gone || waitpid(pid, &status, WNOHANG) != pid) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return c;
