@@ -23,7 +23,9 @@ function(vzk_add_test name)
                                              VZK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
   set(serial "")
   if(T_SERIAL)
-    set(serial RUN_SERIAL TRUE)
+    # Labelled too: the test command runs these once nothing else runs on the machine.
+    set(serial RUN_SERIAL TRUE LABELS serial)
+    set_target_properties(${name} PROPERTIES VZK_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${serial})
 endfunction()
@@ -41,14 +43,19 @@ function(vzk_timing_tests program)
     return()
   endif()
   # The cases are known once ctest has read the discovered tests: a script that it reads
-  # after them labels them.
+  # after them labels them (keeping the label of a program whose cases run alone).
+  get_target_property(serial ${program} VZK_SERIAL)
+  set(labels timing)
+  if(serial)
+    set(labels "timing\\;serial")
+  endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_timing.cmake)
   file(WRITE ${file}
        "set(cases \"${ARGN}\")\n"
        "foreach(t IN LISTS ${program}_TESTS)\n"
        "  list(FIND cases \"\${t}\" at)\n"
        "  if(NOT cases OR at GREATER -1)\n"
-       "    set_tests_properties(\"\${t}\" PROPERTIES LABELS timing)\n"
+       "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
        "  endif()\n"
        "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
