@@ -11,6 +11,7 @@
 #include "alerter/alert_popup.h"
 #include "alerter/events.h"
 #include "alerter/external_actions.h"
+#include "alerter/forward_waits.h"
 #include "alerter/mail_settings.h"
 #include "alerter/notify_actions.h"
 #include "alerter/system_log.h"
@@ -96,40 +97,35 @@ int TALERTER_SendStandardAlert(ALERTSTRUCT* alert, int32_t incidentId, const cha
 
 namespace {
 
-// The answer to a forwarded event: 0 for "OK" from the other alerter, -1 for a refusal or
-// no answer within the reply time-out. Other messages stay queued meanwhile.
+// The answer to a forwarded event, waited for here: 0 for "OK" from the other alerter, -1
+// for a refusal or no answer within the reply time-out. Other messages stay queued meanwhile.
 int ForwardAnswer(ALERTSTRUCT* alert, const TMSG_CMDID& id, const char* objectName) {
   TIPC_MSG* answer = TSESS_GetMessage(alert->session, TMSGQ_BY_CMDID, &id, 1, 1, alert->replyTimeoutMs);
   if (TIPC_IsBadPointer(answer)) {
     TSL_PushStatus(Loc(380, 30), -1, 0, "No answer from %s to the forwarded event", std::string(objectName));
     return -1;
   }
-  TMSG_HEADER h{};
-  int32_t rc = -1;
-  std::string text;
-  // A status (120), or a status array (122: count, flag, newest entry first), as the other
-  // alerter answers a failure.
-  if (TMSG_ReadHeader(TSESS_GetMessageHeader(answer), &h) == 0 &&
-      (h.type == TMSG_TYPE_STATUS || h.type == TMSG_TYPE_STATUSARRAY) && TSESS_ConvertMessage(answer, nullptr, 0) == 0) {
-    const unsigned char* d = TSESS_GetMessageData(answer);
-    const long at = h.type == TMSG_TYPE_STATUS ? 0 : 8;
-    if (d != nullptr && h.dataLength >= at + TMSG_STATUS_BYTES && (at == 0 || tsl::Load32(d, 0) > 0)) {
-      rc = tsl::Load32(d, static_cast<size_t>(at) + 4);
-      const char* t = reinterpret_cast<const char*>(d + at + 12);
-      text.assign(t, strnlen(t, 128));
-    }
-  }
+  const int rc = TALERTER_ForwardAnswerStatus(answer, objectName);
   TSESS_FreeMessage(answer);
-  if (rc != 0) {
-    TSL_PushStatus(Loc(380, 40), -1, 0, "Forwarded event refused on its way to %s: %s", std::string(objectName), text);
-    return -1;
-  }
-  return 0;
+  return rc;
 }
+
+// The forward itself: 0 sent (by UDP, or through the session without an answer to wait
+// for), 1 sent through the session with its answer to come (the message's id in *sent),
+// -1 or -3 with the reasons on the status stack.
+int Forward(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const char* objectName, int useUdp, TMSG_CMDID* sent);
 
 }  // namespace
 
 int TALERTER_ForwardEvent(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const char* objectName, int useUdp) {
+  TMSG_CMDID id{0, 0};
+  const int r = Forward(alert, event, objectName, useUdp, &id);
+  return r == 1 ? ForwardAnswer(alert, id, objectName) : r;
+}
+
+namespace {
+
+int Forward(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const char* objectName, int useUdp, TMSG_CMDID* sent) {
   if (alert == nullptr || event == nullptr || objectName == nullptr) return -1;
   std::string chain;
   if (!ExtendChain(alert, event->forwardedBy, &chain)) {
@@ -211,8 +207,11 @@ int TALERTER_ForwardEvent(ALERTSTRUCT* alert, const TALERTER_EVENT* event, const
     TSL_PushStatus(Loc(380, 20), -1, 0, "Unable to send event message");
     return -1;
   }
-  return ForwardAnswer(alert, id, objectName);
+  *sent = id;
+  return 1;
 }
+
+}  // namespace
 
 int TALERTER_LogSystemEvent(ALERTSTRUCT* alert, int32_t type, const char* message) {
   const char* texts[2] = {message != nullptr ? message : "", nullptr};
@@ -275,7 +274,15 @@ int TALERTER_ExecuteAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry) {
     }
     const std::string udp = DataValue(entry->actionData, "USEUDP", 15);
     const int useUdp = udp.empty() ? 1 : (std::strtol(udp.c_str(), nullptr, 10) != 0 ? 1 : 0);
-    if (TALERTER_ForwardEvent(alert, &incident->event, object.c_str(), useUdp) != 0) {
+    TMSG_CMDID id{0, 0};
+    const int r = Forward(alert, &incident->event, object.c_str(), useUdp, &id);
+    if (r == 1) {
+      // The answer comes to the loop, which goes on meanwhile (alerter/forward_waits.h).
+      TALERTER_AwaitForward(alert, entry->actionId, id, object.c_str());
+      entry->status = TALERTER_DISPATCHED;
+      return 0;
+    }
+    if (r != 0) {
       TSL_PushStatus(Loc(320, 260), -1, 0, "Could not forward event");
       TSL_PrintStatusToLog(alert->log, 2, 1);
       return RetryRule(entry);

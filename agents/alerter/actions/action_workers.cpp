@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "alerter/events.h"
+#include "alerter/forward_waits.h"
 #include "alerter_internal.h"
 #include "tsl/clock.h"
 #include "tsl/log.h"
@@ -104,7 +105,10 @@ void TALERTER_WaitForWorker(TALERTER_ACTIONQ_ENTRY* entry) {
 }
 
 void TALERTER_CollectJobs(ALERTSTRUCT* alert) {
-  for (TALERTER_FINISHED& f : TALERTER_TakeFinishedJobs(alert)) {
+  std::vector<TALERTER_FINISHED> ended = TALERTER_TakeFinishedJobs(alert);
+  // The forwards by session end the same way, their answers waited for by the loop itself.
+  for (TALERTER_FINISHED& f : TALERTER_TakeEndedForwards(alert)) ended.push_back(std::move(f));
+  for (TALERTER_FINISHED& f : ended) {
     TSL_LLNODE* cursor = nullptr;
     TALERTER_ACTIONQ_ENTRY e{};
     TSL_LLNODE* node = nullptr;

@@ -7,6 +7,7 @@
 #include "alerter/admin.h"
 #include "alerter/alerter.h"
 #include "alerter/events.h"
+#include "alerter/forward_waits.h"
 #include "alerter_internal.h"
 #include "tagent/frame.h"
 #include "tagent/sender.h"
@@ -188,6 +189,9 @@ int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
     if (TALERTER_HandleUserMessage(alert, msg, 0, data.c_str()) == 1) return 1;
     return 0;
   }
+  // The answer to an event this alerter forwarded, which its loop waits for.
+  if ((h.type == TMSG_TYPE_STATUS || h.type == TMSG_TYPE_STATUSARRAY) && TALERTER_TakeForwardAnswer(alert, msg) == 1)
+    return 1;
   if (h.type != TMSG_TYPE_COMMAND) return 0;
 
   const std::string text = CommandText(msg, h);

@@ -3,6 +3,7 @@
 // login as the alerter's user, which QORB checks against its own user of that name: the
 // alerter is started by hand as user "alerter", whose password both servers know.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <ctime>
@@ -12,6 +13,7 @@
 
 #include "alert_servers.h"
 #include "alert_test_files.h"
+#include "testkit/snmptrapd.h"
 
 namespace {
 
@@ -32,10 +34,12 @@ class ForwardBySession : public ::testing::Test {
     a_->tree.Long("QORS/QORB", "QorID", 2);
     a_->tree.String("QORS/QORB", "ConnectString", b_->server.connect());
     a_->Handler("Q1.*.FWD", "FORWARD", "OBJECTNAME=QORB.ALERTER;USEUDP=0", 1);
+    ConfigureA(*a_);
     ASSERT_TRUE(a_->Start()) << a_->tree.Log("QOR") << a_->Log();
     ASSERT_TRUE(testkit::Eventually([&] { return a_->admin.Resolve("QORB.ALERTER", 2000).w[0] != 0; }, 60000))
         << a_->tree.Log("QOR");
   }
+  virtual void ConfigureA(AlertServer&) {}
   void TearDown() override {
     a_.reset();
     b_.reset();
@@ -68,6 +72,57 @@ TEST_F(ForwardBySession, TheRemoteAlerterGetsEveryFieldAndTheChainOfForwarders) 
     EXPECT_EQ(Field(row, 412, 128), c.text);
   }
   EXPECT_EQ(a_->Count("Could not forward event"), 0u) << a_->Log();
+}
+
+// The other server's alerter stopped (SIGSTOP) while an event is forwarded to it: the
+// forward waits for its answer beside the loop, so another event's trap goes out while it
+// waits, and once the other alerter goes on its answer completes the forward.
+class ForwardToAStoppedAlerter : public ForwardBySession {
+ protected:
+  void ConfigureA(AlertServer& a) override {
+    ASSERT_TRUE(trapd_.Start()) << trapd_.error();
+    a.tree.Long("Agents/ALERTER", "SnmpTrapPort", trapd_.port());
+    // Far longer than the trap may take, so that a loop held by the wait would show.
+    a.tree.Long("Agents/ALERTER", "ReplyTimeoutMS", 120000);
+    a.Handler("Q1.*.TRAP", "SNMPTRAP",
+              "{VARCOUNT=1;DEST_IPADDR={127.0.0.1};COMMUNITY={ops};OBJECTID={1.3.6.1.4.1.4242};TRAPTYPE=6;"
+              "TRAPSPECIFIC=2;VAROBJECTID={1.3.6.1.4.1.4242.1};VARTYPE=4;VARVALUE={@EVENT_TEXT@}}");
+  }
+  testkit::Snmptrapd trapd_;
+};
+
+TEST_F(ForwardToAStoppedAlerter, WaitsBesideTheLoopAndCompletesWithTheLateAnswer) {
+  const pid_t stopped = b_->server.AgentPid("ALERTER", 10000);
+  ASSERT_GT(stopped, 0);
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  a_->SendEvent("Q1.DB1", "FWD", "to a stopped alerter");
+  ASSERT_TRUE(a_->tree.WaitForLog("ALERTER", "Incident 1 opened for Q1.DB1, event FWD", 60000)) << a_->Log();
+  a_->SendEvent("Q1.DB2", "TRAP", "meanwhile");
+  const bool trapped = trapd_.WaitForTraps(1, 60000);
+  // The trap's incident has ended while the forward's still waits.
+  const bool ended = a_->tree.WaitForLog("ALERTER", "Incident 2 closed by", 60000);
+  const std::string log = a_->Log();
+  const std::string early = b_->EventLogRow("to a stopped alerter");
+  kill(stopped, SIGCONT);
+  ASSERT_TRUE(trapped) << log;
+  EXPECT_TRUE(ended) << log;
+  EXPECT_EQ(log.find("Incident 1 closed by"), std::string::npos) << log;
+  // snmptrapd shows the octet string "meanwhile" in hex.
+  EXPECT_NE(trapd_.Traps()[0].find("6D 65 61 6E 77 68 69 6C 65"), std::string::npos) << trapd_.Traps()[0];
+  EXPECT_EQ(log.find("No answer from"), std::string::npos) << log;
+  EXPECT_EQ(early, "");
+
+  std::string row;
+  ASSERT_TRUE(testkit::Eventually([&] {
+    row = b_->EventLogRow("to a stopped alerter");
+    return row.size() == 540;
+  }, 60000)) << a_->Log() << b_->Log();
+  EXPECT_EQ(Field(row, 52, 64), "QORA.ALERTER");
+  // The late answer completes the action, its incident's last: it is neither retried nor
+  // reported lost.
+  EXPECT_TRUE(a_->tree.WaitForLog("ALERTER", "Incident 1 closed by", 60000)) << a_->Log();
+  EXPECT_EQ(a_->Count("Could not forward event"), 0u) << a_->Log();
+  EXPECT_EQ(a_->Count("Invalid message type 120"), 0u) << a_->Log();
 }
 
 // Started by its server, the alerter logs in with a password of the moment, which no user of

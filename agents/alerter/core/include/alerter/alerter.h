@@ -125,6 +125,18 @@ struct TALERTER_ACTIONQ_ENTRY {
 // What the alerter keeps of its handler keys between events (event_handler_choice.cpp).
 struct TALERTER_HANDLERKEYS;
 
+// An event forwarded through the session whose answer the loop waits for, its action
+// DISPATCHED meanwhile (alerter/forward_waits.h).
+struct TALERTER_FORWARDWAIT {
+  TMSG_CMDID id{};
+  int32_t actionId = 0;
+  int64_t deadlineMs = 0;  // of the steady clock: the reply time-out is real time
+  std::string objectName;
+  bool answered = false;
+  int32_t rc = -1;   // the answer's status: 0 the other alerter took the event
+  std::string text;  // a refusal's text
+};
+
 struct ALERTSTRUCT {
   char agentName[32] = {};  // the /NAME value
   char qorName[32] = {};    // QOR_INFO/QorName; empty when missing
@@ -168,6 +180,8 @@ struct ALERTSTRUCT {
   int64_t startedHundredths = 0;
   // The threads that run the waits on peers (alerter/action_workers.h); made when first used.
   std::shared_ptr<struct TALERTER_WORKERS> workers;
+  // The forwards by session that wait for their answer, oldest first.
+  std::vector<TALERTER_FORWARDWAIT> forwardWaits;
   // Where the agent's own files are: the database's path (the id files lie beside it) and
   // the message file registered for the system log (empty when it was not prepared).
   std::string configPath;
