@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alerter/alerter.h"
+#include "alerter_database.h"
 #include "alerter/config_store.h"
 #include "alerter/events.h"
 #include "alerter/main_loop.h"
@@ -52,48 +53,18 @@ struct ActionSpec {
   std::string include, exclude;
 };
 
-class AlertPath : public ::testing::Test {
+class AlertPath : public alerter_state::AlerterDatabase {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/vzk_alertpath_XXXXXX";
-    root_ = mkdtemp(templ);
-    for (const char* d : {"bin", "cfg", "log"}) fs::create_directories(root_ + "/" + d);
-    cwd_ = fs::current_path();
-    fs::current_path(root_ + "/bin");
+    MakeTree("/tmp/vzk_alertpath_XXXXXX");
     setenv("VZK_REGISTRY_SYSTEM", (root_ + "/system.cfg").c_str(), 1);
     setenv("TZ", "UTC", 1);
     tzset();
-    cfg_ = TSL_CfgOpen(CfgPath().c_str(), TSL_CFG_READWRITE);
-    String("QOR_INFO", "QorName", "QORT");
-    Long("LOGFILE/DEFAULT", "LOGGING", 1);
-    Long("LOGFILE/DEFAULT", "LEVEL", 9);
-    String("LOGFILE/DEFAULT", "PATH", root_ + "/log");
-    TSL_ResetStatus(0);
-    TSL_ClockSetOffset(0);
   }
   void TearDown() override {
-    TALERTER_Free(alert_);
-    if (log_ != nullptr) TSL_LogClose(log_);
-    TSL_CfgClose(cfg_);
-    TSL_ResetStatus(0);
-    TSL_ClockSetOffset(0);
+    RemoveTree();
     unsetenv("VZK_REGISTRY_SYSTEM");
     unsetenv("VZK_EVENTLOG_SOCKET");
-    fs::current_path(cwd_);
-    fs::remove_all(root_);
-  }
-  std::string CfgPath() const { return root_ + "/cfg/vzkscom.cfg"; }
-  void String(const std::string& parent, const std::string& name, const std::string& v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_STRING, static_cast<long>(v.size() + 1), v.c_str());
-  }
-  void Long(const std::string& parent, const std::string& name, int32_t v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_LONG, 4, &v);
-  }
-  ALERTSTRUCT* Init() {
-    TALERTER_Free(alert_);
-    if (log_ == nullptr) log_ = TSL_LogOpen(cfg_, "ALERTER");
-    alert_ = TALERTER_Init("ALERTER", cfg_, CfgPath().c_str(), log_, nullptr);
-    return alert_;
   }
   void Handler(const std::string& mask, const std::string& id, int32_t priority = 5, int32_t createIncident = 1,
                int32_t newIncOnDups = 0, int32_t closeAfter = 1, const std::string& removeTime = "5 minutes") {
@@ -154,11 +125,6 @@ class AlertPath : public ::testing::Test {
     setenv("VZK_EVENTLOG_SOCKET", syslog_.socket().c_str(), 1);
   }
 
-  std::string root_;
-  fs::path cwd_;
-  HCFG cfg_ = nullptr;
-  TSL_LOG* log_ = nullptr;
-  ALERTSTRUCT* alert_ = nullptr;
   testkit::Rsyslogd syslog_;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "alerter/alerter.h"
+#include "alerter_database.h"
 #include "alerter/cleanup_file.h"
 #include "alerter/config_store.h"
 #include "alerter/events.h"
@@ -43,27 +44,23 @@ void Set(char (&field)[N], const std::string& v) {
   std::memcpy(field, v.data(), std::min(v.size(), N - 1));
 }
 
-class AlerterFixture : public ::testing::Test {
+// What an external action type sets (the rest as a fresh record has it).
+struct TypeSpec {
+  std::string name{};
+  int32_t interface = TALERTER_INTERFACE_EXTERNAL_COMMAND;
+  std::string cmdLine{}, inPath{}, outPath{}, inTempl{}, outTempl{}, pipeName{};
+  int32_t ipc = TALERTER_IPC_ANONYMOUS_PIPE;
+  int32_t timeout = 0;
+  int32_t multiple = 1;
+};
+
+class AlerterFixture : public AlerterDatabase {
  protected:
   explicit AlerterFixture(std::string eventId = "NOTIFY") : eventId_(std::move(eventId)) {}
   void SetUp() override {
-    char templ[] = "/tmp/vzk_notify_XXXXXX";
-    root_ = mkdtemp(templ);
-    for (const char* d : {"bin", "cfg", "log", "template/input", "template/output", "pipe", "work"})
-      fs::create_directories(root_ + "/" + d);
-    cwd_ = fs::current_path();
-    fs::current_path(root_ + "/bin");
+    MakeTree("/tmp/vzk_notify_XXXXXX", {"template/input", "template/output", "pipe", "work"});
     setenv("VZK_REGISTRY_SYSTEM", (root_ + "/system.cfg").c_str(), 1);
-    cfg_ = TSL_CfgOpen((root_ + "/cfg/vzkscom.cfg").c_str(), TSL_CFG_READWRITE);
-    String("QOR_INFO", "QorName", "QORT");
-    Long("LOGFILE/DEFAULT", "LOGGING", 1);
-    Long("LOGFILE/DEFAULT", "LEVEL", 9);
-    String("LOGFILE/DEFAULT", "PATH", root_ + "/log");
-    TSL_ResetStatus(0);
-    TSL_ClockSetOffset(0);
-    log_ = TSL_LogOpen(cfg_, "ALERTER");
-    alert_ = TALERTER_Init("ALERTER", cfg_, (root_ + "/cfg/vzkscom.cfg").c_str(), log_, nullptr);
-    ASSERT_NE(alert_, nullptr) << StatusTexts();
+    ASSERT_NE(Init(), nullptr) << StatusTexts();
     if (eventId_.empty()) return;  // no handler of the fixture's own
     TALERTER_EVENTHANDLER h{};
     Set(h.mask, "S1.DB1");
@@ -78,34 +75,27 @@ class AlerterFixture : public ::testing::Test {
     TALERTER_KillExternalProcesses(alert_);
     TALERTER_FreeExternalProcesses(alert_);
     TALERTER_PurgeCleanupList();
-    TALERTER_Free(alert_);
-    if (log_ != nullptr) TSL_LogClose(log_);
-    TSL_CfgClose(cfg_);
-    TSL_ResetStatus(0);
-    TSL_ClockSetOffset(0);
+    RemoveTree();
     unsetenv("VZK_REGISTRY_SYSTEM");
-    fs::current_path(cwd_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
-  void String(const std::string& parent, const std::string& name, const std::string& v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_STRING, static_cast<long>(v.size() + 1), v.c_str());
-  }
-  void Long(const std::string& parent, const std::string& name, int32_t v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_LONG, 4, &v);
+  void Type(const TypeSpec& s) {
+    TALERTER_ACTIONTYPE t{};
+    Set(t.name, s.name);
+    t.interface = s.interface;
+    Set(t.cmdLine, s.cmdLine);
+    Set(t.inPath, s.inPath);
+    Set(t.outPath, s.outPath);
+    Set(t.inTempl, s.inTempl);
+    Set(t.outTempl, s.outTempl);
+    Set(t.pipeName, s.pipeName);
+    t.ipc = s.ipc;
+    t.timeout = s.timeout;
+    t.multiple = s.multiple;
+    ASSERT_EQ(TALERTER_PutActionType(alert_, &t), 0) << StatusTexts();
   }
   void Type(const std::string& name, const std::string& cmdLine, const std::string& outTempl = "",
             int32_t timeout = 0, const std::string& inTempl = "") {
-    TALERTER_ACTIONTYPE t{};
-    Set(t.name, name);
-    t.interface = TALERTER_INTERFACE_EXTERNAL_COMMAND;
-    Set(t.cmdLine, cmdLine);
-    Set(t.outTempl, outTempl);
-    Set(t.inTempl, inTempl);
-    t.ipc = TALERTER_IPC_ANONYMOUS_PIPE;
-    t.timeout = timeout;
-    t.multiple = 1;
-    ASSERT_EQ(TALERTER_PutActionType(alert_, &t), 0) << StatusTexts();
+    Type({.name = name, .cmdLine = cmdLine, .inTempl = inTempl, .outTempl = outTempl, .timeout = timeout});
   }
   void Template(const std::string& kind, const std::string& name, int32_t source, const std::string& data,
                 const std::string& delimiter) {
@@ -163,11 +153,6 @@ class AlerterFixture : public ::testing::Test {
   }
 
   std::string eventId_;
-  std::string root_;
-  fs::path cwd_;
-  HCFG cfg_ = nullptr;
-  TSL_LOG* log_ = nullptr;
-  ALERTSTRUCT* alert_ = nullptr;
 };
 
 }  // namespace alerter_state

@@ -38,6 +38,7 @@ namespace {
 
 using alerter_state::Set;
 using alerter_state::StatusTexts;
+using alerter_state::TypeSpec;
 
 bool PidGone(pid_t pid) {
   if (kill(pid, 0) != 0) return true;
@@ -54,15 +55,6 @@ constexpr const char* kJudge =
     "IF ([SEARCH FOR 'ok'] == 0) { GET ErrorText; ERROR; }"
     "GET ErrorText; IF (Status != 0) ERROR; SUCCESS;";
 
-struct TypeSpec {
-  std::string name{};
-  int32_t interface = TALERTER_INTERFACE_EXTERNAL_COMMAND;
-  std::string cmdLine{}, inPath{}, outPath{}, inTempl{}, outTempl{}, pipeName{};
-  int32_t ipc = TALERTER_IPC_ANONYMOUS_PIPE;
-  int32_t timeout = 0;
-  int32_t multiple = 1;
-};
-
 class ExternalActions : public alerter_state::AlerterFixture {
  protected:
   ExternalActions() : AlerterFixture("EXT") {}
@@ -71,36 +63,13 @@ class ExternalActions : public alerter_state::AlerterFixture {
     std::ofstream(root_ + "/bin/" + name) << body;
     return "./" + name;
   }
-  void Type(const TypeSpec& s) {
-    TALERTER_ACTIONTYPE t{};
-    Set(t.name, s.name);
-    t.interface = s.interface;
-    Set(t.cmdLine, s.cmdLine);
-    Set(t.inPath, s.inPath);
-    Set(t.outPath, s.outPath);
-    Set(t.inTempl, s.inTempl);
-    Set(t.outTempl, s.outTempl);
-    Set(t.pipeName, s.pipeName);
-    t.ipc = s.ipc;
-    t.timeout = s.timeout;
-    t.multiple = s.multiple;
-    ASSERT_EQ(TALERTER_PutActionType(alert_, &t), 0) << StatusTexts();
-  }
   void Judge(const std::string& name = "JUDGE", const std::string& delimiter = "\\n") {
     Template("output", name, 3, kJudge, delimiter);
   }
+  // The action with its format before its data, as most of these tests give it.
   void Action(const std::string& seq, const std::string& type, const std::string& format, int32_t retries = 0,
               const std::string& data = "") {
-    TALERTER_EVENTACTION a{};
-    Set(a.mask, "S1.DB1");
-    Set(a.eventId, eventId_);
-    Set(a.sequence, seq);
-    Set(a.def.type, type);
-    Set(a.def.data, data);
-    Set(a.def.format, format);
-    Set(a.def.retryInterval, "1 minute");
-    a.def.retryCount = retries;
-    ASSERT_EQ(TALERTER_PutEventAction(alert_, &a), 0) << StatusTexts();
+    AlerterFixture::Action(seq, type, data, format, retries);
   }
   int32_t StatusOf(int32_t actionId) {
     for (const auto& e : Queue())

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alerter/alerter.h"
+#include "alerter_database.h"
 #include "store/tpartition.h"
 #include "store/tstore.h"
 #include "tsl/bytes.h"
@@ -75,41 +76,10 @@ const std::string kEventLayout = Layout({10, 3, 2, 1, 2, 0, 2, 0, 0}, {
                                                                          {11, 0, 128, 128, 412, "Text", ""},
                                                                      });
 
-class AlerterInit : public ::testing::Test {
+class AlerterInit : public alerter_state::AlerterDatabase {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vzk_alertinit_XXXXXX";
-    root_ = mkdtemp(templ);
-    for (const char* d : {"bin", "cfg", "log"}) fs::create_directories(root_ + "/" + d);
-    cwd_ = fs::current_path();
-    fs::current_path(root_ + "/bin");
-    cfg_ = TSL_CfgOpen(CfgPath().c_str(), TSL_CFG_READWRITE);
-    String("QOR_INFO", "QorName", "QORT");
-    Long("LOGFILE/DEFAULT", "LOGGING", 1);
-    String("LOGFILE/DEFAULT", "PATH", root_ + "/log");
-    TSL_ResetStatus(0);
-  }
-  void TearDown() override {
-    TALERTER_Free(alert_);
-    if (log_ != nullptr) TSL_LogClose(log_);
-    TSL_CfgClose(cfg_);
-    TSL_ResetStatus(0);
-    fs::current_path(cwd_);
-    fs::remove_all(root_);
-  }
-  std::string CfgPath() const { return root_ + "/cfg/vzkscom.cfg"; }
-  void String(const std::string& parent, const std::string& name, const std::string& v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_STRING, static_cast<long>(v.size() + 1), v.c_str());
-  }
-  void Long(const std::string& parent, const std::string& name, int32_t v) {
-    TSL_CfgWrite(cfg_, parent.c_str(), name.c_str(), T_LONG, 4, &v);
-  }
-  ALERTSTRUCT* Init() {
-    TALERTER_Free(alert_);
-    if (log_ == nullptr) log_ = TSL_LogOpen(cfg_, "ALERTER");
-    alert_ = TALERTER_Init("ALERTER", cfg_, CfgPath().c_str(), log_, nullptr);
-    return alert_;
-  }
+  void SetUp() override { MakeTree("/tmp/vzk_alertinit_XXXXXX", {}, 0); }
+  void TearDown() override { RemoveTree(); }
   std::string Log() const { return ReadAll(root_ + "/log/ALERTER.log"); }
   static std::string Dict(const std::string& path) {
     TSTORE* s = TSTORE_Open(path.c_str(), 0, nullptr);
@@ -120,11 +90,6 @@ class AlerterInit : public ::testing::Test {
     return bytes;
   }
 
-  std::string root_;
-  fs::path cwd_;
-  HCFG cfg_ = nullptr;
-  TSL_LOG* log_ = nullptr;
-  ALERTSTRUCT* alert_ = nullptr;
 };
 
 TEST_F(AlerterInit, SettingsTakeTheirDefaults) {
