@@ -47,7 +47,7 @@ kill_tree() {
 trap 'kill_tree "$side"' EXIT
 
 # A fresh build folder has no record of how long each test took, and CTest would start the
-# few tests that wait minutes (for heartbeats, restarts) late, where they end the step last:
+# tests that wait longest (for restarts, time-outs, peers) late, where they end the step last:
 # seed the record with the longest tests of a recent run so that they start first.
 if [ ! -s build-test/Testing/Temporary/CTestCostData.txt ]; then
   mkdir -p build-test/Testing/Temporary

@@ -17,11 +17,12 @@
 #include "qorfiles/settings.h"
 #include "server_hb_util.h"
 #include "tqor/server_state.h"
+#include "tsl/clock.h"
 #include "tsl/status.h"
 
 namespace tqor::hb {
 
-int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
+int32_t Now() { return static_cast<int32_t>(TSL_ClockNow()); }
 
 std::string Bounded(const char* s, size_t size) { return s ? std::string(s, strnlen(s, size)) : std::string(); }
 

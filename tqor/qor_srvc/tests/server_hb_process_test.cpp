@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <functional>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -328,11 +331,42 @@ TEST_F(HeartbeatProcess, SubscribeReadyPulseUnsubscribeAndThePartnersAcrossARest
   EXPECT_EQ(b.monitorFile().find("QORA"), std::string::npos);
 }
 
+// The servers' clock follows an offset file, which the test moves on while it waits for
+// what eleven waits of 15 s (and the 30 s before a down partner is asked again) bring: they
+// pass in moments, and the reckoning of the waits is the servers' own.
+class MovedClock {
+ public:
+  explicit MovedClock(const std::string& path) : path_(path) {
+    Write();
+    setenv("VZK_CLOCK_OFFSET_FILE", path_.c_str(), 1);
+  }
+  ~MovedClock() { unsetenv("VZK_CLOCK_OFFSET_FILE"); }
+  // Moves the clock 16 s on every 100 ms until done() holds, at most for the deadline.
+  bool MoveUntil(const std::function<bool()>& done, long timeoutMs) {
+    for (long t = 0; t < timeoutMs; t += 100) {
+      if (done()) return true;
+      offset_ += 16;
+      Write();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+  }
+
+ private:
+  void Write() const {
+    std::ofstream(path_ + ".new") << offset_ << "\n";
+    std::rename((path_ + ".new").c_str(), path_.c_str());
+  }
+  std::string path_;
+  long offset_ = 0;
+};
+
 TEST_F(HeartbeatProcess, AStoppedPartnerRaisesTheDownEventAndItsReturnTheRecovery) {
   Qor& a = Add("QORA", 21);
   Qor& b = Add("QORB", 22);
   ASSERT_TRUE(a.port() && b.port());
   WriteQorData();
+  MovedClock clock(a.tree().root() + "/clock.txt");
   a.Start();
   b.Start();
   Alerter alerter;
@@ -343,7 +377,8 @@ TEST_F(HeartbeatProcess, AStoppedPartnerRaisesTheDownEventAndItsReturnTheRecover
   // Stopped: no pulses, no READY. After 11 waits of 15 s the partner is ZELKO DOWN; its
   // host answers the pings, so it is not SERVER DOWN.
   b.Signal(SIGSTOP);
-  ASSERT_TRUE(alerter.WaitFor("Server QORB's status: ZELKO DOWN  , had been ONLINE for 0 day(s) 0 hour(s), ", 200000))
+  const std::string downText = "Server QORB's status: ZELKO DOWN  , had been ONLINE for 0 day(s) 0 hour(s), ";
+  ASSERT_TRUE(clock.MoveUntil([&] { return alerter.events().find(downText) != std::string::npos; }, 60000))
       << alerter.events() << a.tree().log();
   const std::string down = alerter.events();
   EXPECT_NE(down.find("QORB.NUV\nZELKO_DOWN\n"), std::string::npos) << down;
@@ -354,7 +389,8 @@ TEST_F(HeartbeatProcess, AStoppedPartnerRaisesTheDownEventAndItsReturnTheRecover
   b.Signal(SIGKILL);
   b.Kill();
   b.Start();
-  ASSERT_TRUE(alerter.WaitFor("Server QORB's status: NORMAL  , was DOWN for 0 day(s) 0 hour(s), ", 60000))
+  const std::string upText = "Server QORB's status: NORMAL  , was DOWN for 0 day(s) 0 hour(s), ";
+  ASSERT_TRUE(clock.MoveUntil([&] { return alerter.events().find(upText) != std::string::npos; }, 60000))
       << alerter.events() << a.tree().log();
   EXPECT_TRUE(WaitForState(a, "LISTBEATQORS", 22, 1, 5000));
 }
