@@ -111,11 +111,8 @@ TEST(TsetupServerPage, EachFailingCheckBeepsSaysWhyAndFocusesItsField) {
     SCOPED_TRACE(std::string(c.name) + "|" + c.serial + "|" + c.domain + "|" + c.port);
     Outs o;
     const size_t beeps = ui.beeps.size();
-    driver.Dialog(kPage)
-        .Type(tsetup::kFieldName, c.name)
-        .Type(tsetup::kFieldSerial, c.serial)
-        .Type(tsetup::kFieldDomain, c.domain)
-        .Type(tsetup::kFieldPort, c.port)
+    auto step = driver.Dialog(kPage);
+    Fill(step, c.name, c.serial, c.domain, c.port)
         .Press(tsetup::kCmdNext)
         .Do([&](Dialog& d) {
           EXPECT_TRUE(d.isVisible());
@@ -172,11 +169,8 @@ TEST(TsetupServerPage, AcceptedValuesReachTheCallerBoundedAndThenTheDatabase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outs);
-    driver.Dialog(kPage)
-        .Type(tsetup::kFieldName, c.name)
-        .Type(tsetup::kFieldSerial, c.serial)
-        .Type(tsetup::kFieldDomain, c.domain)
-        .Type(tsetup::kFieldPort, c.port)
+    auto step = driver.Dialog(kPage);
+    Fill(step, c.name, c.serial, c.domain, c.port)
         .Press(tsetup::kCmdNext);
     Outs o;
     const size_t beeps = ui.beeps.size();

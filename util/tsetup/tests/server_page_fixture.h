@@ -50,6 +50,15 @@ inline int32_t ShowPage(QWidget* owner, const std::string& db, Outs& o, int32_t 
   return T_GetQorInfo(owner, db.c_str(), o.name.text, o.serial.text, o.domain.text, o.port.text, load);
 }
 
+// Types the four fields, in the page's order.
+inline testkit::DialogStep& Fill(testkit::DialogStep& step, const std::string& name, const std::string& serial,
+                                 const std::string& domain, const std::string& port) {
+  return step.Type(tsetup::kFieldName, name)
+      .Type(tsetup::kFieldSerial, serial)
+      .Type(tsetup::kFieldDomain, domain)
+      .Type(tsetup::kFieldPort, port);
+}
+
 inline std::string Fields(const Dialog& d) {
   return d.ItemText(tsetup::kFieldName) + "|" + d.ItemText(tsetup::kFieldSerial) + "|" +
          d.ItemText(tsetup::kFieldDomain) + "|" + d.ItemText(tsetup::kFieldPort);

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testkit/host_tools.h"
 #include "testkit/run_program.h"
 #include "testkit/ui_recorder.h"
 #include "tsetup.h"
@@ -20,31 +20,13 @@ namespace fs = std::filesystem;
 
 inline std::string Cfgtool() { return std::string(VZK_TEST_BIN_DIR) + "/../root/bin/cfgtool"; }
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+inline std::string ReadText(const std::string& path) { return testkit::ReadWholeFile(path); }
 
-// A private folder, removed with everything in it.
-class TempDir {
+// A private folder, removed with everything in it; dir / "name" is a path in it.
+class TempDir : public testkit::TempDir {
  public:
-  TempDir() {
-    char templ[] = "/tmp/tsetup_test_XXXXXX";
-    path_ = mkdtemp(templ);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TempDir() : testkit::TempDir("tsetup_test") {}
+  std::string operator/(const std::string& name) const { return path() + "/" + name; }
 };
 
 // A database that the configuration tool made from text (lines of the load format).
