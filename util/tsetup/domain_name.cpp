@@ -11,7 +11,7 @@
 
 namespace tsetup {
 
-int32_t GetDomainName(char* buffer, size_t size) {
+int32_t T_GetDomainName(char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return -1;
   // The first of the host's domains: its DNS domain, else its NIS domain.
   const std::vector<std::string> domains = VZKNET_HostDomains();
@@ -25,7 +25,7 @@ int32_t GetDomainName(char* buffer, size_t size) {
 extern "C" int32_t T_GetDomainNameLP(char* buffer, int32_t size) {
   if (buffer == nullptr || size <= 0) return -1;
   tsetup::ModuleState& s = tsetup::State();
-  const int32_t rc = tsetup::GetDomainName(s.qorDomain, sizeof s.qorDomain);
+  const int32_t rc = tsetup::T_GetDomainName(s.qorDomain, sizeof s.qorDomain);
   tsetup::CopyBounded(buffer, std::min<size_t>(static_cast<size_t>(size), TSETUP_DOMAIN_SIZE), s.qorDomain);
   return rc;
 }

@@ -8,6 +8,6 @@ namespace tsetup {
 // Writes the host's domain into buffer (at most size bytes, ended by a zero) and returns
 // the bytes written with the zero; -1, with the buffer unchanged, when the host belongs to
 // no domain.
-int32_t GetDomainName(char* buffer, size_t size);
+int32_t T_GetDomainName(char* buffer, size_t size);
 
 }  // namespace tsetup

@@ -17,8 +17,12 @@ void ConfigErrorBox(int number, const char* path) {
   std::string text;
   switch (number) {
     case 3:
-    case 4: text = "Error " + n + ":Unable to open Config File " + file + "!"; break;
-    default: text = "Error " + n + ":Unable to open Config File\n\n" + file + "\nin exclusive mode!"; break;
+    case 4:
+      text = "Error " + n + ":Unable to open Config File " + file + "!";
+      break;
+    default:
+      text = "Error " + n + ":Unable to open Config File\n\n" + file + "\nin exclusive mode!";
+      break;
   }
   vzk::ui::MessageBox(nullptr, text, kTitle, vzk::ui::kMbOk | vzk::ui::kMbIconExclamation);
 }

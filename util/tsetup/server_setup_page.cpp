@@ -23,7 +23,7 @@ constexpr int32_t kLowestPort = 2000;
 constexpr int32_t kHighestPort = 32767;
 
 // A new server's serial number: the time now, so that every new server gets its own.
-int32_t ReturnServerID() { return static_cast<int32_t>(std::time(nullptr)); }
+int32_t T_ReturnServerID() { return static_cast<int32_t>(std::time(nullptr)); }
 
 // This computer's name: the host's name up to its first dot, when it fits the field's
 // 32 bytes; otherwise none.
@@ -62,10 +62,11 @@ void InitPage(vzk::ui::Dialog& page) {
   ModuleState& s = State();
   for (char* b : {s.qorName, s.qorSerial, s.qorDomain, s.qorPort}) TSL_TrimSpaces(b);
   page.SetItemText(kFieldName, s.qorName[0] != '\0' ? std::string(s.qorName) : ComputerName());
-  if (s.qorSerial[0] == '\0') std::snprintf(s.qorSerial, sizeof s.qorSerial, "%ld", static_cast<long>(ReturnServerID()));
+  if (s.qorSerial[0] == '\0')
+    std::snprintf(s.qorSerial, sizeof s.qorSerial, "%ld", static_cast<long>(T_ReturnServerID()));
   page.SetItemText(kFieldSerial, s.qorSerial);
   if (s.qorDomain[0] == '\0') {
-    if (GetDomainName(s.qorDomain, sizeof s.qorDomain) == -1) {
+    if (T_GetDomainName(s.qorDomain, sizeof s.qorDomain) == -1) {
       CopyBounded(s.qorDomain, sizeof s.qorDomain, "World");
     } else {
       // A DNS-style domain becomes one word.

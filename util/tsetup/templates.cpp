@@ -1,7 +1,8 @@
 #include "templates.h"
 
-#include <map>
 #include <strings.h>
+
+#include <map>
 
 #include "module.h"
 

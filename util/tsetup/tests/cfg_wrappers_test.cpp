@@ -161,7 +161,8 @@ TEST(TsetupCfg, AnotherProgramsExclusiveOpenIsSeenWithoutABoxAndRefusesTheExclus
     ASSERT_EQ(ui.boxes.size(), 3u);
     int number = 1;
     for (const testkit::RecordedBox& b : ui.boxes) {
-      EXPECT_EQ(b.text, "Error " + std::to_string(number) + ":Unable to open Config File\n\n" + db + "\nin exclusive mode!");
+      EXPECT_EQ(b.text,
+                "Error " + std::to_string(number) + ":Unable to open Config File\n\n" + db + "\nin exclusive mode!");
       EXPECT_EQ(b.caption, "TSETUP.DLL");
       EXPECT_EQ(b.flags, kBoxFlags);
       number = number == 2 ? 5 : number + 1;

@@ -16,12 +16,15 @@ using namespace tsetup_test;
 
 // The export table's places and names of the functions the library has so far.
 const std::vector<std::pair<int, std::string>> kBuilt = {
-    {2, "T_CfgUnloadKey"},         {3, "T_CfgReadTest"},          {4, "T_CfgGetQorInfo"},
-    {5, "T_CfgLoad"},              {6, "T_CfgWriteLong"},         {7, "T_CfgWriteString"},
-    {8, "T_CfgOpenExcl"},          {9, "T_GetQorInfo"},           {10, "T_SetQorInfo"},
-    {11, "GetServerSetupDlgProc"}, {18, "T_GetProductVersion"},   {19, "T_DeleteProduct"},
-    {20, "T_WriteProductVersion"}, {21, "T_CompareProductVersion"}, {41, "T_GetDomainNameLP"},
-    {45, "T_DirInPath"},           {47, "T_CfgReadLong"},         {48, "T_CfgDeleteKey"},
+    {2, "T_CfgUnloadKey"},         {3, "T_CfgReadTest"},
+    {4, "T_CfgGetQorInfo"},        {5, "T_CfgLoad"},
+    {6, "T_CfgWriteLong"},         {7, "T_CfgWriteString"},
+    {8, "T_CfgOpenExcl"},          {9, "T_GetQorInfo"},
+    {10, "T_SetQorInfo"},          {11, "GetServerSetupDlgProc"},
+    {18, "T_GetProductVersion"},   {19, "T_DeleteProduct"},
+    {20, "T_WriteProductVersion"}, {21, "T_CompareProductVersion"},
+    {41, "T_GetDomainNameLP"},     {45, "T_DirInPath"},
+    {47, "T_CfgReadLong"},         {48, "T_CfgDeleteKey"},
     {56, "T_StripCRLFFromString"}, {57, "T_TrimSpaces"},
 };
 
@@ -52,7 +55,8 @@ TEST(TsetupExports, TheHeaderDeclaresThemInTheTablesOrder) {
     const size_t paren = header.find('(', api);
     ASSERT_NE(paren, std::string::npos);
     size_t name = paren;
-    while (name > api && (std::isalnum(static_cast<unsigned char>(header[name - 1])) || header[name - 1] == '_')) --name;
+    while (name > api && (std::isalnum(static_cast<unsigned char>(header[name - 1])) || header[name - 1] == '_'))
+      --name;
     declared.emplace_back(std::stoi(header.substr(at + 3, digits - at - 3)), header.substr(name, paren - name));
   }
   EXPECT_EQ(declared, kBuilt);

@@ -132,7 +132,9 @@ TEST(TsetupServerPage, EachFailingCheckBeepsSaysWhyAndFocusesItsField) {
   driver.Dialog(kPage)
       .Do([](Dialog& d) { d.SetItemText(tsetup::kFieldName, "caf\xc3\xa9"); })
       .Press(tsetup::kCmdNext)
-      .Do([](Dialog& d) { EXPECT_EQ(d.ItemText(tsetup::kMessageLine), "Illegal character '\xc3\xa9' in Server Name!"); })
+      .Do([](Dialog& d) {
+        EXPECT_EQ(d.ItemText(tsetup::kMessageLine), "Illegal character '\xc3\xa9' in Server Name!");
+      })
       .Press(tsetup::kCmdCancel);
   Outs refused;
   EXPECT_EQ(ShowPage(nullptr, db, refused), TSETUP_PAGE_CANCEL);
@@ -170,8 +172,7 @@ TEST(TsetupServerPage, AcceptedValuesReachTheCallerBoundedAndThenTheDatabase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outs);
     auto step = driver.Dialog(kPage);
-    Fill(step, c.name, c.serial, c.domain, c.port)
-        .Press(tsetup::kCmdNext);
+    Fill(step, c.name, c.serial, c.domain, c.port).Press(tsetup::kCmdNext);
     Outs o;
     const size_t beeps = ui.beeps.size();
     EXPECT_EQ(ShowPage(nullptr, db, o), TSETUP_PAGE_NEXT);
@@ -189,10 +190,10 @@ TEST(TsetupServerPage, AcceptedValuesReachTheCallerBoundedAndThenTheDatabase) {
   ASSERT_EQ(ShowPage(nullptr, db, o), TSETUP_PAGE_NEXT);
   ASSERT_EQ(T_SetQorInfo(db.c_str(), o.name.text, o.serial.text, o.domain.text, o.port.text), 0);
   const std::string text = Unload(db);
-  for (const char* line : {"QOR_INFO,QORNAME,STRING,Srv-1_a\n", "QOR_INFO,QORID,LONG,12\n",
-                           "QOR_INFO,DOMAINNAME,STRING,SALES\n",
-                           "LISTENERS/CONN01,CONNECTSTRING,STRING,SOCKET,STREAM,SERVER,0,2500\n",
-                           "LISTENERS/ENUM01,CONNECTSTRING,STRING,SOCKET,DGRAM,ENUM,0,2501,CONN01\n"})
+  for (const char* line :
+       {"QOR_INFO,QORNAME,STRING,Srv-1_a\n", "QOR_INFO,QORID,LONG,12\n", "QOR_INFO,DOMAINNAME,STRING,SALES\n",
+        "LISTENERS/CONN01,CONNECTSTRING,STRING,SOCKET,STREAM,SERVER,0,2500\n",
+        "LISTENERS/ENUM01,CONNECTSTRING,STRING,SOCKET,DGRAM,ENUM,0,2501,CONN01\n"})
     EXPECT_TRUE(Has(text, line)) << line << text;
   EXPECT_TRUE(driver.Finished());
 }
@@ -218,7 +219,9 @@ TEST(TsetupServerPage, ShownAgainWithoutLoadingItShowsThePreviousValuesTrimmed) 
   EXPECT_EQ(ShowPage(nullptr, db, o, 0), TSETUP_PAGE_CANCEL);
   ASSERT_EQ(T_SetQorInfo(db.c_str(), "QORA", "7", "OPS", "2500"), 0);
   EXPECT_TRUE(Has(Unload(db), "QOR_INFO,DOMAINNAME,STRING,OPS\n"));
-  driver.Dialog(kPage).Do([](Dialog& d) { EXPECT_EQ(d.ItemText(tsetup::kFieldDomain), "WORLD"); }).Press(tsetup::kCmdCancel);
+  driver.Dialog(kPage)
+      .Do([](Dialog& d) { EXPECT_EQ(d.ItemText(tsetup::kFieldDomain), "WORLD"); })
+      .Press(tsetup::kCmdCancel);
   EXPECT_EQ(ShowPage(nullptr, db, o, 0), TSETUP_PAGE_CANCEL);
   EXPECT_TRUE(driver.Finished());
 }
@@ -287,7 +290,8 @@ TEST(TsetupHostDefaults, TheHostsNameAndDomainAreTheDefaults) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "[  PASSED  ] 1 test.")) << r.out << r.err;
   }
-  for (const char* v : {"TSETUP_CHILD_DB", "TSETUP_CHILD_NAME", "TSETUP_CHILD_DOMAIN", "TSETUP_CHILD_FOUND"}) unsetenv(v);
+  for (const char* v : {"TSETUP_CHILD_DB", "TSETUP_CHILD_NAME", "TSETUP_CHILD_DOMAIN", "TSETUP_CHILD_FOUND"})
+    unsetenv(v);
 }
 
 }  // namespace

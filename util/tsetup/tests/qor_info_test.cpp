@@ -18,9 +18,7 @@ struct QorInfo {
     for (char* b : {name, serial, domain, port}) std::strcpy(b, "old");
   }
   int32_t Read(const std::string& db) { return T_CfgGetQorInfo(db.c_str(), name, serial, domain, port); }
-  std::string Text() const {
-    return std::string(name) + "|" + serial + "|" + domain + "|" + port;
-  }
+  std::string Text() const { return std::string(name) + "|" + serial + "|" + domain + "|" + port; }
 };
 
 TEST(TsetupQorInfo, TheIdentityAndClientPortAreReadFromTheServersDatabase) {
@@ -68,9 +66,9 @@ TEST(TsetupQorInfo, SettingTheIdentityWritesBothListenersOnAllAddresses) {
   };
   const Case cases[] = {
       {"4242", "2500", "4242", "2500", "2501"},
-      {"12abc", "", "12", "12203", "12204"},       // the numbers the texts begin with; no port: the default
+      {"12abc", "", "12", "12203", "12204"},  // the numbers the texts begin with; no port: the default
       {"x", "none", "0", "12203", "12204"},
-      {" 99", "32767", "99", "32767", "32768"},    // the highest port the page takes, and the next one
+      {" 99", "32767", "99", "32767", "32768"},  // the highest port the page takes, and the next one
       {"99999999999", "7000", "2147483647", "7000", "7001"},
   };
   for (const Case& c : cases) {

@@ -35,9 +35,7 @@ struct Outs {
     std::strcpy(domain.text, "unchanged");
     std::memset(domain.guard, 'G', sizeof domain.guard);
   }
-  std::string Text() const {
-    return std::string(name.text) + "|" + serial.text + "|" + domain.text + "|" + port.text;
-  }
+  std::string Text() const { return std::string(name.text) + "|" + serial.text + "|" + domain.text + "|" + port.text; }
   bool Intact() const {
     const std::string g(16, 'G');
     for (const Outs::Guarded* x : {&name, &serial, &port})

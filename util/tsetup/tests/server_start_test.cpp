@@ -23,8 +23,7 @@ using testkit::InstallTree;
 
 // What ss lists as listening sockets of the type on the port ("-t" or "-u").
 std::string Listening(const char* type, int port) {
-  const testkit::ProgramResult r =
-      testkit::RunProgram({"ss", "-ln", "-H", type, "sport = :" + std::to_string(port)});
+  const testkit::ProgramResult r = testkit::RunProgram({"ss", "-ln", "-H", type, "sport = :" + std::to_string(port)});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
@@ -73,9 +72,9 @@ TEST(TsetupServerStart, TheServerRunsOnTheIdentityAndPortThatWereSet) {
   TSESS_Free(s);
 
   // The command console logs in at the port.
-  vzk::os::Process console = tree.Start({testkit::RootProgram("console"), "127.0.0.1," + std::to_string(port), "ADMIN",
-                                         testkit::kAdminPassword},
-                                        {"enumtimeout=200"}, "console.txt", tree.root());
+  vzk::os::Process console = tree.Start(
+      {testkit::RootProgram("console"), "127.0.0.1," + std::to_string(port), "ADMIN", testkit::kAdminPassword},
+      {"enumtimeout=200"}, "console.txt", tree.root());
   EXPECT_EQ(InstallTree::Finish(console), 0) << tree.Output("console.txt");
   EXPECT_NE(tree.Output("console.txt").find("Connected to SETUPQOR!"), std::string::npos) << tree.Output("console.txt");
 

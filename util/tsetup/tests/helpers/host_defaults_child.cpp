@@ -45,7 +45,9 @@ TEST(TsetupHostDefaults, Child) {
     EXPECT_EQ(std::string(small.text), found.substr(0, 7));
     EXPECT_EQ(std::string(small.guard, 8), std::string(8, 'G'));
     // ... and it became the page's domain, as found.
-    driver.Dialog(kPage).Do([&](Dialog& d) { EXPECT_EQ(d.ItemText(tsetup::kFieldDomain), found); }).Press(tsetup::kCmdCancel);
+    driver.Dialog(kPage)
+        .Do([&](Dialog& d) { EXPECT_EQ(d.ItemText(tsetup::kFieldDomain), found); })
+        .Press(tsetup::kCmdCancel);
     EXPECT_EQ(ShowPage(nullptr, db, o, 0), TSETUP_PAGE_CANCEL);
   }
   EXPECT_EQ(T_GetDomainNameLP(nullptr, 8), -1);
