@@ -1,0 +1,8 @@
+#pragma once
+// The library's error boxes: no owner, title "TSETUP.DLL", a warning icon and OK.
+namespace tsetup {
+
+// Shows box `number` (1 to 5) with the configuration file's path in its text.
+void ConfigErrorBox(int number, const char* path);
+
+}  // namespace tsetup

@@ -1,0 +1,9 @@
+#pragma once
+// The library's own module, kept by its entry when it is loaded: its dialog templates are
+// looked up through it.
+namespace tsetup {
+
+// The base address of the loaded library, or nullptr before its entry ran.
+void* ModuleHandle();
+
+}  // namespace tsetup
