@@ -134,6 +134,9 @@ void CTarnAnimatedStatusBar::ResetColors() {
 }
 
 bool CTarnAnimatedStatusBar::event(QEvent* e) {
-  if (e->type() == QEvent::ApplicationPaletteChange) ResetColors();
-  return QStatusBar::event(e);
+  // The bar has no palette of its own: a change reaches it when the system colours change.
+  const bool changed = e->type() == QEvent::PaletteChange;
+  const bool done = QStatusBar::event(e);
+  if (changed) ResetColors();
+  return done;
 }
