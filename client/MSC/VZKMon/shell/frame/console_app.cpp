@@ -2,11 +2,11 @@
 
 #include <sys/utsname.h>
 
-#include <cctype>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "tmsg/data_object.h"
 #include "tsl/threads.h"
-#include "vzk/ui/ids.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/cfg_read.h"
 #include "vzkmon/console_ids.h"
@@ -136,6 +136,12 @@ bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string&
   }
   // A file name given on the command line opens as a monitor document.
   if (!line_.workspace.empty()) OpenDocumentFile(line_.workspace);
+  // The size a new main window takes on the desktop: three quarters of the screen.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    frame_->setGeometry(area.x() + area.width() / 8, area.y() + area.height() / 8, area.width() * 3 / 4,
+                        area.height() * 3 / 4);
+  }
   frame_->show();
   exitCode_ = 0;
   return true;

@@ -558,4 +558,38 @@ TEST_F(ConsoleMainFrame, TheWindowsToolbarIsBuiltForTheSelectedEntitysType) {
   EXPECT_EQ(frame_->Available(CMainFrame::kWindows), 0);
 }
 
+// The application's default refresh setting, read when it is made.
+TEST_F(ConsoleMainFrame, TheApplicationReadsTheDefaultRefreshSetting) {
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t interval;
+    const char* unit;
+  } cases[] = {
+      {"neither key", kQuiet, 30, "Seconds"},
+      {"both", "Options/Startup,RefreshInterval,LONG,5\n\t\t,RefreshUnit,STRING,MINUTES\n", 5, "MINUTES"},
+      {"interval only", "Options/Startup,RefreshInterval,LONG,45\n", 45, "Seconds"},
+      {"unreadable interval", "Options/Startup,RefreshInterval,STRING,x\n\t\t,RefreshUnit,STRING,HOURS\n", 30, "SECONDS"},
+      {"unreadable unit", "Options/Startup,RefreshInterval,LONG,60\n\t\t,RefreshUnit,LONG,2\n", 30, "SECONDS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Db(c.text);
+    ConsoleApp app(db_);
+    int32_t interval = 0;
+    std::string unit;
+    ASSERT_TRUE(app.GetRefreshSetting(&interval, &unit));
+    EXPECT_EQ(interval, c.interval);
+    EXPECT_EQ(unit, c.unit);
+    EXPECT_FALSE(app.GetRefreshSetting(nullptr, &unit));
+  }
+  fs::create_directory(Path("folder.cfg"));
+  ConsoleApp none(Path("folder.cfg"));
+  int32_t interval = 0;
+  std::string unit;
+  ASSERT_TRUE(none.GetRefreshSetting(&interval, &unit));
+  EXPECT_EQ(interval, 30);
+  EXPECT_EQ(unit, "SECONDS");
+}
+
 }  // namespace
