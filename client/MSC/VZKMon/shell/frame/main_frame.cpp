@@ -206,7 +206,8 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::LoadFrame(const std::string& title) {
-  setWindowTitle(QString::fromUtf8(title));
+  title_ = QString::fromUtf8(title);
+  setWindowTitle(title_);
   SetUpMenus();
   SetAccelerators({{QKeySequence(Qt::CTRL | Qt::Key_P), kIdFilePrint},
                    {QKeySequence(Qt::Key_F1), kIdHelp},
@@ -478,6 +479,13 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
     serversBar_->hide();
     ShowBar(kServers);
   }
+}
+
+void CMainFrame::changeEvent(QEvent* e) {
+  vzk::ui::MainFrame::changeEvent(e);
+  // A maximized monitor window would add its name to the caption; the caption stays the
+  // title, which a second console of the same server looks the window up by.
+  if (e->type() == QEvent::WindowTitleChange && !title_.isEmpty() && windowTitle() != title_) setWindowTitle(title_);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

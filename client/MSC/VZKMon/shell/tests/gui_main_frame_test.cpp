@@ -97,7 +97,7 @@ TEST_F(ConsoleMainFrame, MenusSwitchWithTheFirstMonitorWindowAndKeepTheirItems) 
       "&Help: &Index=57666 | &Using Help=57667 | - | &About Product...=57664",
   };
   EXPECT_EQ(Menus(frame_.get()), frameMenu);
-  EXPECT_EQ(frame_->windowTitle(), "Zelko Varnosk");
+  EXPECT_EQ(frame_->windowTitle().toStdString(), "Zelko Varnosk");
 
   // A monitor window open: the document menu; closed again: the frame's.
   frame_->show();
@@ -117,6 +117,15 @@ TEST_F(ConsoleMainFrame, MenusSwitchWithTheFirstMonitorWindowAndKeepTheirItems) 
       frameMenu[7],
   };
   EXPECT_EQ(Menus(frame_.get()), documentMenu);
+  // Maximized, the monitor window does not add its name to the caption, also where the
+  // style puts a maximized window's buttons into the menu bar (which names it in the caption).
+  frame_->setAttribute(Qt::WA_CanHostQMdiSubWindowTitleBar);
+  child->setWindowTitle(QStringLiteral("CPU Usage"));
+  child->SubWindow()->setWindowTitle(QStringLiteral("CPU Usage"));
+  frame_->MDIMaximize(child);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(child->SubWindow()->isMaximized());
+  EXPECT_EQ(frame_->windowTitle().toStdString(), "Zelko Varnosk");
   child->CloseFrame();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Menus(frame_.get()) == frameMenu; }, 5000));
 }

@@ -15,21 +15,8 @@
 
 namespace {
 
+using testkit::PixelsNear;
 using vzkmon_test::ConsoleTree;
-
-// Pixels of r within a few levels of c.
-int Near(const QImage& img, const QRect& r, const QColor& c, int by = 6) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) {
-      if (!img.rect().contains(x, y)) continue;
-      const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) <= by && std::abs(p.green() - c.green()) <= by &&
-          std::abs(p.blue() - c.blue()) <= by)
-        ++n;
-    }
-  return n;
-}
 
 // The frame's place on the screen, as the X server knows it.
 QRect WindowGeometry(const std::string& title) {
@@ -72,7 +59,7 @@ TEST_F(ConsoleScreenshot, TheConsoleStartsWithItsFrameActivitiesToolbarAndStatus
   // Drawn once the band runs along the bottom of the frame's window area.
   const QRect bottomStrip(frame.x(), frame.bottom() - 60, frame.width() / 2, 30);
   ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-    return Near(i, bottomStrip, band, 2) > bottomStrip.width() * 10;
+    return PixelsNear(i, bottomStrip, band, 2) > bottomStrip.width() * 10;
   })) << shot;
 
   // The frame fills three quarters of the screen.
@@ -83,8 +70,8 @@ TEST_F(ConsoleScreenshot, TheConsoleStartsWithItsFrameActivitiesToolbarAndStatus
   EXPECT_GT(testkit::DarkPixels(img, menuBar), 80) << testkit::RectText(menuBar);
   // The Activities toolbar below it: its pictures' green (Connect, Resume) and blue.
   const QRect toolbar(frame.x(), frame.y() + 20, 300, 40);
-  EXPECT_GT(Near(img, toolbar, QColor(24, 144, 48), 10), 20) << testkit::RectText(toolbar);
-  EXPECT_GT(Near(img, toolbar, QColor(32, 64, 176), 10), 20);
+  EXPECT_GT(PixelsNear(img, toolbar, QColor(24, 144, 48), 10), 20) << testkit::RectText(toolbar);
+  EXPECT_GT(PixelsNear(img, toolbar, QColor(32, 64, 176), 10), 20);
   // The status bar along the bottom: "Ready" at its left.
   const QRect status(frame.x(), frame.bottom() - 22, 120, 22);
   const QRect ready = testkit::InkBounds(img, status);
@@ -93,9 +80,9 @@ TEST_F(ConsoleScreenshot, TheConsoleStartsWithItsFrameActivitiesToolbarAndStatus
   // The gradient: light at the top of the window area, the band's grey at its bottom, and
   // the logo's dark blue in the bottom-right corner.
   const QRect top(frame.x() + frame.width() / 2, frame.y() + 70, 40, 4);
-  EXPECT_GT(Near(img, top, QColor(207, 207, 207), 8), 100) << testkit::RectText(top);
+  EXPECT_GT(PixelsNear(img, top, QColor(207, 207, 207), 8), 100) << testkit::RectText(top);
   const QRect logo(frame.right() - 240, frame.bottom() - 190, 220, 150);
-  EXPECT_GT(Near(img, logo, QColor(40, 54, 84), 30), 2000) << testkit::RectText(logo);
+  EXPECT_GT(PixelsNear(img, logo, QColor(40, 54, 84), 30), 2000) << testkit::RectText(logo);
 
   kill(console, SIGTERM);
   EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));

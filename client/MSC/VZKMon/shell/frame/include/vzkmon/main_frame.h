@@ -108,6 +108,7 @@ class CMainFrame : public vzk::ui::MainFrame {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -119,6 +120,7 @@ class CMainFrame : public vzk::ui::MainFrame {
   void StopMessageTimer();
 
   std::string configFile_;
+  QString title_;
   std::unique_ptr<CTarnCIconArray> icons_;
   std::unique_ptr<CTarnCCmdArray> commands_;
   CTarnCEntity toolbarEntity_;
