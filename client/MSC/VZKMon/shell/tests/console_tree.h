@@ -101,10 +101,15 @@ class ConsoleTree {
     std::erase(started_, pid);
     return status;
   }
-  // The first child of a started program (the crash reporter), or 0.
+  // The first child of a started program (the crash reporter, a child of whichever thread
+  // took the signal), or 0.
   static pid_t ChildOf(pid_t pid) {
-    const std::string list = Read("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    return static_cast<pid_t>(std::atol(list.c_str()));
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      const pid_t child = static_cast<pid_t>(std::atol(Read(task.path().string() + "/children").c_str()));
+      if (child > 0) return child;
+    }
+    return 0;
   }
 
   // The log holds the text `count` times (the program wrote its header).

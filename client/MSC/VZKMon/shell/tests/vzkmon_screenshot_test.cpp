@@ -68,9 +68,11 @@ TEST_F(ConsoleScreenshot, TheConsoleStartsWithItsFrameActivitiesToolbarAndStatus
   // The menu bar's titles along the top: dark ink in the first rows.
   const QRect menuBar(frame.x(), frame.y(), 400, 22);
   EXPECT_GT(testkit::DarkPixels(img, menuBar), 80) << testkit::RectText(menuBar);
-  // The Activities toolbar below it: its pictures' green (Connect, Resume) and blue.
+  // The Activities toolbar below it: the green link and blue boxes of Connect, which is
+  // enabled from the start (the other buttons turn grey once their commands are found
+  // disabled).
   const QRect toolbar(frame.x(), frame.y() + 20, 300, 40);
-  EXPECT_GT(PixelsNear(img, toolbar, QColor(24, 144, 48), 10), 20) << testkit::RectText(toolbar);
+  EXPECT_GT(PixelsNear(img, toolbar, QColor(24, 144, 48), 10), 8) << testkit::RectText(toolbar);
   EXPECT_GT(PixelsNear(img, toolbar, QColor(32, 64, 176), 10), 20);
   // The status bar along the bottom: "Ready" at its left.
   const QRect status(frame.x(), frame.bottom() - 22, 120, 22);
