@@ -163,7 +163,7 @@ bool ReadLongKeep(HCFG h, const std::string& parent, const char* name, int32_t* 
 
 CMainFrame::CMainFrame(std::string configFile)
     : configFile_(std::move(configFile)), commands_(std::make_unique<CTarnCCmdArray>()), setTimer_(vzk::ui::SetTimer) {
-  // The caption is the console's title only, never the active window's name.
+  // No menu of the bars on a right click: the Toolbars dialog chooses them.
   setContextMenuPolicy(Qt::NoContextMenu);
   vzk::ui::SetMessageHandler(this, vzk::ui::kWmTimer, [this](intptr_t id, intptr_t) -> intptr_t {
     PollSessionMessages(static_cast<uint32_t>(id));
