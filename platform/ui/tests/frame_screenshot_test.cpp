@@ -25,23 +25,10 @@
 namespace {
 
 using testkit::OnScreen;
+using testkit::PixelsNear;
 
 constexpr uint32_t kConnect = 32771, kDisconnect = 32772, kShowGrid = 32790;
 const QColor kBackground(40, 90, 60);
-
-// Pixels of r within a few levels of colour c.
-int PixelsNear(const QImage& img, const QRect& r, const QColor& c, int by = 24) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) {
-      if (!img.rect().contains(x, y)) continue;
-      const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) <= by && std::abs(p.green() - c.green()) <= by &&
-          std::abs(p.blue() - c.blue()) <= by)
-        ++n;
-    }
-  return n;
-}
 
 TEST(UiFrameScreenshot, AChildFrameShowsTheIconAndAContextMenuIsChosenWithKeys) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";

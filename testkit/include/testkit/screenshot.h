@@ -1,7 +1,8 @@
 #pragma once
 // Screenshots of a real X server (under xvfb-run): the root window captured with
-// ImageMagick's import, counts of the text pixels in a rectangle of it, the bounds of the
-// ink in a rectangle, and whether a label's text is shown whole in its box.
+// ImageMagick's import, counts of the text pixels and of the pixels near a colour in a
+// rectangle of it, the bounds of the ink in a rectangle, and whether a label's text is shown
+// whole in its box.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -13,6 +14,7 @@
 #include <QRect>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -58,6 +60,20 @@ inline int DarkPixels(const QImage& img, const QRect& r, int below = 110) {
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x)
       if (img.rect().contains(x, y) && qGray(img.pixel(x, y)) < below) ++n;
+  return n;
+}
+
+// Pixels of r within `by` levels of colour c in each channel.
+inline int PixelsNear(const QImage& img, const QRect& r, const QColor& c, int by = 24) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (!img.rect().contains(x, y)) continue;
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) <= by && std::abs(p.green() - c.green()) <= by &&
+          std::abs(p.blue() - c.blue()) <= by)
+        ++n;
+    }
   return n;
 }
 

@@ -1,0 +1,154 @@
+#include "vzkmon/console_app.h"
+
+#include <sys/utsname.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "tmsg/data_object.h"
+#include "tsl/threads.h"
+#include "vzk/ui/notifier.h"
+#include "vzkmon/cfg_read.h"
+#include "vzkmon/console_ids.h"
+#include "vzkmon/crash_handler.h"
+#include "vzkmon/program_path.h"
+#include "vzkmon/raise_window.h"
+
+using vzk::ui::App;
+VZK_IMPLEMENT_DYNAMIC(ConsoleApp, App)
+
+using namespace vzkmon;
+
+std::string& LoggedInQorName() {
+  static std::string name;
+  return name;
+}
+
+ConsoleApp::ConsoleApp(std::string configFile) : configFile_(std::move(configFile)), font_(configFile_) {
+  // The library's locks exist before any other code of the console runs.
+  TSL_InitThreads();
+  font_.Load();
+  ReadRefreshSetting();
+  SetUpCommands();
+}
+
+ConsoleApp::~ConsoleApp() {
+  if (session_ != nullptr) {
+    TDATA_CloseAll(session_);
+    TSESS_Logoff(session_, 1000);
+    session_ = nullptr;
+  }
+  qor_.reset();
+  if (frame_ != nullptr && GetMainFrame() == frame_) delete frame_;
+  frame_ = nullptr;
+  TSL_TermThreads();
+}
+
+void ConsoleApp::ReadRefreshSetting() {
+  vzkmon_cfg::OpenCfg cfg(CTarnResolvePath(configFile_), 0);
+  if (!cfg.ok()) {
+    refreshInterval_ = 30;
+    refreshUnit_ = "SECONDS";
+    return;
+  }
+  int32_t interval = 30;
+  long rc = vzkmon_cfg::ReadLong(cfg.get(), "Options/Startup", "RefreshInterval", &interval);
+  if (rc < 0 && rc != -3) {
+    refreshInterval_ = 30;
+    refreshUnit_ = "SECONDS";
+    return;
+  }
+  std::string unit;
+  rc = vzkmon_cfg::ReadText(cfg.get(), "Options/Startup", "RefreshUnit", 255, &unit);
+  if (rc < 0 && rc != -3) {
+    refreshInterval_ = 30;  // the interval just read is dropped
+    refreshUnit_ = "SECONDS";
+    return;
+  }
+  refreshInterval_ = interval;
+  refreshUnit_ = rc == -3 ? "Seconds" : unit;
+}
+
+bool ConsoleApp::GetRefreshSetting(int32_t* interval, std::string* unit) const {
+  if (interval == nullptr || unit == nullptr) return false;
+  *interval = refreshInterval_;
+  *unit = refreshUnit_;
+  return true;
+}
+
+void ConsoleApp::SetUpCommands() {
+  auto when = [this](int CommandState::*flag) {
+    return [this, flag](vzk::ui::CmdUI& ui) { ui.Enable(state_.*flag != 0); };
+  };
+  auto always = [](vzk::ui::CmdUI& ui) { ui.Enable(true); };
+  OnCommand(kIdConnect, [this]() { OnConnect(); });
+  OnUpdateCommand(kIdConnect, when(&CommandState::connect));
+  OnUpdateCommand(kIdDisconnect, when(&CommandState::connected));
+  OnUpdateCommand(kIdInterval, when(&CommandState::interval));
+  OnUpdateCommand(kIdCollectNow, when(&CommandState::collectNow));
+  OnUpdateCommand(kIdResumeCollection, when(&CommandState::resume));
+  OnUpdateCommand(kIdPauseCollection, when(&CommandState::pause));
+  OnUpdateCommand(kIdOpenWorkspace, when(&CommandState::documents));
+  OnUpdateCommand(kIdSaveWorkspace, when(&CommandState::documents));
+  OnUpdateCommand(kIdFileOpen, when(&CommandState::documents));
+  for (uint32_t id : {kIdCloseAll, kIdDefaultFont, kIdResetFont, kIdClientScripts, kIdFindOracle, kIdFindSybase,
+                      kIdPrintSetup, kIdAppAbout, kIdHelpIndex})
+    OnUpdateCommand(id, always);
+  OnCommand(kIdHelpUsing, [this]() {
+    vzk::ui::HelpRequest r;
+    r.file = "vzkmon.hlp";
+    r.command = vzk::ui::HelpCommand::kHelpOnHelp;
+    vzk::ui::ShowHelp(frame_, r);
+  });
+  OnCommand(kIdHelp, []() {});  // F1 does nothing
+}
+
+void ConsoleApp::OnConnect() {}
+
+std::string ConsoleApp::FrameTitle() const {
+  return line_.hasServer ? ConsoleInstanceTitle(line_.server, line_.portText) : std::string(kStrTitle);
+}
+
+bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string& instanceFolder) {
+  InstallCrashFilter();
+  line_ = line;
+  exitCode_ = 1;
+  if (line_.hasServer) {
+    const SingleInstance::Outcome outcome = instance_.Claim(FrameTitle(), RaiseWindowTitled, instanceFolder);
+    if (outcome == SingleInstance::Outcome::kRaised) {
+      exitCode_ = 0;
+      return false;
+    }
+  }
+  frame_ = new CMainFrame(configFile_);
+  SetMainFrame(frame_);
+  if (!frame_->LoadFrame(FrameTitle())) {
+    vzk::ui::MessageBox(nullptr, kStrLoadFrameFailed, "", vzk::ui::kMbOk);
+    SetMainFrame(nullptr);
+    delete frame_;
+    frame_ = nullptr;
+    return false;
+  }
+  utsname os{};
+  if (uname(&os) != 0) {
+    vzk::ui::MessageBox(nullptr, kStrOsIncompatible, "", vzk::ui::kMbOk);
+    return false;
+  }
+  // A file name given on the command line opens as a monitor document.
+  if (!line_.workspace.empty()) OpenDocumentFile(line_.workspace);
+  // The size a new main window takes on the desktop: three quarters of the screen.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    frame_->setGeometry(area.x() + area.width() / 8, area.y() + area.height() / 8, area.width() * 3 / 4,
+                        area.height() * 3 / 4);
+  }
+  frame_->show();
+  exitCode_ = 0;
+  return true;
+}
+
+int ConsoleApp::ExitInstance() {
+  instance_.Release();
+  RemoveCrashFilter();
+  return exitCode_;
+}

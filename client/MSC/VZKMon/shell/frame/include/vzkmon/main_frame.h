@@ -1,0 +1,156 @@
+#pragma once
+// The console's main window: its menus, the Standard, Activities and Windows toolbars, the
+// animated status bar, the Servers / Entities bar, the MDI background, the communication and
+// log options and the message timer that drives the session pump. Its creation posts the
+// start-up message, whose handler reads the options, writes the log header and posts the
+// Connect command, so that the window is on the screen before the first logon.
+#include <QDockWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vzk/ui/frame.h"
+#include "vzkmon/animated_status_bar.h"
+#include "vzkmon/entity.h"
+#include "vzkmon/icon_array.h"
+#include "vzkmon/imagewell_toolbar.h"
+#include "vzkmon/mdi_client_wnd.h"
+#include "vzkmon/toolbar_cmd.h"
+
+class QToolBar;
+
+class CMainFrame : public vzk::ui::MainFrame {
+  VZK_DECLARE_DYNAMIC(CMainFrame)
+
+ public:
+  // The four bars, in the order of the visibility flags.
+  enum Bar { kStandard = 0, kActivities = 1, kWindows = 2, kServers = 3 };
+
+  static constexpr const char* kDefaultConfigFile = "..\\cfg\\vzkccom.cfg";
+
+  // configFile: the console's configuration database (a path of the program's folder when
+  // relative).
+  explicit CMainFrame(std::string configFile = kDefaultConfigFile);
+  ~CMainFrame() override;
+
+  // Creates the frame's bars and options and starts its message timer; false when the
+  // creation failed (the frame is not to be shown). The caption is title.
+  bool LoadFrame(const std::string& title);
+
+  std::string GetConfigFile() const { return configFile_; }
+  CTarnCIconArray* GetIconArray() const { return icons_.get(); }
+  const CTarnCEntity& GetSelectedEntity() const { return selected_; }
+  CTarnAnimatedStatusBar* GetStatusBar() const { return statusBar_; }
+  // The stand-in for the Servers / Entities bar, until the bar itself replaces it.
+  QDockWidget* GetHierarchyBar() const { return serversBar_; }
+  QToolBar* GetToolBar(Bar which) const;
+  CTarnImageWellToolBar* WindowsToolBar() const { return windowsBar_; }
+  const CTarnCCmdArray& WindowsCommands() const { return *commands_; }
+  CTarnMDIClientWnd& Background() { return background_; }
+
+  // Communication options (milliseconds where they are times).
+  const std::string& GetIPAddress() const { return ipAddress_; }
+  int32_t GetPort() const { return port_; }
+  int32_t GetEnumTimeout() const { return enumTimeout_; }
+  int32_t GetMsgTimeout() const { return msgTimeout_; }
+  int32_t GetNumberMsgs() const { return numberMsgs_; }
+  int32_t GetElapseTimeMsgs() const { return elapseTimeMsgs_; }
+  int32_t GetTimerPeriod() const { return timerPeriod_; }
+  // The id of the message timer, 0 while none runs.
+  uint32_t GetTimerId() const { return timerId_; }
+  // Log options.
+  const std::string& GetLogFile() const { return logFile_; }
+  int GetLogEnabled() const { return logEnabled_; }
+  int GetLogAppend() const { return logAppend_; }
+
+  // The window to open next, read by a new monitor document.
+  const std::string& GetNextWindowName() const { return nextWindow_; }
+  const std::string& GetNextWindowParms() const { return nextWindowParms_; }
+  void SetNextWindow(const std::string& name, const std::string& parms) {
+    nextWindow_ = name;
+    nextWindowParms_ = parms;
+  }
+
+  // The visibility flags: wanted is the user's choice, available what the console offers.
+  // A bar shows exactly when both are set.
+  int Wanted(Bar bar) const { return wanted_[bar]; }
+  int Available(Bar bar) const { return available_[bar]; }
+  void SetWanted(Bar bar, int on) { wanted_[bar] = on; }
+  void SetAvailable(Bar bar, int on) { available_[bar] = on; }
+  // Shows or hides the bar by its two flags.
+  void ShowBar(Bar bar);
+
+  // The configuration file of an entity type's module: Modules/<type> ConfigurationFile, or
+  // the console's own database when it cannot be read.
+  std::string GetModuleConfigFile(const std::string& type) const;
+
+  // How the message timer is started (tests make ids fail): SetTimer of the layer.
+  using TimerStarter = std::function<uint32_t(QObject* window, uint32_t id, int periodMs)>;
+  void SetTimerStarter(TimerStarter starter) { setTimer_ = std::move(starter); }
+
+  // WM_CREATE: 0, or -1 when the creation failed.
+  virtual int OnCreate();
+  // WM_TARN_STARTUP.
+  virtual void OnStartup(intptr_t banner);
+  // WM_TARN_SELECTENTITY: entity is a new object owned from here on, or null.
+  void OnSelectEntity(CTarnCEntity* entity);
+  // WM_TIMER: one tick of the session pump; the pump itself is not here yet.
+  virtual void PollSessionMessages(uint32_t timerId);
+
+  void OnServerHierarchy();
+  void OnUpdateServerHierarchy(vzk::ui::CmdUI& ui);
+  void OnToolbars();
+  // "Configuration...": where the Options sheet (Startup, Communications and Log pages) is
+  // to be shown and its values applied; it shows nothing yet.
+  void OnConfiguration();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void SetUpMenus();
+  void UpdateMenus();
+  void SetPrompts();
+  bool StartMessageTimer();
+  void WriteLogHeader();
+  void StopMessageTimer();
+
+  std::string configFile_;
+  QString title_;
+  std::unique_ptr<CTarnCIconArray> icons_;
+  std::unique_ptr<CTarnCCmdArray> commands_;
+  CTarnCEntity toolbarEntity_;
+  CTarnCEntity selected_;
+  std::string nextWindow_;
+  std::string nextWindowParms_;
+
+  std::string ipAddress_ = "0";
+  int32_t port_ = 12203;
+  int32_t enumTimeout_ = 0;
+  int32_t msgTimeout_ = 0;
+  int32_t numberMsgs_ = 0;
+  int32_t elapseTimeMsgs_ = 0;
+  int32_t timerPeriod_ = 0;
+  uint32_t timerId_ = 0;
+
+  std::string logFile_ = "..\\log\\vzkmon.log";
+  int logEnabled_ = 0;
+  int logAppend_ = 0;
+
+  CTarnAnimatedStatusBar* statusBar_ = nullptr;
+  QToolBar* standardBar_ = nullptr;
+  QToolBar* activitiesBar_ = nullptr;
+  CTarnImageWellToolBar* windowsBar_ = nullptr;
+  QDockWidget* serversBar_ = nullptr;
+  std::array<int, 4> wanted_{};
+  std::array<int, 4> available_{};
+  CTarnMDIClientWnd background_;
+
+  TimerStarter setTimer_;
+  bool documentMenu_ = false;
+  bool menusSet_ = false;
+};

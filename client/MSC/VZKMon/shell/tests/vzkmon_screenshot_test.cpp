@@ -1,0 +1,93 @@
+// What a person sees of the console when it starts, on a real X server: the real program
+// from a test tree shows its frame with the menu bar, the Activities toolbar with its
+// pictures, the status bar saying "Ready", and the grey background with its band and the
+// logo in the corner. The picture stays in the test folder to be looked at.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <sstream>
+
+#include "console_tree.h"
+#include "shell_fixture.h"
+#include "testkit/screenshot.h"
+
+namespace {
+
+using testkit::PixelsNear;
+using vzkmon_test::ConsoleTree;
+
+// The frame's place on the screen, as the X server knows it.
+QRect WindowGeometry(const std::string& title) {
+  const testkit::ProgramResult found = testkit::RunProgram({"xdotool", "search", "--onlyvisible", "--name", title});
+  if (found.status != 0) return {};
+  std::istringstream ids(found.out);
+  std::string id;
+  QRect best;
+  while (ids >> id) {
+    const testkit::ProgramResult g = testkit::RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
+    int x = 0, y = 0, w = 0, h = 0;
+    std::istringstream lines(g.out);
+    for (std::string l; std::getline(lines, l);) {
+      if (l.rfind("X=", 0) == 0) x = std::stoi(l.substr(2));
+      if (l.rfind("Y=", 0) == 0) y = std::stoi(l.substr(2));
+      if (l.rfind("WIDTH=", 0) == 0) w = std::stoi(l.substr(6));
+      if (l.rfind("HEIGHT=", 0) == 0) h = std::stoi(l.substr(7));
+    }
+    if (w * h > best.width() * best.height()) best = QRect(x, y, w, h);
+  }
+  return best;
+}
+
+class ConsoleScreenshot : public vzkmon_test::TempFolder {};
+
+TEST_F(ConsoleScreenshot, TheConsoleStartsWithItsFrameActivitiesToolbarAndStatusBar) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  ConsoleTree tree(dir_ + "/tree");
+  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietLoggingConsole()));
+  const pid_t console = tree.Start({});
+  ASSERT_GT(console, 0);
+  ASSERT_TRUE(tree.WaitForLog("Varnosk started...")) << tree.Output(0);
+
+  QRect frame;
+  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk")).isEmpty(); }, 60000))
+      << tree.Output(0);
+  const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_screenshot.png";
+  QImage img;
+  const QColor band(130, 129, 131);
+  // Drawn once the band runs along the bottom of the frame's window area.
+  const QRect bottomStrip(frame.x(), frame.bottom() - 60, frame.width() / 2, 30);
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    return PixelsNear(i, bottomStrip, band, 2) > bottomStrip.width() * 10;
+  })) << shot;
+
+  // The frame fills three quarters of the screen.
+  EXPECT_GE(frame.width(), img.width() * 3 / 4 - 4);
+  EXPECT_GE(frame.height(), img.height() * 3 / 4 - 40);
+  // The menu bar's titles along the top: dark ink in the first rows.
+  const QRect menuBar(frame.x(), frame.y(), 400, 22);
+  EXPECT_GT(testkit::DarkPixels(img, menuBar), 80) << testkit::RectText(menuBar);
+  // The Activities toolbar below it: the green link and blue boxes of Connect, which is
+  // enabled from the start (the other buttons turn grey once their commands are found
+  // disabled).
+  const QRect toolbar(frame.x(), frame.y() + 20, 300, 40);
+  EXPECT_GT(PixelsNear(img, toolbar, QColor(24, 144, 48), 10), 8) << testkit::RectText(toolbar);
+  EXPECT_GT(PixelsNear(img, toolbar, QColor(32, 64, 176), 10), 20);
+  // The status bar along the bottom: "Ready" at its left.
+  const QRect status(frame.x(), frame.bottom() - 22, 120, 22);
+  const QRect ready = testkit::InkBounds(img, status);
+  EXPECT_FALSE(ready.isNull()) << testkit::RectText(status);
+  EXPECT_GT(ready.width(), 20);
+  // The gradient: light at the top of the window area, the band's grey at its bottom, and
+  // the logo's dark blue in the bottom-right corner.
+  const QRect top(frame.x() + frame.width() / 2, frame.y() + 70, 40, 4);
+  EXPECT_GT(PixelsNear(img, top, QColor(207, 207, 207), 8), 100) << testkit::RectText(top);
+  const QRect logo(frame.right() - 240, frame.bottom() - 190, 220, 150);
+  EXPECT_GT(PixelsNear(img, logo, QColor(40, 54, 84), 30), 2000) << testkit::RectText(logo);
+
+  kill(console, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+}
+
+}  // namespace
