@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "frame_stand_in.h"
 #include "shell_fixture.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/install_tree.h"
@@ -32,36 +33,6 @@ namespace {
 
 using vzk::ui::kIdCancel;
 using vzk::ui::kIdOk;
-
-// The main frame as the sheet sees it, recording what the sheet asks of it.
-class FrameStandIn : public OptionsHost {
- public:
-  std::string ConfigFile() const override { return cfg; }
-  HTSESS Session() const override { return session; }
-  const CTarnCQOR* Qor() const override { return qor; }
-  ConsoleOptions& Kept() override { return kept; }
-  int32_t TreeDockedWidth() const override { return 321; }
-  bool KillMessageTimer() override {
-    timer.push_back("kill");
-    return killWorks;
-  }
-  bool StartMessageTimer(int32_t periodMs) override {
-    timer.push_back("start " + std::to_string(periodMs));
-    return startWorks;
-  }
-  void LogSettingsChanged() override { ++logChanges; }
-  std::vector<std::string> VersionLines() const override {
-    return {"Zelko Varnosk Console (2.00.08), Zelko [Console]", "TARN grid (1.2), Zelko [Grid]"};
-  }
-
-  std::string cfg;
-  HTSESS session = nullptr;
-  const CTarnCQOR* qor = nullptr;
-  ConsoleOptions kept;
-  bool killWorks = true, startWorks = true;
-  std::vector<std::string> timer;
-  int logChanges = 0;
-};
 
 // A session of its own (not logged in) for the frame's.
 struct FreshSession {
@@ -124,7 +95,7 @@ class OptionsSheetTest : public vzkmon_test::TempFolder {
   }
 
   testkit::UiRecorder ui_;
-  FrameStandIn host_;
+  options_test::FrameStandIn host_;
 };
 
 TEST_F(OptionsSheetTest, AFreshDatabaseShowsTheDefaultsAndCancelWritesNothing) {

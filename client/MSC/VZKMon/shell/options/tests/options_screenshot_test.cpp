@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <filesystem>
 
+#include "frame_stand_in.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/screenshot.h"
 #include "testkit/ui_recorder.h"
@@ -16,21 +17,6 @@
 #include "vzkmon/options_startup_page.h"
 
 namespace {
-
-class FrameStandIn : public OptionsHost {
- public:
-  std::string ConfigFile() const override { return cfg; }
-  HTSESS Session() const override { return nullptr; }
-  const CTarnCQOR* Qor() const override { return nullptr; }
-  ConsoleOptions& Kept() override { return kept; }
-  int32_t TreeDockedWidth() const override { return 0; }
-  bool KillMessageTimer() override { return true; }
-  bool StartMessageTimer(int32_t) override { return true; }
-  void LogSettingsChanged() override {}
-  std::vector<std::string> VersionLines() const override { return {}; }
-  std::string cfg;
-  ConsoleOptions kept;
-};
 
 // Captures the window once every label shows ink; what is wrong with the labels, or "".
 std::string Shoot(QWidget* window, const std::string& shot) {
@@ -54,7 +40,7 @@ TEST(OptionsScreenshot, EachPageAndTheLoginPrompt) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
-  FrameStandIn host;
+  options_test::FrameStandIn host;
   char templ[] = "/tmp/vzkmon_shot_XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
   host.cfg = std::string(templ) + "/vzkccom.cfg";

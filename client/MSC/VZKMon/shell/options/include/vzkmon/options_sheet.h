@@ -20,7 +20,8 @@ class OptionsHost {
   // The console's session and the QOR it is logged in to; null while disconnected.
   virtual HTSESS Session() const = 0;
   virtual const CTarnCQOR* Qor() const = 0;
-  // The options the frame works with; after OK they hold the new ones.
+  // The options the frame works with; after OK they hold the new ones (the banner is only
+  // written: it counts at the next start).
   virtual ConsoleOptions& Kept() = 0;
   // The docked width of the Servers / Entities bar, written with the options.
   virtual int32_t TreeDockedWidth() const = 0;
