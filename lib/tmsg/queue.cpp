@@ -53,6 +53,37 @@ bool SameCmdId(const TIPC_MSG* m, const TMSG_CMDID* id) {
   return tmsg::HeaderWord(t, 4) == id->session && tmsg::HeaderWord(t, 5) == id->sequence;
 }
 
+// Reads what has arrived, without waiting, before a take; false (a warning pushed) when the
+// read failed.
+bool Refresh(HTMSGQ q) {
+  if (TMSGQ_Read(q, 0) >= 0) return true;
+  TSL_PushStatus(2090020, 0, 0, "Warning: attempt to refresh TMSG queue failed");
+  return false;
+}
+
+// The first message that match accepts, removed or left in place; the cursor ends after a
+// removed one, on one left in place, or on the last message when none matched.
+template <class Match>
+TIPC_MSG* TakeFirst(HTMSGQ q, Match match, int remove) {
+  int prev = -1;
+  for (int e = q->head; e != -1; prev = e, e = q->entries[static_cast<size_t>(e)].next) {
+    q->cursor = prev;
+    TIPC_MSG* m = q->entries[static_cast<size_t>(e)].msg;
+    if (!match(m)) continue;
+    if (remove) {
+      const int after = q->entries[static_cast<size_t>(e)].next;
+      q->Unlink(e, prev);
+      q->cursor = after;
+      q->Release(e);
+    } else {
+      q->cursor = e;
+    }
+    return m;
+  }
+  if (prev != -1) q->cursor = prev;
+  return nullptr;
+}
+
 }  // namespace
 
 namespace tmsg {
@@ -243,11 +274,7 @@ TIPC_MSG* TMSG_GetMessage(HTMSGQ q, int method, const TMSG_CMDID* cmdId, int rem
     TSL_PushStatus(2090010, -1, 0, "Null HTMSGQ specified!");
     return MinusOne();
   }
-  bool refreshFailed = false;
-  if (refresh && TMSGQ_Read(q, 0) < 0) {
-    TSL_PushStatus(2090020, 0, 0, "Warning: attempt to refresh TMSG queue failed");
-    refreshFailed = true;
-  }
+  const bool refreshFailed = refresh && !Refresh(q);
   auto next = [&](int e) { return q->entries[static_cast<size_t>(e)].next; };
   TIPC_MSG* found = nullptr;
   switch (method) {
@@ -282,28 +309,29 @@ TIPC_MSG* TMSG_GetMessage(HTMSGQ q, int method, const TMSG_CMDID* cmdId, int rem
     }
     case TMSGQ_BY_CMDID: {
       if (cmdId == nullptr) break;
-      int prev = -1;
-      for (int e = q->head; e != -1; prev = e, e = next(e)) {
-        q->cursor = prev;
-        if (!SameCmdId(q->entries[static_cast<size_t>(e)].msg, cmdId)) continue;
-        found = q->entries[static_cast<size_t>(e)].msg;
-        if (remove) {
-          const int after = next(e);
-          q->Unlink(e, prev);
-          q->cursor = after;
-          q->Release(e);
-        } else {
-          q->cursor = e;
-        }
-        break;
-      }
-      if (found == nullptr && prev != -1) q->cursor = prev;
+      found = TakeFirst(q, [cmdId](const TIPC_MSG* m) { return SameCmdId(m, cmdId); }, remove);
       break;
     }
     default:
       TSL_PushStatus(2090030, -1, 0, "Invalid access method specified!");
       return MinusOne();
   }
+  if (found == nullptr && refreshFailed) {
+    TSL_PushStatus(2090040, 0, 0, "Warning: attempt to refresh TMSG queue failed");
+    return MinusOne();
+  }
+  return found;
+}
+
+TIPC_MSG* TMSG_GetMessageOfType(HTMSGQ q, long type, int remove, int refresh) {
+  if (BadQueue(q)) {
+    TSL_PushStatus(2090010, -1, 0, "Null HTMSGQ specified!");
+    return MinusOne();
+  }
+  const bool refreshFailed = refresh && !Refresh(q);
+  TIPC_MSG* found = TakeFirst(
+      q, [type](const TIPC_MSG* m) { return tmsg::HeaderWord(reinterpret_cast<const TMSG*>(m->data), 3) == type; },
+      remove);
   if (found == nullptr && refreshFailed) {
     TSL_PushStatus(2090040, 0, 0, "Warning: attempt to refresh TMSG queue failed");
     return MinusOne();

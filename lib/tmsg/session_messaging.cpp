@@ -67,6 +67,16 @@ void HandStatusToCallback(HTSESS s, TMSG* m, long flags) {
   }
 }
 
+// A message handed out: traced, and a status given to the callback.
+TIPC_MSG* HandOut(HTSESS s, TIPC_MSG* m, long flags) {
+  TMSG* t = tsess::Header(m);
+  if (t != nullptr) {
+    TSESS_TraceMessage(s, t, "In ");
+    if (s->callback != nullptr) HandStatusToCallback(s, t, flags);
+  }
+  return m;
+}
+
 }  // namespace
 
 long TSESS_SendBuiltMessage(HTSESS s, TMSG* msg, long timeoutMs) {
@@ -138,14 +148,7 @@ TIPC_MSG* TSESS_GetMessageEx(HTSESS s, int method, const TMSG_CMDID* cmdId, int 
   for (;;) {
     TIPC_MSG* m = TMSG_GetMessage(s->queue, method, cmdId, remove, refresh);
     if (Is(m, -1)) return m;
-    if (m != nullptr) {
-      TMSG* t = tsess::Header(m);
-      if (t != nullptr) {
-        TSESS_TraceMessage(s, t, "In ");
-        if (s->callback != nullptr) HandStatusToCallback(s, t, flags);
-      }
-      return m;
-    }
+    if (m != nullptr) return HandOut(s, m, flags);
     if (timeoutMs == 0) return nullptr;
     // Reads stand still after a DISCONNECT, so the connection's end is never seen either:
     // nothing more can come, and a wait (without limit above all) would never end.
@@ -157,6 +160,15 @@ TIPC_MSG* TSESS_GetMessageEx(HTSESS s, int method, const TMSG_CMDID* cmdId, int 
     if (timeoutMs != -1 && WholeSeconds(start) > timeoutMs / 1000) return Code(-2);
     AwaitInput(s, start, timeoutMs, refresh != 0);
   }
+}
+
+TIPC_MSG* TSESS_GetMessageOfType(HTSESS s, long type, int remove, int refresh) {
+  if (Bad(s)) {
+    TSL_PushStatus(Loc(45, 10), -1, 0, "Invalid HTSESS passed!");
+    return Code(-1);
+  }
+  TIPC_MSG* m = TMSG_GetMessageOfType(s->queue, type, remove, refresh);
+  return m == nullptr || Is(m, -1) ? m : HandOut(s, m, 0);
 }
 
 int TSESS_WaitForInput(HTSESS s, long timeoutMs) {

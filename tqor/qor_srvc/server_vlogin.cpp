@@ -633,8 +633,8 @@ int TQOR_RequestAutoVLogin(HTQOR q, TQOR_SESSION* s, long qorId, long vloginInde
     }
     ++prompts;
     q2q::PutText(credentials, 32, Text(login, 32));
-    // The console gives the password as typed; the other QOR compares the stored form.
-    TSEC_ScramblePassword(Text(pw, 32).c_str(), reinterpret_cast<char*>(credentials + 32));
+    // The console's answer carries the password scrambled, the form the credentials keep.
+    q2q::PutText(credentials + 32, 32, Text(pw, 32));
     if ((e = Entry(q, vloginIndex)) == nullptr) return 0;
     std::memcpy(e->credentials, credentials, 96);
   }

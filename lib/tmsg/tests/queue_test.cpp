@@ -118,6 +118,34 @@ TEST_F(Queue, TakeByCommandId) {
   EXPECT_TRUE(StackHas("Invalid access method specified!"));
 }
 
+TEST_F(Queue, TakeByTypeLeavesTheOthersInTheirOrder) {
+  Send(TMSG_TYPE_COMMAND, 1);
+  Send(TMSG_TYPE_RESOLVE, 2);
+  Send(TMSG_TYPE_COMMAND, 3);
+  Send(TMSG_TYPE_RESOLVE, 4);
+  ASSERT_TRUE(tmsgtest::WaitArrived(p_.server, sent_));
+  // Refresh reads what arrived.
+  TIPC_MSG* peek = TMSG_GetMessageOfType(in_, TMSG_TYPE_RESOLVE, 0, 1);
+  ASSERT_FALSE(TIPC_IsBadPointer(peek));
+  EXPECT_EQ(Seq(peek), 2);
+  const auto take = [&](long type) {
+    TIPC_MSG* m = TMSG_GetMessageOfType(in_, type, 1, 0);
+    if (m == nullptr) return 0;
+    const int32_t s = Seq(m);
+    TMSG_FreeMessage(m);
+    return s;
+  };
+  EXPECT_EQ(take(TMSG_TYPE_RESOLVE), 2);
+  EXPECT_EQ(take(TMSG_TYPE_RESOLVE), 4);
+  EXPECT_EQ(take(TMSG_TYPE_RESOLVE), 0);
+  // The last message went: the tail moved back, and a new one links in after the others.
+  Send(TMSG_TYPE_RESOLVE, 5);
+  EXPECT_EQ(ReadAll(1), 1);
+  for (int32_t seq : {1, 3, 5}) EXPECT_EQ(Take(TMSGQ_OLDEST, 1), seq);
+  EXPECT_EQ(Take(TMSGQ_OLDEST, 1), 0);
+  EXPECT_TRUE(TIPC_IsBadPointer(TMSG_GetMessageOfType(nullptr, TMSG_TYPE_COMMAND, 1, 0)));
+}
+
 TEST_F(Queue, NextWithRemoveKeepsTheCursorBehind) {
   for (int i = 1; i <= 4; ++i) Send(TMSG_TYPE_COMMAND, i);
   EXPECT_EQ(ReadAll(4), 4);

@@ -363,7 +363,8 @@ TEST_F(ThreeQors, RefusedAutomaticLoginPromptsTheConsoleAndKeepsItsOtherMessages
   const TMSG_CMDID ping = a3.Send("PINGQOR QORB", TMSG_TRIPLE{{1, 0, 0}});
   unsigned char answer[108] = {};
   std::memcpy(answer + 12, "ops3", 4);
-  std::memcpy(answer + 44, "pw-on-b", 7);
+  // The console's answer holds the password scrambled.
+  TSEC_ScramblePassword("pw-on-b", reinterpret_cast<char*>(answer + 44));
   TMSG_CMDID pid = ph.cmdId;
   EXPECT_GT(TSESS_SendMessage(a3.get(), TMSG_TYPE_CREDENTIALS_RTN, &pid, nullptr, 1, &ph.sender, sizeof answer, answer,
                               2000),

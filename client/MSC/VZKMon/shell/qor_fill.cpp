@@ -2,9 +2,9 @@
 // command of a logged-in QOR.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <new>
+#include <optional>
 
 #include "result_rows.h"
 #include "tmsg/enum.h"
@@ -100,17 +100,9 @@ int CTarnCQORList::FillFromServer(HTSESS session, long timeoutMs, const char* do
     Message reply;
     reply.m = TSESS_GetMessage(session, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs);
     if (TIPC_IsBadPointer(reply.m)) return 0;
-    if (TSESS_GetMessageType(reply.m) != TMSG_TYPE_RESULTDICT) return 0;
-    if (TSESS_ConvertMessage(reply.m, nullptr, 0) != 0) return 0;
-    TMSG_HEADER h{};
-    if (TMSG_ReadHeader(TSESS_GetMessageHeader(reply.m), &h) != 0 || h.dataLength < 4) return 0;
-    const unsigned char* data = TSESS_GetMessageData(reply.m);
-    if (data == nullptr) return 0;
-    const size_t length = static_cast<size_t>(h.dataLength);
-    int32_t resultAt = 0;
-    std::memcpy(&resultAt, data, 4);
-    if (resultAt < 4 || static_cast<size_t>(resultAt) > length) return 0;
-    ResultRows rows(data + 4, static_cast<size_t>(resultAt) - 4, data + resultAt, length - static_cast<size_t>(resultAt));
+    std::optional<ResultRows> listing = vzkmon_rows::ListingRows(reply.m);
+    if (!listing) return 0;
+    ResultRows& rows = *listing;
     Column name, serial, connect, dom;
     if (!rows.Find("QorName", &name) || !rows.Find("Serial#", &serial) || !rows.Find("Connect", &connect) ||
         !rows.Find("DomainName", &dom))

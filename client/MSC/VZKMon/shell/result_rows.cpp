@@ -1,4 +1,5 @@
 #include "result_rows.h"
+#include "tmsg/session.h"
 #include "tsl/bytes.h"
 
 #include <strings.h>
@@ -77,6 +78,18 @@ bool ResultRows::Long(int32_t row, const Column& c, int32_t* out) const {
   if (p == nullptr) return false;
   *out = tsl::Load32(p);
   return true;
+}
+
+std::optional<ResultRows> ListingRows(TIPC_MSG* m) {
+  if (TSESS_GetMessageType(m) != TMSG_TYPE_RESULTDICT || TSESS_ConvertMessage(m, nullptr, 0) != 0) return std::nullopt;
+  TMSG_HEADER h{};
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) != 0 || h.dataLength < 4) return std::nullopt;
+  const unsigned char* data = TSESS_GetMessageData(m);
+  if (data == nullptr) return std::nullopt;
+  const size_t length = static_cast<size_t>(h.dataLength);
+  const int32_t resultAt = tsl::Load32(data);
+  if (resultAt < 4 || static_cast<size_t>(resultAt) > length) return std::nullopt;
+  return ResultRows(data + 4, static_cast<size_t>(resultAt) - 4, data + resultAt, length - static_cast<size_t>(resultAt));
 }
 
 }  // namespace vzkmon_rows

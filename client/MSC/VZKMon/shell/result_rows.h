@@ -3,7 +3,10 @@
 // size checked against the bytes at hand (the data may come from another host).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "tmsg/ipc.h"
 
 namespace vzkmon_rows {
 
@@ -43,5 +46,10 @@ class ResultRows {
   int32_t rowCount_ = 0;
   int32_t rowLength_ = 0;
 };
+
+// The rows of a listing (RESULTDICT, 310) taken off a session: its data in host order, the
+// offset of the result, the dictionary, the result. Nothing when the message is of another
+// type or its layout does not fit its bytes.
+std::optional<ResultRows> ListingRows(TIPC_MSG* m);
 
 }  // namespace vzkmon_rows

@@ -25,4 +25,7 @@ inline constexpr long TMSGQ_READ_MAX = 64;
 long TMSGQ_Read(HTMSGQ q, long waitMs);
 // A message handle (the caller owns it when removed), NULL when there is none, or -1.
 TIPC_MSG* TMSG_GetMessage(HTMSGQ q, int method, const TMSG_CMDID* cmdId, int remove, int refresh);
+// The first message of that type, as TMSG_GetMessage takes one; the messages before it stay
+// in place and in order.
+TIPC_MSG* TMSG_GetMessageOfType(HTMSGQ q, long type, int remove, int refresh);
 long TMSGQ_GetCapacity(HTMSGQ q);

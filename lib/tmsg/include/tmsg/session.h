@@ -102,6 +102,11 @@ TIPC_MSG* TSESS_GetMessage(HTSESS s, int method, const TMSG_CMDID* cmdId, int re
                            long timeoutMs);
 TIPC_MSG* TSESS_GetMessageEx(HTSESS s, int method, const TMSG_CMDID* cmdId, int remove, int refresh,
                              long timeoutMs, long flags);
+// The first queued message of that type, without waiting (refresh: after reading what has
+// arrived), traced and handed to the status callback as TSESS_GetMessage hands one out; the
+// messages before it stay queued in order. NULL when there is none, (TIPC_MSG*)-1 on a queue
+// failure.
+TIPC_MSG* TSESS_GetMessageOfType(HTSESS s, long type, int remove, int refresh);
 // Waits up to timeoutMs (-1: no limit) for input on the session's connection, for a caller
 // that polls with TSESS_GetMessage and a time-out of 0: 1 when a read may find a message, 0
 // when the time passed, -1 when there is nothing to wait on (no connection or descriptor,
