@@ -16,8 +16,11 @@
 #include "vzk/ui/notifier.h"
 #include "vzk/ui/timer.h"
 #include "vzkmon/cfg_read.h"
+#include "vzkmon/console_app.h"
 #include "vzkmon/console_bitmaps.h"
 #include "vzkmon/console_ids.h"
+#include "vzkmon/console_log.h"
+#include "vzkmon/options_sheet.h"
 #include "vzkmon/program_path.h"
 #include "vzkmon/splash_dlg.h"
 #include "vzkmon/toolbars_dlg.h"
@@ -353,27 +356,25 @@ void CMainFrame::OnStartup(intptr_t banner) {
 }
 
 void CMainFrame::WriteLogHeader() {
-  const std::string path = CTarnResolvePath(logFile_);
-  if (logAppend_ == 0) {
-    if (FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
-  }
-  TSL_LOG* log = TSL_LogOpenEx(nullptr, path.c_str(), 1, 0);
-  if (log == nullptr || log == reinterpret_cast<TSL_LOG*>(-1)) {
+  if (logAppend_ == 0) ConsoleLogCreateEmpty(logFile_);
+  std::vector<std::string> lines = {kStrStarted, kStrLoggingEnabled};
+  for (std::string& l : VersionLines()) lines.push_back(std::move(l));
+  if (!ConsoleLogWrite(logFile_, lines)) {
     vzk::ui::MessageBeep();
     vzk::ui::MessageBox(this, WithName(kStrLogNotOpened, logFile_), "", vzk::ui::kMbOk | vzk::ui::kMbIconExclamation);
-    return;
   }
-  TSL_LogWrite(log, 1, "%s", kStrStarted);
-  TSL_LogWrite(log, 1, "%s", kStrLoggingEnabled);
+}
+
+std::vector<std::string> CMainFrame::VersionLines() const {
+  std::vector<std::string> lines;
   CTarnCVersionInfoArray versions;
   versions.Load(configFile_, kStrProduct, kStrVersion, kStrCompany, kStrDescription);
   for (int i = 0; i < versions.GetCount(); ++i) {
     const CTarnCVersionInfo* v = versions.GetAt(i);
     if (v == nullptr) continue;
-    TSL_LogWrite(log, 1, "%s",
-                 v->GetProduct() + "(" + v->GetVersion() + "), " + v->GetCompany() + " [" + v->GetDescription() + "]");
+    lines.push_back(v->GetProduct() + "(" + v->GetVersion() + "), " + v->GetCompany() + " [" + v->GetDescription() + "]");
   }
-  TSL_LogClose(log);
+  return lines;
 }
 
 QToolBar* CMainFrame::GetToolBar(Bar which) const {
@@ -470,7 +471,62 @@ void CMainFrame::OnToolbars() {
   }
 }
 
-void CMainFrame::OnConfiguration() {}
+// The frame as its Options sheet sees it: the options it works with (taken back after OK),
+// the application's session and QOR, its message timer and its log header's version lines.
+class FrameOptionsHost : public OptionsHost {
+ public:
+  explicit FrameOptionsHost(CMainFrame& f) : f_(f) {
+    kept_.ipAddress = f.ipAddress_;
+    kept_.port = f.port_;
+    kept_.enumTimeout = f.enumTimeout_;
+    kept_.msgTimeout = f.msgTimeout_;
+    kept_.numberMsgs = f.numberMsgs_;
+    kept_.elapseTimeMsgs = f.elapseTimeMsgs_;
+    kept_.timerMsgsTimeout = f.timerPeriod_;
+    kept_.logFile = f.logFile_;
+    kept_.logEnabled = f.logEnabled_;
+    kept_.logAppend = f.logAppend_;
+  }
+  void GiveBack() {
+    f_.ipAddress_ = kept_.ipAddress;
+    f_.port_ = kept_.port;
+    f_.enumTimeout_ = kept_.enumTimeout;
+    f_.msgTimeout_ = kept_.msgTimeout;
+    f_.numberMsgs_ = kept_.numberMsgs;
+    f_.elapseTimeMsgs_ = kept_.elapseTimeMsgs;
+    f_.logFile_ = kept_.logFile;
+    f_.logEnabled_ = kept_.logEnabled;
+    f_.logAppend_ = kept_.logAppend;
+  }
+  std::string ConfigFile() const override { return CTarnResolvePath(f_.configFile_); }
+  HTSESS Session() const override { return App() != nullptr ? App()->GetSession() : nullptr; }
+  const CTarnCQOR* Qor() const override { return App() != nullptr ? App()->GetQor() : nullptr; }
+  ConsoleOptions& Kept() override { return kept_; }
+  int32_t TreeDockedWidth() const override { return f_.serversBar_ != nullptr ? f_.serversBar_->width() : 0; }
+  bool KillMessageTimer() override {
+    if (f_.timerId_ == 0) return true;
+    const bool killed = vzk::ui::KillTimer(&f_, f_.timerId_);
+    f_.timerId_ = 0;
+    return killed;
+  }
+  bool StartMessageTimer(int32_t periodMs) override {
+    f_.timerPeriod_ = periodMs;
+    return f_.StartMessageTimer();
+  }
+  // The monitor windows that take the log settings come with their own issue.
+  void LogSettingsChanged() override {}
+  std::vector<std::string> VersionLines() const override { return f_.VersionLines(); }
+
+ private:
+  static ConsoleApp* App() { return dynamic_cast<ConsoleApp*>(vzk::ui::App::Current()); }
+  CMainFrame& f_;
+  ConsoleOptions kept_;
+};
+
+void CMainFrame::OnConfiguration() {
+  FrameOptionsHost host(*this);
+  if (RunOptionsSheet(host, this) == vzk::ui::kIdOk) host.GiveBack();
+}
 
 void CMainFrame::resizeEvent(QResizeEvent* e) {
   vzk::ui::MainFrame::resizeEvent(e);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,6 +26,9 @@
 #include "vzkmon/image_well.h"
 #include "vzkmon/splash_dlg.h"
 #include "vzkmon/toolbars_dlg.h"
+#include "vzkmon/options_comm_page.h"
+#include "vzkmon/options_log_page.h"
+#include "vzkmon/options_sheet.h"
 
 namespace {
 
@@ -503,6 +507,61 @@ TEST_F(ConsoleMainFrame, TheToolbarsDialogShowsTheBarsAndChangesWhatIsWanted) {
   EXPECT_EQ(frame_->Wanted(CMainFrame::kServers), 1);
   EXPECT_FALSE(frame_->GetHierarchyBar()->isHidden());
   EXPECT_FALSE(frame_->GetToolBar(CMainFrame::kStandard)->isHidden());  // its box did not change
+}
+
+// The frame's Configuration command shows the Options sheet over the frame's own options; OK
+// writes them, the frame works with them and its message timer ticks at the new period, while
+// Cancel keeps everything.
+TEST_F(ConsoleMainFrame, TheConfigurationCommandAppliesTheOptionsSheetToTheFrame) {
+  const std::string log = Path("options.log");
+  Db(kQuiet + "Options/Communications,Port,LONG,12203\n\t\t,TimerMsgsTimeout,LONG,650\n");
+  ASSERT_TRUE(Load());
+  ASSERT_TRUE(StartedUp());
+  const uint32_t timer = frame_->GetTimerId();
+  ASSERT_NE(timer, 0u);
+  testkit::DialogDriver driver(ui_);
+  auto type = [](int id, const std::string& digits) {
+    return [id, digits](vzk::ui::PropertySheet& s) {
+      auto* e = s.ActivePage()->ItemAs<QLineEdit>(id);
+      ASSERT_NE(e, nullptr);
+      e->setFocus(Qt::OtherFocusReason);
+      e->selectAll();
+      QTest::keyClicks(e, QString::fromStdString(digits));
+    };
+  };
+  driver.Sheet("Options").Page(1).Do(type(kIdcPort, "2600")).PressSheet(vzk::ui::kIdCancel);
+  frame_->RouteCommand(kIdConfiguration);
+  ASSERT_TRUE(driver.Finished());
+  EXPECT_EQ(frame_->GetPort(), 12203);
+  EXPECT_EQ(frame_->GetTimerPeriod(), 650);
+
+  driver.Sheet("Options")
+      .Page(1)
+      .Do(type(kIdcPort, "2600"))
+      .Do(type(kIdcTimerMsgsTimeout, "400"))
+      .Page(2)
+      .Type(kIdcLogFile, log)
+      .Check(kIdcLogEnabled, 1)
+      .PressSheet(vzk::ui::kIdOk);
+  driver.Box(kTextOptionsUpdated, vzk::ui::kIdOk);
+  frame_->RouteCommand(kIdConfiguration);
+  ASSERT_TRUE(driver.Finished());
+  EXPECT_EQ(frame_->GetPort(), 2600);
+  EXPECT_EQ(frame_->GetTimerPeriod(), 400);
+  EXPECT_NE(frame_->GetTimerId(), 0u);
+  EXPECT_TRUE(vzk::ui::HasTimer(frame_.get(), frame_->GetTimerId()));
+  EXPECT_EQ(frame_->GetLogFile(), log);
+  EXPECT_EQ(frame_->GetLogEnabled(), 1);
+  // The log switched on starts with the frame's version lines.
+  const std::vector<std::string> lines = LogTexts(log);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Varnosk logging enabled...");
+  EXPECT_EQ(lines[1], "Zelko Varnosk Console(2.00.08), Kestravon [Zelko Varnosk]");
+  // A frame started again reads what the sheet wrote.
+  ASSERT_TRUE(Load());
+  ASSERT_TRUE(StartedUp());
+  EXPECT_EQ(frame_->GetPort(), 2600);
+  EXPECT_EQ(frame_->GetTimerPeriod(), 400);
 }
 
 // The load lines of a Windows toolbar command of a module.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vzk/ui/frame.h"
 #include "vzkmon/animated_status_bar.h"
@@ -102,8 +103,8 @@ class CMainFrame : public vzk::ui::MainFrame {
   void OnServerHierarchy();
   void OnUpdateServerHierarchy(vzk::ui::CmdUI& ui);
   void OnToolbars();
-  // "Configuration...": where the Options sheet (Startup, Communications and Log pages) is
-  // to be shown and its values applied; it shows nothing yet.
+  // "Configuration...": the Options sheet (Startup, Communications and Log pages); on OK the
+  // frame works with the new options, its message timer ticks at the new period.
   void OnConfiguration();
 
  protected:
@@ -118,6 +119,10 @@ class CMainFrame : public vzk::ui::MainFrame {
   bool StartMessageTimer();
   void WriteLogHeader();
   void StopMessageTimer();
+  // The log header's lines of the console's and its modules' versions.
+  std::vector<std::string> VersionLines() const;
+
+  friend class FrameOptionsHost;
 
   std::string configFile_;
   QString title_;
