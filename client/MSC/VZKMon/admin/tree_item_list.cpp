@@ -1,5 +1,6 @@
 #include "vzkmon/tree_item_list.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -36,6 +37,8 @@ constexpr const char* kInvalidCode = "ERROR: Invalid error code.";
 constexpr int kInvalidCodeText = kLastCode + 1;
 
 bool IsKnownCode(int code) { return code < 0 && code >= -kLastCode && kCodeTexts[-code] != nullptr; }
+
+bool NameLess(const std::string& a, const std::string& b) { return a < b; }
 
 // One entry of a definition array: the item's text, bitmap set and the item itself.
 void Describe(TcDefs& defs, int i, CTarnCTreeItem* item) {
@@ -78,8 +81,27 @@ void CTarnCTreeItemList::AfterInsert(TcTree* treeWindow, int code) {
   if (code != 0 && treeWindow != nullptr) treeWindow->setFocus();
 }
 
+void CTarnCTreeItemList::Settle() const {
+  if (added_.empty()) return;
+  const auto byName = [](const Entry& a, const Entry& b) { return NameLess(a.name, b.name); };
+  std::stable_sort(added_.begin(), added_.end(), byName);
+  if (items_.empty()) {
+    items_.swap(added_);
+    return;
+  }
+  Items merged;
+  merged.reserve(items_.size() + added_.size());
+  // Of equal names, those already listed come first.
+  std::merge(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()),
+             std::make_move_iterator(added_.begin()), std::make_move_iterator(added_.end()),
+             std::back_inserter(merged), byName);
+  items_.swap(merged);
+  added_.clear();
+}
+
 int CTarnCTreeItemList::InsertIntoTree(TcTree* treeWindow, TcNode* parentNode, int reportEmpty) {
   if (treeWindow != nullptr) lastTree_ = treeWindow;
+  Settle();
   if (items_.empty()) {
     if (reportEmpty != 0) vzk::ui::MessageBox(ErrorWindow(), kTarnNoItemsText);
     return 1;
@@ -91,22 +113,26 @@ int CTarnCTreeItemList::InsertIntoTree(TcTree* treeWindow, TcNode* parentNode, i
     vzk::ui::MessageBox(treeWindow, kTarnOutOfMemoryText);
     return 0;
   }
-  int i = 0;
-  for (auto& [name, item] : items_) {
-    Describe(*defs, i, item.get());
+  std::vector<CTarnCTreeItem*> order;
+  order.reserve(items_.size());
+  for (const Entry& e : items_) {
+    CTarnCTreeItem* item = e.item.get();
+    const int i = static_cast<int>(order.size());
+    Describe(*defs, i, item);
     if (item->IsEntity() == 0) defs->SetParent(i);
     defs->SetStyle(i, item->GetNodeStyle());
-    ++i;
+    order.push_back(item);
   }
   const int code = treeWindow->InsertChildren(parentNode, defs->size(), *defs);
-  i = 0;
-  for (auto& [name, item] : items_) item->SetNode(defs->NodeOf(i++));
+  for (size_t i = 0; i < order.size(); ++i) order[i]->SetNode(defs->NodeOf(static_cast<int>(i)));
   AfterInsert(treeWindow, code);
   return 1;
 }
 
 int CTarnCTreeItemList::RemoveFromTree(TcTree* treeWindow, TcNode* parentNode, int deleteChildren) {
-  for (auto& [name, item] : items_) {
+  Settle();
+  for (const Entry& e : items_) {
+    CTarnCTreeItem* item = e.item.get();
     if (item->GetNode() == nullptr) continue;
     item->Collapse(item->GetNode(), deleteChildren);
     item->SetNode(nullptr);
@@ -117,32 +143,40 @@ int CTarnCTreeItemList::RemoveFromTree(TcTree* treeWindow, TcNode* parentNode, i
 }
 
 CTarnCTreeItem* CTarnCTreeItemList::FindByName(const std::string& name) const {
-  const auto it = items_.lower_bound(name);
-  return it != items_.end() && it->first == name ? it->second.get() : nullptr;
+  Settle();
+  const auto it = std::lower_bound(items_.begin(), items_.end(), name,
+                                   [](const Entry& e, const std::string& n) { return NameLess(e.name, n); });
+  return it != items_.end() && it->name == name ? it->item.get() : nullptr;
 }
 
 CTarnCTreeItem* CTarnCTreeItemList::GetAt(int i) const {
   if (i < 0 || i >= GetCount()) return nullptr;
-  return std::next(items_.begin(), i)->second.get();
+  Settle();
+  return items_[static_cast<size_t>(i)].item.get();
 }
 
-CTarnCTreeItemList::Items::iterator CTarnCTreeItemList::Find(const CTarnCTreeItem* item, const std::string& name) {
-  auto [first, last] = items_.equal_range(name);
-  for (auto it = first; it != last; ++it)
-    if (it->second.get() == item) return it;
+CTarnCTreeItemList::Items::iterator CTarnCTreeItemList::Find(const CTarnCTreeItem* item, const std::string& name) const {
+  Settle();
+  auto it = std::lower_bound(items_.begin(), items_.end(), name,
+                             [](const Entry& e, const std::string& n) { return NameLess(e.name, n); });
+  for (; it != items_.end() && it->name == name; ++it)
+    if (it->item.get() == item) return it;
   return items_.end();
 }
 
 bool CTarnCTreeItemList::Contains(const CTarnCTreeItem* item) const {
-  return item != nullptr && const_cast<CTarnCTreeItemList*>(this)->Find(item, item->NamePtr()) != items_.end();
+  return item != nullptr && Find(item, item->NamePtr()) != items_.end();
 }
 
 void CTarnCTreeItemList::Rename(CTarnCTreeItem* item, const std::string& oldName) {
   const auto it = Find(item, oldName);
   if (it == items_.end()) return;
-  auto entry = items_.extract(it);
-  entry.key() = item->NamePtr();
-  items_.insert(std::move(entry));
+  Entry e = std::move(*it);
+  items_.erase(it);
+  e.name = item->NamePtr();
+  const auto at = std::upper_bound(items_.begin(), items_.end(), e.name,
+                                   [](const std::string& n, const Entry& x) { return NameLess(n, x.name); });
+  items_.insert(at, std::move(e));
 }
 
 int CTarnCTreeItemList::AddItem(std::unique_ptr<CTarnCTreeItem> item, int show, int reportEmpty) {
@@ -166,12 +200,19 @@ int CTarnCTreeItemList::AddItem(std::unique_ptr<CTarnCTreeItem> item, int show, 
     }
   }
 
+  if (show == 0) {
+    // Placed by name when the order is next needed.
+    std::string name = item->NamePtr();
+    added_.push_back({std::move(name), std::move(item)});
+    return 1;
+  }
   // After every item of the same name: the first whose name is greater is the sibling.
-  const auto at = items_.upper_bound(item->NamePtr());
-  CTarnCTreeItem* sibling = at != items_.end() ? at->second.get() : nullptr;
+  Settle();
+  const auto at = std::upper_bound(items_.begin(), items_.end(), item->NamePtr(),
+                                   [](const std::string& n, const Entry& x) { return NameLess(n, x.name); });
+  CTarnCTreeItem* sibling = at != items_.end() ? at->item.get() : nullptr;
   CTarnCTreeItem* placed = item.get();
-  items_.emplace_hint(at, placed->NamePtr(), std::move(item));
-  if (show == 0) return 1;
+  items_.insert(at, Entry{placed->NamePtr(), std::move(item)});
   return ShowNewItem(placed, sibling);
 }
 
@@ -219,7 +260,7 @@ std::unique_ptr<CTarnCTreeItem> CTarnCTreeItemList::RemoveItem(CTarnCTreeItem* i
     item->SetNode(nullptr);
     item->SetChildList(nullptr);
   }
-  std::unique_ptr<CTarnCTreeItem> out = std::move(it->second);
+  std::unique_ptr<CTarnCTreeItem> out = std::move(it->item);
   items_.erase(it);
   out->SetOwnerList(nullptr);
   return out;

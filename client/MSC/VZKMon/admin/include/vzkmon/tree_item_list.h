@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vzk/tctree/tctree.h"
 #include "vzk/ui/runtime_class.h"
@@ -21,7 +21,13 @@ inline constexpr const char* kTarnOutOfMemoryText = "Out of memory.";
 const char* CTarnTreeErrorText(int code);
 
 class CTarnCTreeItemList : public vzk::ui::Object {
-  using Items = std::multimap<std::string, std::unique_ptr<CTarnCTreeItem>, std::less<>>;
+  // An item with its name as the list placed it by (kept beside it so that the order is
+  // found without reaching into the items).
+  struct Entry {
+    std::string name;
+    std::unique_ptr<CTarnCTreeItem> item;
+  };
+  using Items = std::vector<Entry>;
 
  public:
   // owningItem: the item whose children these are; none for a root list.
@@ -60,8 +66,8 @@ class CTarnCTreeItemList : public vzk::ui::Object {
   virtual std::unique_ptr<CTarnCTreeItem> RemoveItem(CTarnCTreeItem* item, int removeFromTree);
 
   CTarnCTreeItem* GetParentItem() const { return owningItem_; }
-  int GetCount() const { return static_cast<int>(items_.size()); }
-  bool IsEmpty() const { return items_.empty(); }
+  int GetCount() const { return static_cast<int>(items_.size() + added_.size()); }
+  bool IsEmpty() const { return GetCount() == 0; }
   // The item at position i of the list order (a walk), or null.
   CTarnCTreeItem* GetAt(int i) const;
   bool Contains(const CTarnCTreeItem* item) const;
@@ -78,7 +84,7 @@ class CTarnCTreeItemList : public vzk::ui::Object {
     using reference = CTarnCTreeItem*;
     const_iterator() = default;
     explicit const_iterator(Items::const_iterator it) : it_(it) {}
-    CTarnCTreeItem* operator*() const { return it_->second.get(); }
+    CTarnCTreeItem* operator*() const { return it_->item.get(); }
     const_iterator& operator++() {
       ++it_;
       return *this;
@@ -93,21 +99,32 @@ class CTarnCTreeItemList : public vzk::ui::Object {
    private:
     Items::const_iterator it_;
   };
-  const_iterator begin() const { return const_iterator(items_.begin()); }
-  const_iterator end() const { return const_iterator(items_.end()); }
+  // Adding or removing items invalidates the iterators.
+  const_iterator begin() const {
+    Settle();
+    return const_iterator(items_.begin());
+  }
+  const_iterator end() const {
+    Settle();
+    return const_iterator(items_.end());
+  }
 
  private:
   friend class CTarnCTreeItem;
   // An item of the list was renamed: its place follows its new name.
   void Rename(CTarnCTreeItem* item, const std::string& oldName);
-  Items::iterator Find(const CTarnCTreeItem* item, const std::string& name);
+  Items::iterator Find(const CTarnCTreeItem* item, const std::string& name) const;
+  // Items added without a node wait in added_ (in the order added) until the order is
+  // next needed: then they are sorted and merged in at once, after the equal names there.
+  void Settle() const;
   // Makes the node of the item just placed, before sibling (null: appended).
   int ShowNewItem(CTarnCTreeItem* item, CTarnCTreeItem* sibling);
   // The window that message boxes and the focus go to.
   vzk::tctree::TcTree* ErrorWindow() const;
   void AfterInsert(vzk::tctree::TcTree* treeWindow, int code);
 
-  Items items_;
+  mutable Items items_;  // sorted by name, equal names in the order added
+  mutable Items added_;
   CTarnCTreeItem* owningItem_;
   int shown_ = 0;
   int lastError_ = 0;
