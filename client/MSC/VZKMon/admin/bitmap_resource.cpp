@@ -1,5 +1,6 @@
 #include "vzkmon/bitmap_resource.h"
 
+#include <atomic>
 #include <map>
 
 #include "builtin_bitmaps.h"
@@ -26,7 +27,7 @@ const std::map<uint32_t, CTarnDib>& BuiltIn() {
   return table;
 }
 
-int gLiveBitmaps = 0;
+std::atomic<int> gLiveBitmaps{0};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
@@ -86,9 +87,19 @@ TEST(AdminTreeScreenshot, ATreeOfThreeKindsWithItsPicturesColumnsAndAContextMenu
   // The menu runs its own loop: the picture is taken from a timer once it is up.
   auto* poll = new QTimer(&host);
   poll->setInterval(50);
+  QElapsedTimer waited;
+  waited.start();
   QObject::connect(poll, &QTimer::timeout, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || !menu->isVisible()) return;
+    if (menu == nullptr || !menu->isVisible()) {
+      // A menu that never shows fails the test instead of holding it.
+      if (waited.elapsed() > 30000) {
+        poll->stop();
+        why += "no menu was shown; ";
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      }
+      return;
+    }
     poll->stop();
     menuRect = testkit::OnScreen(menu);
     const QRect treeRect = testkit::OnScreen(host.tree);
