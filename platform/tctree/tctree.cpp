@@ -185,7 +185,8 @@ void TcTree::SetBackgroundColor(const QColor& color) {
 }
 
 int TcTree::SetTabStops(int index, int count, int unit, const int* positions) {
-  if (index != -1 || count < 0 || (count > 0 && positions == nullptr)) return kTcBadParameter;
+  if (index != -1 || count < 0 || count > kTcMaxTabStops || (count > 0 && positions == nullptr))
+    return kTcBadParameter;
   for (int i = 1; i < count; ++i)
     if (positions[i] <= positions[i - 1]) return kTcBadParameter;
   if (count > 0 && positions[0] <= 0) return kTcBadParameter;
@@ -256,27 +257,53 @@ void TcTree::ApplyColumnNames() {
   setHeaderLabels(labels);
 }
 
+TcTree::SetImages TcTree::Substituted(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4) {
+  const QImage& base = !b1.isNull() ? b1 : !b2.isNull() ? b2 : !b3.isNull() ? b3 : b4;
+  return {b1.isNull() ? base : b1, b2.isNull() ? base : b2, b3.isNull() ? base : b3, b4.isNull() ? base : b4};
+}
+
+namespace {
+
+QIcon IconOfImages(const std::array<QImage, 4>& b) {
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(b[0]), QIcon::Normal, QIcon::Off);
+  icon.addPixmap(QPixmap::fromImage(b[1]), QIcon::Selected, QIcon::Off);
+  icon.addPixmap(QPixmap::fromImage(b[2]), QIcon::Normal, QIcon::On);
+  icon.addPixmap(QPixmap::fromImage(b[3]), QIcon::Selected, QIcon::On);
+  return icon;
+}
+
+}  // namespace
+
 int TcTree::AddBitmapSet(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4) {
+  if (const int f = Fault(127); f != kTcOk) return f;
   if (b1.isNull() && b2.isNull() && b3.isNull() && b4.isNull()) return kTcBitmapFailed;
   if (static_cast<int>(sets_.size()) >= kTcMaxBitmapSets) return kTcTooManyBitmaps;
-  const QImage& base = !b1.isNull() ? b1 : !b2.isNull() ? b2 : !b3.isNull() ? b3 : b4;
-  QIcon icon;
-  icon.addPixmap(QPixmap::fromImage(b1.isNull() ? base : b1), QIcon::Normal, QIcon::Off);
-  icon.addPixmap(QPixmap::fromImage(b2.isNull() ? base : b2), QIcon::Selected, QIcon::Off);
-  icon.addPixmap(QPixmap::fromImage(b3.isNull() ? base : b3), QIcon::Normal, QIcon::On);
-  icon.addPixmap(QPixmap::fromImage(b4.isNull() ? base : b4), QIcon::Selected, QIcon::On);
-  sets_.push_back(icon);
+  setImages_.push_back(Substituted(b1, b2, b3, b4));
+  sets_.push_back(IconOfImages(setImages_.back()));
   return static_cast<int>(sets_.size()) - 1;
 }
 
 int TcTree::SetDefaultBitmapSet(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4) {
-  const int i = AddBitmapSet(b1, b2, b3, b4);
-  if (i < 0) return i;
-  defaultSet_ = sets_.back();
-  sets_.pop_back();
+  if (const int f = Fault(129); f != kTcOk) return f;
+  if (b1.isNull() && b2.isNull() && b3.isNull() && b4.isNull()) return kTcBitmapFailed;
+  defaultImages_ = Substituted(b1, b2, b3, b4);
+  defaultSet_ = IconOfImages(defaultImages_);
   for (QTreeWidgetItemIterator it(this); *it; ++it)
     if (AsNode(*it)->bitmapSet == kDefaultSet) AsNode(*it)->setIcon(0, IconOf(kDefaultSet));
   return 0;
+}
+
+QImage TcTree::BitmapOfSet(int set, int i) const {
+  if (i < 0 || i > 3) return QImage();
+  if (set == kDefaultSet) return defaultImages_[static_cast<size_t>(i)];
+  if (set < 0 || set >= static_cast<int>(setImages_.size())) return QImage();
+  return setImages_[static_cast<size_t>(set)][static_cast<size_t>(i)];
+}
+
+std::unique_ptr<TcDefs> TcTree::AllocDefs(int n) {
+  if (n < 0 || Fault(133) != kTcOk) return nullptr;
+  return std::make_unique<TcDefs>(n);
 }
 
 bool TcTree::IsSelectToggling() const { return (style_ & kTcStyleSelectToggles) != 0; }
@@ -348,9 +375,13 @@ void TcTree::ApplyDecoration() {
   setRootIsDecorated(any);
 }
 
-int TcTree::InsertChildren(TcNode* parent, int n, TcDefs& defs) { return Insert(parent, -1, n, defs); }
+int TcTree::InsertChildren(TcNode* parent, int n, TcDefs& defs) {
+  if (const int f = Fault(33); f != kTcOk) return f;
+  return Insert(parent, -1, n, defs);
+}
 
 int TcTree::InsertBefore(TcNode* sibling, TcDefs& defs) {
+  if (const int f = Fault(31); f != kTcOk) return f;
   if (sibling == nullptr || sibling->treeWidget() != this) return kTcBadParent;
   if (defs.size() < 1) return kTcBadParameter;
   QTreeWidgetItem* parent = sibling->parent();
@@ -484,6 +515,7 @@ bool TcTree::IsMarked(const TcNode* node) { return node != nullptr && node->isSe
 bool TcTree::HasStateMark(const TcNode* node) { return node != nullptr && node->stateMark; }
 uint32_t TcTree::StyleOf(const TcNode* node) { return node != nullptr ? node->style : 0; }
 int TcTree::BitmapSetOf(const TcNode* node) { return node != nullptr ? node->bitmapSet : kDefaultSet; }
+bool TcTree::IsParentNode(const TcNode* node) { return node != nullptr && node->parentable; }
 QTreeWidgetItem* TcTree::ItemOf(TcNode* node) { return node; }
 
 bool TcTree::IsOpen(const TcNode* node) const { return node != nullptr && node->isExpanded(); }

@@ -448,4 +448,52 @@ TEST(TcTree, DialogTablesPlaceTheControlByItsWindowClassAndItNotifiesTheDialog) 
   EXPECT_EQ(text, "QOR1");
 }
 
+TEST(TcTree, PicturesReadBackAsRegisteredAndTheFaultHookFailsOperationsWithoutChange) {
+  TcTree tree;
+  QImage a(16, 16, QImage::Format_RGB32), b(16, 16, QImage::Format_RGB32);
+  a.fill(Qt::blue);
+  b.fill(Qt::green);
+  ASSERT_EQ(tree.AddBitmapSet(a, QImage(), b, QImage()), 0);
+  const QImage expected[] = {a, a, b, a};  // a null picture shows as the first given
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(tree.BitmapOfSet(0, i), expected[i]) << i;
+  EXPECT_TRUE(tree.BitmapOfSet(0, 4).isNull());
+  EXPECT_TRUE(tree.BitmapOfSet(1, 0).isNull());
+  EXPECT_TRUE(tree.BitmapOfSet(-1, 0).isNull());  // no default set yet
+  ASSERT_EQ(tree.SetDefaultBitmapSet(b, a, b, a), 0);
+  EXPECT_EQ(tree.BitmapOfSet(-1, 1), a);
+
+  // Every hooked operation answers the hook's code and changes nothing.
+  std::vector<int> asked;
+  tree.SetFaultHook([&](int ordinal) {
+    asked.push_back(ordinal);
+    return ordinal == 33 ? kTcNodeLimit : ordinal == 31 ? kTcNoMemory : ordinal == 133 ? kTcNoMemory : kTcBitmapFailed;
+  });
+  TcDefs defs(1);
+  defs.SetText(0, "ONE");
+  EXPECT_EQ(tree.InsertChildren(nullptr, 1, defs), kTcNodeLimit);
+  EXPECT_EQ(defs.NodeOf(0), nullptr);
+  EXPECT_EQ(tree.AddBitmapSet(a, a, a, a), kTcBitmapFailed);
+  EXPECT_EQ(tree.SetDefaultBitmapSet(a, a, a, a), kTcBitmapFailed);
+  EXPECT_EQ(tree.AllocDefs(2), nullptr);
+  tree.SetFaultHook({});
+  EXPECT_EQ((std::vector<int>{33, 127, 129, 133}), asked);
+  EXPECT_EQ(tree.NodeCount(), 0);
+  EXPECT_TRUE(tree.BitmapOfSet(1, 0).isNull());
+  EXPECT_EQ(tree.BitmapOfSet(-1, 1), a);
+  ASSERT_EQ(tree.InsertChildren(nullptr, 1, defs), kTcOk);
+  tree.SetFaultHook([](int ordinal) { return ordinal == 31 ? kTcNoMemory : kTcOk; });
+  auto before = tree.AllocDefs(1);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->size(), 1);
+  EXPECT_EQ(tree.InsertBefore(defs.NodeOf(0), *before), kTcNoMemory);
+  EXPECT_EQ(tree.NodeCount(), 1);
+
+  // Tab stops: the column limit holds.
+  std::vector<int> stops(kTcMaxTabStops + 1);
+  for (size_t i = 0; i < stops.size(); ++i) stops[i] = 10 * static_cast<int>(i + 1);
+  EXPECT_EQ(tree.SetTabStops(-1, kTcMaxTabStops + 1, 0, stops.data()), kTcBadParameter);
+  EXPECT_EQ(tree.SetTabStops(-1, kTcMaxTabStops, 0, stops.data()), kTcOk);
+  EXPECT_EQ(tree.TabStops().size(), static_cast<size_t>(kTcMaxTabStops));
+}
+
 }  // namespace

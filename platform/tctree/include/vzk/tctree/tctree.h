@@ -25,7 +25,10 @@
 // A parent without a handler for kTcNotifyOpen gets the plain open and close of the node.
 #include <QImage>
 #include <QTreeWidget>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,14 @@ inline constexpr uint32_t kTcNodeEmphasis = 0xC0;
 
 inline constexpr int kTcMaxBitmapSets = 256;
 inline constexpr int kTcMaxLevels = 32;
+// The column limit: at most this many tab stops (a column each, after the first).
+inline constexpr int kTcMaxTabStops = 32;
+
+// Asked before each operation that inserts, registers pictures or allocates a definition
+// array, with the operation's ordinal (31, 33, 127, 129, 133): a non-zero answer is the
+// operation's result code (133 then gives no array) and nothing changes. Lets a test make
+// the control fail as it would when out of memory or limits.
+using TcFaultHook = std::function<int(int ordinal)>;
 
 class TcNode;
 
@@ -114,7 +125,8 @@ class TcTree : public QTreeWidget {
   void SetRowHeight(int pixels);                       // 80
   void SetBackgroundColor(const QColor& color);        // 121
   // Tab stops for all rows (index -1; other indexes answer kTcBadParameter); positions in
-  // pixels from the left edge, in ascending order. unit is kept as given.
+  // pixels from the left edge, in ascending order, at most kTcMaxTabStops. unit is kept as
+  // given.
   int SetTabStops(int index, int count, int unit, const int* positions);  // 155
   std::vector<int> TabStops() const { return tabStops_; }
   // Names of the columns from the left, for assistive technology: the header that would show
@@ -125,6 +137,15 @@ class TcTree : public QTreeWidget {
   int AddBitmapSet(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4);         // 127
   int SetDefaultBitmapSet(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4);  // 129
   bool IsSelectToggling() const;                       // 163
+  QSize BitmapSize() const { return bitmapSize_; }
+  // Picture i (0 to 3) of a set as the set was registered (a null picture given there shows
+  // as the first that was given); set -1: the default set. A null image for none.
+  QImage BitmapOfSet(int set, int i) const;
+
+  // A definition array of n entries (133); null when the control cannot make one. Its
+  // release is 134.
+  std::unique_ptr<TcDefs> AllocDefs(int n);
+  void SetFaultHook(TcFaultHook hook) { faultHook_ = std::move(hook); }
 
   // Inserting.
   int InsertChildren(TcNode* parent, int n, TcDefs& defs);  // 33: n nodes as last children; parent null: roots
@@ -167,6 +188,7 @@ class TcTree : public QTreeWidget {
   static bool HasStateMark(const TcNode* node);
   static uint32_t StyleOf(const TcNode* node);
   static int BitmapSetOf(const TcNode* node);
+  static bool IsParentNode(const TcNode* node);  // marked as one the user can open (144)
   bool IsOpen(const TcNode* node) const;
   // The Qt item that shows the node.
   static QTreeWidgetItem* ItemOf(TcNode* node);
@@ -187,6 +209,9 @@ class TcTree : public QTreeWidget {
   void ApplyColumnNames();
   void ApplyDecoration();
   QIcon IconOf(int set) const;
+  int Fault(int ordinal) const { return faultHook_ ? faultHook_(ordinal) : kTcOk; }
+  using SetImages = std::array<QImage, 4>;
+  static SetImages Substituted(const QImage& b1, const QImage& b2, const QImage& b3, const QImage& b4);
 
   uint32_t style_;
   int lineStyle_ = 0;
@@ -197,7 +222,10 @@ class TcTree : public QTreeWidget {
   std::vector<std::string> columnNames_;
   int tabUnit_ = 0;
   std::vector<QIcon> sets_;
+  std::vector<SetImages> setImages_;
   QIcon defaultSet_;
+  SetImages defaultImages_;
+  TcFaultHook faultHook_;
   TcNode* notified_ = nullptr;
   bool notifiedOpen_ = false;
   int guard_ = 0;  // programmatic changes raise no notifications
