@@ -95,8 +95,13 @@ class StandinQor {
     std::ofstream(tmp) << lines;
     fs::rename(tmp, standin_ + "/" + agent + ".scenario");
   }
+  // The commands the agent got, without the releases that the server sends it when a
+  // session ends.
   std::vector<std::string> Commands(const std::string& agent = "ORACLE") const {
-    return Lines(Slurp(standin_ + "/" + agent + ".commands"));
+    std::vector<std::string> out;
+    for (std::string& l : Lines(Slurp(standin_ + "/" + agent + ".commands")))
+      if (l != "RELEASE") out.push_back(std::move(l));
+    return out;
   }
   // Inserts an entity through the library, as an earlier run would have.
   void Insert(const std::string& name, const std::string& type = "ORACLE") const {
