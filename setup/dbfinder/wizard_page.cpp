@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "dbfinder/controls.h"
 #include "dbfinder/header_band.h"
 #include "dbfinder/wizard_dlg.h"
 #include "vzk/ui/message.h"
@@ -9,6 +10,7 @@
 namespace dbfinder {
 
 vzk::ui::DialogDef PageTemplate(int id, int cx, int cy, std::vector<vzk::ui::ControlDef> controls) {
+  RegisterControls();
   vzk::ui::DialogDef d;
   d.id = id;
   d.caption = kPageCaption;

@@ -68,6 +68,11 @@ class StandinQor {
     standin_ = dir_.path() + "/standin";
     fs::create_directories(standin_);
     setenv("VZK_STANDIN_DIR", standin_.c_str(), 1);
+    // The enumeration listener beside the client port, as installed: a client asking the
+    // address finds it among the ports it asks.
+    const int port = testkit::FreePortTriple();
+    tree_.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1," + std::to_string(port));
+    tree_.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(port + 1) + ",CONN01");
     for (const char* type : {"ORACLE", "SYBASE", "MSSQLSERVER"}) {
       tree_.DefineAgent(type, testkit::TestProgram("db_agent_standin"), 1, "PRIMARY");
       tree_.Long(std::string("Agents/") + type, "SleepIntervalMS", 5);
