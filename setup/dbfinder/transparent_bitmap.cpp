@@ -1,8 +1,6 @@
 #include "dbfinder/transparent_bitmap.h"
 
-#include <QBitmap>
 #include <QPainter>
-#include <QPixmap>
 
 namespace dbfinder {
 
@@ -21,19 +19,22 @@ void CTransparentBitmap::SetTransparentColor(const QColor& color) {
 
 void CTransparentBitmap::paintEvent(QPaintEvent*) {
   if (bitmap_.isNull()) return;  // a plain static: nothing of its own
-  // The surface of the client rectangle with the bitmap, and the mask of its pixels of the
-  // transparent colour; the source is copied where the mask is clear, the window behind
-  // stays where it is set.
-  QPixmap surface(size());
+  // The surface of the client rectangle with the bitmap; its pixels of the transparent
+  // colour are masked out, so the window behind stays where they are.
+  QImage surface(size(), QImage::Format_ARGB32);
   surface.fill(Qt::black);
   {
     QPainter s(&surface);
     s.drawImage(0, 0, bitmap_);
   }
-  const QBitmap mask = surface.createMaskFromColor(transparent_, Qt::MaskOutColor);
-  surface.setMask(mask);
+  const QRgb key = transparent_.rgb();
+  for (int y = 0; y < surface.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(surface.scanLine(y));
+    for (int x = 0; x < surface.width(); ++x)
+      if (line[x] == key) line[x] = qRgba(0, 0, 0, 0);
+  }
   QPainter p(this);
-  p.drawPixmap(0, 0, surface);
+  p.drawImage(0, 0, surface);
 }
 
 vzk::ui::ControlDef TransparentBitmap(int id, int x, int y, int cx, int cy) {
