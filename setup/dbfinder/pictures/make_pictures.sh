@@ -8,8 +8,9 @@ png -size 24x56 gradient:'#1c3f8c'-'#6f95d8' -fill '#9fb9e8' -draw 'rectangle 0,
 # 132: the header picture at the band's right end.
 png -size 180x56 gradient:'#6f95d8'-'#14306e' -fill '#f0f4ff' -font DejaVu-Sans-Bold -pointsize 15 \
     -draw "text 14,24 'Zelko Varnosk'" -font DejaVu-Sans -pointsize 11 -draw "text 14,42 'Database Connection Setup'" 132.png
-# 133: the start window's picture on magenta, which shows the window behind it.
-png -size 96x112 xc:'#ff00ff' -fill '#3b62b0' -stroke '#1c3f8c' -strokewidth 2 \
+# 133: the start window's picture on magenta, which shows the window behind it (drawn without
+# smoothing, so that no edge pixel is nearly magenta).
+png -size 96x112 xc:'#ff00ff' +antialias -fill '#3b62b0' -stroke '#1c3f8c' -strokewidth 2 \
     -draw 'rectangle 18,26 78,90' -draw 'ellipse 48,26 30,10 0,360' -fill '#6f95d8' -draw 'ellipse 48,90 30,10 0,180' \
     -fill '#9fb9e8' -draw 'ellipse 48,26 30,10 0,360' -stroke none -fill '#ffd24a' -draw 'circle 70,96 70,84' 133.png
 # 169 to 178: the pages' pictures (177: the lists' picture on silver, the transparent colour).
@@ -24,7 +25,7 @@ page 173 '#58a050' 'rectangle 5,14 35,26'                                   # en
 page 174 '#6f95d8' 'rectangle 6,8 34,28 line 20,28 20,34 line 12,34 28,34'  # location
 page 175 '#c04040' 'rectangle 10,18 30,34 arc 12,6 28,26 180,360'           # database login
 page 176 '#58a050' 'circle 20,20 20,5 line 20,20 20,10 line 20,20 27,20'    # monitor interval
-png -size 48x48 xc:'#c0c0c0' -fill '#3b62b0' -stroke '#14306e' -strokewidth 2 \
+png -size 48x48 xc:'#c0c0c0' +antialias -fill '#3b62b0' -stroke '#14306e' -strokewidth 2 \
     -draw 'ellipse 24,12 14,5 0,360' -draw 'rectangle 10,12 38,36' -draw 'ellipse 24,36 14,5 0,180' 177.png
 page 178 '#3b62b0' 'rectangle 6,10 34,30 line 10,16 30,16 line 10,22 24,22' # connection name
 # Icons: 128 the application's, 136 done (a green check), 137 failed (a red cross), 138 running (a blue arrow).

@@ -119,16 +119,8 @@ TEST(DbfinderEntityRecord, TheRecordAndItsAttributeText) {
   EXPECT_STREQ(TypeName(kTypeNone), "ORACLE");
 }
 
-class DbfinderConfirm : public ::testing::Test {
+class DbfinderConfirm : public WithStandinQor {
  protected:
-  static void SetUpTestSuite() {
-    qor_ = new StandinQor;
-    qor_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete qor_;
-    qor_ = nullptr;
-  }
   void TearDown() override { CloseConnection(data); }
   void Insertion(const std::string& name, int32_t type = kTypeOracle) {
     Prepare(data, qor_->address(), type, kActionInsert);
@@ -146,9 +138,7 @@ class DbfinderConfirm : public ::testing::Test {
   testkit::UiRecorder ui;
   testkit::DialogDriver driver{ui};
   CWizardData data;
-  static StandinQor* qor_;
 };
-StandinQor* DbfinderConfirm::qor_ = nullptr;
 
 TEST_F(DbfinderConfirm, TheFirstEntityOfATypeInstallsTheObjectsTheSecondDoesNot) {
   Insertion("ORAFIRST");

@@ -18,25 +18,15 @@ using namespace dbfinder_test;
 using vzk::ui::kIdCancel;
 using vzk::ui::kIdOk;
 
-class DbfinderLogin : public ::testing::Test {
+class DbfinderLogin : public WithStandinQor {
  protected:
-  static void SetUpTestSuite() {
-    qor_ = new StandinQor;
-    qor_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete qor_;
-    qor_ = nullptr;
-  }
   void TearDown() override { CloseConnection(data); }
   static std::string DeadAddress() { return "127.0.0.1," + std::to_string(DeadPort()); }
 
   testkit::UiRecorder ui;
   testkit::DialogDriver driver{ui};
   CWizardData data;
-  static StandinQor* qor_;
 };
-StandinQor* DbfinderLogin::qor_ = nullptr;
 
 TEST_F(DbfinderLogin, AServerThatDoesNotAnswerGivesTheTimeOutWithAHintAndNoDialogAtEverySite) {
   HungServer hung;

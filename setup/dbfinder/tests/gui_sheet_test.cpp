@@ -40,6 +40,14 @@ void Settle(vzk::ui::PropertySheet&) { QCoreApplication::processEvents(); }
 
 class DbfinderSheet : public ::testing::Test {
  protected:
+  // An insert of the type, started by the console with the QOR's address.
+  void Insertion(int32_t type = kTypeOracle) {
+    SetField(data.qorAddress, "127.0.0.1,12203");
+    SetField(data.qorName, "QOR1");
+    data.noAddress = 0;
+    data.action = kActionInsert;
+    data.type = type;
+  }
   TempDir dir;
   testkit::UiRecorder ui;
   testkit::DialogDriver driver{ui};
@@ -100,11 +108,7 @@ TEST_F(DbfinderSheet, TheStartPageOrTheRefusalComesFromAddressActionAndEntity) {
 }
 
 TEST_F(DbfinderSheet, EveryPagePostsItsButtonsOnActivation) {
-  SetField(data.qorAddress, "127.0.0.1,12203");
-  SetField(data.qorName, "QOR1");
-  data.noAddress = 0;
-  data.action = kActionInsert;
-  data.type = kTypeOracle;
+  Insertion();
   CWizardDlg sheet(data);
   struct Step {
     vzk::ui::PropertyPage* page;
@@ -145,11 +149,7 @@ TEST_F(DbfinderSheet, EveryPagePostsItsButtonsOnActivation) {
 }
 
 TEST_F(DbfinderSheet, BackKeepsWhatAPageShowedAndClearsTheForwardFlag) {
-  SetField(data.qorAddress, "127.0.0.1,12203");
-  SetField(data.qorName, "QOR1");
-  data.noAddress = 0;
-  data.action = kActionInsert;
-  data.type = kTypeOracle;
+  Insertion();
   CWizardDlg sheet(data);
   driver.Sheet(kWizardTitle)
       .Do([&](vzk::ui::PropertySheet& s) {
@@ -203,11 +203,7 @@ TEST_F(DbfinderSheet, BackKeepsWhatAPageShowedAndClearsTheForwardFlag) {
 }
 
 TEST_F(DbfinderSheet, OracleGoesOnToTheBackupLogPageTheOthersFinishOnTheMonitorInterval) {
-  SetField(data.qorAddress, "127.0.0.1,12203");
-  SetField(data.qorName, "QOR1");
-  data.noAddress = 0;
-  data.action = kActionInsert;
-  data.type = kTypeOracle;
+  Insertion();
   CWizardDlg sheet(data);
   EXPECT_EQ(sheet.PageCount(), 7);
   driver.Sheet(kWizardTitle)
@@ -250,10 +246,7 @@ TEST_F(DbfinderSheet, OracleGoesOnToTheBackupLogPageTheOthersFinishOnTheMonitorI
 }
 
 TEST_F(DbfinderSheet, TheEntityNameEditTakesNameCharactersAndEnterDoesNotPressNext) {
-  SetField(data.qorAddress, "127.0.0.1,12203");
-  data.noAddress = 0;
-  data.action = kActionInsert;
-  data.type = kTypeOracle;
+  Insertion();
   CWizardDlg sheet(data);
   driver.Sheet(kWizardTitle)
       .Do([&](vzk::ui::PropertySheet& s) { s.SetActivePage(&sheet.entityName); })
@@ -280,19 +273,13 @@ TEST_F(DbfinderSheet, TheEntityNameEditTakesNameCharactersAndEnterDoesNotPressNe
   EXPECT_TRUE(driver.Finished());
 }
 
-class DbfinderRun : public DbfinderSheet {
+class DbfinderRun : public WithStandinQor {
  protected:
-  static void SetUpTestSuite() {
-    qor_ = new StandinQor;
-    qor_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete qor_;
-    qor_ = nullptr;
-  }
-  static StandinQor* qor_;
+  TempDir dir;
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver{ui};
+  CWizardData data;
 };
-StandinQor* DbfinderRun::qor_ = nullptr;
 
 TEST_F(DbfinderRun, CancelOnAnyPageClosesTheConnectionAndTheServerSeesTheLogoff) {
   Prepare(data, qor_->address(), kTypeOracle, kActionInsert);

@@ -21,16 +21,8 @@ std::string Unshare() {
   return "unshare";
 }
 
-class DbfinderQorName : public ::testing::Test {
+class DbfinderQorName : public WithStandinQor {
  protected:
-  static void SetUpTestSuite() {
-    qor_ = new StandinQor;
-    qor_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete qor_;
-    qor_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_EQ(geteuid(), 0u) << "the mount namespace needs root";
     // Ours first (a reverse look-up takes the first line of an address), then the host's own
@@ -56,9 +48,7 @@ class DbfinderQorName : public ::testing::Test {
     return out;
   }
   TempDir dir_;
-  static StandinQor* qor_;
 };
-StandinQor* DbfinderQorName::qor_ = nullptr;
 
 TEST_F(DbfinderQorName, TheQorAnsweringAtTheAddressNamesItBeforeTheHostName) {
   auto s = State(qor_->address());

@@ -148,6 +148,20 @@ class StandinQor {
   testkit::QorServer server_{tree_};
 };
 
+// Tests of a suite that share one server, started before its first test.
+class WithStandinQor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qor_ = new StandinQor;
+    qor_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete qor_;
+    qor_ = nullptr;
+  }
+  inline static StandinQor* qor_ = nullptr;
+};
+
 // A wizard state for a QOR at address, logged in as the tests' administrator.
 inline void Prepare(dbfinder::CWizardData& d, const std::string& address, int32_t type = dbfinder::kTypeOracle,
                     int32_t action = dbfinder::kActionInsert) {
