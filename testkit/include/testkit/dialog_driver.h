@@ -331,12 +331,15 @@ class SheetStep : public StepActions<SheetStep> {
       return true;
     });
   }
-  // Clicks a button of the sheet (kIdOk, kIdCancel, kCmdApply, kCmdHelp).
+  // Clicks a button of the sheet (kIdOk, kIdCancel, kCmdApply, kCmdHelp, a wizard's
+  // kCmdWizBack, kCmdWizNext and kCmdWizFinish); the actions after it work on the page
+  // then active.
   SheetStep& PressSheet(uint32_t id) {
     return Add("press sheet button " + std::to_string(id), [id](driver_detail::Target& t, std::string* why) {
       QPushButton* b = t.sheet->Button(id);
       if (!driver_detail::Usable(b, static_cast<int>(id), why)) return false;
       QTest::mouseClick(b, Qt::LeftButton);
+      t.dialog = t.sheet->ActivePage();  // a wizard's Next or Back may have changed it
       return true;
     });
   }

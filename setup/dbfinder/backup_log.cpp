@@ -1,0 +1,60 @@
+#include "dbfinder/backup_log.h"
+
+#include "dbfinder/monitor_interval.h"
+#include "dbfinder/page_label.h"
+#include "dbfinder/wizard_dlg.h"
+
+namespace dbfinder {
+
+namespace {
+
+using vzk::ui::ControlKind;
+
+vzk::ui::DialogDef Table() {
+  return PageTemplate(
+      kIddBackupLog, 311, 170,
+      {
+          {kIdcBackupText, ControlKind::kStatic,
+           "Errors of Orcale backup logs can be monitored during backup processes. An event can be sent to the "
+           "Alerter when errors are found.",
+           20, 40, 270, 18},
+          PageLabel(kIdcBackupNote,
+                    "Note: the Enterprise backup is the backup utility of Oracle 7, the Recovery Manager the one of "
+                    "Oracle 8.",
+                    20, 60, 270, 16),
+          {kIdcNoBackup, ControlKind::kRadioButton, "Don't use a backup", 20, 80, 90, 10, vzk::ui::kStyleGroup},
+          {kIdcEbuBackup, ControlKind::kRadioButton, "Use the Enterprise backup", 112, 80, 100, 10},
+          {kIdcRmanBackup, ControlKind::kRadioButton, "Use the Recovery Manager", 214, 80, 94, 10},
+          {1071, ControlKind::kStatic, "Enter a full pathname of the", 20, 98, 104, 8},
+          PageLabel(kIdcOnlineLabel, "Online", 126, 98, 30, 8),
+          {kIdcOnlineKind, ControlKind::kStatic, "", 158, 98, 140, 8},
+          {kIdcOnlinePath, ControlKind::kEdit, "", 20, 110, 270, 12, vzk::ui::kStyleAutoHScroll},
+          {1075, ControlKind::kStatic, "Enter a full pathname of the", 20, 130, 104, 8},
+          PageLabel(kIdcOfflineLabel, "Offline", 126, 130, 30, 8),
+          {kIdcOfflineKind, ControlKind::kStatic, "", 158, 130, 140, 8},
+          {kIdcOfflinePath, ControlKind::kEdit, "", 20, 142, 270, 12, vzk::ui::kStyleAutoHScroll},
+      });
+}
+
+}  // namespace
+
+CBackupLog::CBackupLog(CWizardDlg& wizard) : CWizardPage(wizard, Table(), 171) {}
+
+bool CBackupLog::OnInitDialog() {
+  CheckButton(kIdcNoBackup, 1);
+  for (int id : {kIdcOnlineLabel, kIdcOfflineLabel})
+    if (auto* l = dynamic_cast<CPageLabel*>(Item(id))) l->SetBold(true);
+  return CWizardPage::OnInitDialog();
+}
+
+bool CBackupLog::OnSetActive() {
+  PostButtons(vzk::ui::kWizBack | vzk::ui::kWizFinish);
+  return true;
+}
+
+bool CBackupLog::OnWizardFinish() {
+  SetForward(1);
+  return Confirm(Data(), this);
+}
+
+}  // namespace dbfinder

@@ -1,0 +1,37 @@
+#pragma once
+// CMonitorInterval, the monitor interval page (template 141): the last page, except for
+// ORACLE, whose Next adds the backup log page.
+#include <string>
+
+#include "dbfinder/wizard_page.h"
+
+namespace dbfinder {
+
+enum : int {
+  kIddMonitorInterval = 141,
+  kIdcIntervalText = 1055,
+  kIdcIntervalLabel = 1059,
+  kIdcIntervalNumber = 1061,
+  kIdcIntervalUnit = 1080,
+  kIdcNoteLabel = 1142,
+  kIdcNoteText = 1056,
+};
+
+class CMonitorInterval : public CWizardPage {
+ public:
+  explicit CMonitorInterval(CWizardDlg& wizard);
+  std::string number = "0";
+  std::string unit = "Seconds";
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(vzk::ui::DataExchange& dx) override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  bool OnWizardFinish() override;
+};
+
+// Shows the confirmation; true when its OK did the action (the wizard may end).
+bool Confirm(CWizardData& data, QWidget* owner);
+
+}  // namespace dbfinder

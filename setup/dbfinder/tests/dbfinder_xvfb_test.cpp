@@ -1,0 +1,214 @@
+// The real program on a real X server: docs/dbfinder.md run block by block while xdotool
+// presses its buttons and types into its dialogs as a person would, a few command lines as
+// processes of their own, and screenshots of the start window and a page.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "dbfinder/monitor_interval.h"
+#include "dbfinder/page_label.h"
+#include "dbfinder/start_dlg.h"
+#include "dbfinder/wizard_dlg.h"
+#include "testkit/dialog_driver.h"
+#include "testkit/doc_page.h"
+#include "testkit/run_program.h"
+#include "testkit/screenshot.h"
+#include "testkit/ui_recorder.h"
+#include "vzk/os/process.h"
+#include "wizard_fixture.h"
+
+namespace {
+
+using namespace dbfinder_test;
+namespace fs = std::filesystem;
+
+// xdotool's output, or "" when it failed.
+std::string Xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const testkit::ProgramResult r = testkit::RunProgram(argv, 15000);
+  return r.status == 0 ? r.out : std::string();
+}
+
+// The visible window of exactly that title, waited for; "" when none came.
+std::string WaitWindow(const std::string& title, long timeoutMs = 60000) {
+  std::string id;
+  testkit::Eventually([&] {
+    const std::string out = Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"});
+    id = out.substr(0, out.find('\n'));
+    return !id.empty();
+  }, timeoutMs, 100);
+  return id;
+}
+
+// Gives the window the keyboard, then the keys (xdotool's names) or the text.
+bool Keys(const std::string& window, const std::vector<std::string>& keys) {
+  if (window.empty()) return false;
+  Xdo({"windowfocus", "--sync", window});
+  std::vector<std::string> args = {"key", "--delay", "50"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return testkit::RunProgram([&] {
+           std::vector<std::string> a = {"xdotool"};
+           a.insert(a.end(), args.begin(), args.end());
+           return a;
+         }(), 15000).status == 0;
+}
+bool Type(const std::string& window, const std::string& text) {
+  if (window.empty()) return false;
+  Xdo({"windowfocus", "--sync", window});
+  return testkit::RunProgram({"xdotool", "type", "--delay", "40", text}, 15000).status == 0;
+}
+
+// A private installation of the program: its log goes to log/ beside its bin/.
+class ProgramTree {
+ public:
+  ProgramTree() {
+    fs::create_directories(dir_.path() + "/build/root/bin");
+    fs::create_directories(dir_.path() + "/build/root/log");
+    fs::copy_file(testkit::RootProgram("dbfinder"), program());
+  }
+  std::string program() const { return dir_.path() + "/build/root/bin/dbfinder"; }
+  std::string log() const { return Slurp(dir_.path() + "/build/root/log/dbfinder.log"); }
+  const std::string& dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+class DbfinderXvfb : public WithStandinQor {};
+
+TEST_F(DbfinderXvfb, ThePagesDeleteRunsWithAPersonAtTheKeyboard) {
+  qor_->Insert("ORA1");
+  ASSERT_EQ(qor_->Entities(), std::vector<std::string>{"QOR1.ORA1"});
+  ProgramTree tree;
+  std::atomic<bool> driven{false};
+  std::string trace;
+  std::thread person([&] {
+    const std::string start = WaitWindow("Zelko Varnosk Database Connection Setup");
+    trace += "start " + start + ";";
+    if (!Keys(start, {"Return"})) return;  // Start, the default button
+    const std::string confirm = WaitWindow("Confirmation");
+    trace += "confirmation " + confirm + ";";
+    if (!Keys(confirm, {"Return"})) return;  // OK
+    const std::string login = WaitWindow("Login");
+    trace += "login " + login + ";";
+    if (!Type(login, "ADMIN") || !Keys(login, {"Tab"}) || !Type(login, kAdminPassword) || !Keys(login, {"Tab"}) ||
+        !Type(login, kAdminPassword) || !Keys(login, {"Return"}))
+      return;
+    const std::string box = WaitWindow("Entity Setup");
+    trace += "box " + box + ";";
+    driven = Keys(box, {"Return"});
+  });
+  const int port = std::stoi(qor_->address().substr(10));
+  const auto steps = testkit::RunDocPage("docs/dbfinder.md", tree.dir(), {{"12203", std::to_string(port)}});
+  person.join();
+  EXPECT_TRUE(driven) << trace;
+  ASSERT_EQ(steps.size(), 1u);
+  for (const auto& s : steps) EXPECT_TRUE(s.ok()) << s.report() << tree.log();
+  EXPECT_EQ(qor_->Commands().back(), "delete entity QOR1.ORA1");
+  EXPECT_EQ(qor_->Entities(), std::vector<std::string>{});
+  const std::string log = tree.log();
+  EXPECT_NE(log.find("Message: An entity was successfully deleted."), std::string::npos) << log;
+  EXPECT_EQ(log.find(kAdminPassword), std::string::npos) << log;  // no password in the log
+}
+
+// A few command lines as the program reads them: its wizard state in its log, then Exit.
+TEST_F(DbfinderXvfb, CommandLinesOfRealProcesses) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string state;
+  };
+  const std::string at = qor_->address();
+  const Case cases[] = {
+      {{"/ip", at, "/acttype", "insert", "/dbtype", "sybase"},
+       "Wizard state: type SYBASE, action insert, entity \"\", QOR \"QOR1\" at \"" + at +
+           "\", connection name \"\", user \"admin\""},
+      {{"/ENT", "abc", "/XYZ", "q", "/DBTYPE", "mssql7"},
+       "Wizard state: type MSSQLSERVER, action none, entity \"ABC\", QOR \"\" at \"\", connection name \"\""},
+      {{"/DBTYPE", "Informix", "/CONNSTR", "orcl.world"},
+       "Wizard state: type none, action none, entity \"\", QOR \"\" at \"\", connection name \"ORCL.WORLD\""},
+      {{"/DBTYPE", "SYBASE", "/CONNSTR", "Sql1/Ms1"},
+       "Wizard state: type SYBASE, action none, entity \"\", QOR \"\" at \"\", connection name \"Sql1/Ms1\""},
+  };
+  ProgramTree tree;
+  const size_t commands = qor_->Commands().size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    vzk::os::SpawnSpec spec;
+    spec.argv = {tree.program()};
+    spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+    vzk::os::Process p;
+    ASSERT_EQ(vzk::os::Spawn(spec, p), 0);
+    const std::string mine = "(" + std::to_string(p.pid()) + "),";
+    EXPECT_TRUE(testkit::Eventually([&] {
+      const std::string log = tree.log();
+      return log.find(mine + "Wizard state:") != std::string::npos;
+    }, 30000)) << tree.log();
+    EXPECT_NE(tree.log().find(mine + c.state), std::string::npos) << tree.log();
+    // Exit before Start: nothing logged in, nothing sent.
+    EXPECT_TRUE(Keys(WaitWindow("Zelko Varnosk Database Connection Setup"), {"Escape"}));
+    int status = -1;
+    ASSERT_EQ(p.Wait(30000, &status), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(tree.log().find(mine + "Login"), std::string::npos);
+    EXPECT_NE(tree.log().find(mine + "Ended"), std::string::npos);
+  }
+  EXPECT_EQ(qor_->Commands().size(), commands);
+}
+
+// What a person sees: the start window and a page, each text whole in its box. The pictures
+// are kept in the test folder to be looked at.
+TEST_F(DbfinderXvfb, ScreenshotsOfTheStartWindowAndAPage) {
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  const std::string out = std::string(VZK_TEST_BIN_DIR) + "/dbfinder_screens";
+  fs::create_directories(out);
+  auto whole = [](const QImage& img, QWidget* w, int id) {
+    auto* l = qobject_cast<QLabel*>(static_cast<vzk::ui::Dialog*>(w)->Item(id));
+    if (l == nullptr) return std::string("no label ") + std::to_string(id);
+    std::string why;
+    return testkit::LabelTextWhole(img, l, &why) ? std::string() : why;
+  };
+  dbfinder::CStartDlg start("");
+  driver.Dialog(dbfinder::kIddStart).Do([&](vzk::ui::Dialog& d) {
+    QImage img;
+    ASSERT_TRUE(testkit::CaptureWhenDrawn(out + "/start.png", &img, [&](const QImage& i) {
+      return whole(i, &d, dbfinder::kIdcStartText).empty();
+    })) << whole(img, &d, dbfinder::kIdcStartText);
+    // The picture's magenta shows the window, nowhere on the screen is magenta.
+    const QRect r = testkit::OnScreen(d.Item(dbfinder::kIdcStartBitmap));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) ASSERT_NE(img.pixelColor(x, y), QColor(255, 0, 255));
+  }).Press(vzk::ui::kIdCancel);
+  EXPECT_EQ(start.DoModal(), vzk::ui::kIdCancel);
+
+  dbfinder::CWizardData data;
+  data.type = dbfinder::kTypeOracle;
+  data.action = dbfinder::kActionInsert;
+  dbfinder::CWizardDlg sheet(data);
+  driver.Sheet(dbfinder::kWizardTitle).Do([&](vzk::ui::PropertySheet& s) {
+    s.SetActivePage(&sheet.monitorInterval);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.WizardButtons() == (vzk::ui::kWizBack | vzk::ui::kWizNext); }, 5000));
+    QImage img;
+    auto texts = [&](const QImage& i) {
+      std::string bad;
+      for (int id : {dbfinder::kIdcIntervalText, dbfinder::kIdcIntervalLabel, dbfinder::kIdcNoteLabel,
+                     dbfinder::kIdcNoteText})
+        bad += whole(i, &sheet.monitorInterval, id);
+      return bad;
+    };
+    ASSERT_TRUE(testkit::CaptureWhenDrawn(out + "/page.png", &img, [&](const QImage& i) { return texts(i).empty(); }))
+        << texts(img);
+  }).End(vzk::ui::kIdCancel);
+  EXPECT_EQ(sheet.DoModal(), vzk::ui::kIdCancel);
+  EXPECT_TRUE(driver.Finished());
+}
+
+}  // namespace
