@@ -1,6 +1,7 @@
 #include "vzkmon/conds.h"
 
 #include <memory>
+#include <vector>
 
 #include "tsl/cond/condcodec.h"
 #include "vzkmon/start_end_time_list.h"
@@ -10,8 +11,10 @@ VZK_IMPLEMENT_DYNCREATE(CTarnCConds, Object)
 
 namespace {
 
-// The room of each encoded text, its terminator included.
-constexpr long kTextRoom = 1024;
+// The room of each encoded text, its terminator included: 29 windows whose four values are
+// all references of the longest name (311 characters each with its ";") and the three
+// state conditions. Whether a text fits what the alerter keeps is the editor's to check.
+constexpr long kTextRoom = 16384;
 // A kind holds at most this many windows on the way out.
 constexpr int32_t kMaxWindowsOut = TCOND_MAX_WINDOWS - 1;
 
@@ -82,10 +85,10 @@ int CTarnCConds::GUIToConditions(QAbstractButton* disable, QAbstractButton* stan
     ++count;
   }
   long state = 0;
-  char inc[kTextRoom], exc[kTextRoom];
-  if (TCONDLIST_encodeIncludeExclude(&r, &state, inc, kTextRoom, exc, kTextRoom) != 0) return -1;
+  std::vector<char> inc(kTextRoom), exc(kTextRoom);
+  if (TCONDLIST_encodeIncludeExclude(&r, &state, inc.data(), kTextRoom, exc.data(), kTextRoom) != 0) return -1;
   *runWhen = static_cast<int>(state);
-  *include = inc;
-  *exclude = exc;
+  *include = inc.data();
+  *exclude = exc.data();
   return 0;
 }

@@ -30,7 +30,7 @@ vzk::ui::DialogDef TimeWindowTable() {
       {kIdcTimeExclude, ControlKind::kRadioButton, "Exclude", 120, 22, 60, 10},
       {kIdcDaysGroup, ControlKind::kGroupBox, "Days of Week", 7, 48, 205, 50},
       {kIdcStartDayLabel, ControlKind::kStatic, "Start", 17, 61, 80, 8},
-      {kIdcStartDay, ControlKind::kComboBox, "", 17, 72, 85, kComboDrop, kStyleVScroll | kStyleGroup},
+      {kIdcStartDay, ControlKind::kComboBox, "", 17, 72, 85, kComboDrop, kStyleVScroll},
       {kIdcEndDayLabel, ControlKind::kStatic, "End", 117, 61, 80, 8},
       {kIdcEndDay, ControlKind::kComboBox, "", 117, 72, 85, kComboDrop, kStyleVScroll},
       {kIdcTimesGroup, ControlKind::kGroupBox, "Times of Day", 7, 105, 205, 50},
@@ -135,7 +135,12 @@ void CTarnTimeWindowDlg::OnDropDown(int id) {
   const bool sorted = !IsDayBox(id);
   box->clear();
   for (const QString& e : StandardEntries(id)) AddEntry(box, e, sorted);
-  if (text.isEmpty()) return;
+  if (text.isEmpty()) {
+    // A box that was empty stays so; filling it chose its first entry.
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+    return;
+  }
   int found = box->findText(text, Qt::MatchFixedString);  // equal without regard to case
   if (found < 0) {
     AddEntry(box, text, sorted);

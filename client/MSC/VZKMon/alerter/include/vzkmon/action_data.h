@@ -104,9 +104,9 @@ struct TACTSNMPTRAP {
   char varValue[128];
 };
 
-// The longest data or format text the alerter keeps: an editor checks its texts against it
-// before it sends them.
-inline constexpr size_t kAlerterActionTextMax = 1023;
+// The longest text the alerter keeps of an action's data, format, Include or Exclude: an
+// editor checks its texts against it before it sends them.
+inline constexpr size_t kAlerterTextMax = 1023;
 
 // Writes the data and format texts of the kind. external is read by EXTERNAL, NAMEDPIPE and
 // the mail kinds (for which a missing one means an empty input template and time-out 0),

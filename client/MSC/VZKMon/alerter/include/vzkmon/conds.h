@@ -24,7 +24,8 @@ class CTarnCConds : public vzk::ui::Object {
   int ConditionsToGUI(int runWhen, const std::string& include, const std::string& exclude, QAbstractButton* disable,
                       QAbstractButton* standard, QAbstractButton* set, QAbstractButton* reset, QListWidget* windows);
   // Fails before ConditionsToGUI succeeded, for a missing argument, a line without a
-  // window, 30 or more windows of one kind, or a text longer than 1,023 characters.
+  // window or 30 or more windows of one kind. The texts are as long as their windows make
+  // them: the editor checks that they fit the alerter (kAlerterTextMax) before it sends them.
   int GUIToConditions(QAbstractButton* disable, QAbstractButton* standard, QAbstractButton* set,
                       QAbstractButton* reset, QListWidget* windows, int* runWhen, std::string* include,
                       std::string* exclude) const;
