@@ -139,6 +139,19 @@ class UserScrollArea : public UserControl<Base> {
   }
 };
 using ListBox = UserScrollArea<QListWidget>;
+
+// A combo box that tells its dialog before its list opens, so the dialog can fill the list.
+class ComboBox : public QComboBox {
+ public:
+  ComboBox(QWidget* parent, std::function<void()> dropping) : QComboBox(parent), dropping_(std::move(dropping)) {}
+  void showPopup() override {
+    dropping_();
+    QComboBox::showPopup();
+  }
+
+ private:
+  std::function<void()> dropping_;
+};
 using MultiLineEdit = UserScrollArea<QPlainTextEdit>;
 using TabControl = UserControl<QTabBar>;
 
@@ -274,7 +287,7 @@ QWidget* Dialog::MakeControl(const ControlDef& c) {
       return l;
     }
     case ControlKind::kComboBox: {
-      auto* cb = new QComboBox(this);
+      auto* cb = new ComboBox(this, [this, id]() { OnControlNotify(id, ControlNotify::kDropDown); });
       cb->setEditable((c.style & kStyleDropDownList) == 0);
       if ((c.style & kStyleSort) != 0) cb->setInsertPolicy(QComboBox::InsertAlphabetically);
       // Only the user's choice is "activated"; only the user's typing is "edited".

@@ -3,6 +3,9 @@
 // user parameters.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -36,6 +39,58 @@ using CondPtr = std::unique_ptr<TCONDLIST, CondFree>;
 
 constexpr size_t kDataMax = 1023;
 constexpr size_t kMessageMax = 255;
+
+// A user parameter's value as a bound of wday or min, read as the console writes windows:
+// a plain number as ever, a weekday word (MONDAY ... SUNDAY, any case; Sunday 0) for wday, a
+// time of day for min ("hh:mm": an hour part of digits, also none, from 0 to 23, ":" and two
+// minute digits up to 59). Blanks, tabs and line breaks around it do not count. False, with
+// why, for any other value: a bound that means nothing fails its condition, never reads as 0.
+bool ParameterBound(bool weekday, const std::string& raw, int32_t* out, std::string* why) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t b = 0, e = raw.size();
+  while (b < e && blank(raw[b])) ++b;
+  while (e > b && blank(raw[e - 1])) --e;
+  const std::string v = raw.substr(b, e - b);
+  const auto digits = [](const std::string& t, size_t from, size_t to) {
+    return std::all_of(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const size_t sign = !v.empty() && (v[0] == '-' || v[0] == '+') ? 1 : 0;
+  if (v.size() > sign && digits(v, sign, v.size())) {
+    errno = 0;
+    const long n = std::strtol(v.c_str(), nullptr, 10);
+    if (errno == 0 && n >= INT32_MIN && n <= INT32_MAX) {
+      *out = static_cast<int32_t>(n);
+      return true;
+    }
+    *why = "out of range";
+    return false;
+  }
+  if (weekday) {
+    static const char* const kDays[7] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+    for (int32_t d = 0; d < 7; ++d)
+      if (TSL_strcmpi(v.c_str(), kDays[d]) == 0) {
+        *out = d;
+        return true;
+      }
+    *why = "no weekday (SUNDAY to SATURDAY) or number";
+    return false;
+  }
+  const size_t colon = v.find(':');
+  if (colon != std::string::npos && v.size() - colon == 3 && digits(v, 0, colon) && digits(v, colon + 1, v.size())) {
+    long hour = 0;
+    for (size_t i = 0; i < colon && hour <= 23; ++i) hour = hour * 10 + (v[i] - '0');
+    const int minute = (v[colon + 1] - '0') * 10 + (v[colon + 2] - '0');
+    if (hour <= 23 && minute <= 59) {
+      *out = static_cast<int32_t>(hour * 60 + minute);
+      return true;
+    }
+    *why = "out of range";
+    return false;
+  }
+  *why = "no time of day (hh:mm) or number";
+  return false;
+}
 
 std::string Time24(int32_t seconds) {
   const std::time_t t = seconds;
@@ -248,18 +303,27 @@ int TALERTER_EvaluateCondition(const char* name, long op, TCONDVALUEREC value, l
     TSL_PushStatus(Loc(670, 500), -1, 0, "Invalid variable name %s for condition evaluation.", std::string(name));
     return 0;
   }
+  const bool weekday = TSL_strcmpi(name, "wday") == 0;
   auto bound = [&](const TCONDVALUE& v, long parmSite, long typeSite, const char* typeText, int32_t* out) {
     if (v.kind == TCOND_KIND_NUMBER) {
       *out = v.data.number;
       return true;
     }
     if (v.kind == TCOND_KIND_PARM) {
+      const std::string parm(v.data.text, strnlen(v.data.text, sizeof v.data.text));
       TALERTER_PARAMETER p{};
-      if (state->alert == nullptr || TALERTER_GetParameter(state->alert, v.data.text, &p) != 0) {
-        TSL_PushStatus(Loc(670, parmSite), -1, 0, "Could not get user parm %s.", std::string(v.data.text));
+      if (state->alert == nullptr || TALERTER_GetParameter(state->alert, parm.c_str(), &p) != 0) {
+        TSL_PushStatus(Loc(670, parmSite), -1, 0, "Could not get user parm %s.", parm);
         return false;
       }
-      *out = static_cast<int32_t>(std::strtol(p.value, nullptr, 10));
+      const std::string value(p.value, strnlen(p.value, sizeof p.value));
+      std::string why;
+      if (!ParameterBound(weekday, value, out, &why)) {
+        TSL_PushStatus(Loc(670, parmSite), -1, 0, "Could not get user parm %s.", parm);
+        TSL_PushStatus(Loc(670, parmSite + 5), -1, 0, "Value %s of user parm %s for %s is %s", value, parm,
+                       std::string(weekday ? "wday" : "min"), why);
+        return false;
+      }
       return true;
     }
     TSL_PushStatus(Loc(670, typeSite), -1, 0, typeText, static_cast<int>(v.kind));

@@ -289,6 +289,67 @@ TEST_F(AlertPath, RunWhenConditions) {
   EXPECT_EQ(Incidents()[2]->status, TALERTER_CLOSED);
 }
 
+// Parameter bounds of wday and min read as the console writes its windows: times of day and
+// weekday words, plain numbers as before; any other value fails its condition, with the reason.
+TEST_F(AlertPath, ParameterBoundsReadAsTimesOfDayAndWeekdays) {
+  ASSERT_NE(Init(), nullptr);
+  const std::pair<const char*, const char*> parms[] = {
+      {"LUNCH_END", "12:00"}, {"HALF", ":30"},    {"LONGH", "0008:00"}, {"PADDED", " 17:00\t"},
+      {"DAY", "friday"},      {"NUM", "720"},     {"NEG", "-1"},        {"BAD1", "12:61"},
+      {"BAD2", "24:00"},      {"BAD3", "12:00x"}, {"BAD4", "8:0"},      {"BAD5", "Fri"},
+      {"BAD6", "99999999999"}, {"BAD7", ""},
+  };
+  for (const auto& [name, value] : parms) {
+    TALERTER_PARAMETER p{};
+    Set(p.name, name);
+    Set(p.value, value);
+    ASSERT_EQ(TALERTER_PutParameter(alert_, &p), 0);
+  }
+  TSL_ResetStatus(0);
+  struct Case {
+    std::string include;
+    int32_t weekday, minute;
+    int run;
+    std::string why;  // a status text of a refused value
+  } cases[] = {
+      {"[min]{int}in[480..@LUNCH_END@]", 3, 11 * 60, 1, ""},
+      {"[min]{int}in[480..@LUNCH_END@]", 3, 13 * 60, 0, ""},
+      {"[MIN]{INT}IN[480..@lunch_end@]", 3, 13 * 60, 0, ""},
+      {"[min]{int}in[@HALF@..@LONGH@]", 3, 60, 1, ""},
+      {"[min]{int}in[@HALF@..@LONGH@]", 3, 9 * 60, 0, ""},
+      {"[min]{int}in[@PADDED@..1439]", 3, 17 * 60 + 30, 1, ""},
+      {"[min]{int}in[@PADDED@..1439]", 3, 16 * 60, 0, ""},
+      {"[wday]{int}in[1..@DAY@]", 5, 0, 1, ""},
+      {"[wday]{int}in[1..@DAY@]", 6, 0, 0, ""},
+      {"[min]{int}in[0..@NUM@]", 3, 700, 1, ""},
+      {"[min]{int}in[0..@NUM@]", 3, 800, 0, ""},
+      {"[min]{int}in[@NEG@..@NUM@]", 3, 800, 0, ""},
+      {"[min]{int}in[0..@BAD1@]", 3, 1, 0, "Value 12:61 of user parm BAD1 for min is out of range"},
+      {"[min]{int}in[0..@BAD2@]", 3, 1, 0, "Value 24:00 of user parm BAD2 for min is out of range"},
+      {"[min]{int}in[0..@BAD3@]", 3, 1, 0, "Value 12:00x of user parm BAD3 for min is no time of day (hh:mm) or number"},
+      {"[min]{int}in[0..@BAD4@]", 3, 1, 0, "Value 8:0 of user parm BAD4 for min is no time of day (hh:mm) or number"},
+      {"[wday]{int}in[@BAD5@..6]", 5, 0, 0, "Value Fri of user parm BAD5 for wday is no weekday (SUNDAY to SATURDAY) or number"},
+      {"[wday]{int}in[0..@LUNCH_END@]", 0, 0, 0,
+       "Value 12:00 of user parm LUNCH_END for wday is no weekday (SUNDAY to SATURDAY) or number"},
+      {"[min]{int}in[@DAY@..1439]", 3, 1, 0, "Value friday of user parm DAY for min is no time of day (hh:mm) or number"},
+      {"[min]{int}in[@BAD6@..1439]", 3, 1, 0, "Value 99999999999 of user parm BAD6 for min is out of range"},
+      {"[min]{int}in[@BAD7@..1439]", 3, 1, 0, "Value  of user parm BAD7 for min is no time of day (hh:mm) or number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.include + " at " + std::to_string(c.weekday) + "/" + std::to_string(c.minute));
+    const TALERTER_CONDSTATE state{2, c.weekday, c.minute, alert_};
+    EXPECT_EQ(TALERTER_RunWhen(TALERTER_RUN_CONDITIONAL, c.include.c_str(), "", &state), c.run);
+    const std::string texts = StatusTexts();
+    if (c.why.empty()) {
+      EXPECT_EQ(texts, "");
+      continue;
+    }
+    const std::string parm = c.why.substr(c.why.find("parm ") + 5, c.why.find(" for ") - c.why.find("parm ") - 5);
+    EXPECT_NE(texts.find("Could not get user parm " + parm + "."), std::string::npos) << texts;
+    EXPECT_NE(texts.find(c.why), std::string::npos) << texts;
+  }
+}
+
 TEST_F(AlertPath, BindingFillsEveryVariableAndKeepsEventTextsInsideTheirValues) {
   ASSERT_NE(Init(), nullptr);
   TALERTER_PARAMETER p{};

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QAbstractItemView>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -220,6 +221,35 @@ TEST(UiNotices, PostedNoticesArriveFromTheEventLoopAndDieWithTheirDialog) {
   }
   QCoreApplication::processEvents();
   EXPECT_EQ(handled, 1);
+}
+
+// Opening a combo box's list tells the dialog first: what its handler puts into the list is
+// what the list shows, for the mouse on the arrow as for the keyboard.
+TEST(UiNotices, OpeningAComboListNotifiesTheDialogBeforeTheListShows) {
+  for (const bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "arrow clicked" : "F4");
+    CountingDialog dlg(TableOf({0, ControlKind::kComboBox, "", 4, 4, 150, 80}));
+    int opened = 0;
+    dlg.OnNotify(kId, ControlNotify::kDropDown, [&]() {
+      ++opened;
+      QComboBox* c = The<QComboBox>(dlg);
+      EXPECT_FALSE(c->view()->isVisible());
+      c->clear();
+      c->addItems({"Monday", "Tuesday"});
+    });
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QComboBox* c = The<QComboBox>(dlg);
+    c->addItem("stale");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 0) << "filling the list is no notice";
+    if (mouse) Click(c, QPoint(c->width() - 5, c->height() / 2));
+    else QTest::keyClick(c, Qt::Key_F4);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(c->view()->isVisible());
+    EXPECT_EQ(c->view()->model()->rowCount(), 2);
+    c->hidePopup();
+  }
 }
 
 }  // namespace

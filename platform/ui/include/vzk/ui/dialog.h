@@ -31,6 +31,7 @@ enum class ControlNotify {
   kChanged,        // an edit's text changed, or the text typed into a combo box's edit
   kSelChange,      // the user chose another item of a list or combo box, or another tab
   kDoubleClicked,  // a list item was double-clicked
+  kDropDown,       // the user opens a combo box's list: told before the list shows
 };
 
 class Dialog;
