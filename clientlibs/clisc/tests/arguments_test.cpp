@@ -61,6 +61,10 @@ TEST(ClientScriptArguments, WordsFirstThenTheValuesInsideThem) {
       // A value is never read again: its "?" opens no prompt, its "@" no placeholder.
       {"a value's ? and @ are its own", "@A@ @B@", "A={a?b?c};B={@A@};", {}, {}, {"a?b?c", "@A@"}, "a?b?c @A@",
        "a?b?c @A@"},
+      // The shell's script text holds no value: the value is an argument of its own ($1).
+      {"a shell given its values as arguments", "-c \"ping -c 3 $1 | tail -n 2\" sh @ENTITY@", "ENTITY={db1; touch x};",
+       {}, {}, {"-c", "ping -c 3 $1 | tail -n 2", "sh", "db1; touch x"}, "-c \"ping -c 3 $1 | tail -n 2\" sh db1; touch x",
+       "-c \"ping -c 3 $1 | tail -n 2\" sh db1; touch x"},
       {"a value inside a quoted word", "\"-n=@ENTITY@ x\"", "ENTITY=d b;", {}, {}, {"-n=d b x"}, "\"-n=d b x\"",
        "\"-n=d b x\""},
   };

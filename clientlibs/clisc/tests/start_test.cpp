@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "testkit/argv_record.h"
 #include "testkit/eventually.h"
+#include "testkit/thread_state.h"
 #include "vzk/os/process.h"
 
 namespace fs = std::filesystem;
@@ -162,15 +162,6 @@ TEST_F(CommandStart, VzkholdPassesTheExitStatusAndReportsWhatCannotStart) {
   }
 }
 
-// The system call a process is blocked in and its first argument, from /proc.
-bool BlockedReading(pid_t pid, int fd) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  std::string arg;
-  if (!(in >> number >> arg)) return false;
-  return number == SYS_read && std::stol(arg, nullptr, 16) == fd;
-}
-
 TEST_F(CommandStart, VzkholdKWaitsForEnterAfterTheCommand) {
   int in[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -184,7 +175,7 @@ TEST_F(CommandStart, VzkholdKWaitsForEnterAfterTheCommand) {
   const testkit::ArgvRecord command = Record("command.rec");
   EXPECT_EQ(command.argv, (std::vector<std::string>{kRecorder, "arg"}));
   // The command has ended; vzkhold waits on its input.
-  ASSERT_TRUE(testkit::Eventually([&] { return BlockedReading(p.pid(), 0); })) << "vzkhold does not wait for Enter";
+  ASSERT_TRUE(testkit::Eventually([&] { return testkit::InReadCall(p.pid(), 0); })) << "vzkhold does not wait for Enter";
   EXPECT_EQ(p.Wait(0), ETIMEDOUT);
   ASSERT_EQ(write(in[1], "\n", 1), 1);
   int st = 0;

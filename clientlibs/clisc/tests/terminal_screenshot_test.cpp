@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include "testkit/argv_record.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/eventually.h"
+#include "testkit/thread_state.h"
 #include "testkit/run_program.h"
 #include "testkit/screenshot.h"
 #include "testkit/ui_recorder.h"
@@ -59,13 +59,6 @@ QRect WindowRect(const std::string& id) {
     if (key == "HEIGHT") h = v;
   }
   return QRect(x, y, w, h);
-}
-
-bool BlockedReading(pid_t pid, int fd) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  std::string arg;
-  return (in >> number >> arg) && number == SYS_read && std::stol(arg, nullptr, 16) == fd;
 }
 
 class TerminalWindow : public ::testing::Test {
@@ -168,7 +161,7 @@ TEST_F(TerminalWindow, WithoutItTheWindowStaysUntilEnter) {
   const testkit::ArgvRecord r = Release("staying");
   EXPECT_EQ(r.argv, (std::vector<std::string>{kRecorder, "staying", "db1"}));
   // The command has ended; vzkhold (its parent) waits for Enter, and the window is there.
-  ASSERT_TRUE(testkit::Eventually([&] { return BlockedReading(r.parent, 0); })) << "vzkhold does not wait";
+  ASSERT_TRUE(testkit::Eventually([&] { return testkit::InReadCall(r.parent, 0); })) << "vzkhold does not wait";
   EXPECT_EQ(FindWindow("staying"), window);
   const QRect area = WindowRect(window);
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/clisc_terminal.png";
