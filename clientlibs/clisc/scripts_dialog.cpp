@@ -3,7 +3,6 @@
 // run a script.
 #include <unistd.h>
 
-#include <QLineEdit>
 #include <QListWidget>
 #include <climits>
 

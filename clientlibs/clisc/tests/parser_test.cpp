@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "script_grammar.h"
+
 #include <string>
 
 namespace {
@@ -102,6 +104,18 @@ TEST(ClientScriptParser, DeliversTheRecordOrTheErrorText) {
     const auto r = ParseScript(c.text);
     ASSERT_NE(r, nullptr);
     ExpectRecord(c, *r);
+  }
+}
+
+// A "/" after "=" may open a comment or a value; the next character decides, as the shift
+// does. No other conflict may creep in unseen.
+TEST(ClientScriptParser, TheGrammarsOnlyConflictsAreTheSlashAfterTheEquals) {
+  const auto& conflicts = clisc::script::TheScriptGrammar().tables.conflicts;
+  ASSERT_EQ(conflicts.size(), 2u);
+  for (const auto& c : conflicts) {
+    EXPECT_TRUE(c.shiftReduce);
+    EXPECT_EQ(c.state, conflicts[0].state);
+    EXPECT_TRUE(c.token == clisc::script::kSlash || c.token == clisc::script::kStar) << c.token;
   }
 }
 

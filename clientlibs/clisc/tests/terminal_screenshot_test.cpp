@@ -78,11 +78,10 @@ class TerminalWindow : public ::testing::Test {
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
     setenv("VZK_RECORD_WAIT", fifo_.c_str(), 1);
     fs::create_directories(dir_ / "scripts");
-    for (const auto& [name, close] : {std::pair{"closing", true}, std::pair{"staying", false}})
+    for (const auto& [name, more] : {std::pair{"closing", " ?!Password for @ENTITY@?\nCLOSEWINDOW"}, std::pair{"staying", ""}})
       std::ofstream(dir_ / "scripts" / (std::string(name) + ".sc"))
-          << "KESTRAVON_SCRIPT\nDESCRIPTION = Runs the recorder\nCOMMAND = " << kRecorder
-          << "\nARGS = " << name << " @ENTITY@\nWORKINGDIR = " << dir_.string() << "\n"
-          << (close ? "CLOSEWINDOW\n" : "");
+          << "KESTRAVON_SCRIPT\nDESCRIPTION = Runs the recorder\nCOMMAND = " << kRecorder << "\nWORKINGDIR = "
+          << dir_.string() << "\nARGS = " << name << " @ENTITY@" << more << "\n";
   }
   void TearDown() override {
     unsetenv("VZK_RECORD_WAIT");
@@ -90,14 +89,17 @@ class TerminalWindow : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Runs the script of that name from the dialog; the window it opened.
-  std::string Start(const std::string& name, const std::function<void(vzk::ui::Dialog&)>& look = {}) {
+  // Runs the script of that name from the dialog (looking at it first), answering its prompt
+  // when it has one; the window it opened.
+  std::string Start(const std::string& name, const std::function<void(vzk::ui::Dialog&)>& look = {},
+                    const std::function<void(vzk::ui::Dialog&)>& prompt = {}) {
     setenv("VZK_RECORD_FILE", (dir_ / (name + ".rec")).c_str(), 1);
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     auto step = driver.Dialog(VZKCLISC_SCRIPTS_DIALOG);
     if (look) step.Do(look);
     step.Choose(1003, name + "\tRuns the recorder").Press(1).Press(2);
+    if (prompt) driver.Dialog(VZKCLISC_ARGUMENT_DIALOG).Type(1000, "pw").Do(prompt).Press(1);
     char folder[260] = {};
     (dir_ / "scripts").string().copy(folder, sizeof folder - 1);
     EXPECT_EQ(show_(nullptr, "SERVER=QOR1;ENTITY=db1;ENTTYPE=NUV;", folder), 0);
@@ -124,32 +126,42 @@ class TerminalWindow : public ::testing::Test {
   std::string fifo_;
 };
 
+// Captures the dialog away from the terminal's corner; every label shown whole.
+QImage Shoot(vzk::ui::Dialog& d, const std::string& file, int drawn) {
+  d.move(520, 40);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&d, 30000));
+  QImage img;
+  EXPECT_TRUE(testkit::CaptureWhenDrawn(std::string(VZK_TEST_BIN_DIR) + "/" + file, &img, [&](const QImage& i) {
+    return testkit::ContrastPixels(i, testkit::OnScreen(d.Item(drawn))) > 0;
+  }));
+  for (auto* label : d.findChildren<QLabel*>()) {
+    std::string why;
+    EXPECT_TRUE(testkit::LabelTextWhole(img, label, &why)) << why;
+  }
+  return img;
+}
+
 TEST_F(TerminalWindow, WithCloseWindowTheWindowClosesWhenTheCommandEnds) {
-  const std::string window = Start("closing", [](vzk::ui::Dialog& d) {
-    d.move(520, 40);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, 30000));
-    const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/clisc_scripts_dialog.png";
-    QImage img;
-    ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-      return testkit::ContrastPixels(i, testkit::OnScreen(d.Item(1003))) > 0;
-    }));
+  const auto look = [](vzk::ui::Dialog& d) {
+    const QImage img = Shoot(d, "clisc_scripts_dialog.png", 1003);
     for (int id : {1000, 1001, 1003, 1006, 1007, 2})
       EXPECT_GT(testkit::ContrastPixels(img, testkit::OnScreen(d.Item(id))), 8) << "control " << id;
     // Execute is disabled until a line is chosen: grey text, fainter.
     EXPECT_GT(testkit::ContrastPixels(img, testkit::OnScreen(d.Item(1)), 40), 8);
-    for (auto* label : d.findChildren<QLabel*>()) {
-      std::string why;
-      EXPECT_TRUE(testkit::LabelTextWhole(img, label, &why)) << why;
-    }
     for (int id : {1003, 1006}) {
       auto* list = d.ItemAs<QListWidget>(id);
       EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "a stray scroll bar in " << id;
       EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << "a stray scroll bar in " << id;
     }
-  });
+  };
+  const auto prompt = [](vzk::ui::Dialog& d) {
+    const QImage img = Shoot(d, "clisc_argument_dialog.png", 1000);
+    for (int id : {1000, 1, 2}) EXPECT_GT(testkit::ContrastPixels(img, testkit::OnScreen(d.Item(id))), 8) << id;
+  };
+  const std::string window = Start("closing", look, prompt);
   ASSERT_FALSE(window.empty());
   const testkit::ArgvRecord r = Release("closing");
-  EXPECT_EQ(r.argv, (std::vector<std::string>{kRecorder, "closing", "db1"}));
+  EXPECT_EQ(r.argv, (std::vector<std::string>{kRecorder, "closing", "db1", "pw"}));
   EXPECT_EQ(r.cwd, dir_.string());
   EXPECT_TRUE(testkit::Eventually([&] { return FindWindow("closing").empty(); }, 30000, 100))
       << "the window stayed after the command ended";
