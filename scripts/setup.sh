@@ -8,7 +8,7 @@ PACKAGES=(
   zlib1g-dev libssl-dev libsqlite3-dev liblmdb-dev
   python3 python3-aiosmtpd python3-pysnmp4 procps passwd rsyslog snmptrapd iproute2 strace stress-ng util-linux openssl opensmtpd socat
   sqlite3 miller tzdata locales logrotate
-  qt6-base-dev xvfb xauth xdotool imagemagick poppler-utils python3-pyatspi at-spi2-core dbus-x11 dbus-daemon
+  qt6-base-dev xvfb xauth xdotool xterm imagemagick poppler-utils python3-pyatspi at-spi2-core dbus-x11 dbus-daemon
   unixodbc unixodbc-dev odbcinst python3-pyodbc libsqliteodbc
   fonts-dejavu-core fonts-liberation2
 )

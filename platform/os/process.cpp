@@ -85,6 +85,8 @@ int ForkAs(const SpawnSpec& spec, int in, int out, char* const* argv, char* cons
     if (err == 0 && initgroups(spec.runAsUser.c_str(), spec.runAsGid) != 0) err = errno;
     if (err == 0 && setgid(spec.runAsGid) != 0) err = errno;
     if (err == 0 && setuid(spec.runAsUid) != 0) err = errno;
+    // With the account's own rights: it must be able to enter the folder itself.
+    if (err == 0 && !spec.workingDir.empty() && chdir(spec.workingDir.c_str()) != 0) err = errno;
     if (err == 0) {
       execvpe(argv[0], argv, envp);
       err = errno;
@@ -235,6 +237,8 @@ int Spawn(const SpawnSpec& spec, Process& out, SpawnStage* failedStage) {
   if (rc == 0 && childIn >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childIn, 0);
   if (rc == 0 && childOut >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, childOut, 1);
   if (rc == 0 && spec.stderrFd >= 0) rc = posix_spawn_file_actions_adddup2(&sa.actions, spec.stderrFd, 2);
+  if (rc == 0 && !spec.workingDir.empty())
+    rc = posix_spawn_file_actions_addchdir_np(&sa.actions, spec.workingDir.c_str());
   if (rc != 0) {
     SetStage(failedStage, SpawnStage::Start);
     return rc;

@@ -86,6 +86,16 @@ class DesktopDialogs : public CommonDialogs {
     return dlg.exec() == QDialog::Accepted ? DialogOutcome::kOk : DialogOutcome::kCancel;
   }
 
+  std::optional<std::string> ChooseFolder(QWidget* owner, const FolderDialogRequest& r) override {
+    UseApplicationIcon();
+    // Qt's own dialog: its location line shows the path of each folder the user moves to.
+    QFileDialog dlg(owner, QString::fromUtf8(r.title), QString::fromUtf8(r.initialFolder));
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first().toStdString();
+  }
+
   uint32_t PopupMenu(QWidget* owner, const PopupMenuRequest& r) override {
     QMenu menu(owner);
     Fill(&menu, r.items);
@@ -116,6 +126,8 @@ class DesktopDialogs : public CommonDialogs {
 CommonDialogs* g_dialogs = nullptr;
 
 }  // namespace
+
+std::optional<std::string> CommonDialogs::ChooseFolder(QWidget*, const FolderDialogRequest&) { return std::nullopt; }
 
 void SetCommonDialogs(CommonDialogs* dialogs) { g_dialogs = dialogs; }
 

@@ -107,6 +107,27 @@ TEST_F(ProcessTest, ExtraEnvironmentReachesOnlyTheChild) {
   unsetenv("VZK_PROCESS_TEST_A");
 }
 
+TEST_F(ProcessTest, TheChildStartsInItsOwnFolderAndOursStays) {
+  fs::create_directories(dir_ / "work dir");
+  const std::string before = fs::current_path().string();
+  SpawnSpec pwd;
+  pwd.argv = {"/bin/pwd"};
+  pwd.workingDir = (dir_ / "work dir").string();
+  pwd.stdoutPath = (dir_ / "pwd.out").string();
+  Process p;
+  ASSERT_EQ(Spawn(pwd, p), 0);
+  int st = 0;
+  ASSERT_EQ(p.Wait(10000, &st), 0);
+  EXPECT_EQ(ReadAll(dir_ / "pwd.out"), (dir_ / "work dir").string() + "\n");
+  EXPECT_EQ(fs::current_path().string(), before);
+
+  pwd.workingDir = (dir_ / "missing").string();
+  SpawnStage stage = SpawnStage::None;
+  EXPECT_EQ(Spawn(pwd, p, &stage), ENOENT);
+  EXPECT_EQ(stage, SpawnStage::Start);
+  EXPECT_FALSE(p.started());
+}
+
 TEST_F(ProcessTest, ExitStatusAndTimeOut) {
   SpawnSpec exit7;
   exit7.argv = {"sh", "-c", "exit 7"};

@@ -1,8 +1,13 @@
 // The replaceable notifier and common dialogs, the wait cursor and the clipboard.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QPainter>
 #include <QPrinter>
 #include <cstdio>
@@ -66,6 +71,36 @@ TEST(UiCommonDialogs, TestsAnswerTheFileAndFontDialogs) {
   EXPECT_EQ(out.pointSizeTenths, 120);
   EXPECT_EQ(out.height, -16);  // 12 points at 96 pixels an inch
   EXPECT_FALSE(rec.fontInitial[0].has_value());
+}
+
+// Without a recorder the folder browser is Qt's own dialog, for folders only, starting on the
+// folder asked for; the folder chosen comes back, a cancel gives nothing.
+TEST(UiCommonDialogs, TheDesktopFolderBrowserOffersFoldersOnly) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("scripts"));
+  const FolderDialogRequest request{"Choose the folder containing your scripts:", dir.path().toStdString()};
+  QString title, start;
+  bool foldersOnly = false;
+  auto answer = [&](bool accept) {
+    QTimer::singleShot(0, [&, accept] {
+      auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (fd == nullptr) return;
+      title = fd->windowTitle();
+      start = fd->directory().absolutePath();
+      foldersOnly = fd->fileMode() == QFileDialog::Directory && fd->testOption(QFileDialog::ShowDirsOnly);
+      fd->selectFile(dir.filePath("scripts"));
+      QDialog* asked = fd;  // as the user's OK or Cancel would
+      if (accept) asked->accept();
+      else asked->reject();
+    });
+  };
+  answer(true);
+  EXPECT_EQ(GetCommonDialogs().ChooseFolder(nullptr, request), dir.filePath("scripts").toStdString());
+  EXPECT_EQ(title.toStdString(), request.title);
+  EXPECT_EQ(start, QDir(dir.path()).absolutePath());
+  EXPECT_TRUE(foldersOnly);
+  answer(false);
+  EXPECT_EQ(GetCommonDialogs().ChooseFolder(nullptr, request), std::nullopt);
 }
 
 // The recorder paints the preview once on a PDF printer of the caller's page layout; the PDF

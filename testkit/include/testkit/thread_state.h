@@ -27,6 +27,16 @@ inline bool InSleepCall(pid_t pid, pid_t tid) {
   return nr == SYS_clock_nanosleep;
 }
 
+// Whether process pid's main thread is blocked reading descriptor fd at this moment (a
+// program that waits for its input).
+inline bool InReadCall(pid_t pid, int fd) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  std::string first;
+  if (!(in >> nr >> first) || nr != SYS_read) return false;
+  return std::stol(first, nullptr, 16) == fd;
+}
+
 // Waits until the thread is in the sleep call; false when it was not within timeoutMs.
 inline bool WaitUntilInSleepCall(pid_t pid, pid_t tid, long timeoutMs) {
   // A thread entering a call gives no event to wait on; look often, the sleep may be short.

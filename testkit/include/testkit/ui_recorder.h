@@ -119,6 +119,14 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
     return id;
   }
 
+  std::optional<std::string> ChooseFolder(QWidget*, const vzk::ui::FolderDialogRequest& r) override {
+    folderRequests.push_back(r);
+    if (folderAnswers.empty()) return std::nullopt;
+    auto a = folderAnswers.front();
+    folderAnswers.pop_front();
+    return a;
+  }
+
   // What was shown.
   std::vector<RecordedBox> boxes;
   std::vector<uint32_t> beeps;
@@ -130,6 +138,7 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
   int prints = 0;
   std::vector<RecordedPreview> previews;
   std::vector<vzk::ui::PopupMenuRequest> menus;
+  std::vector<vzk::ui::FolderDialogRequest> folderRequests;
 
   // What to answer.
   std::deque<int> answers;
@@ -138,6 +147,7 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
   vzk::ui::DialogOutcome printOutcome = vzk::ui::DialogOutcome::kCancel;
   vzk::ui::DialogOutcome previewOutcome = vzk::ui::DialogOutcome::kCancel;
   std::deque<uint32_t> menuAnswers;  // 0: dismissed
+  std::deque<std::optional<std::string>> folderAnswers;  // nothing: cancelled
   BoxScript* script = nullptr;
 
  private:

@@ -23,6 +23,9 @@ struct SpawnSpec {
   int stdinFd = -1;
   int stdoutFd = -1;
   int stderrFd = -1;  // >= 0: the child's standard error
+  // Set: the folder the child starts in (the caller's own current folder, which other threads
+  // share, stays as it is). A folder that cannot be entered fails the start.
+  std::string workingDir{};
   // Set: the child takes this account's supplementary groups, group id and user id before
   // its program starts (only a privileged caller may). posix_spawn cannot change the user,
   // so such a child is started with fork and exec.

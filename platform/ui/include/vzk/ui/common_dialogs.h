@@ -1,5 +1,5 @@
 #pragma once
-// The file, font, print and print preview dialogs and context menus go through one
+// The file, folder, font, print and print preview dialogs and context menus go through one
 // replaceable provider, so that tests answer them. The desktop provider shows Qt's dialogs
 // and menus.
 #include <QPoint>
@@ -35,6 +35,13 @@ struct FontChoice {
   bool underline = false;
   bool strikeOut = false;
   int32_t pointSizeTenths = 0;
+};
+
+// A folder browser: file-system folders only, starting on initialFolder (empty: the current
+// folder).
+struct FolderDialogRequest {
+  std::string title;
+  std::string initialFolder;
 };
 
 enum class DialogOutcome { kOk, kCancel, kFailed };
@@ -73,6 +80,8 @@ class CommonDialogs {
   // Shows a context menu at its point until an item is chosen or the menu is dismissed: the
   // command id chosen, 0 when none was.
   virtual uint32_t PopupMenu(QWidget* owner, const PopupMenuRequest& request) = 0;
+  // The chosen folder, or nothing when cancelled (a provider without a browser: nothing).
+  virtual std::optional<std::string> ChooseFolder(QWidget* owner, const FolderDialogRequest& request);
 };
 
 // Installs a provider (not owned); nullptr restores the desktop one.
