@@ -199,8 +199,8 @@ void InitListView(vzk::ui::Dialog& page, int id, const std::vector<Installation>
   QTreeWidget* view = List(page, id);
   if (view == nullptr) return;
   view->setHeaderLabels({"Installation Version", "Installation Directory"});
-  const int width = view->viewport()->width();
-  view->setColumnWidth(0, width / 4);
+  // The list's client area, inside its frame.
+  view->setColumnWidth(0, view->contentsRect().width() / 4);
   view->header()->setStretchLastSection(true);
   for (const Installation& i : rows)
     view->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(i.version), QString::fromStdString(i.path)}));
