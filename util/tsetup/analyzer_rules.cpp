@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "open_cfg.h"
+#include "page_frame.h"
 #include "tsetup.h"
 #include "vzk/ui/notifier.h"
 
@@ -21,8 +22,11 @@ namespace {
 constexpr const char* kAppliedOld = "ANALYZER/ENTITIES";
 constexpr const char* kLibrary = "ANALYZER/RULES";
 
-// Asks the user whether to go on; true for Yes.
+// Asks the user whether to go on; true for Yes. Where no window can be shown, the copy
+// stops as for No.
 bool Continue(void* owner, const std::string& text) {
+  const std::unique_ptr<QApplication> own = OwnApplication();
+  if (!WidgetsUsable()) return false;
   return vzk::ui::MessageBox(static_cast<QWidget*>(owner), text, "Setup",
                              vzk::ui::kMbYesNo | vzk::ui::kMbIconQuestion) == vzk::ui::kIdYes;
 }

@@ -55,11 +55,14 @@ void FreeResources() { Run() = MigrationRun{}; }
 // The server program's name, with its leading separator.
 void QueryEnvironment() { Run().serverProgram = "/vzkqornt"; }
 
+// A file (not a folder) that can be opened for reading.
 bool FileExists(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st{};
+  const bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   close(fd);
-  return true;
+  return file;
 }
 
 // A folder the process could change into.

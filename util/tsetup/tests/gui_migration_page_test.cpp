@@ -48,6 +48,14 @@ TEST(TsetupMigration, WithoutAValidInstallationOfEachProductNoPageIsShown) {
     EXPECT_EQ(T_DoMigration(nullptr, nullptr), 0);
   }
   {
+    // A folder where a program should be.
+    MigrationHost host;
+    host.Qel("old", "4.1");
+    const std::string base = host.Varn("new", "2.00.08", "vral");
+    fs::create_directory(base + "/bin/vral");
+    EXPECT_EQ(T_DoMigration(nullptr, nullptr), 0);
+  }
+  {
     // Registered folders without their product's marker, or that are no folder.
     MigrationHost host;
     host.Varn("new", "2.00.08");
