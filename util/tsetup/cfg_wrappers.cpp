@@ -4,33 +4,18 @@
 #include <cstring>
 
 #include "error_box.h"
+#include "open_cfg.h"
 #include "tsetup.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
 
 namespace {
 
-constexpr long kReadShared = 0;
-constexpr long kReadWriteShared = TSL_CFG_READWRITE;
-constexpr long kReadWriteExclusive = TSL_CFG_READWRITE | TSL_CFG_EXCLUSIVE;
-
-bool Given(const char* text) { return text != nullptr && *text != '\0'; }
-
-// An open database, closed when the wrapper returns.
-class OpenCfg {
- public:
-  OpenCfg(const char* path, long mode) : h_(TSL_CfgOpen(path, mode)) {}
-  ~OpenCfg() {
-    if (!TSL_CfgBadHandle(h_)) TSL_CfgClose(h_);
-  }
-  OpenCfg(const OpenCfg&) = delete;
-  OpenCfg& operator=(const OpenCfg&) = delete;
-  bool ok() const { return !TSL_CfgBadHandle(h_); }
-  HCFG get() const { return h_; }
-
- private:
-  HCFG h_;
-};
+using tsetup::Given;
+using tsetup::kReadShared;
+using tsetup::kReadWriteExclusive;
+using tsetup::kReadWriteShared;
+using tsetup::OpenCfg;
 
 // A string read without a default: present when the read gave a value.
 bool HasString(HCFG h, const char* parent, const char* name) {

@@ -24,17 +24,22 @@ bool Page::OnCommandId(uint32_t id) {
   return Dialog::OnCommandId(id);
 }
 
-int32_t RunPage(const char* name, TSETUP_DLGPROC proc, void* owner) {
-  const vzk::ui::DialogDef* def = FindTemplate(ModuleHandle(), name);
-  if (def == nullptr || proc == nullptr) return -1;
-  // A program without an application of its own (an installation script) gets one for the
-  // page; one that runs an application without widgets cannot show a page.
+std::unique_ptr<QApplication> OwnApplication() {
   static int argc = 1;
   static char arg0[] = "tsetup";
   static char* argv[] = {arg0, nullptr};
-  std::unique_ptr<QApplication> own;
-  if (QCoreApplication::instance() == nullptr) own = std::make_unique<QApplication>(argc, argv);
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return -1;
+  if (QCoreApplication::instance() != nullptr) return nullptr;
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+bool WidgetsUsable() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+int32_t RunPage(const char* name, TSETUP_DLGPROC proc, void* owner) {
+  const vzk::ui::DialogDef* def = FindTemplate(ModuleHandle(), name);
+  if (def == nullptr || proc == nullptr) return -1;
+  // A program that runs an application without widgets cannot show a page.
+  const std::unique_ptr<QApplication> own = OwnApplication();
+  if (!WidgetsUsable()) return -1;
   State().pageResult = TSETUP_PAGE_CANCEL;
   int result = 0;
   {

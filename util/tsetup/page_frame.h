@@ -3,8 +3,10 @@
 // centred on it, its buttons are "< &Back", "&Next >" and "Cancel", and a check that fails
 // beeps, says why in the message line and puts the focus on the field. A page's behaviour is
 // its dialog procedure, which the page's dialog hands its initialisation and commands to.
+#include <QApplication>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tsetup.h"
@@ -30,6 +32,12 @@ class Page : public vzk::ui::Dialog {
  private:
   TSETUP_DLGPROC proc_;
 };
+
+// A program without an application of its own (an installation script) gets one, for as
+// long as the returned object lives, so that the library can show its pages and boxes;
+// nullptr when one runs already. WidgetsUsable() tells whether windows can be shown now.
+std::unique_ptr<QApplication> OwnApplication();
+bool WidgetsUsable();
 
 // Shows the page of template `name` modally over owner (a QWidget*, or NULL) and returns
 // the page result; -1 when it cannot be shown. Without a Qt application in the process, one

@@ -17,6 +17,7 @@ struct NoCase {
 const std::map<std::string, vzk::ui::DialogDef, NoCase>& Table() {
   static const std::map<std::string, vzk::ui::DialogDef, NoCase> table = {
       {kServerSetupTemplate, ServerSetupTemplate()},
+      {kMigrationTemplate, MigrationTemplate()},
   };
   return table;
 }

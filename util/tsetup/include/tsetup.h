@@ -120,12 +120,50 @@ TSETUP_API int32_t T_WriteProductVersion(const char* cfg, const char* product, c
 /* 21: compares two version texts ignoring case: -1, 0 or 1 (0 also when one is NULL). */
 TSETUP_API int32_t T_CompareProductVersion(const char* a, const char* b);
 
+/* ---- Carrying configuration over from an older installation. "source" is the older
+ * database, "target" the newer one; values are copied whole, nothing is converted. The rule
+ * copies ask their Yes/No questions (title "Setup") over owner: Yes skips the damaged
+ * entry, No stops with what was copied so far kept. label must be a non-empty text and is
+ * not otherwise used. ------------------------------------------------------------------ */
+
+/* 22: moves the rules applied to entities from the source's ANALYZER/ENTITIES/ENTITY0n
+ * (with their Name) to the target's ENTITIES/<entity>/RULES/<rule> (Active, Declare); the
+ * entity is the one of the source's ENTITIES that the Name is, or ends in after one or more
+ * of its "."-separated parts. 0; -1 no label, -2 / -3 no source / target path, -4 / -5 the
+ * source / target cannot be opened, -6 / -7 / -11 a name list cannot be read, -8 the source
+ * lists no ENTITIES, -9 stopped at a missing Name, -10 stopped at an unknown entity, -12 a
+ * rule's Active or Declare cannot be read, -13 a rule cannot be written (a rule whose
+ * Declare failed is removed again). */
+TSETUP_API int32_t T_PutAnalyzerRulesUnderEntity(void* owner, const char* label, const char* source,
+                                                 const char* target);
+
+/* 23: copies the user-defined rules (Editable not 0) of the rule library ANALYZER/RULES
+ * whose EntType begins the given entity type (ORACLE takes ORACLE8, an empty EntType every
+ * type). 0; -1 no label, -2 / -3 no source / target path, -4 no entity type, -5 / -6 the
+ * source / target cannot be opened, -7 the list cannot be read, -8 stopped at a rule without
+ * EntType, -9 a value of a chosen rule cannot be read, -10 a value cannot be written (the
+ * rule is removed again when one of its texts failed). */
+TSETUP_API int32_t T_CopyUserDefinedAnalyzerRules(void* owner, const char* label, const char* source,
+                                                  const char* target, const char* entityType);
+
+/* 39: copies the saved settings of monitor windows between console databases: for every
+ * Windows/<type>/<window>/Versions/<version> that the target still defines (its Name) and
+ * whose SavedSettings/SaveSettings is not 0, the subtree SavedSettings/MapToSavedSettings.
+ * Each copy goes through a temporary file of folder that is created new for the caller
+ * alone and removed after its load. 0; -1 for an empty argument, a database that cannot be
+ * opened, a list that cannot be read, or a failed copy. */
+TSETUP_API int32_t T_CopySavedSettings(const char* source, const char* target, const char* folder);
+
 /* ---- Helpers -------------------------------------------------------------------------- */
 
 /* 41: the host's domain (its NIS or DNS domain) into buffer (at most size bytes, at most
  * 128), which also becomes the identity page's domain. The number of bytes written with the
  * ending zero; -1 when the host has no domain or an argument is missing. */
 TSETUP_API int32_t T_GetDomainNameLP(char* buffer, int32_t size);
+
+/* 43: copies the factory rules (Editable 0 or missing) of the rule library, as 23 does. */
+TSETUP_API int32_t T_CopyFactoryAnalyzerRules(void* owner, const char* label, const char* source,
+                                              const char* target, const char* entityType);
 
 /* 45: 1 when folder is one of the folders of PATH (case ignored), else 0. */
 TSETUP_API int32_t T_DirInPath(const char* folder);
@@ -137,6 +175,16 @@ TSETUP_API int32_t T_CfgReadLong(const char* cfg, const char* key, const char* n
 /* 48: deletes key/name; an entry with children only when subtree is 1, with all below it.
  * The number of entries deleted, 0 when kept, -3 when there is none; -1 with error box 5. */
 TSETUP_API int32_t T_CfgDeleteKey(const char* cfg, const char* key, const char* name, int32_t subtree);
+
+/* 49: the migration from an installation of the earlier product: finds the valid
+ * installations registered in the system registry of both products (the earlier one below
+ * SOFTWARE\\Orvalen\\Quelvane, each with "path" ending in /QV/bin; this system below
+ * SOFTWARE\\Orvalen\\Zelko Varnosk Module, each with "Base Directory" ending in /Varnosk),
+ * lets the user choose one of each on the migration page and, on Next, stops both servers,
+ * runs the target's migration utility vral with the two installation roots and starts the
+ * target's server again. 0 when either product has no valid installation (no page is
+ * shown), else 1 once the page has closed. */
+TSETUP_API int32_t T_DoMigration(void* owner, void* unused);
 
 /* 56: every carriage return and line feed becomes a blank. -1 for NULL, else 0. */
 TSETUP_API int32_t T_StripCRLFFromString(char* text);

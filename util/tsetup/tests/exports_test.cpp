@@ -23,8 +23,11 @@ const std::vector<std::pair<int, std::string>> kBuilt = {
     {10, "T_SetQorInfo"},          {11, "GetServerSetupDlgProc"},
     {18, "T_GetProductVersion"},   {19, "T_DeleteProduct"},
     {20, "T_WriteProductVersion"}, {21, "T_CompareProductVersion"},
-    {41, "T_GetDomainNameLP"},     {45, "T_DirInPath"},
+    {22, "T_PutAnalyzerRulesUnderEntity"}, {23, "T_CopyUserDefinedAnalyzerRules"},
+    {39, "T_CopySavedSettings"},   {41, "T_GetDomainNameLP"},
+    {43, "T_CopyFactoryAnalyzerRules"}, {45, "T_DirInPath"},
     {47, "T_CfgReadLong"},         {48, "T_CfgDeleteKey"},
+    {49, "T_DoMigration"},
     {56, "T_StripCRLFFromString"}, {57, "T_TrimSpaces"},
 };
 
