@@ -32,9 +32,14 @@ TEST(AlerterScreenshot, IncludeExcludeTimesShowsEveryTextWhole) {
       .Do([&](vzk::ui::Dialog& d) {
         d.move(40, 40);
         QImage img;
+        // Taken once every label and field looked at below has been painted: under load the
+        // server may show the dialog a part at a time.
         const bool drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-          return testkit::DarkPixels(i, OnScreen(d.ItemAs<QComboBox>(kIdcEndTime)->lineEdit())) > 0 &&
-                 testkit::DarkPixels(i, OnScreen(d.Item(kIdcStartDayLabel))) > 0;
+          for (int id : {kIdcStartDayLabel, kIdcEndDayLabel, kIdcStartTimeLabel, kIdcEndTimeLabel})
+            if (testkit::DarkPixels(i, OnScreen(d.Item(id))) == 0) return false;
+          for (int id : {kIdcStartDay, kIdcStartTime, kIdcEndDay, kIdcEndTime})
+            if (testkit::DarkPixels(i, OnScreen(d.ItemAs<QComboBox>(id)->lineEdit())) == 0) return false;
+          return true;
         });
         ASSERT_TRUE(drawn) << "see " << shot;
         for (int id : {kIdcStartDayLabel, kIdcEndDayLabel, kIdcStartTimeLabel, kIdcEndTimeLabel}) {
