@@ -43,8 +43,8 @@ std::string Upper(std::string s) {
 
 bool BadHandle(HTDATA h) { return h == nullptr || TIPC_IsBadPointer(h); }
 
-// The right button of a control's window (and of its viewport) opens the action menu; the
-// widget's own context menu never shows.
+// The right button of a control's window opens the action menu; the widget's own context
+// menu never shows.
 class RightButton : public QObject {
  public:
   RightButton(QObject* parent, CTarnDisplayCtrl* ctrl) : QObject(parent), ctrl_(ctrl) {}
@@ -284,9 +284,10 @@ QWidget* CTarnDisplayCtrl::OnCreateWindow(QWidget* parent) {
     if (id >= kFirstActionCommand && id <= kLastActionCommand) RunAction(id - kFirstActionCommand);
     return 0;
   });
+  // A scroll area gets its mouse through its viewport (a press it leaves goes on to the area).
   auto* filter = new RightButton(w, this);
-  w->installEventFilter(filter);
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(filter);
+  auto* area = qobject_cast<QAbstractScrollArea*>(w);
+  (area != nullptr ? static_cast<QWidget*>(area->viewport()) : w)->installEventFilter(filter);
   if (Attach(w) != 0) {
     delete w;
     return nullptr;
