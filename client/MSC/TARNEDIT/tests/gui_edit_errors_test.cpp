@@ -43,6 +43,9 @@ TEST_F(EditTree, ARequiredMetricThatDoesNotBindShowsAndLogsItsErrors) {
   host->context.logAppend = 0;  // the control always appends
   host->context.logFile = log;
   host->Start(t.client.get());
+  // A control name handed over empty later leaves the error list's name as it was.
+  const std::string empty;
+  host->CallAddress(tarnctl::CtlMember::SetCtlID, &empty);
 
   const std::vector<std::string> errors = {
       "CTarnCMetricDef::BindName - Metric (NOSUCH) not found in the data source!",
