@@ -43,24 +43,32 @@ std::string Upper(std::string s) {
 
 bool BadHandle(HTDATA h) { return h == nullptr || TIPC_IsBadPointer(h); }
 
-// The right button of a control's window opens the action menu; the widget's own context
-// menu never shows.
-class RightButton : public QObject {
+// The mouse of a control's window: the right button opens the action menu (the widget's own
+// context menu never shows), and a left click is the control's stock Click event.
+class MouseButtons : public QObject {
  public:
-  RightButton(QObject* parent, CTarnDisplayCtrl* ctrl) : QObject(parent), ctrl_(ctrl) {}
+  MouseButtons(QObject* parent, CTarnDisplayCtrl* ctrl) : QObject(parent), ctrl_(ctrl) {}
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::ContextMenu) return true;
     if (e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);
       if (m->button() == Qt::RightButton) ctrl_->ShowActionMenu(m->globalPosition().toPoint());
+      if (m->button() == Qt::LeftButton) leftDown_ = true;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (m->button() == Qt::LeftButton && leftDown_ && w != nullptr && w->rect().contains(m->position().toPoint()))
+        ctrl_->OnClick();
+      if (m->button() == Qt::LeftButton) leftDown_ = false;
     }
     return false;
   }
 
  private:
   CTarnDisplayCtrl* ctrl_;
+  bool leftDown_ = false;
 };
 
 }  // namespace
@@ -285,7 +293,7 @@ QWidget* CTarnDisplayCtrl::OnCreateWindow(QWidget* parent) {
     return 0;
   });
   // A scroll area gets its mouse through its viewport (a press it leaves goes on to the area).
-  auto* filter = new RightButton(w, this);
+  auto* filter = new MouseButtons(w, this);
   auto* area = qobject_cast<QAbstractScrollArea*>(w);
   (area != nullptr ? static_cast<QWidget*>(area->viewport()) : w)->installEventFilter(filter);
   if (Attach(w) != 0) {
@@ -401,6 +409,8 @@ void CTarnDisplayCtrl::PrintLock(bool locked) {
   held_ = {};
   vzk::ui::PostMessage(Window(), kMsgDataReady, reinterpret_cast<intptr_t>(h.handle), h.code);
 }
+
+void CTarnDisplayCtrl::OnClick() { FireEvent(kEventClick); }
 
 void CTarnDisplayCtrl::ShowErrors() { ShowErrorsDialog(Window(), errors_); }
 

@@ -168,6 +168,12 @@ TEST_F(Actions, TheMenuOffersWhatTheEntityMayUseAndEachProcedureRuns) {
   // A dismissed menu runs nothing.
   Choose(*host, 0);
   EXPECT_EQ(host->events.size(), 1u);
+  // A left click is the stock Click event (the window selects the control on it).
+  host->events.clear();
+  QTest::mouseClick(Edit(*host)->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+  ASSERT_EQ(host->events.size(), 1u);
+  EXPECT_EQ(host->events[0].dispid, tarnctl::kEventClick);
+  EXPECT_TRUE(host->events[0].args.empty());
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(ui.beeps.empty());
 }

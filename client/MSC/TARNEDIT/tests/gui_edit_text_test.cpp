@@ -1,6 +1,7 @@
 // What the edit control shows: the metric values of every row one after the other, a line
 // break for every carriage return and line feed, every column when no metric is defined,
 // "Waiting..." before data, and a second dictionary only beeping.
+#include <QPainter>
 #include <fstream>
 
 #include "edit_fixture.h"
@@ -34,6 +35,26 @@ TEST_F(EditTree, RowsShowAsTheMetricsTextWithItsLineBreaks) {
   EXPECT_EQ(Text(*host), "Waiting...");
   // Nothing stands between the values of two rows.
   ASSERT_TRUE(Shows(*host, "abcd")) << Text(*host);
+  // Printing draws the window's own painting from the top of the page, scaled to its width,
+  // within the page's height less the heading's (800 by 1000 dots at 96 an inch, 8 inches).
+  QImage page(800, 1000, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    EXPECT_EQ(host->Call(tarnctl::CtlMember::PrintCtl, {vzk::ole::Variant::Pointer(&painter), vzk::ole::Variant::Int32(1),
+                                                        vzk::ole::Variant::Float(8.0f), vzk::ole::Variant::Float(0.5f)}),
+              vzk::ole::kOleOk);
+  }
+  auto dark = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < page.width(); ++x) n += qGray(page.pixel(x, y)) < 128;
+    return n;
+  };
+  EXPECT_GT(dark(0, 40), 20);                          // "abcd" at the top
+  EXPECT_EQ(dark(1000 - 8 * page.logicalDpiY(), 1000), 0);  // the heading's height stays empty
+  EXPECT_EQ(page.logicalDpiY(), 96);
+
   // A line feed and a carriage return are a line break each: a value ending in both leaves an
   // empty line after it.
   ASSERT_TRUE(host->Instruction("TDATA_NOW;"));

@@ -100,6 +100,8 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   void ShowActionMenu(QPoint globalPos);
   // Runs the procedures of the action at that place of the menu list.
   void RunAction(size_t index);
+  // A left click in the window: the stock Click event.
+  void OnClick();
 
   // The option string and object path of the attach of the first data-object definition.
   static std::string AttachOptions(const std::string& mappedParms, const std::string& entityType, int32_t interval);
