@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "testkit/control_host.h"
+#include "testkit/qt_pool.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
       PrintingHost::Say("settings " + host.Settings());
     }
   }
+  testkit::EndQtPool();
   if (session != nullptr) {
     TSESS_Logoff(session, 2000);
     TSESS_Free(session);
