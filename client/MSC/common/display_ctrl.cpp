@@ -77,9 +77,10 @@ CTarnDisplayCtrl::CTarnDisplayCtrl(CtlKind kind) : vzk::ole::ControlBase(CtlIden
   AddMembers();
 }
 
-// The data object is left to the host's Shutdown: by the time the control goes, the host's
-// session may be gone.
-CTarnDisplayCtrl::~CTarnDisplayCtrl() = default;
+// The window goes first, while the handlers it holds can still reach the control. The data
+// object is left to the host's Shutdown: by the time the control goes, the host's session may
+// be gone.
+CTarnDisplayCtrl::~CTarnDisplayCtrl() { delete ControlWindow(); }
 
 std::string CTarnDisplayCtrl::CfgFileName() const { return TextAt(cfgFileName_); }
 
@@ -383,9 +384,10 @@ intptr_t CTarnDisplayCtrl::OnNotifyDataReady(HTDATA handle, long code) {
     if (BindDefinitions(dataSource_.get(), &errors_) < 0) {
       CTarnRecordError(&errors_, std::string(Identity().className) + "::OnNotifyDataReady", BindFailure());
       if (LogEnabled() && errors_.GetCount() > 0) WriteErrorsToLog();
+      // No half-bound data source while the dialog runs its own loop.
+      dataSource_.reset();
       ShowErrors();
       errors_.RemoveAll();
-      dataSource_.reset();
       return 0;
     }
     if (LogEnabled() && errors_.GetCount() > 0) WriteErrorsToLog();
