@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "testkit/qt_pool.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     rc = RUN_ALL_TESTS();
+    testkit::EndQtPool();
   }
   if (!runtime.empty()) rmdir(runtime.c_str());
   return rc;

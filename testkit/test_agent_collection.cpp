@@ -25,7 +25,9 @@
 //                                  after the previous round's (the first: after the time the
 //                                  script started), or the current time when absent
 //   <value> <value> ...            a row of the round, in column order; "..." for a value with
-//                                  blanks, - for an empty text
+//                                  blanks, '...' for one in which \n, \r, \t and \\ stand for a
+//                                  line feed, a carriage return, a tab and a backslash, - for an
+//                                  empty text
 //   fail <text>                    a round answered with the status -1 <text>; the agent then
 //                                  ends the attachment (as an agent that refuses it)
 //   release                        after this round the agent releases the attachment (RELEASE
@@ -65,7 +67,8 @@
 // or 320 per attachment that is due, then ENDSYNCH.
 //
 // With VZK_TEST_AGENT_DIR set (see TestAgentCollectionSetRecords), every attach text received
-// is a line of <dir>/<name>.attach and every scripted round served a line
+// is a line of <dir>/<name>.attach, every command to an attachment a line "<object>|<text>" of
+// <dir>/<name>.attachcmds, and every scripted round served a line
 // "<collection> <round number> rows|fail" of <dir>/<name>.rounds.
 #include <strings.h>
 
@@ -278,6 +281,17 @@ std::vector<std::string> Tokens(const std::string& line) {
       const size_t e = line.find('"', i + 1);
       t = line.substr(i + 1, (e == std::string::npos ? line.size() : e) - i - 1);
       i = e == std::string::npos ? line.size() : e + 1;
+    } else if (line[i] == '\'') {
+      // Escapes stand for the characters a line cannot hold.
+      for (++i; i < line.size() && line[i] != '\''; ++i) {
+        if (line[i] != '\\' || i + 1 >= line.size()) {
+          t += line[i];
+          continue;
+        }
+        const char e = line[++i];
+        t += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+      }
+      if (i < line.size()) ++i;
     } else {
       const size_t e = line.find_first_of(" \t\r", i);
       t = line.substr(i, (e == std::string::npos ? line.size() : e) - i);
@@ -568,6 +582,7 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
       Answer(s, msg, -1, "Object ID not found");
       return true;
     }
+    Record(".attachcmds", a->name + "|" + text);
     long v = 0;
     const bool replies = a->script != nullptr && a->script->statusReplies;
     if (replies && (l == "release" || l == "resume" || l == "suspend")) {

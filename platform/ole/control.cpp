@@ -35,8 +35,9 @@ QWidget* ControlBase::OnCreateWindow(QWidget* parent) { return new QWidget(paren
 QWidget* ControlBase::CreateControlWindow(QWidget* parent) {
   if (window_ == nullptr) {
     window_ = OnCreateWindow(parent);
-    // The host may delete the parent first: forget the window then.
-    QObject::connect(window_, &QObject::destroyed, [this]() { window_ = nullptr; });
+    // The host may delete the parent first: forget the window then. A control whose
+    // creation failed has none.
+    if (window_ != nullptr) QObject::connect(window_, &QObject::destroyed, [this]() { window_ = nullptr; });
   }
   return window_;
 }

@@ -210,7 +210,7 @@ TEST_F(CtlDefs, TypedDefinitionsTheirDefaultsAndTheArray) {
       {"a grid without data objects", {"Controls/X1,Type,STRING,GRID"}},
       {"a grid with an empty DataObjects key", {"Controls/X1,Type,STRING,GRID", "Controls/X1,DataObjects,KEY,"}},
       {"a tree without metrics", control("X1", "TREE", {})},
-      {"an edit without metrics", control("X1", "EDIT", {})},
+      {"an edit whose metric has no Type", control("X1", "EDIT", {"/Metrics/M1,Metric,STRING,V"})},
       {"a form without rows", control("X1", "FORM", {})},
       {"a form whose row has no columns", control("X1", "FORM", {"/Rows/R1,HdgHeight,LONG,20"})},
       {"a graph without series", control("X1", "GRAPH", {})},
@@ -222,6 +222,15 @@ TEST_F(CtlDefs, TypedDefinitionsTheirDefaultsAndTheArray) {
   for (const auto& f : failing) {
     Db(f.lines);
     EXPECT_EQ(Closed(cfg_, [&] { return all.Load(cfg_, Entity(), "W1", "1.0", 0); }), 0) << f.what;
+  }
+  // An edit that names no metrics loads: it shows every column of its data.
+  for (const auto& lines : {control("X1", "EDIT", {}), control("X1", "EDIT", {",Metrics,KEY,"})}) {
+    Db(lines);
+    ASSERT_EQ(Closed(cfg_, [&] { return all.Load(cfg_, Entity(), "W1", "1.0", 0); }), 1);
+    auto* edit = dynamic_cast<CTarnCCtlDefEdit*>(all.GetAt(0));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetMetricDefArray()->GetCount(), 0);
+    EXPECT_EQ(edit->GetDataObMgrDefArray()->GetCount(), 1);
   }
 }
 

@@ -42,6 +42,7 @@ class Control {
   virtual int32_t IdOfName(std::string_view name) const = 0;
   virtual std::vector<MemberInfo> Members() const = 0;
   // The control's window inside parent, made on the first call; later calls give it again.
+  // nullptr when the control could not make it (a later call tries again).
   virtual QWidget* CreateControlWindow(QWidget* parent) = 0;
   virtual QWidget* ControlWindow() const = 0;
   // The class ids of the property pages the control lists, in order.
