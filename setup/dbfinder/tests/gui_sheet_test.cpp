@@ -4,6 +4,8 @@
 // the confirmation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -337,8 +339,11 @@ TEST_F(DbfinderRun, AFinishedInsertRunsTheSheetAgainWithTheStateCarriedOver) {
 }
 
 TEST_F(DbfinderRun, ADeleteShowsOnlyTheConfirmationWhoseOkDeletes) {
+  // The stand-in server lives as long as the program: other cases may have left entities.
   qor_->Insert("ORA1");
-  ASSERT_EQ(qor_->Entities(), std::vector<std::string>{"QOR1.ORA1"});
+  std::vector<std::string> others = qor_->Entities();
+  ASSERT_EQ(std::count(others.begin(), others.end(), "QOR1.ORA1"), 1);
+  others.erase(std::find(others.begin(), others.end(), "QOR1.ORA1"));
   CStartDlg start("/DBTYPE ORACLE /IP " + qor_->address() + " /ACTTYPE delete /ENT ORA1");
   driver.Dialog(kIddStart).Do([&](vzk::ui::Dialog&) {
     EXPECT_EQ(Field(start.Data().qorName), "QOR1");  // the QOR answering at the address
@@ -355,12 +360,14 @@ TEST_F(DbfinderRun, ADeleteShowsOnlyTheConfirmationWhoseOkDeletes) {
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(start.Sheet()->PageCount(), 0);
   EXPECT_EQ(qor_->Commands().back(), "delete entity QOR1.ORA1");
-  EXPECT_EQ(qor_->Entities(), std::vector<std::string>{});
+  EXPECT_EQ(qor_->Entities(), others);
   EXPECT_EQ(start.Data().connection, 0);  // closed at the end of the run
 }
 
 TEST_F(DbfinderRun, CancelOfTheDeleteOrExitBeforeStartSendsNothing) {
   qor_->Insert("ORA2");
+  // Listing the entities is a command too: taken before the count.
+  const std::vector<std::string> entities = qor_->Entities();
   const size_t before = qor_->Commands().size();
   const std::string line = "/DBTYPE ORACLE /IP " + qor_->address() + " /ACTTYPE delete /ENT ORA2";
   {
@@ -383,7 +390,7 @@ TEST_F(DbfinderRun, CancelOfTheDeleteOrExitBeforeStartSendsNothing) {
   }
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(qor_->Commands().size(), before);
-  EXPECT_EQ(qor_->Entities(), std::vector<std::string>{"QOR1.ORA2"});
+  EXPECT_EQ(qor_->Entities(), entities);  // ORA2 among them, still
 }
 
 }  // namespace
