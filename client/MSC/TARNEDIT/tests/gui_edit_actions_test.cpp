@@ -8,12 +8,12 @@
 #include <filesystem>
 
 #include "edit_fixture.h"
+#include "testkit/argv_record.h"
 #include "testkit/dialog_driver.h"
 
 namespace {
 
 using edit_test::EditTree;
-using edit_test::FileLines;
 using vzk::ole::Variant;
 
 std::vector<std::string> Defs() {
@@ -54,9 +54,9 @@ class Actions : public EditTree {
   void SetUp() override {
     EditTree::SetUp();
     record_ = t.tree.root() + "/argv.txt";
-    setenv("VZK_ARGV_RECORD", record_.c_str(), 1);
+    setenv("VZK_RECORD_FILE", record_.c_str(), 1);
   }
-  void TearDown() override { unsetenv("VZK_ARGV_RECORD"); }
+  void TearDown() override { unsetenv("VZK_RECORD_FILE"); }
 
   // Chooses the menu item with that command (the menu is answered by the recorder).
   void Choose(testkit::ControlHost& host, uint32_t id) {
@@ -117,15 +117,13 @@ TEST_F(Actions, TheMenuOffersWhatTheEntityMayUseAndEachProcedureRuns) {
 
   // EXTERNAL starts its program with the arguments its text gives, detached, reading nothing.
   Choose(*host, 56301);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(record_); }, 30000));
-  std::vector<std::string> run = FileLines(record_);
-  ASSERT_FALSE(run.empty());
-  const pid_t pid = static_cast<pid_t>(std::stol(run[0].substr(4)));
-  run.erase(run.begin());
-  EXPECT_EQ(run, (std::vector<std::string>{"arg " + std::string(ARGV_RECORDER), "arg two  words", "arg plain",
-                                           "arg @ROW@", "arg ", "session-leader 1", "stdin-null 1"}));
+  testkit::ArgvRecord run;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return testkit::ReadArgvRecord(record_, &run); }, 30000));
+  EXPECT_EQ(run.argv, (std::vector<std::string>{ARGV_RECORDER, "two  words", "plain", "@ROW@", ""}));
+  EXPECT_TRUE(run.sessionLeader);
+  EXPECT_TRUE(run.stdinNull);
   // It is reaped when it ends: no zombie stays.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return kill(pid, 0) != 0; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return kill(run.pid, 0) != 0; }, 30000));
 
   // TSESS_CMD runs the command on the entity's agent; the outcome is shown.
   {

@@ -13,6 +13,7 @@
 
 #include "tarnctl/external_program.h"
 #include "tarnctl/procedure_text.h"
+#include "testkit/argv_record.h"
 #include "tsl/parms.h"
 
 namespace {
@@ -116,23 +117,19 @@ TEST(ExternalProgram, StartedDetachedAndReaped) {
   const std::string dir = std::filesystem::temp_directory_path() / ("tarnctl_ext_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string record = dir + "/argv.txt";
-  setenv("VZK_ARGV_RECORD", record.c_str(), 1);
+  setenv("VZK_RECORD_FILE", record.c_str(), 1);
   ASSERT_EQ(tarnctl::StartDetached({ARGV_RECORDER, "a b", "", "@X@"}), 0);
   EXPECT_EQ(tarnctl::UnreapedPrograms(), 1u);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(record); }, 30000));
+  testkit::ArgvRecord r;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return testkit::ReadArgvRecord(record, &r); }, 30000));
   ASSERT_TRUE(QTest::qWaitFor([] { return tarnctl::UnreapedPrograms() == 0; }, 30000));
-  std::vector<std::string> lines;
-  std::ifstream in(record);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  ASSERT_FALSE(lines.empty());
-  const pid_t pid = static_cast<pid_t>(std::stol(lines[0].substr(4)));
-  EXPECT_NE(kill(pid, 0), 0);  // reaped: no zombie left
-  lines.erase(lines.begin());
-  EXPECT_EQ(lines, (std::vector<std::string>{"arg " + std::string(ARGV_RECORDER), "arg a b", "arg ", "arg @X@",
-                                             "session-leader 1", "stdin-null 1"}));
+  EXPECT_NE(kill(r.pid, 0), 0);  // reaped: no zombie left
+  EXPECT_EQ(r.argv, (std::vector<std::string>{ARGV_RECORDER, "a b", "", "@X@"}));
+  EXPECT_TRUE(r.sessionLeader);
+  EXPECT_TRUE(r.stdinNull);
   EXPECT_EQ(tarnctl::StartDetached({"/nonexistent/program"}), ENOENT);
   EXPECT_EQ(tarnctl::UnreapedPrograms(), 0u);
-  unsetenv("VZK_ARGV_RECORD");
+  unsetenv("VZK_RECORD_FILE");
   std::filesystem::remove_all(dir);
 }
 
