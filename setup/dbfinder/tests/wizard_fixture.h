@@ -20,6 +20,7 @@
 #include "qelif.h"
 #include "testkit/eventually.h"
 #include "testkit/free_ports.h"
+#include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 
 namespace dbfinder_test {
@@ -41,25 +42,13 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-// A temporary folder with the registry hives of the test; removed at the end.
-class TempDir {
+// A temporary folder (the test kit's) with the registry hives of the test; removed at the end.
+class TempDir : public testkit::TempDir {
  public:
-  TempDir() {
-    char templ[] = "/tmp/dbfinder_test_XXXXXX";
-    path_ = mkdtemp(templ);
-    setenv("VZK_REGISTRY_SYSTEM", (path_ + "/system.cfg").c_str(), 1);
-    setenv("VZK_REGISTRY_USER", (path_ + "/user.cfg").c_str(), 1);
+  TempDir() : testkit::TempDir("dbfinder_test") {
+    setenv("VZK_REGISTRY_SYSTEM", (path() + "/system.cfg").c_str(), 1);
+    setenv("VZK_REGISTRY_USER", (path() + "/user.cfg").c_str(), 1);
   }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 class StandinQor {

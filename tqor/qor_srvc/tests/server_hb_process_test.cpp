@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "qorfiles/qordata.h"
+#include "testkit/eventually.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "testkit/server_agent_client.h"
@@ -341,13 +342,13 @@ class MovedClock {
     setenv("VZK_CLOCK_OFFSET_FILE", path_.c_str(), 1);
   }
   ~MovedClock() { unsetenv("VZK_CLOCK_OFFSET_FILE"); }
-  // Moves the clock 16 s on every 100 ms until done() holds, at most for the deadline.
+  // Waits for done() up to the deadline, moving the clock 16 s on each time a tenth of a
+  // second of waiting has not brought it (each move lets the servers take one wait's step).
   bool MoveUntil(const std::function<bool()>& done, long timeoutMs) {
     for (long t = 0; t < timeoutMs; t += 100) {
-      if (done()) return true;
+      if (testkit::Eventually(done, 100, 10)) return true;
       offset_ += 16;
       Write();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return done();
   }

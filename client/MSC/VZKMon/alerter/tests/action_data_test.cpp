@@ -27,6 +27,18 @@ struct WriteCase {
 
 TEST(ActionDataFormat, EveryKindWritesItsTexts) {
   const std::string untouched = "untouched";
+  // One mail for both mail kinds: each writes only its own keys of it.
+  const auto fillMail = [](Sample& s) {
+    Set(s.external->inTempl, "IT");
+    s.external->timeout = 9;
+    auto* e = Give<TACTEMAIL>(s);
+    Set(e->to, "a@b");
+    Set(e->from, "f");
+    Set(e->subject, "s");
+    Set(e->message, "m");
+    Set(e->server, "mx");
+    e->port = 25;
+  };
   const WriteCase cases[] = {
       {"external", "EXTERNAL",
        [](Sample& s) {
@@ -59,17 +71,7 @@ TEST(ActionDataFormat, EveryKindWritesItsTexts) {
        },
        "{INTEMPL={IT};OUTTEMPL={OT};PIPENAME={p};TIMEOUT=7;MULTIPLE=0}", "{}"},
       {"mail: template and time-out from the external record, from and server stay out", "EMAIL",
-       [](Sample& s) {
-         Set(s.external->inTempl, "IT");
-         s.external->timeout = 9;
-         auto* e = Give<TACTEMAIL>(s);
-         Set(e->to, "a@b");
-         Set(e->from, "f");
-         Set(e->subject, "s");
-         Set(e->message, "m");
-         Set(e->server, "mx");
-         e->port = 25;
-       },
+       fillMail,
        "{TO={a@b};SUBJECT={s};INTEMPL={IT};TIMEOUT=9;MESSAGE={m}}", "{}"},
       {"mail without an external record", "EMAIL",
        [](Sample& s) {
@@ -78,17 +80,7 @@ TEST(ActionDataFormat, EveryKindWritesItsTexts) {
        },
        "{TO={a@b};SUBJECT={};INTEMPL={};TIMEOUT=0;MESSAGE={}}", "{}"},
       {"SMTP mail", "Email_Using_Smtp",
-       [](Sample& s) {
-         Set(s.external->inTempl, "IT");
-         s.external->timeout = 9;
-         auto* e = Give<TACTEMAIL>(s);
-         Set(e->to, "a@b");
-         Set(e->from, "f");
-         Set(e->subject, "s");
-         Set(e->message, "m");
-         Set(e->server, "mx");
-         e->port = 25;
-       },
+       fillMail,
        "{FROM={f};TO={a@b};SUBJECT={s};INTEMPL={IT};TIMEOUT=9;MESSAGE={m};SERVER={mx};PORT=25}", "{}"},
       {"alphanumeric page", "PAGE",
        [](Sample& s) {
