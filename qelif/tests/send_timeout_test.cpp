@@ -57,9 +57,11 @@ TEST(QelifSendTimeout, ExecuteWhoseCommandFindsNoRoomGivesMinusTwoAndZero) {
     qor.Send(TMSG_TYPE_RESOLVERTN, agent, {}, resolve.cmdId);
     const testkit::Reply attach = qor.Next();
     if (attach.type != TMSG_TYPE_COMMAND || attach.data.rfind("ATTACH .DB1.SESSIONS", 0) != 0) return;
+    // Marked before the answers go: the library may return from its attach as soon as they
+    // arrive, before this thread would have come to mark it.
+    attached = true;
     qor.Send(TMSG_TYPE_STATUS, collection, Status(0, "OK"), attach.cmdId);
     qor.Send(TMSG_TYPE_DICT, collection, Dictionary(), attach.cmdId);
-    attached = true;
     // From here on nothing is read: the statuses of the commands to come, in their order,
     // a little ahead of the commands that wait unread here; when those stop coming (they
     // queue in the library's socket instead), a batch more at a time.
