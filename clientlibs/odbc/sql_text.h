@@ -9,6 +9,10 @@ namespace tarnodbc {
 std::string StripOwner(const std::string& text);
 // What SQLPrepare sends for the application's statement.
 std::string PrepareText(const std::string& sql);
+// Whether the application's statement is one the agent prepares (a SELECT or a listing):
+// anything else would be run by the agent for the attachment (SET, RELEASE ...) and never
+// answer the dictionary a prepare waits for.
+bool IsQueryText(const std::string& sql);
 // The listings of SQLTables and SQLColumns (sent through PrepareText).
 std::string ListTablesText(const std::string& tablePattern);
 std::string ListColumnsText(const std::string& columnPattern, const std::string& tablePattern);

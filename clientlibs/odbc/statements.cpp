@@ -83,6 +83,10 @@ SQLRETURN Prepare(Stmt* st, const std::string& statement) {
   }
   Dbc* dbc = st->dbc;
   st->own = dbc->own;
+  if (!IsQueryText(statement)) {
+    PostDriverError(st, "37000", "Only a SELECT or LIST statement can be prepared");
+    return SQL_ERROR;
+  }
   if (SendCommand(st, PrepareText(statement), "Prepare") != 0) return SQL_ERROR;
   const long wait = dbc->commandTimeout * 1000;
   TIPC_MSG* msg = WaitAgentReply(st->error, dbc->session, st->lastCmd, wait, "Prepare");

@@ -252,7 +252,13 @@ int ProcessReader::Read(std::vector<ProcessInfo>& out) {
       const size_t from = next.fetch_add(kPerTake, std::memory_order_relaxed);
       if (from >= tasks_.size()) return;
       const size_t to = std::min(from + kPerTake, tasks_.size());
-      for (size_t i = from; i < to; ++i) tasks_[i].ok = ReadOne(tasks_[i].name, tasks_[i].kept, tasks_[i].info);
+      for (size_t i = from; i < to; ++i) {
+        Task& t = tasks_[i];
+        t.ok = ReadOne(t.name, t.kept, t.info);
+        // A process that could not be read keeps no files: it is not in the table, and
+        // most often it is ending.
+        if (!t.ok && t.kept != nullptr) CloseKept(*t.kept);
+      }
     }
   };
   const size_t hw = std::max<size_t>(1, std::thread::hardware_concurrency() / 2);

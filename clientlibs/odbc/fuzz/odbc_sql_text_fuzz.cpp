@@ -1,6 +1,6 @@
 // The texts the driver sends for an application's SQL and for its catalog calls, as the
 // query agent parses them: an application's statement that parses is a prepared SELECT or
-// listing (SQLPrepare waits for an object and its dictionary), and a catalog call's pattern
+// listing (SQLPrepare waits for an object and its dictionary; others are refused unsent), and a catalog call's pattern
 // never makes its listing another statement. The owner prefix goes only outside quotes.
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stripped[i] != text[i] && stripped[i] != ' ') __builtin_trap();
   switch (data[0] % 3) {
     case 0: {
+      if (!tarnodbc::IsQueryText(text)) break;  // refused before it is sent
       const Parsed p(tarnodbc::PrepareText(text));
       if (p.st != nullptr && (p.st->prepareFlag == 0 ||
                               (p.st->commandCode != TQRY_CMD_SELECT && p.st->commandCode != TQRY_CMD_LIST)))

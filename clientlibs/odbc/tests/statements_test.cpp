@@ -271,6 +271,18 @@ TEST_F(Statements, StatementStatesAndTheirErrors) {
   const std::vector<std::string> e = StmtErrors();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].rfind("08001|" + kPrefix + "Prepare Error(", 0), 0u) << e[0];
+  // Only queries are sent: the agent would run any other command for the attachment and
+  // the prepare would wait out its time-out for a dictionary. Comments may lead a query.
+  const size_t sent = q_->tree->Log("VZKQRY").size();
+  for (const char* other : {"SET STATUSREPORT_INTERVAL=1", "  release", "/* a */ DETACH", "// SELECT\nCLOSE 1",
+                            "SELECTED FROM QOR1.TEST.T", "/* SELECT"}) {
+    EXPECT_EQ(Exec(other), SQL_ERROR) << other;
+    EXPECT_EQ(StmtErrors(), std::vector<std::string>{"37000|" + kPrefix + "Only a SELECT or LIST statement can be prepared"})
+        << other;
+  }
+  EXPECT_EQ(q_->tree->Log("VZKQRY").find("PREPARE", sent), std::string::npos) << q_->tree->Log("VZKQRY").substr(sent);
+  ASSERT_EQ(Exec("/* first */ // rows\n select L FROM admin.QOR1.TEST.T WHERE L < 3"), SQL_SUCCESS) << Joined(StmtErrors());
+  ASSERT_EQ(SQLFreeStmt(st_, SQL_CLOSE), SQL_SUCCESS);
   EXPECT_EQ(SQLFreeStmt(st_, 99), SQL_ERROR);
   EXPECT_EQ(StmtState(), "S1092");
 
