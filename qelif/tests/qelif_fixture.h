@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qelif.h"
+#include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "vzk/registry/registry.h"
 
@@ -41,23 +42,15 @@ inline std::string LibraryPath() { return std::string(VZK_TEST_BIN_DIR) + "/../r
 // A temporary folder with its own registry hives; removed at the end.
 class TempRoot {
  public:
-  TempRoot() {
-    char templ[] = "/tmp/qelif_test_XXXXXX";
-    root_ = mkdtemp(templ);
-    fs::create_directories(root_ + "/reg");
-    setenv("VZK_REGISTRY_SYSTEM", (root_ + "/reg/system.cfg").c_str(), 1);
-    setenv("VZK_REGISTRY_USER", (root_ + "/reg/user.cfg").c_str(), 1);
+  TempRoot() : dir_("qelif_test") {
+    fs::create_directories(dir_.path() + "/reg");
+    setenv("VZK_REGISTRY_SYSTEM", (dir_.path() + "/reg/system.cfg").c_str(), 1);
+    setenv("VZK_REGISTRY_USER", (dir_.path() + "/reg/user.cfg").c_str(), 1);
   }
-  ~TempRoot() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempRoot(const TempRoot&) = delete;
-  TempRoot& operator=(const TempRoot&) = delete;
-  const std::string& path() const { return root_; }
+  const std::string& path() const { return dir_.path(); }
 
  private:
-  std::string root_;
+  testkit::TempDir dir_;
 };
 
 // Records the installation root as the installer does.
