@@ -231,9 +231,10 @@ TSETUP_API int32_t T_InstallODBCDriver(const char* name, char* path);
 TSETUP_API int32_t T_DirInPath(const char* folder);
 
 /* 46: whether the server's service ("Zelko Varnosk Module 2.00.08") is recorded in the
- * service table and starts automatically: *manager 1 when the table can be read,
- * *installed 1 when the service is recorded, *automatic 1 when its start type is automatic
- * (2); each 0 otherwise. 1; 0 for a NULL argument. */
+ * service table of the system hive and starts automatically: *manager 1 when the table can
+ * be used (a hive file not yet made is an empty table), *installed 1 when the service is
+ * recorded, *automatic 1 when its start type is automatic (2); each 0 otherwise. 1; 0 for a
+ * NULL argument. */
 TSETUP_API int32_t T_GetQORServiceInfo(int32_t* manager, int32_t* installed, int32_t* automatic);
 
 /* 47: reads a LONG into *out, def when it is missing. The size read (4), or a negative
