@@ -1,5 +1,7 @@
 // The ODBC driver's registration with unixODBC's installer, bound at run time.
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <odbcinst.h>
 #include <strings.h>
 
@@ -33,11 +35,11 @@ F Bind(void* library, const char* name) {
   return reinterpret_cast<F>(dlsym(library, name));
 }
 
-// name, "Driver=file", "Setup=file", each ended by a zero byte, and one more zero byte.
+// name, "Driver=library", "Setup=library", each ended by a zero byte, and one more zero byte.
 // false when they do not fit.
-bool Keywords(const std::string& name, const std::string& file, char (&out)[kKeywordsSize]) {
+bool Keywords(const std::string& name, const std::string& library, char (&out)[kKeywordsSize]) {
   std::memset(out, 0, sizeof out);
-  const std::string list = name + '\0' + "Driver=" + file + '\0' + "Setup=" + file + '\0';
+  const std::string list = name + '\0' + "Driver=" + library + '\0' + "Setup=" + library + '\0';
   if (list.size() + 1 > sizeof out) return false;
   std::memcpy(out, list.data(), list.size());
   return true;
@@ -62,11 +64,16 @@ extern "C" int32_t T_InstallODBCDriver(const char* name, char* path) {
   // The caller's path becomes the folder: cut right after its last "/".
   const std::string given = path;
   const size_t slash = given.rfind('/');
-  const std::string file = slash == std::string::npos ? given : given.substr(slash + 1);
   const std::string folder = slash == std::string::npos ? std::string() : given.substr(0, slash + 1);
   path[folder.size()] = '\0';
+  // unixODBC's installer takes its path as the folder of the odbcinst.ini it writes, and its
+  // driver manager loads Driver= as it stands: the library is named by its whole path (a
+  // bare name is left to the loader's path), and the installer writes the system's file.
+  std::string library = given;
+  char resolved[PATH_MAX];
+  if (slash != std::string::npos && realpath(given.c_str(), resolved) != nullptr) library = resolved;
   char keywords[kKeywordsSize];
-  if (!Keywords(name, file, keywords)) return 0;
+  if (!Keywords(name, library, keywords)) return 0;
 
   if (auto installEx = Bind<InstallDriverEx>(installer, "SQLInstallDriverEx")) {
     if (Installed(Bind<GetInstalledDrivers>(installer, "SQLGetInstalledDrivers"), name)) {
@@ -78,7 +85,7 @@ extern "C" int32_t T_InstallODBCDriver(const char* name, char* path) {
     char target[kPathSize + 1] = {};
     WORD targetLength = 0;
     DWORD usage = 0;
-    return installEx(keywords, folder.c_str(), target, kPathSize, &targetLength, ODBC_INSTALL_COMPLETE, &usage) ? 1 : 0;
+    return installEx(keywords, nullptr, target, kPathSize, &targetLength, ODBC_INSTALL_COMPLETE, &usage) ? 1 : 0;
   }
   if (auto install = Bind<InstallDriver>(installer, "SQLInstallDriver")) {
     // The installer's target folder goes back into the caller's text, which holds at least

@@ -219,11 +219,12 @@ TSETUP_API int32_t T_CopyFactoryAnalyzerRules(void* owner, const char* label, co
                                               const char* target, const char* entityType);
 
 /* 44: registers the ODBC driver name with unixODBC's installer (libodbcinst.so.2, loaded
- * when first needed): the keyword list name, Driver=<file>, Setup=<file> with the file name
- * of path; path is cut after its last "/" and so becomes the folder (empty without "/"),
- * which is the installer's source path. A driver of that name (case ignored) is removed
- * first. The installer's result (1 done, 0 failed); -1 when the installer cannot be loaded
- * or an argument is NULL; 0 with the box "Failed to load InstallDriver or
+ * when first needed) in the system's odbcinst.ini: the keyword list name,
+ * Driver=<library>, Setup=<library>, where the library is path made absolute (a name
+ * without "/" stays as it is, for the loader's path to find). path is cut after its last
+ * "/" and so becomes the folder (empty without "/"). A driver of that name (case ignored)
+ * is removed first. The installer's result (1 done, 0 failed); -1 when the installer cannot
+ * be loaded or an argument is NULL; 0 with the box "Failed to load InstallDriver or
  * InstallDriverEx!" when it has neither call. */
 TSETUP_API int32_t T_InstallODBCDriver(const char* name, char* path);
 
