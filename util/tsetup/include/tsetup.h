@@ -108,7 +108,7 @@ TSETUP_API intptr_t GetServerSetupDlgProc(void* window, uint32_t message, uintpt
  * without a shell; a program name without "/" is looked up in PATH. A program that is
  * waited for is killed and reaped when it has not ended within
  * $VZK_SETUP_PROGRAM_TIMEOUT_SEC seconds (default 3600). A program that is not waited for
- * is reaped by the library once it ends. ------------------------------------------------ */
+ * is reaped by the library once it ends (while the library stays loaded). -------------- */
 
 /* 12: starts the first *count tokens of commandLine (1 to 4; below 1 counts as 1): the
  * first is the program, the others its arguments, and waits for it. 1 once it has ended

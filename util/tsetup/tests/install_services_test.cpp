@@ -11,18 +11,13 @@
 #include <string>
 
 #include "testkit/install_tree.h"
+#include "scoped_env.h"
 #include "tsetup_fixture.h"
 #include "vzk/registry/registry.h"
 
 namespace {
 
 using namespace tsetup_test;
-
-struct ScopedEnv {
-  std::string name;
-  ScopedEnv(const std::string& n, const std::string& v) : name(n) { setenv(n.c_str(), v.c_str(), 1); }
-  ~ScopedEnv() { unsetenv(name.c_str()); }
-};
 
 const char* kControlId = "{6A1D0C10-5B2E-4C3F-9E11-000000000001}";
 const char* kPageId = "{6A1D0C10-5B2E-4C3F-9E11-000000000002}";

@@ -17,6 +17,7 @@
 
 #include "testkit/argv_record.h"
 #include "testkit/eventually.h"
+#include "scoped_env.h"
 #include "tsetup_fixture.h"
 #include "vzk/os/process.h"
 
@@ -25,12 +26,6 @@ namespace {
 using namespace tsetup_test;
 
 const std::string kRecorder = std::string(VZK_TEST_BIN_DIR) + "/record_argv";
-
-struct ScopedEnv {
-  std::string name;
-  ScopedEnv(const std::string& n, const std::string& v) : name(n) { setenv(n.c_str(), v.c_str(), 1); }
-  ~ScopedEnv() { unsetenv(name.c_str()); }
-};
 
 // "Z" for a zombie, "" when the process is gone, else its state letter.
 std::string ProcState(pid_t pid) {
