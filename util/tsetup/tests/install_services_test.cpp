@@ -11,7 +11,7 @@
 #include <string>
 
 #include "testkit/install_tree.h"
-#include "scoped_env.h"
+#include "testkit/scoped_env.h"
 #include "tsetup_fixture.h"
 #include "vzk/registry/registry.h"
 
@@ -28,7 +28,7 @@ bool Registered(const char* classId) {
 
 TEST(TsetupControls, RegisterAndUnregisterATestModule) {
   TempDir dir;
-  ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / "system.cfg");
+  testkit::ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / "system.cfg");
   testkit::UiRecorder ui;
   const std::string module = fs::canonical(TEST_CONTROL_MODULE).string();
   EXPECT_EQ(T_RegisterOCX(nullptr, nullptr, module.c_str()), 0);
@@ -58,7 +58,7 @@ TEST(TsetupControls, RegisterAndUnregisterATestModule) {
 
 TEST(TsetupControls, FailuresShowTheirBoxes) {
   TempDir dir;
-  ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / "system.cfg");
+  testkit::ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / "system.cfg");
   testkit::UiRecorder ui;
   EXPECT_EQ(T_RegisterOCX(nullptr, nullptr, ""), -1);
   EXPECT_EQ(T_UnregisterOCX(nullptr, nullptr, nullptr), -1);
@@ -98,9 +98,9 @@ struct ServiceInfo {
 
 TEST(TsetupService, TheServersOwnInstallIsWhatItFinds) {
   TempDir dir;
-  ScopedEnv units("VZK_SYSTEMD_UNIT_DIR", dir / "units");
+  testkit::ScopedEnv units("VZK_SYSTEMD_UNIT_DIR", dir / "units");
   {
-    ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / "empty.cfg");
+    testkit::ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / "empty.cfg");
     const ServiceInfo none;
     EXPECT_EQ(none.result, 1);
     EXPECT_EQ(none.manager, 1);
@@ -113,7 +113,7 @@ TEST(TsetupService, TheServersOwnInstallIsWhatItFinds) {
   };
   for (const Case& c : {Case{{"-install"}, 0}, Case{{"-install", "-auto"}, 1}}) {
     SCOPED_TRACE(c.automatic);
-    ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / ("hive" + std::to_string(c.automatic) + ".cfg"));
+    testkit::ScopedEnv hive("VZK_REGISTRY_SYSTEM", dir / ("hive" + std::to_string(c.automatic) + ".cfg"));
     std::vector<std::string> argv = {testkit::RootProgram("vzkqornt")};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const testkit::ProgramResult r = testkit::RunProgram(argv);

@@ -17,7 +17,7 @@
 
 #include "testkit/argv_record.h"
 #include "testkit/eventually.h"
-#include "scoped_env.h"
+#include "testkit/scoped_env.h"
 #include "tsetup_fixture.h"
 #include "vzk/os/process.h"
 
@@ -46,7 +46,7 @@ long ElapsedMs(std::chrono::steady_clock::time_point since) {
 TEST(TsetupWaitOnProcess, TheCountTakesTheFirstTokensAsProgramAndArguments) {
   TempDir dir;
   const std::string record = dir / "argv";
-  ScopedEnv file("VZK_RECORD_FILE", record);
+  testkit::ScopedEnv file("VZK_RECORD_FILE", record);
   const std::string line = kRecorder + " one \"two words\"\tthree four five";
   struct Case {
     int32_t count;
@@ -81,7 +81,7 @@ TEST(TsetupWaitOnProcess, ExitStatusMissingProgramAndTimeOut) {
   EXPECT_EQ(T_WaitOnProcess(nullptr, &three, "tsetup-no-such-program-anywhere"), ENOENT);
 
   // A program that outlasts the time-out is killed and reaped.
-  ScopedEnv limit("VZK_SETUP_PROGRAM_TIMEOUT_SEC", "1");
+  testkit::ScopedEnv limit("VZK_SETUP_PROGRAM_TIMEOUT_SEC", "1");
   const int32_t two = 2;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(T_WaitOnProcess(nullptr, &two, "sleep 60"), ETIMEDOUT);
@@ -98,8 +98,8 @@ TEST(TsetupNoWait, StartedProgramsRunOnAndAreReaped) {
   const std::string fifo = dir / "gate";
   const std::string record = dir / "argv";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ScopedEnv file("VZK_RECORD_FILE", record);
-  ScopedEnv gate("VZK_RECORD_WAIT", fifo);
+  testkit::ScopedEnv file("VZK_RECORD_FILE", record);
+  testkit::ScopedEnv gate("VZK_RECORD_WAIT", fifo);
   struct Case {
     const char* name;
     bool detached;
@@ -196,7 +196,7 @@ TEST(TsetupCapture, EndsWithTheProgramNotWithWhatItLeftRunning) {
   EXPECT_EQ(waitpid(orphan, nullptr, 0), orphan);
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 
-  ScopedEnv limit("VZK_SETUP_PROGRAM_TIMEOUT_SEC", "1");
+  testkit::ScopedEnv limit("VZK_SETUP_PROGRAM_TIMEOUT_SEC", "1");
   EXPECT_EQ(T_StartProcessGetStdout("sh -c \"echo begun; exec sleep 60\"", nullptr, out, sizeof out), 0);
   EXPECT_STREQ(out, "begun\n");
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -275,7 +275,7 @@ TEST_F(NamedPrograms, MustDieEndsTheFirstOfThatNameOnly) {
 }
 
 TEST_F(NamedPrograms, MustDieKillsAProgramThatIgnoresTheRequestAfterTheGraceTime) {
-  ScopedEnv grace("VZK_SETUP_KILL_GRACE_MS", "300");
+  testkit::ScopedEnv grace("VZK_SETUP_KILL_GRACE_MS", "300");
   const std::string name = Unique("tsstubborn");
   // A shell that ignores SIGTERM and waits on the test's pipe, starting nothing.
   const std::string ready = dir_ / "ready";

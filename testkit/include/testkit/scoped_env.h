@@ -1,11 +1,11 @@
 #pragma once
-// An environment variable set for a test's scope: the library reads its settings and the
-// layers their files from the environment at each call.
+// An environment variable set for a test's scope, and put back as it was (or removed) at
+// its end.
 #include <stdlib.h>
 
 #include <string>
 
-namespace tsetup_test {
+namespace testkit {
 
 class ScopedEnv {
  public:
@@ -27,4 +27,4 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-}  // namespace tsetup_test
+}  // namespace testkit
