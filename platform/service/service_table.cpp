@@ -165,6 +165,19 @@ int VZKSVC_QueryServiceStatus(const char* name, VZKSVC_STATUS* status) {
   return VZKSVC_OK;
 }
 
+int VZKSVC_QueryServiceConfig(const char* name, long* startType) {
+  if (!ValidServiceName(name) || startType == nullptr) return VZKSVC_ERROR;
+  const std::string key = VZKSVC_ServiceKey(name);
+  const int exists = VZKREG_KeyExists(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
+  if (exists < 0) return VZKSVC_ERROR;
+  if (exists == 0) return VZKSVC_NO_SERVICE;
+  long start = 0;
+  const int rc = VZKREG_GetDword(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "Start", &start);
+  if (rc != VZKREG_OK && rc != VZKREG_NO_VALUE) return VZKSVC_ERROR;
+  *startType = start;
+  return VZKSVC_OK;
+}
+
 int VZKSVC_StartService(const char* name) {
   VZKSVC_STATUS st;
   const int q = VZKSVC_QueryServiceStatus(name, &st);

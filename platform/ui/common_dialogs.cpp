@@ -34,7 +34,8 @@ class DesktopDialogs : public CommonDialogs {
  public:
   std::optional<std::string> FileName(QWidget* owner, const FileDialogRequest& r) override {
     UseApplicationIcon();
-    QFileDialog dlg(owner, QString::fromUtf8(r.title), QString(), QString::fromStdString(QtFileFilter(r.filter)));
+    QFileDialog dlg(owner, QString::fromUtf8(r.title), QString::fromUtf8(r.initialFolder),
+                    QString::fromStdString(QtFileFilter(r.filter)));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
     if (!r.defaultExtension.empty()) dlg.setDefaultSuffix(QString::fromUtf8(r.defaultExtension));
@@ -90,8 +91,8 @@ class DesktopDialogs : public CommonDialogs {
     UseApplicationIcon();
     // Qt's own dialog: its location line shows the path of each folder the user moves to.
     QFileDialog dlg(owner, QString::fromUtf8(r.title), QString::fromUtf8(r.initialFolder));
-    dlg.setFileMode(QFileDialog::Directory);
-    dlg.setOption(QFileDialog::ShowDirsOnly);
+    dlg.setFileMode(r.showFiles ? QFileDialog::AnyFile : QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, !r.showFiles);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return dlg.selectedFiles().first().toStdString();
   }

@@ -20,6 +20,7 @@
 #include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "testkit/run_program.h"
+#include "testkit/scoped_env.h"
 
 namespace odbctest {
 
@@ -150,21 +151,7 @@ inline std::vector<std::pair<std::string, std::string>> OutsideProgramEnv() {
   return {{"LD_PRELOAD", TARNODBC_TEST_PRELOAD}, {"ASAN_OPTIONS", "detect_leaks=0"}};
 }
 
-struct ScopedEnv {
-  std::string name;
-  std::string old;
-  bool had;
-  ScopedEnv(const std::string& n, const std::string& v) : name(n) {
-    const char* o = std::getenv(n.c_str());
-    had = o != nullptr;
-    if (had) old = o;
-    setenv(n.c_str(), v.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
+using ScopedEnv = testkit::ScopedEnv;
 
 // Runs a program with the sanitizer runtimes preloaded.
 inline testkit::ProgramResult RunOutside(const std::vector<std::string>& args, const std::string& input = "",

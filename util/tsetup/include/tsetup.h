@@ -103,6 +103,46 @@ TSETUP_API int32_t T_SetQorInfo(const char* cfg, const char* name, const char* s
 /* 11: the dialog procedure of the server identity page. */
 TSETUP_API intptr_t GetServerSetupDlgProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
+/* ---- Programs and installation services. A command line is split into an argument
+ * vector (blanks and tabs separate, double quotes group and are removed) and started
+ * without a shell; a program name without "/" is looked up in PATH. A program that is
+ * waited for is killed and reaped when it has not ended within
+ * $VZK_SETUP_PROGRAM_TIMEOUT_SEC seconds (default 3600). A program that is not waited for
+ * is reaped by the library once it ends (while the library stays loaded). -------------- */
+
+/* 12: starts the first *count tokens of commandLine (1 to 4; below 1 counts as 1): the
+ * first is the program, the others its arguments, and waits for it. 1 once it has ended
+ * (whatever its exit status); the errno when it could not be started; ETIMEDOUT when it was
+ * killed after the time-out; -1 for a count above 4, a NULL argument or an empty line
+ * (nothing started). */
+TSETUP_API int32_t T_WaitOnProcess(void* unused, const int32_t* count, const char* commandLine);
+
+/* 13: starts commandLine without waiting. 32 when it was started; otherwise 2 no such file,
+ * 3 no such folder, 11 not executable, 0 out of resources or another failure. */
+TSETUP_API int32_t T_NoWaitOnProcess(void* unused1, void* unused2, const char* commandLine);
+
+/* 14: registers the control module at path (a name without "/" is a file of the current
+ * folder) through its registration entry point. 0; -1 for an empty path (no box), or with a
+ * box over owner (title "TSETUP.DLL", information icon) when the module cannot be loaded
+ * ("LoadLibrary failed for '%s':\n'%s'" with the loader's text), has no registration entry
+ * point ("GetProcAddress 'DllRegisterServer' failed for '%s'\n") or its registration
+ * fails ("DLLRegisterServer() failed for '%s'"). */
+TSETUP_API int32_t T_RegisterOCX(void* owner, void* unused, const char* path);
+
+/* 15: the same with the module's unregistration entry point: 0; -1 for an empty path (no
+ * box), or with a box over owner: "LoadLibrary failed for '%s'", or the path alone when the
+ * entry point is missing or fails. */
+TSETUP_API int32_t T_UnregisterOCX(void* owner, void* unused, const char* path);
+
+/* 16: raises window (a QWidget*) and makes it the active window. 0; a NULL window shows
+ * "Error %ld on SetForegroundWindow" (title "T_SetFocus") with EINVAL. */
+TSETUP_API int32_t T_SetForegroundWindow(void* window, void* unused1, void* unused2);
+
+/* 17: starts commandLine detached (a session of its own, standard input, output and error
+ * on /dev/null) without waiting. 1; 0 with the box "CreateProcess '%s' Failed: %ld." (title
+ * "T_CreateProcess") over owner with the errno. */
+TSETUP_API int32_t T_CreateProcess(void* owner, void* unused, const char* commandLine);
+
 /* ---- Product versions: the base library's product records, unchanged ------------------ */
 
 /* 18: the STRING "Version" below product into buffer. 0; -1 empty cfg, -2 empty product,
@@ -154,6 +194,12 @@ TSETUP_API int32_t T_CopyUserDefinedAnalyzerRules(void* owner, const char* label
  * opened, a list that cannot be read, or a failed copy. */
 TSETUP_API int32_t T_CopySavedSettings(const char* source, const char* target, const char* folder);
 
+/* 40: the total size in bytes of the files of folder (not following symbolic links); with
+ * subfolders non-zero also of every subfolder whose name does not begin with "." and of
+ * those below it. 0 with *total; -1 the folder cannot be listed (or a NULL argument), -2 a
+ * subfolder cannot be listed, -3 the listing ended with an error, -4 it cannot be closed. */
+TSETUP_API int32_t T_GetDirSize(const char* folder, int32_t subfolders, uint64_t* total);
+
 /* ---- Helpers -------------------------------------------------------------------------- */
 
 /* 41: the host's domain (its NIS or DNS domain) into buffer (at most size bytes, at most
@@ -161,12 +207,36 @@ TSETUP_API int32_t T_CopySavedSettings(const char* source, const char* target, c
  * ending zero; -1 when the host has no domain or an argument is missing. */
 TSETUP_API int32_t T_GetDomainNameLP(char* buffer, int32_t size);
 
+/* 42: list holds library names separated by "," (a buffer of 256 bytes); the first that
+ * the loader can load replaces the list with its full path. 0 when it has the ten entry
+ * points of the database client (oclose, odefin, odescr, oerhms, oexec, oexfet, ologof,
+ * oopen, oparse, orlon); -1 when it lacks one (the library stays loaded) or none loads (the
+ * list unchanged). */
+TSETUP_API int32_t T_VerifyOracleDLLs(char* list, void* unused);
+
 /* 43: copies the factory rules (Editable 0 or missing) of the rule library, as 23 does. */
 TSETUP_API int32_t T_CopyFactoryAnalyzerRules(void* owner, const char* label, const char* source,
                                               const char* target, const char* entityType);
 
+/* 44: registers the ODBC driver name with unixODBC's installer (libodbcinst.so.2, loaded
+ * when first needed) in the system's odbcinst.ini: the keyword list name,
+ * Driver=<library>, Setup=<library>, where the library is path made absolute (a name
+ * without "/" stays as it is, for the loader's path to find). path is cut after its last
+ * "/" and so becomes the folder (empty without "/"). A driver of that name (case ignored)
+ * is removed first. The installer's result (1 done, 0 failed); -1 when the installer cannot
+ * be loaded or an argument is NULL; 0 with the box "Failed to load InstallDriver or
+ * InstallDriverEx!" when it has neither call. */
+TSETUP_API int32_t T_InstallODBCDriver(const char* name, char* path);
+
 /* 45: 1 when folder is one of the folders of PATH (case ignored), else 0. */
 TSETUP_API int32_t T_DirInPath(const char* folder);
+
+/* 46: whether the server's service ("Zelko Varnosk Module 2.00.08") is recorded in the
+ * service table of the system hive and starts automatically: *manager 1 when the table can
+ * be used (a hive file not yet made is an empty table), *installed 1 when the service is
+ * recorded, *automatic 1 when its start type is automatic (2); each 0 otherwise. 1; 0 for a
+ * NULL argument. */
+TSETUP_API int32_t T_GetQORServiceInfo(int32_t* manager, int32_t* installed, int32_t* automatic);
 
 /* 47: reads a LONG into *out, def when it is missing. The size read (4), or a negative
  * code of the database layer (-8: the entry has another type); -1 with error box 3. */
@@ -185,6 +255,39 @@ TSETUP_API int32_t T_CfgDeleteKey(const char* cfg, const char* key, const char* 
  * target's server again. 0 when either product has no valid installation (no page is
  * shown), else 1 once the page has closed. */
 TSETUP_API int32_t T_DoMigration(void* owner, void* unused);
+
+/* 50: 1 when a process (not a zombie) runs whose program name begins with name, case
+ * ignored (the name cut to 63 bytes); 0 otherwise, also for a NULL or empty name. */
+TSETUP_API int32_t T_IsProgramRunning(void* unused, const char* name);
+
+/* 51: ends the first process (by process id) whose program name equals name, case
+ * ignored, with or without an extension on either side; of the caller's own user unless the
+ * caller is root, never the caller itself. SIGTERM, then SIGKILL when it has not ended
+ * within $VZK_SETUP_KILL_GRACE_MS milliseconds (default 5000). 0. */
+TSETUP_API int32_t T_NTProcessMustDie(void* unused, const char* name);
+
+/* 52: the folder browser titled title (folders only when foldersOnly is non-zero, else
+ * files are shown and may be chosen): a choice is copied into out (size bytes, cut). 0, also
+ * when cancelled (out unchanged). */
+TSETUP_API int32_t T_BrowseForFolder(void* owner, int32_t foldersOnly, const char* title, char* out, int32_t size);
+
+/* 53: the open-file dialog on folder with title and filter (pairs of a text and its
+ * patterns, each ended by a zero byte, the list by one more: "Text\0*.txt\0\0"); the file
+ * must exist. Non-zero when one was chosen: file gets its full path, fileTitle its name
+ * (each cleared to its size, then cut); 0 when cancelled (outputs unchanged). */
+TSETUP_API int32_t T_OpenFileDialog(void* owner, const char* folder, const char* title, const char* filter,
+                                    char* file, int32_t fileSize, char* fileTitle, int32_t fileTitleSize);
+
+/* 54: the name and extension of path (what follows its last "/") into out, cleared to its
+ * size and cut. The length written. */
+TSETUP_API int32_t T_FileExtenNameOf(const char* path, char* out, int32_t size);
+
+/* 55: runs commandLine in folder (the current folder when folder is no folder; the caller's
+ * own current folder never changes) with standard input at its end and standard error
+ * merged into standard output, reads what it prints to its end and waits for it. 1 with
+ * the first 4096 bytes (at most size - 1) in out, zero-ended; 0 when it could not be started
+ * or was killed after the time-out (what it printed is still in out). */
+TSETUP_API int32_t T_StartProcessGetStdout(const char* commandLine, const char* folder, char* out, int32_t size);
 
 /* 56: every carriage return and line feed becomes a blank. -1 for NULL, else 0. */
 TSETUP_API int32_t T_StripCRLFFromString(char* text);

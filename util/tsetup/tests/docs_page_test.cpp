@@ -32,7 +32,7 @@ TEST(TsetupDocs, EveryCommandOfThePageRuns) {
   const auto steps = testkit::RunDocPage("docs/tsetup.md", dir.path(),
                                          {{"12203", std::to_string(port)}, {"12204", std::to_string(port + 1)}});
   unsetenv("LD_PRELOAD");
-  ASSERT_EQ(steps.size(), 1u);
+  ASSERT_EQ(steps.size(), 2u);
   for (const auto& s : steps) EXPECT_TRUE(s.ok()) << s.report();
   EXPECT_TRUE(Has(Unload(dir / "build/root/cfg/vzkscom.cfg", "QOR_INFO"), "QOR_INFO,QORNAME,STRING,QOR7\n"));
 }

@@ -55,6 +55,9 @@ int VZKSVC_CreateService(const char* name, const char* displayName, const char* 
 int VZKSVC_DeleteService(const char* name);
 // Fills *status: state STOPPED when no daemon of the service is alive. 0 or -3.
 int VZKSVC_QueryServiceStatus(const char* name, VZKSVC_STATUS* status);
+// The recorded start type (AUTO_START or DEMAND_START) into *startType. 0, -3 when the
+// service is not recorded, -1 when the service table cannot be read.
+int VZKSVC_QueryServiceConfig(const char* name, long* startType);
 // Runs the image detached (in its own folder, output to /dev/null). 0, -3, -4 or -1.
 int VZKSVC_StartService(const char* name);
 // STOP signals the daemon (SIGTERM); INTERROGATE only reads. 0, -3, -5 or -1.

@@ -23,6 +23,7 @@ struct FileDialogRequest {
   std::string initialName;
   bool mustExist = false;         // open: the file must exist
   bool overwritePrompt = false;   // save: ask before replacing a file
+  std::string initialFolder;      // empty: the dialog's own choice
 };
 
 // A font as the font dialog hands it over: height in logical units (negative: the
@@ -37,11 +38,12 @@ struct FontChoice {
   int32_t pointSizeTenths = 0;
 };
 
-// A folder browser: file-system folders only, starting on initialFolder (empty: the current
-// folder).
+// A folder browser: file-system folders (unless showFiles), starting on initialFolder
+// (empty: the current folder).
 struct FolderDialogRequest {
   std::string title;
   std::string initialFolder;
+  bool showFiles = false;  // files are listed too, and one may be chosen
 };
 
 enum class DialogOutcome { kOk, kCancel, kFailed };
