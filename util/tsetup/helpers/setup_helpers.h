@@ -11,6 +11,7 @@
 
 #include "alerter/tmapi.h"
 #include "tsl/cfg.h"
+#include "twin/twin.h"
 
 // ---- Mail -------------------------------------------------------------------------------
 
