@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "mail_pages.h"
 #include "module.h"
 
 namespace tsetup {
@@ -18,6 +19,11 @@ const std::map<std::string, vzk::ui::DialogDef, NoCase>& Table() {
   static const std::map<std::string, vzk::ui::DialogDef, NoCase> table = {
       {kServerSetupTemplate, ServerSetupTemplate()},
       {kMigrationTemplate, MigrationTemplate()},
+      {kMailFailTemplate, MailFailTemplate()},
+      {kMailIntroNtTemplate, MailIntroNtTemplate()},
+      {kMailIntroW95Template, MailIntroW95Template()},
+      {kMailProfileTemplate, MailProfileTemplate()},
+      {kMailAdminTemplate, MailAdminTemplate()},
   };
   return table;
 }
