@@ -33,6 +33,7 @@ const std::map<std::string, vzk::ui::DialogDef, NoCase>& Table() {
 const vzk::ui::DialogDef* FindTemplate(const void* module, const std::string& name) {
   if (module == nullptr || module != ModuleHandle()) return nullptr;
   const auto& t = Table();
+  GuardUiLayer();
   const auto it = t.find(name);
   return it == t.end() ? nullptr : &it->second;
 }
