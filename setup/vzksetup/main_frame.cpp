@@ -6,6 +6,8 @@
 #include <sys/utsname.h>
 
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QStatusBar>
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +80,18 @@ const Prompt kPrompts[] = {
     {kIdViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
 };
 
+// The tool bar's pictures, one of 16 x 15 per button in order: a computer (server), a
+// letter (mail), a drive (the modem's line) and the information sign (About).
+QImage ToolBarImages(QStyle* style) {
+  const QStyle::StandardPixmap icons[] = {QStyle::SP_ComputerIcon, QStyle::SP_FileDialogDetailedView,
+                                          QStyle::SP_DriveNetIcon, QStyle::SP_MessageBoxInformation};
+  QImage strip(16 * 4, 15, QImage::Format_ARGB32);
+  strip.fill(Qt::transparent);
+  QPainter p(&strip);
+  for (int i = 0; i < 4; ++i) p.drawPixmap(i * 16, 0, style->standardIcon(icons[i]).pixmap(16, 15));
+  return strip;
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(std::string binFolder) : bin_(std::move(binFolder)), cfg_(bin_ + "/" + kConfigFromBin) {
@@ -96,7 +110,8 @@ CMainFrame::CMainFrame(std::string binFolder) : bin_(std::move(binFolder)), cfg_
 
 bool CMainFrame::OnCreate() {
   SetMenu(NoDocumentMenu());
-  AddToolBar(kIdViewToolbar, "Standard", {kIdConfigureServer, kIdConfigureMail, kIdModemSetup, 0, kIdAppAbout});
+  AddToolBar(kIdViewToolbar, "Standard", {kIdConfigureServer, kIdConfigureMail, kIdModemSetup, 0, kIdAppAbout},
+             ToolBarImages(style()));
   SetStatusPanes({{0, 0, true}, {kIndicatorCaps, 40, false}, {kIndicatorNum, 40, false}, {kIndicatorScroll, 40, false}});
   SetPaneText(1, "CAP");
   SetPaneText(2, "NUM");
