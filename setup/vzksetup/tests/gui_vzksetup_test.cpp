@@ -283,6 +283,14 @@ TEST_F(VzkSetupMail, YesThroughBothPagesSavesTheAccountAndProfile) {
   EXPECT_TRUE(Has(Value("USERNAME"), admin_)) << Mail();
   EXPECT_FALSE(Has(Mail(), "account pw"));
   EXPECT_FALSE(Has(Mail(), "profile pw"));
+  // The passwords come back through the scrambler.
+  for (const auto& [name, clear] : std::vector<std::pair<std::string, std::string>>{{"USERPWD", "account pw"},
+                                                                                   {"PASSWORD", "profile pw"}}) {
+    const std::string text = Value(name);
+    std::vector<char> back(text.size() / 2 + 1, '\0');
+    ASSERT_GE(TSL_DecryptStringAsciz(text.c_str(), back.data()), 0) << name;
+    EXPECT_EQ(std::string(back.data()), clear) << name;
+  }
 }
 
 }  // namespace
