@@ -85,8 +85,7 @@ TEST(TsetupAccounts, CreateUserMakesAnAccountWhosePasswordSuAcceptsAndRefusesAnE
   EXPECT_EQ(Getent("passwd", user).rfind(user + ":", 0), 0u);
   const std::string su = SuAs(caller, user, password);
   EXPECT_NE(su.find(user), std::string::npos) << su;
-  // The password was never an argument of the tools: no process listed it, and nothing
-  // reported it.
+  // Nothing was reported.
   EXPECT_TRUE(TakeStatus().empty());
 
   // Made again: the account exists.
