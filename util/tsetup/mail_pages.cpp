@@ -87,7 +87,7 @@ bool StartProfileTool() {
   const std::vector<std::string> inner =
       clisc::TerminalVector(terminal, "mailprof", bin + "/vzkhold", false, bin + "/mailprof", {});
   vzk::os::SpawnSpec spec;
-  spec.argv = {"setsid", "-f"};
+  spec.argv = {"/usr/bin/setsid", "-f"};
   spec.argv.insert(spec.argv.end(), inner.begin(), inner.end());
   vzk::os::Process child;
   if (vzk::os::Spawn(spec, child) != 0) return false;

@@ -99,7 +99,7 @@ int TWIN_createUserW(const wchar_t* user, const wchar_t* password) {
   } else if (geteuid() != 0) {
     failure = kAccessDenied;
   } else {
-    const int made = tsetup_helpers::RunTool({"useradd", "-M", "-s", "/bin/sh", "--", id}, "");
+    const int made = tsetup_helpers::RunTool({"/usr/sbin/useradd", "-M", "-s", "/bin/sh", "--", id}, "");
     if (made == 9) {
       TSL_PushStatus(Loc(18, 500), kUserExists, 0,
                      "Could not add user %s to computer %s, because user already exists.", name, ComputerShown(target));
@@ -110,11 +110,11 @@ int TWIN_createUserW(const wchar_t* user, const wchar_t* password) {
       failure = made < 0 ? -1 : made;
     } else {
       std::string line = id + ":" + secret + "\n";
-      const int set = tsetup_helpers::RunTool({"chpasswd"}, line);
+      const int set = tsetup_helpers::RunTool({"/usr/sbin/chpasswd"}, line);
       explicit_bzero(line.data(), line.size());
       if (set != 0) {
         // An account without its password is taken away again.
-        tsetup_helpers::RunTool({"userdel", "--", id}, "");
+        tsetup_helpers::RunTool({"/usr/sbin/userdel", "--", id}, "");
         failure = set < 0 ? -1 : set;
       }
     }
@@ -206,7 +206,7 @@ int TWIN_addUserToLocalGroupW(const wchar_t* user, const wchar_t* group) {
   } else if (geteuid() != 0) {
     failure = kAccessDenied;
   } else {
-    const int rc = tsetup_helpers::RunTool({"usermod", "-a", "-G", groupName, "--", id}, "");
+    const int rc = tsetup_helpers::RunTool({"/usr/sbin/usermod", "-a", "-G", groupName, "--", id}, "");
     if (rc != 0) failure = rc < 0 ? -1 : rc;
   }
   if (failure != 0) {

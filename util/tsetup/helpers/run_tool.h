@@ -1,6 +1,7 @@
 #pragma once
-// The account tools (useradd, chpasswd, usermod) run from an argument vector with a
-// time-out, their output discarded; a secret goes to the tool on its standard input only.
+// The account tools (Debian's /usr/sbin/useradd, chpasswd, usermod: by their paths, never
+// found along PATH, since they run as root) run from an argument vector with a time-out,
+// their output discarded; a secret goes to the tool on its standard input only.
 #include <string>
 #include <vector>
 

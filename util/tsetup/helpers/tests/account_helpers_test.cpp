@@ -98,6 +98,32 @@ TEST(TsetupAccounts, CreateUserMakesAnAccountWhosePasswordSuAcceptsAndRefusesAnE
   EXPECT_EQ(s[0].text, "Could not add user " + user + " to computer <local>, because user already exists.");
 }
 
+TEST(TsetupAccounts, ThePasswordReachesTheToolsOnTheirInputNeverInAnArgument) {
+  const std::string user = HostAccounts::UniqueName("vzkt");
+  const std::string password = "Tr4ced-" + HostAccounts::UniqueName("s");
+  struct Remove {
+    std::string u;
+    ~Remove() { testkit::RunProgram({"userdel", "-f", u}); }
+  } remove{user};
+  testkit::TempDir dir("tsetup_trace");
+  const std::string trace = dir.path() + "/trace";
+  // Every program started, with its whole argument vector.
+  const testkit::ProgramResult r = testkit::RunProgram(
+      {"env", "VZK_TEST_PASSWORD=" + password, "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-s", "4096",
+       "-e", "trace=execve", "-o", trace, std::string(VZK_TEST_BIN_DIR) + "/tsetup_create_user_child", user});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string calls = testkit::ReadWholeFile(trace);
+  EXPECT_NE(calls.find("execve(\"/usr/sbin/useradd\""), std::string::npos) << calls;
+  EXPECT_NE(calls.find("execve(\"/usr/sbin/chpasswd\""), std::string::npos) << calls;
+  EXPECT_EQ(calls.find(password), std::string::npos) << calls;
+  EXPECT_EQ(Getent("passwd", user).rfind(user + ":", 0), 0u);
+  // The password was set: the shadow entry holds a hash, not a locked field.
+  const std::string shadow = Getent("shadow", user);
+  const size_t colon = shadow.find(':');
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_EQ(shadow.substr(colon + 1, 1), "$") << shadow;
+}
+
 TEST(TsetupAccounts, CreateUserRefusesBadArgumentsAndNeedsRoot) {
   struct Case {
     const char* user;
