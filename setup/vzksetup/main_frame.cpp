@@ -49,7 +49,6 @@ using CfgEnabledFn = int32_t (*)(const char*, int32_t*);
 using CfgPairFn = int32_t (*)(const char*, char*, char*);
 
 constexpr int32_t kNext = 0;
-constexpr int32_t kCancel = 2;
 constexpr int32_t kBack = 12;
 
 std::vector<MenuDef> NoDocumentMenu() {
@@ -215,7 +214,7 @@ void CMainFrame::OnConfigureMail() {
         case 1:
           r = messaging(this, cfg, &installed, &enabled);
           if (r < 0) Message("Unable to configure mail ...\nerror within T_WindowsMessagingInstalled!");
-          state = r == kNext ? 2 : 0;
+          state = r == kNext ? 2 : 0;  // Back and Cancel end, as a negative result does
           break;
         case 2:
           r = intro(this, cfg, &enabled, 0);
@@ -242,7 +241,6 @@ void CMainFrame::OnConfigureMail() {
           state = 0;
           break;
       }
-      (void)kCancel;
       done = state == 0;
     }
     explicit_bzero(profilePassword, sizeof profilePassword);

@@ -3,6 +3,7 @@
 // administrator page (which account sends).
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QComboBox>
