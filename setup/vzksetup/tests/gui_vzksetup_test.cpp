@@ -184,11 +184,11 @@ class VzkSetupMail : public VzkSetup {
  protected:
   void SetUp() override {
     VzkSetup::SetUp();
-    admins_ = HostAccounts::UniqueName("vzka");
-    ASSERT_TRUE(accounts_.AddGroup(admins_));
+    // An administrator as the host knows one: a member of sudo.
+    admins_ = "sudo";
+    unsetenv("VZK_ADMIN_GROUPS");
     admin_ = AccountWithProfiles(accounts_, {"Alerts"}, "vzkq");
     ASSERT_TRUE(accounts_.AddToGroup(admin_, admins_));
-    setenv("VZK_ADMIN_GROUPS", admins_.c_str(), 1);
     // The settings read at the start, and the tree the account writes.
     ASSERT_EQ(testkit::RunProgram({Root("cfgtool"), tree_.cfgPath(), Load(MailRecord(1, "olduser", "oldpw", "OLDPROF", "oldppw"))}).status, 0);
     ASSERT_EQ(testkit::RunProgram({"chown", "-R", admin_ + ":" + admin_, tree_.root() + "/cfg"}).status, 0);
