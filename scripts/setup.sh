@@ -45,3 +45,8 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   echo "setup: generating the locale de_DE.UTF-8"
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+# The setup library's text conversions are tested in a Latin-1 locale too.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.iso-\?8859-\?1'; then
+  echo "setup: generating the locale de_DE.ISO-8859-1"
+  $SUDO localedef -i de_DE -f ISO-8859-1 de_DE.ISO-8859-1
+fi

@@ -273,7 +273,10 @@ int VZKREG_DeleteKey(long hive, const char* key) {
   return TSL_CfgDelete(h.get(), parent.c_str(), name.c_str(), 1) > 0 ? VZKREG_OK : VZKREG_ERROR;
 }
 
-int VZKREG_EnumKeys(long hive, const char* key, std::vector<std::string>* names) {
+namespace {
+
+// The names of the entries of one type below a key.
+int EnumEntries(long hive, const char* key, long type, std::vector<std::string>* names) {
   std::string k;
   Place pl;
   if (names == nullptr || !NormalKey(key, &k)) return VZKREG_ERROR;
@@ -290,7 +293,7 @@ int VZKREG_EnumKeys(long hive, const char* key, std::vector<std::string>* names)
     // The list grows until it is not cut.
     for (long size = 4096;; size *= 4) {
       std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-      const long n = TSL_CfgBldNameList(h.get(), pl.key.c_str(), T_KEY, size, buf.data());
+      const long n = TSL_CfgBldNameList(h.get(), pl.key.c_str(), type, size, buf.data());
       if (n < 0) return VZKREG_ERROR;
       if (n > size) continue;
       for (long at = 0; at < n && buf[static_cast<size_t>(at)] != '\0';) {
@@ -304,6 +307,16 @@ int VZKREG_EnumKeys(long hive, const char* key, std::vector<std::string>* names)
     names->clear();
     return VZKREG_ERROR;
   }
+}
+
+}  // namespace
+
+int VZKREG_EnumKeys(long hive, const char* key, std::vector<std::string>* names) {
+  return EnumEntries(hive, key, T_KEY, names);
+}
+
+int VZKREG_EnumValues(long hive, const char* key, std::vector<std::string>* names) {
+  return EnumEntries(hive, key, T_BLOB, names);
 }
 
 int VZKREG_SetValue(long hive, const char* key, const char* name, long type, const void* data, long size) {

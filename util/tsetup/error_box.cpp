@@ -20,6 +20,12 @@ void ConfigErrorBox(int number, const char* path) {
     case 4:
       text = "Error " + n + ":Unable to open Config File " + file + "!";
       break;
+    case 6:
+      text = "Error 6:Unable to open Config File\n\n" + file + "\nin write mode!";
+      break;
+    case 7:
+      text = "Error 7:Unable to save MAPI information!";
+      break;
     default:
       text = "Error " + n + ":Unable to open Config File\n\n" + file + "\nin exclusive mode!";
       break;

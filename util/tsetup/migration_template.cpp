@@ -12,7 +12,6 @@ namespace {
 
 // A report list: rows of columns under a header, one row chosen at a time.
 void RegisterListView() {
-  if (vzk::ui::IsControlClassRegistered(kListViewClass)) return;
   vzk::ui::RegisterControlClass(kListViewClass, [](QWidget* parent, const vzk::ui::ControlDef&) -> QWidget* {
     auto* t = new QTreeWidget(parent);
     t->setRootIsDecorated(false);

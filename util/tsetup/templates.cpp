@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "mail_pages.h"
 #include "module.h"
 
 namespace tsetup {
@@ -18,6 +19,11 @@ const std::map<std::string, vzk::ui::DialogDef, NoCase>& Table() {
   static const std::map<std::string, vzk::ui::DialogDef, NoCase> table = {
       {kServerSetupTemplate, ServerSetupTemplate()},
       {kMigrationTemplate, MigrationTemplate()},
+      {kMailFailTemplate, MailFailTemplate()},
+      {kMailIntroNtTemplate, MailIntroNtTemplate()},
+      {kMailIntroW95Template, MailIntroW95Template()},
+      {kMailProfileTemplate, MailProfileTemplate()},
+      {kMailAdminTemplate, MailAdminTemplate()},
   };
   return table;
 }
@@ -27,6 +33,7 @@ const std::map<std::string, vzk::ui::DialogDef, NoCase>& Table() {
 const vzk::ui::DialogDef* FindTemplate(const void* module, const std::string& name) {
   if (module == nullptr || module != ModuleHandle()) return nullptr;
   const auto& t = Table();
+  GuardUiLayer();
   const auto it = t.find(name);
   return it == t.end() ? nullptr : &it->second;
 }

@@ -186,6 +186,68 @@ TSETUP_API int32_t T_PutAnalyzerRulesUnderEntity(void* owner, const char* label,
 TSETUP_API int32_t T_CopyUserDefinedAnalyzerRules(void* owner, const char* label, const char* source,
                                                   const char* target, const char* entityType);
 
+/* ---- Mail set-up. The settings record below Alerter/ActionInfo/Email of the server's
+ * database, which the alerter reads: whether mail is enabled, the account that sends it with
+ * its password, and the mail profile of that account with its password (the passwords
+ * scrambled; their privacy is the database's permissions). Texts of the pages are up to 127
+ * characters in buffers of TSETUP_MAIL_SIZE bytes. The pages follow the conventions above;
+ * load 0 takes the values from the arguments, otherwise from cfg. --------------------------- */
+
+#define TSETUP_MAIL_SIZE 128
+
+/* 24: *installed = 1: the mail interface (the mail layer, part of the system) is there.
+ * 0; -1 for NULL. */
+TSETUP_API int32_t T_CfgWindowsMessagingInstalled(int32_t* installed);
+
+/* 25: shows the warning page only when the mail interface is missing (never here); its
+ * Next sets *installed and *enabled to 0. The page result (0 when nothing was shown). */
+TSETUP_API int32_t T_WindowsMessagingInstalled(void* owner, const char* cfg, int32_t* installed, int32_t* enabled);
+
+/* 26: the dialog procedure of the warning page. */
+TSETUP_API intptr_t MailFailDlgProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+/* 27: the stored enabled flag into *enabled, 1 when cfg has no readable mail settings. 0;
+ * -1 (with *enabled 0) when cfg cannot be opened. */
+TSETUP_API int32_t T_CfgMailEnabled(const char* cfg, int32_t* enabled);
+
+/* 28: the introduction page, opening on "No"; for result 0 *enabled is 1 ("Yes") or 0. */
+TSETUP_API int32_t T_MailIntro(void* owner, const char* cfg, int32_t* enabled, int32_t load);
+
+/* 29: the dialog procedure of the introduction page. */
+TSETUP_API intptr_t MailIntroDlgProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+/* 30: the stored profile name and password (two empty texts without mail settings or when
+ * cfg cannot be opened). 0; -1 for a missing argument. */
+TSETUP_API int32_t T_CfgMailProfile(const char* cfg, char* profile, char* password);
+
+/* 31: the profile page: a profile of the administrator's hive (the account of the
+ * administrator page) and its password, which must exist for that account. */
+TSETUP_API int32_t T_MailProfile(void* owner, const char* cfg, char* profile, char* password, int32_t load);
+
+/* 32: the dialog procedure of the profile page. */
+TSETUP_API intptr_t MailProfileDlgProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+/* 33: the stored account and its password, as 30. */
+TSETUP_API int32_t T_CfgMailAdmin(const char* cfg, char* user, char* password);
+
+/* 34: the administrator page: an existing account that is an administrator (uid 0 or a
+ * member of an administrators' group) and its password. */
+TSETUP_API int32_t T_MailAdmin(void* owner, const char* cfg, char* user, char* password, int32_t load);
+
+/* 35: the dialog procedure of the administrator page. */
+TSETUP_API intptr_t MailAdminDlgProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+/* 36: writes the settings record. Refused when run as uid 0: the administrator's own account
+ * runs the mail set-up. 0; -1 with error box 6 (cfg cannot be opened for writing) or 7. */
+TSETUP_API int32_t T_SaveMapiInfo(const char* cfg, const int32_t* enabled, const char* profile,
+                                  const char* profilePassword, const char* user, const char* userPassword);
+
+/* 37: binds the account functions the pages use. 0 or -1. */
+TSETUP_API int32_t T_MapiInit(void);
+
+/* 38: releases them. 0 or -1. */
+TSETUP_API int32_t T_MapiShutdown(void);
+
 /* 39: copies the saved settings of monitor windows between console databases: for every
  * Windows/<type>/<window>/Versions/<version> that the target still defines (its Name) and
  * whose SavedSettings/SaveSettings is not 0, the subtree SavedSettings/MapToSavedSettings.

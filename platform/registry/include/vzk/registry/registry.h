@@ -56,6 +56,8 @@ int VZKREG_DeleteKey(long hive, const char* key);
 // The names of the key's direct subkeys, in the store's order (values are not listed).
 // 0, -2 or -1.
 int VZKREG_EnumKeys(long hive, const char* key, std::vector<std::string>* names);
+// The names of the key's values, in the store's order. 0, -2 or -1.
+int VZKREG_EnumValues(long hive, const char* key, std::vector<std::string>* names);
 
 // Stores a value (creating the key); size is the data's byte count (for SZ, the text's
 // length with its NUL). 0 or -1.
