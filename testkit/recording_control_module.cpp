@@ -67,7 +67,7 @@ class RecordingControl : public ControlBase {
     lines_.push_back(std::string(row->name) + "(" + Describe(row->member, args) + ")");
     if (result != nullptr) {
       if (row->member == CtlMember::GetCtlStruct)
-        *result = Variant::String(std::string(tarnctl::CtlIdentityOf(kind_).settingsKey) + "=" + ctlName_ + ";");
+        *result = Variant::String(std::string(tarnctl::CtlIdentityOf(kind_).settingsKey) + "=" + ctlName_);
       else if (row->member == CtlMember::PrintCtlPageCount)
         *result = Variant::Int32(3);
       else
