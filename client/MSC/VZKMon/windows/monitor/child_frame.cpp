@@ -340,7 +340,7 @@ QRect CChildFrame::GetNormalRect() const {
   QMdiSubWindow* sub = SubWindow();
   if (small_) return normalRect_;
   if (sub == nullptr) return {};
-  if (sub->isMaximized() || sub->isMinimized()) return sub->normalGeometry();
+  if (sub->isMaximized() || sub->isMinimized()) return restoredRect_;
   return sub->geometry();
 }
 
@@ -378,15 +378,18 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::WindowStateChange) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(e);
     const bool wasIconicOrZoomed = change->oldState() & (Qt::WindowMinimized | Qt::WindowMaximized);
-    // Minimizing or maximizing marks a restore pending; so does the Restore command.
-    if (sub->isMinimized() || sub->isMaximized() || wasIconicOrZoomed) restorePending_ = true;
+    // The Restore command marks a restore pending (minimizing and maximizing mark it with
+    // their size change).
+    if (!sub->isMinimized() && !sub->isMaximized() && wasIconicOrZoomed) restorePending_ = true;
     if (sub->isMinimized()) RefreshDrawnIcon();
-  } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize) {
+  } else if (e->type() == QEvent::Resize) {
     const QRect now = sub->geometry();
+    if (now == lastRect_) return vzk::ui::ChildFrame::eventFilter(watched, e);
     const bool zoomed = sub->isMinimized() || sub->isMaximized();
     if (zoomed || (lastRect_.isValid() && now.topLeft() != lastRect_.topLeft())) restorePending_ = true;
     else if (!lastZoomed_) restorePending_ = false;  // a plain restore keeps the flag
     lastZoomed_ = zoomed;
+    if (!zoomed) restoredRect_ = now;
     lastRect_ = now;
   }
   return vzk::ui::ChildFrame::eventFilter(watched, e);

@@ -82,7 +82,8 @@ class CChildFrame : public vzk::ui::ChildFrame {
   QIcon windowIcon_, drawnIcon_;
   bool restorePending_ = false;
   QRect lastRect_;
-  bool lastZoomed_ = false;  // minimized or maximized at the last size change
+  bool lastZoomed_ = false;
+  QRect restoredRect_;  // the subwindow's rectangle when last neither minimized nor maximized  // minimized or maximized at the last size change
   int32_t showStateAtStart_ = 0;
   QRect normalRect_, smallRect_;
   std::string ctlStruct_;
