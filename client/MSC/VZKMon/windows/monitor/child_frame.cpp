@@ -104,6 +104,11 @@ void CChildFrame::OnCreateFrame() {
   CTarnMonitorHost* host = MonitorHost();
   const bool restoring = host != nullptr && host->IsRestoringWorkspace();
   if (restoring && sub != nullptr) sub->move(sub->pos() - QPoint(12000, 12000));
+  // The window's icon before the subwindow first shows: its title bar draws it from then on.
+  if (CTarnQXMonDoc* doc = GetMonitorDoc(); doc != nullptr && !doc->GetIcon().isNull() && sub != nullptr) {
+    setWindowIcon(doc->GetIcon());
+    sub->setWindowIcon(doc->GetIcon());
+  }
   SetStatusPanes({{kPaneSynchInterval, 100, true}});
   AddToolBar(kBarActivities, "Activities", {kCmdSaveSettings, 0, kCmdWindowInterval, kCmdCollectNow, kCmdResume, kCmdPause});
   ShowControlBar(kBarActivities, false);
