@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <strings.h>
 
+#include "parm_text.h"
 #include "tsl/times.h"
 #include "vzk/ui/message.h"
 #include "vzk/ui/notifier.h"
@@ -29,10 +30,7 @@ using namespace vzkmon;
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using vzkmon_parm::Upper;
 
 // The per-window interval: a number, its unit and "Synch Interval".
 bool AskInterval(QWidget* owner, int32_t* value, std::string* unit, bool* synched) {

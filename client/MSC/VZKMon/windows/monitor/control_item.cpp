@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "parm_text.h"
 #include "tsl/parms.h"
 #include "vzk/ole/registration.h"
 #include "vzk/ui/notifier.h"
@@ -14,16 +15,7 @@
 using tarnctl::CtlMember;
 using vzk::ole::Variant;
 
-namespace {
-
-struct ParmList {
-  TPARMLIST* p;
-  ~ParmList() {
-    if (p != nullptr) TSL_ParmFree(p);
-  }
-};
-
-}  // namespace
+using vzkmon_parm::ParmList;
 
 CControlItem::CControlItem(CTarnQXMonDoc* doc) : doc_(doc) {}
 
@@ -156,12 +148,9 @@ void CControlItem::OnCreateWndEvent() {
   const std::string parms = !eventArgs_.empty() && eventArgs_[0].AsString() != nullptr ? *eventArgs_[0].AsString() : "";
   ParmList list{TSL_ParmAlloc(parms.c_str())};
   if (list.p == nullptr) return fail("Allocation");
-  const long size = TSL_ParmGetVal(list.p, "CFGWND_ID_WINDOW", 0, nullptr, 0);
-  if (size <= 0) return fail("Get size");
-  std::string window(static_cast<size_t>(size), '\0');
-  const long got = TSL_ParmGetVal(list.p, "CFGWND_ID_WINDOW", 0, window.data(), size);
-  if (got < 0) return fail("Get value");
-  window.resize(window.find('\0') == std::string::npos ? window.size() : window.find('\0'));
+  if (TSL_ParmGetVal(list.p, "CFGWND_ID_WINDOW", 0, nullptr, 0) <= 0) return fail("Get size");
+  std::string window;
+  if (vzkmon_parm::ReadKey(list.p, "CFGWND_ID_WINDOW", &window) < 0) return fail("Get value");
   CTarnMonitorHost* host = MonitorHost();
   if (host == nullptr || doc_ == nullptr) return;
   host->SetPendingWindowName(window);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "parm_text.h"
 #include "tsl/parms.h"
 #include "vzkmon/child_frame.h"
 #include "vzkmon/monitor_host.h"
@@ -15,38 +16,15 @@ VZK_IMPLEMENT_DYNCREATE(CTarnQXMonDoc, Document)
 
 namespace {
 
-struct ParmList {
-  TPARMLIST* p;
-  ~ParmList() {
-    if (p != nullptr) TSL_ParmFree(p);
-  }
-};
-
-// The first value of a key: 1 read, 0 absent, -1 unreadable.
-int ReadKey(const TPARMLIST* list, const char* name, std::string* out) {
-  if (TSL_ParmFindParmIdx(list, name) < 0) return 0;
-  const long size = TSL_ParmGetVal(list, name, 0, nullptr, 0);
-  if (size <= 0) {  // present without a value
-    out->clear();
-    return 1;
-  }
-  std::string v(static_cast<size_t>(size), '\0');
-  if (TSL_ParmGetVal(list, name, 0, v.data(), size) < 0) return -1;
-  v.resize(std::min(v.find('\0'), v.size()));
-  *out = v;
-  return 1;
-}
+using vzkmon_parm::ParmList;
+using vzkmon_parm::ReadKey;
+using vzkmon_parm::Upper;
 
 std::string Trim(const std::string& s, bool right) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (right && e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 void WriteRect(vzk::ui::Archive& ar, const QRect& r) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <strings.h>
 
+#include "parm_text.h"
 #include "tarnctl/ctl_ids.h"
 #include "tsl/parms.h"
 #include "vzk/ole/registration.h"
@@ -21,17 +22,8 @@ VZK_IMPLEMENT_DYNCREATE(CTarnQXMonView, View)
 
 namespace {
 
-struct ParmList {
-  TPARMLIST* p;
-  ~ParmList() {
-    if (p != nullptr) TSL_ParmFree(p);
-  }
-};
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using vzkmon_parm::ParmList;
+using vzkmon_parm::Upper;
 
 constexpr uint32_t kCmdControlHelp = 57669;      // F1
 constexpr uint32_t kCmdPropertiesVerb = 57872;  // the object-verb item of the Edit menu
@@ -98,14 +90,10 @@ void CTarnQXMonView::OnInitialUpdate() {
     }
     ParmList list{TSL_ParmAlloc(parms_.c_str())};
     if (list.p == nullptr) return;
-    if (TSL_ParmFindParmIdx(list.p, "CFGWND_NAME") >= 0) {
-      const long size = TSL_ParmGetVal(list.p, "CFGWND_NAME", 0, nullptr, 0);
-      if (size <= 0) return;
-      std::string name(static_cast<size_t>(size), '\0');
-      if (TSL_ParmGetVal(list.p, "CFGWND_NAME", 0, name.data(), size) < 0) return;
-      name.resize(std::min(name.find('\0'), name.size()));
-      title = name;
-    }
+    std::string name;
+    const int r = vzkmon_parm::ReadKey(list.p, "CFGWND_NAME", &name);
+    if (r < 0 || (r > 0 && TSL_ParmGetVal(list.p, "CFGWND_NAME", 0, nullptr, 0) <= 0)) return;
+    if (r > 0) title = name;
   }
   doc->SetTitle(title);
   title_ = title + " <" + entity_.GetServer() + "." + entity_.GetName() + ">";

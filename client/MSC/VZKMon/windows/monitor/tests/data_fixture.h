@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testkit/collection_tree.h"
+#include "monitor_template.h"
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
@@ -38,7 +39,7 @@ inline std::vector<std::string> FileLines(const std::string& path) {
   return out;
 }
 
-class DataTree : public ::testing::Test {
+class MonitorData : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
@@ -48,9 +49,7 @@ class DataTree : public ::testing::Test {
     SetMonitorHost(&host);
     host.mainFrame = &main;
     app.SetMainFrame(&main);
-    app.AddDocTemplate(std::make_unique<vzk::ui::DocTemplate>(
-        2, "\nMonitor\nMonitor\nMonitor Files (*.qxm)\n.qxm\nVzkMon.Document\nMonitor Document",
-        CTarnQXMonDoc::ThisClass(), CChildFrame::ThisClass(), CTarnQXMonView::ThisClass()));
+    monitor_test::AddMonitorTemplate(app);
     auto icon = std::make_unique<CTarnCIcon>();
     icon->SetName("DEFAULT.ICO");
     QPixmap p(32, 32);

@@ -6,7 +6,7 @@
 
 namespace {
 
-using monitor_data::DataTree;
+using monitor_data::MonitorData;
 
 const std::vector<std::string> kDefs = {",Name,STRING,Processes @ROW@",
                                         "Toolbars/ActivitiesToolbar,Type,STRING,STANDARD",
@@ -20,7 +20,7 @@ std::vector<std::string> CommandsFor(const std::vector<std::string>& lines, cons
   return out;
 }
 
-TEST_F(DataTree, RowsReachTheWindowRoundByRound) {
+TEST_F(MonitorData, RowsReachTheWindowRoundByRound) {
   t.Script("PS", "columns NAME:STRING:16\nround\nr1\nround\nr2\nround\nr3\n");
   Start();
   std::vector<std::string> defs = kDefs;
@@ -56,7 +56,7 @@ TEST_F(DataTree, RowsReachTheWindowRoundByRound) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(DataTree, AWindowClosedWhileItsDataArrives) {
+TEST_F(MonitorData, AWindowClosedWhileItsDataArrives) {
   t.Script("PS", "columns NAME:STRING:16\nround\nr1\nround\nr2\nround\nr3\nround\nr4\n");
   Start();
   Definitions(kDefs);

@@ -14,7 +14,7 @@
 namespace {
 
 using monitor_test::Console;
-using monitor_test::MonitorTest;
+using monitor_test::MonitorWindow;
 using namespace vzkmon;
 
 std::vector<std::string> MenuTexts(QMenu* m) {
@@ -26,7 +26,7 @@ std::vector<std::string> MenuTexts(QMenu* m) {
 
 bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
-class FrameTest : public MonitorTest {
+class MonitorFrame : public MonitorWindow {
  protected:
   CChildFrame* OpenFrame(const std::vector<std::string>& extra, const std::string& parms = {}) {
     std::vector<std::string> lines = {",Name,STRING,W", "Controls/E1,Type,STRING,EDIT", "Controls/G1,Type,STRING,GRID"};
@@ -44,7 +44,7 @@ class FrameTest : public MonitorTest {
   CTarnQXMonDoc* doc_ = nullptr;
 };
 
-TEST_F(FrameTest, ToolbarTypesAndTheirCommands) {
+TEST_F(MonitorFrame, ToolbarTypesAndTheirCommands) {
   struct Case {
     const char* what;
     std::vector<std::string> extra;
@@ -86,7 +86,7 @@ TEST_F(FrameTest, ToolbarTypesAndTheirCommands) {
   }
 }
 
-TEST_F(FrameTest, TwoMinutesBecomeTheWindowsIntervalAndItsInstruction) {
+TEST_F(MonitorFrame, TwoMinutesBecomeTheWindowsIntervalAndItsInstruction) {
   CChildFrame* f = OpenFrame({"Toolbars/ActivitiesToolbar,Type,STRING,STANDARD"});
   ASSERT_NE(f, nullptr);
   ASSERT_FALSE(f->GetStatusbarVisible());
@@ -155,7 +155,7 @@ TEST_F(FrameTest, TwoMinutesBecomeTheWindowsIntervalAndItsInstruction) {
   EXPECT_EQ(doc_->GetListCtlStruct(true), "CFGCTL_EDIT_STRUCT=E1;CFGCTL_GRID_STRUCT=G1");
 }
 
-TEST_F(FrameTest, TheWindowsSizeFromItsDefinition) {
+TEST_F(MonitorFrame, TheWindowsSizeFromItsDefinition) {
   CChildFrame* f = OpenFrame({",WindowWidth,LONG,400", ",WindowHeight,LONG,-1"});
   ASSERT_NE(f, nullptr);
   // The -1 side keeps the size a new child frame gets: three quarters of the MDI area.
@@ -169,7 +169,7 @@ TEST_F(FrameTest, TheWindowsSizeFromItsDefinition) {
   EXPECT_EQ(f->GetNormalRect().width(), 400);
 }
 
-TEST_F(FrameTest, SmallWindowItemFollowsMaximize) {
+TEST_F(MonitorFrame, SmallWindowItemFollowsMaximize) {
   CChildFrame* f = OpenFrame({",SmallModeAvailable,LONG,1"});
   ASSERT_NE(f, nullptr);
   const auto menu = MenuTexts(f->SystemMenu());
@@ -183,7 +183,7 @@ TEST_F(FrameTest, SmallWindowItemFollowsMaximize) {
   EXPECT_FALSE(Has(MenuTexts(f->SystemMenu()), "Small &Window"));
 }
 
-TEST_F(FrameTest, AWindowWithoutAnIconShowsItsFirstControl) {
+TEST_F(MonitorFrame, AWindowWithoutAnIconShowsItsFirstControl) {
   console().SetIcon("DEFAULT.ICO", QIcon());
   CChildFrame* f = OpenFrame({});
   ASSERT_NE(f, nullptr);
@@ -207,7 +207,7 @@ TEST_F(FrameTest, AWindowWithoutAnIconShowsItsFirstControl) {
   EXPECT_FALSE(f->SubWindow()->windowIcon().isNull());
 }
 
-TEST_F(FrameTest, AWindowWithAnIconKeepsIt) {
+TEST_F(MonitorFrame, AWindowWithAnIconKeepsIt) {
   CChildFrame* f = OpenFrame({});
   ASSERT_NE(f, nullptr);
   const QImage shown = f->SubWindow()->windowIcon().pixmap(32, 32).toImage();
@@ -220,7 +220,7 @@ TEST_F(FrameTest, AWindowWithAnIconKeepsIt) {
 
 namespace {
 
-TEST_F(FrameTest, AWholeWindowControlIsToldOfSizeChangesOnlyAfterARestoreOrMove) {
+TEST_F(MonitorFrame, AWholeWindowControlIsToldOfSizeChangesOnlyAfterARestoreOrMove) {
   all_.clear();
   Defs({",Name,STRING,W", "Controls/E1,Type,STRING,EDIT"});
   doc_ = console().Open("W1");

@@ -11,14 +11,14 @@
 namespace {
 
 using monitor_test::Console;
-using monitor_test::MonitorTest;
+using monitor_test::MonitorWindow;
 
 
 // Three controls: a grid, a tree and a graph.
 const std::vector<std::string> kThree = {",Name,STRING,Sessions", "Controls/G1,Type,STRING,GRID",
                                          "Controls/T1,Type,STRING,tree", "Controls/P1,Type,STRING,GRAPH"};
 
-TEST_F(MonitorTest, TheStartSequenceAsTheControlsSeeIt) {
+TEST_F(MonitorWindow, TheStartSequenceAsTheControlsSeeIt) {
   Defs(kThree);
   console().host.logFile = "/tmp/mon.log";
   console().host.logEnabled = 1;
@@ -53,7 +53,7 @@ TEST_F(MonitorTest, TheStartSequenceAsTheControlsSeeIt) {
   EXPECT_EQ(Console::View(d)->GetSelection(), d->Items().back().get());
 }
 
-TEST_F(MonitorTest, AnIntervalOtherThanSynchronisedIsHandedOver) {
+TEST_F(MonitorWindow, AnIntervalOtherThanSynchronisedIsHandedOver) {
   for (const char* interval : {"0", "45"}) {
     all_.clear();
     Defs({",Name,STRING,W", std::string(",Interval,LONG,") + interval, "Controls/E1,Type,STRING,EDIT"});
@@ -94,7 +94,7 @@ std::string WriteQxm(const std::string& path, const std::string& cfg, const std:
   return path;
 }
 
-TEST_F(MonitorTest, SettingsStringsArePairedByPlaceAndKind) {
+TEST_F(MonitorWindow, SettingsStringsArePairedByPlaceAndKind) {
   const std::string cfg = Defs(kThree);
   // The second entry is a graph's: the tree gets none, and the graph none either (no third).
   const std::string file = WriteQxm(Path("three.qxm"), cfg, "W1", "CFGCTL_GRID_STRUCT=gs;cfgctl_graph_struct=ps");
@@ -109,7 +109,7 @@ TEST_F(MonitorTest, SettingsStringsArePairedByPlaceAndKind) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(MonitorTest, TheStoredFormOpensAsAMonitorWindow) {
+TEST_F(MonitorWindow, TheStoredFormOpensAsAMonitorWindow) {
   Defs(kThree);
   CTarnQXMonDoc* first = console().Open("W1", "ROW=7;");
   ASSERT_TRUE(Console::Started(first));
@@ -135,7 +135,7 @@ TEST_F(MonitorTest, TheStoredFormOpensAsAMonitorWindow) {
   EXPECT_EQ(console().app.Documents().size(), docs);
 }
 
-TEST_F(MonitorTest, TheTitleTakesTheRowAndTheWindowName) {
+TEST_F(MonitorWindow, TheTitleTakesTheRowAndTheWindowName) {
   struct Case {
     const char* name;
     const char* parms;
@@ -159,7 +159,7 @@ TEST_F(MonitorTest, TheTitleTakesTheRowAndTheWindowName) {
   }
 }
 
-TEST_F(MonitorTest, RunTimeParametersOfTheDocument) {
+TEST_F(MonitorWindow, RunTimeParametersOfTheDocument) {
   struct Case {
     const char* parms;
     bool opens;
@@ -192,7 +192,7 @@ TEST_F(MonitorTest, RunTimeParametersOfTheDocument) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(MonitorTest, AnEntityBelowEveryStoredVersionGetsNoWindowAndNoMessage) {
+TEST_F(MonitorWindow, AnEntityBelowEveryStoredVersionGetsNoWindowAndNoMessage) {
   Defs({",Name,STRING,W", "Controls/E1,Type,STRING,EDIT"});
   EXPECT_EQ(console().Open("W1", "", defs_test::Entity("0.9")), nullptr);
   EXPECT_EQ(console().Open("NOSUCH"), nullptr);
@@ -204,7 +204,7 @@ TEST_F(MonitorTest, AnEntityBelowEveryStoredVersionGetsNoWindowAndNoMessage) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(MonitorTest, AnUnregisteredClassStopsTheCreation) {
+TEST_F(MonitorWindow, AnUnregisteredClassStopsTheCreation) {
   Defs({",Name,STRING,W", "Controls/G1,Type,STRING,GRID", "Controls/P1,Type,STRING,GRAPH", "Controls/E1,Type,STRING,EDIT"});
   std::string error;
   ASSERT_TRUE(vzk::ole::RemoveClassRecord(tarnctl::CtlIdentityOf(tarnctl::CtlKind::kGraph).classId, &error)) << error;
@@ -226,7 +226,7 @@ TEST_F(MonitorTest, AnUnregisteredClassStopsTheCreation) {
   EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
-TEST_F(MonitorTest, HostCallsOfAnUnknownKindInvokeNothing) {
+TEST_F(MonitorWindow, HostCallsOfAnUnknownKindInvokeNothing) {
   Defs({",Name,STRING,W", "Controls/T1,Type,STRING,TREE"});
   CTarnQXMonDoc* d = console().Open("W1");
   ASSERT_TRUE(Console::Started(d));
@@ -248,7 +248,7 @@ TEST_F(MonitorTest, HostCallsOfAnUnknownKindInvokeNothing) {
   EXPECT_EQ(Record(d, 0)[before], "PrintCtlPageCount(0,0.500000,0.250000)");
 }
 
-TEST_F(MonitorTest, AmbientPropertiesByNameAndByNumber) {
+TEST_F(MonitorWindow, AmbientPropertiesByNameAndByNumber) {
   Defs({",Name,STRING,W", "Controls/E1,Type,STRING,EDIT"});
   CTarnQXMonDoc* d = console().Open("W1");
   ASSERT_TRUE(Console::Started(d));
@@ -280,7 +280,7 @@ TEST_F(MonitorTest, AmbientPropertiesByNameAndByNumber) {
   EXPECT_EQ(site.GetAmbient(vzk::ole::kAmbientFont, &viaControl), vzk::ole::kOleOk);
 }
 
-TEST_F(MonitorTest, FontsFromTheConsolesDefaultFont) {
+TEST_F(MonitorWindow, FontsFromTheConsolesDefaultFont) {
   const std::string cfg = Cfg(
       "Options/Font,FaceName,STRING,Courier New\nOptions/Font,PointSize,LONG,11\nOptions/Font,Weight,LONG,300\n"
       "Options/Font,Italic,LONG,1\nOptions/Font,Height,LONG,-15\nOptions/Font,Underline,LONG,0\n"
@@ -298,7 +298,7 @@ TEST_F(MonitorTest, FontsFromTheConsolesDefaultFont) {
   EXPECT_TRUE(doc.Ambients().Font(5)->Italic());
 }
 
-TEST_F(MonitorTest, CreateWndEventOpensTheNamedWindowForTheSameEntity) {
+TEST_F(MonitorWindow, CreateWndEventOpensTheNamedWindowForTheSameEntity) {
   Defs({",Name,STRING,W1", "Controls/E1,Type,STRING,EDIT"});
   Defs({",Name,STRING,CPU", "Controls/E1,Type,STRING,EDIT"}, "CPU");
   CTarnQXMonDoc* d = console().Open("W1");
@@ -328,7 +328,7 @@ TEST_F(MonitorTest, CreateWndEventOpensTheNamedWindowForTheSameEntity) {
   EXPECT_EQ(console().app.Documents().size(), 3u);
 }
 
-TEST_F(MonitorTest, LayoutFollowsTheViewAndMaximizedControls) {
+TEST_F(MonitorWindow, LayoutFollowsTheViewAndMaximizedControls) {
   Defs({",Name,STRING,W", "Controls/A,Type,STRING,GRID", "Controls/A/Location,Left,STRING,CLIENT_LEFT",
         "Controls/A/Location,Top,STRING,CLIENT_TOP", "Controls/A/Location,Right,STRING,CLIENT_RIGHT*.50",
         "Controls/A/Location,Bottom,STRING,CLIENT_BOTTOM", "Controls/B,Type,STRING,EDIT",
@@ -375,7 +375,7 @@ TEST_F(MonitorTest, LayoutFollowsTheViewAndMaximizedControls) {
 
 }
 
-TEST_F(MonitorTest, ClosingShutsTheControlsDownAndNothingReachesThemAfter) {
+TEST_F(MonitorWindow, ClosingShutsTheControlsDownAndNothingReachesThemAfter) {
   Defs({",Name,STRING,W", "Controls/G1,Type,STRING,GRID", "Controls/E1,Type,STRING,EDIT"});
   CTarnQXMonDoc* d = console().Open("W1");
   ASSERT_TRUE(Console::Started(d));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "defs_fixture.h"
+#include "monitor_template.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ole/registration.h"
 #include "vzk/ui/document.h"
@@ -39,9 +40,7 @@ class Console {
     SetMonitorHost(&host);
     host.mainFrame = &main;
     app.SetMainFrame(&main);
-    app.AddDocTemplate(std::make_unique<vzk::ui::DocTemplate>(
-        2, "\nMonitor\nMonitor\nMonitor Files (*.qxm)\n.qxm\nVzkMon.Document\nMonitor Document",
-        CTarnQXMonDoc::ThisClass(), CChildFrame::ThisClass(), CTarnQXMonView::ThisClass()));
+    monitor_test::AddMonitorTemplate(app);
     main.resize(1000, 800);
     main.show();
     SetIcon("DEFAULT.ICO", Solid(Qt::darkGreen));
@@ -85,7 +84,7 @@ class Console {
 };
 
 // The recording module in a store of this test; window definitions in a folder of its own.
-class MonitorTest : public defs_test::CfgFolder {
+class MonitorWindow : public defs_test::CfgFolder {
  protected:
   void SetUp() override {
     CfgFolder::SetUp();

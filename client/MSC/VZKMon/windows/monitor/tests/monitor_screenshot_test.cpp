@@ -15,9 +15,9 @@
 
 namespace {
 
-using monitor_data::DataTree;
+using monitor_data::MonitorData;
 
-class MonitorScreenshot : public DataTree {};
+class MonitorScreenshot : public MonitorData {};
 
 // Where the title bar of a subwindow draws its icon (the left of its title bar).
 QRect TitleIcon(CChildFrame* f) {
