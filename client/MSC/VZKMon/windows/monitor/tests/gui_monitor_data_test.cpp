@@ -67,11 +67,11 @@ TEST_F(MonitorData, AWindowClosedWhileItsDataArrives) {
   ASSERT_TRUE(d->FirstFrame()->RouteCommand(vzkmon::kCmdCollectNow));
   d->OnCloseDocument();
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.Documents().empty(); }, 5000));
-  // The agent is told the object is no longer wanted.
+  // The control's Shutdown closed its data object: the agent is told it is no longer wanted.
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (const std::string& l : Record(".attach"))
-      if (l.rfind("detach", 0) == 0 || l.find("release") != std::string::npos) return true;
-    return CommandsFor(Record(".attachcmds"), "SRV1.DB1.PS").size() >= 2;
+    for (const std::string& c : CommandsFor(Record(".attachcmds"), "SRV1.DB1.PS"))
+      if (c == "release" || c.rfind("detach", 0) == 0) return true;
+    return false;
   }, 30000));
   QTest::qWait(200);  // let the pump hand out whatever was still on its way
   // Another window on the same object works from its first round.

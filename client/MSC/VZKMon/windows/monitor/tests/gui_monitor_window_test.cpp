@@ -51,6 +51,16 @@ TEST_F(MonitorWindow, TheStartSequenceAsTheControlsSeeIt) {
     EXPECT_EQ(item->GetItemPosition(), Console::View(d)->rect());
   }
   EXPECT_EQ(Console::View(d)->GetSelection(), d->Items().back().get());
+  // Long after the start sequence, the addresses the controls keep still hold the values,
+  // the version, control name and log file among them.
+  QTest::qWait(20);
+  for (size_t i = 0; i < 3; ++i) {
+    vzk::ole::Variant r;
+    vzk::ole::CallMethod(*d->Items()[i]->GetControl(), 902, {}, &r);
+    ASSERT_NE(r.AsString(), nullptr);
+    const std::string id = i == 0 ? "G1" : i == 1 ? "T1" : "P1";
+    EXPECT_EQ(*r.AsString(), d->GetCfgFile() + "|" + entity + "|W1|1.0|" + id + "|/tmp/mon.log");
+  }
 }
 
 TEST_F(MonitorWindow, AnIntervalOtherThanSynchronisedIsHandedOver) {
