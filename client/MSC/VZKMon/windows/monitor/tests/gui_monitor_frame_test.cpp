@@ -246,3 +246,66 @@ TEST_F(MonitorFrame, AWholeWindowControlIsToldOfSizeChangesOnlyAfterARestoreOrMo
 }
 
 }  // namespace
+
+namespace {
+
+// A console reopening one window of a workspace.
+class RestoringHost : public CTarnBasicMonitorHost {
+ public:
+  bool IsRestoringWorkspace() const override { return true; }
+  std::string GetRestoreConfigFile() const override { return configFile; }
+  std::string GetRestoreWindowName() const override { return "W1"; }
+  int32_t GetRestoreHeight() const override { return 250; }
+  int32_t GetRestoreWidth() const override { return 450; }
+  int32_t GetRestoreInterval() const override { return 77; }
+  std::string GetRestoreToolbarType() const override { return "STANDARD"; }
+  int32_t GetRestoreToolbarVisible() const override { return 1; }
+  int32_t GetRestoreStatusBarVisible() const override { return 0; }
+  std::string GetRestoreWindowParms() const override { return "ROW=5;CFGWND_SS_KEY=late;"; }
+  std::string GetRestoreRowKey() const override { return "5"; }
+  QRect GetRestoreNormalRect() const override { return QRect(30, 40, 450, 250); }
+  int32_t GetRestoreWindowState() const override { return 0; }
+  std::string GetRestoreControlSettings() const override { return "CFGCTL_EDIT_STRUCT=e;CFGCTL_GRID_STRUCT=g"; }
+  CTarnCEntity GetRestoreEntity() const override { return defs_test::Entity(); }
+  void SetRestoreActiveWindow(vzk::ui::ChildFrame* f) override { active = f; }
+  vzk::ui::ChildFrame* active = nullptr;
+};
+
+TEST_F(MonitorFrame, AWindowReopenedFromAWorkspaceTakesItsRecord) {
+  all_.clear();
+  Defs({",Name,STRING,Sessions @ROW@", ",SaveWithWorkspace,LONG,0", ",Interval,LONG,15", "Controls/E1,Type,STRING,EDIT",
+        "Controls/G1,Type,STRING,GRID"});
+  RestoringHost restoring;
+  restoring.mainFrame = &console().main;
+  restoring.configFile = console().host.configFile;
+  auto icon = std::make_unique<CTarnCIcon>();
+  icon->SetName("DEFAULT.ICO");
+  icon->SetIconHandle(monitor_test::Solid(Qt::blue));
+  restoring.icons->Add(std::move(icon));
+  restoring.restoreBusy = 1;
+  SetMonitorHost(&restoring);
+  CTarnQXMonDoc* d = dynamic_cast<CTarnQXMonDoc*>(console().app.OnFileNew());
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(Console::Started(d));
+  CChildFrame* f = Console::Frame(d);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return restoring.restoreBusy == 0; }, 5000));
+  EXPECT_TRUE(d->IsRestoring());
+  EXPECT_EQ(restoring.active, f);
+  // The recorded interval and settings strings, the definition's save-with-workspace flag,
+  // the key of the parameters, the recorded row.
+  EXPECT_EQ(d->GetInterval(false), 77);
+  EXPECT_FALSE(d->GetSaveWithWorkspace());
+  EXPECT_EQ(d->GetWindowDef()->GetSavedSettingsKey(), "LATE");
+  EXPECT_EQ(Console::View(d)->Title(), "Sessions 5 <HOST1.HOST1>");
+  EXPECT_EQ(Calls(d, 0, "SetCtlStruct"), (std::vector<std::string>{"SetCtlStruct(e)"}));
+  EXPECT_EQ(Calls(d, 1, "SetCtlStruct"), (std::vector<std::string>{"SetCtlStruct(g)"}));
+  EXPECT_EQ(Calls(d, 0, "SetInterval"), (std::vector<std::string>{"SetInterval(77)"}));
+  // Placed where it was, with the bars it had.
+  EXPECT_EQ(f->SubWindow()->geometry(), QRect(30, 40, 450, 250));
+  EXPECT_TRUE(f->GetActivitiesToolbarVisible());
+  EXPECT_FALSE(f->GetStatusbarVisible());
+  EXPECT_EQ(f->StatusText(), "Non-Synched (77 Seconds)");
+  SetMonitorHost(&console().host);
+}
+
+}  // namespace
