@@ -183,7 +183,7 @@ void CTarnQXMonView::OnStartControls() {
     });
   }
   if (QWidget* w = selection_ != nullptr ? selection_->GetInPlaceWindow() : nullptr) {
-    if (hasFocus()) w->setFocus();
+    w->setFocus();
   }
   started_ = true;
 }

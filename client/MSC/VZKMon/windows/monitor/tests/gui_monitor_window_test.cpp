@@ -398,3 +398,39 @@ TEST_F(MonitorWindow, ClosingShutsTheControlsDownAndNothingReachesThemAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MonitorWindow, HelpVerbTextAndNewLogSettingsOfTheSelectedControl) {
+  Defs({",Name,STRING,Sessions", "Controls/G1,Type,STRING,GRID", "Controls/E1,Type,STRING,EDIT",
+        "Controls/E1/Help,File,STRING,edit.hlp", "Controls/E1/Help,ID,STRING,EDIT_TOPIC",
+        "Controls/E1/Title,DisplayTitle,LONG,1", "Controls/E1/Title,Text,STRING,Text"});
+  CTarnQXMonDoc* d = console().Open("W1");
+  ASSERT_TRUE(Console::Started(d));
+  CTarnQXMonView* v = Console::View(d);
+  // The selection is the last control made; F1 opens its topic.
+  ASSERT_TRUE(v->ExecuteCommand(57669));
+  ASSERT_EQ(ui.help.size(), 1u);
+  EXPECT_EQ(ui.help[0].file, "edit.hlp");
+  EXPECT_EQ(ui.help[0].keyword, "EDIT_TOPIC");
+  EXPECT_EQ(v->PropertiesVerbText(), "Sessions <HOST1.HOST1> Text Properties...");
+  // A click selects the grid: it has no help topic and no title.
+  Fire(d, 0, tarnctl::kEventClick);
+  EXPECT_EQ(v->GetSelection(), d->Items()[0].get());
+  ASSERT_TRUE(v->ExecuteCommand(57669));
+  EXPECT_EQ(ui.help.size(), 1u);
+  EXPECT_EQ(v->PropertiesVerbText(), "Sessions <HOST1.HOST1> Properties...");
+  // New log settings reach every control.
+  console().host.logEnabled = 1;
+  console().host.logAppend = 1;
+  console().host.logFile = "/tmp/new.log";
+  v->ApplyLogSettings();
+  for (size_t i = 0; i < 2; ++i) {
+    const auto r = Record(d, i);
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(r.end() - 3, r.end()),
+              (std::vector<std::string>{"SetLogEnabled(1)", "SetLogAppend(1)", "SetLogFile(/tmp/new.log)"}));
+  }
+}
+
+}  // namespace
