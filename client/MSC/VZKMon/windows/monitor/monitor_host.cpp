@@ -1,0 +1,62 @@
+#include "vzkmon/monitor_host.h"
+
+#include <QMdiSubWindow>
+#include <strings.h>
+
+#include "vzk/ui/document.h"
+#include "vzk/ui/frame.h"
+#include "vzkmon/cfg_read.h"
+#include "vzkmon/program_path.h"
+#include "vzkmon/qxmon_doc.h"
+
+namespace {
+CTarnMonitorHost* g_host = nullptr;
+
+bool SameEntity(const CTarnCEntity& a, const CTarnCEntity& b) {
+  return a.GetQor() == b.GetQor() && a.GetAgent() == b.GetAgent() && a.GetServer() == b.GetServer() &&
+         a.GetName() == b.GetName() && a.GetType() == b.GetType() && a.GetVersion() == b.GetVersion();
+}
+}  // namespace
+
+CTarnMonitorHost* MonitorHost() { return g_host; }
+void SetMonitorHost(CTarnMonitorHost* host) { g_host = host; }
+
+CTarnBasicMonitorHost::CTarnBasicMonitorHost() : icons(std::make_unique<CTarnCIconArray>()) {}
+CTarnBasicMonitorHost::~CTarnBasicMonitorHost() {
+  if (g_host == this) g_host = nullptr;
+}
+
+bool CTarnBasicMonitorHost::GetRefreshInterval(int32_t* value, std::string* unit) const {
+  if (value == nullptr || unit == nullptr) return false;
+  *value = refreshInterval;
+  *unit = refreshUnit;
+  return true;
+}
+
+std::string CTarnBasicMonitorHost::GetModuleConfigFile(const std::string& type) const {
+  vzkmon_cfg::OpenCfg cfg(CTarnResolvePath(configFile), 0);
+  if (!cfg.ok()) return configFile;
+  std::string file;
+  if (vzkmon_cfg::ReadText(cfg.get(), "Modules/" + type, "ConfigurationFile", 254, &file) < 0) return configFile;
+  return file;
+}
+
+void CTarnBasicMonitorHost::OpenPendingWindow() {
+  vzk::ui::App* app = vzk::ui::App::Current();
+  if (app == nullptr) return;
+  for (vzk::ui::Document* d : app->Documents()) {
+    auto* doc = dynamic_cast<CTarnQXMonDoc*>(d);
+    if (doc == nullptr || doc->GetWindowName() != pendingWindow ||
+        strcasecmp(doc->GetWindowParms().c_str(), pendingParms.c_str()) != 0 || !SameEntity(doc->GetEntity(), pendingEntity))
+      continue;
+    for (vzk::ui::View* v : doc->Views()) {
+      vzk::ui::ChildFrame* f = v->GetParentFrame();
+      if (f == nullptr || f->SubWindow() == nullptr) continue;
+      if (f->SubWindow()->isMinimized()) f->SubWindow()->showNormal();
+      if (f->GetMainFrame() != nullptr) f->GetMainFrame()->MDIActivate(f);
+      f->SubWindow()->setFocus();
+      return;
+    }
+  }
+  if (app->OnFileNew() != nullptr) ++opened;
+}
