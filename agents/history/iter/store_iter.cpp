@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,7 +28,7 @@ namespace {
 constexpr long M = kStoreModule;
 enum Fn : long {
   kBegin = 501, kEnd = 502, kAtLeast = 503, kGreaterThan = 504, kRange = 505, kNext = 510, kPrevious = 511,
-  kCurrent = 512, kWriteBack = 514, kCopy = 515, kGather = 520
+  kCurrent = 512, kWriteBack = 514, kCopy = 515, kGather = 520, kKeep = 521
 };
 
 struct ResultFree {
@@ -37,28 +38,67 @@ struct ResultFree {
 };
 using ResultPtr = std::unique_ptr<TRESULT, ResultFree>;
 
+// A checked-out partition with the key indexes opened on it, one per key field walked.
+// Closed with its last user: the iterators that walk it and, when the handle keeps its
+// partitions, the handle.
+struct Held {
+  long number = 0;
+  TPARTITION* partition = nullptr;
+  std::vector<TKEYINDEX*> indexes;  // by key field; NULL until walked
+  bool complete = false;  // its key indexes were complete after it closed: they stay so
+
+  Held(long n, TPARTITION* p) : number(n), partition(p) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    for (TKEYINDEX* i : indexes) {
+      if (i != nullptr) TKEYINDEX_Close(i);
+    }
+    if (partition != nullptr) TPARTITION_Close(partition);  // the check-in
+  }
+};
+
+// The partitions a handle keeps for the iterators made on it later, by number, with the
+// catalog header they were last gathered under.
+struct Kept {
+  std::map<long, std::shared_ptr<Held>> parts;
+  bool seen = false;
+  TCATALOG_HEADER header{};
+
+  // Forgets the partitions that retention deleted, and all of them when the header did not
+  // move on from the one seen (roll-overs only raise these fields; a store made anew at
+  // the path starts them again).
+  void Follow(const TCATALOG_HEADER& h) {
+    const TCATALOG_HEADER& was = header;
+    const bool anew = seen && (h.currentPartition < was.currentPartition || h.lastDeleted < was.lastDeleted ||
+                               h.lastRollOver < was.lastRollOver ||
+                               (h.currentPartition == was.currentPartition &&
+                                (h.closeTime != was.closeTime || h.lastRollOver != was.lastRollOver)));
+    if (anew) parts.clear();
+    while (!parts.empty() && parts.begin()->first <= long(h.lastDeleted)) parts.erase(parts.begin());
+    while (!parts.empty() && std::prev(parts.end())->first > long(h.currentPartition)) parts.erase(std::prev(parts.end()));
+    header = h;
+    seen = true;
+  }
+};
+
+Kept* KeptOf(TSTORE* store) {
+  std::shared_ptr<void>* slot = TSTORE_ReaderState(store);
+  return slot != nullptr ? static_cast<Kept*>(slot->get()) : nullptr;
+}
+
 struct Partition {
   long number = 0;
   TPARTITION* partition = nullptr;
   TKEYINDEX* index = nullptr;
+  std::shared_ptr<Held> held;
 };
 
 // What an iterator and its copies share: the checked-out partitions, oldest first, with
 // their key indexes of the walked key field.
 struct Shared {
-  TCATALOG* catalog = nullptr;
   std::string store;
   std::vector<Partition> parts;
-
-  Shared() = default;
-  Shared(const Shared&) = delete;
-  Shared& operator=(const Shared&) = delete;
-  ~Shared() {
-    for (Partition& p : parts) {
-      if (p.index != nullptr) TKEYINDEX_Close(p.index);
-      if (p.partition != nullptr) TCATALOG_CheckIn(catalog, p.partition);
-    }
-  }
 };
 
 enum class Where { kAt, kBefore, kAfter };
@@ -389,29 +429,41 @@ class CatalogReadLock {
   bool ok_;
 };
 
-// Checks out every live partition and opens its key index of the key field. The catalog's
-// read lock is held throughout, so that no roll-over deletes a partition in between.
+// Checks out every live partition and opens its key index of the key field, or takes
+// them from those the handle keeps. The catalog's read lock is held throughout, so that no
+// roll-over deletes a partition in between.
 Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* out) {
   auto sh = std::make_shared<Shared>();
-  sh->catalog = TSTORE_GetCatalog(store);
+  TCATALOG* catalog = TSTORE_GetCatalog(store);
   sh->store = TSTORE_GetPath(store) != nullptr ? TSTORE_GetPath(store) : "";
-  if (sh->catalog == nullptr) {
+  if (catalog == nullptr) {
     Fail(M, fn, 100, "Null catalog handle.");
     return Outcome::kRefused;
   }
-  CatalogReadLock lock(sh->catalog);
+  CatalogReadLock lock(catalog);
   TCATALOG_HEADER h{};
-  if (!lock.ok() || TCATALOG_GetHeader(sh->catalog, &h) != 0) {
+  if (!lock.ok() || TCATALOG_GetHeader(catalog, &h) != 0) {
     Fail(M, fn, 110, "Could not read-lock the catalog of store %s.", sh->store);
     return Outcome::kFailed;
   }
+  Kept* kept = KeptOf(store);
+  if (kept != nullptr) kept->Follow(h);
   for (long n = long(h.lastDeleted) + 1; n <= h.currentPartition; ++n) {
-    TPARTITION* p = TCATALOG_CheckOutUnlocked(sh->catalog, n, TCATALOG_MODE_READ);
-    if (p == nullptr) {
-      Fail(M, fn, 120, "Could not check out partition %ld of store %s.", n, sh->store);
-      return Outcome::kFailed;
+    std::shared_ptr<Held> held;
+    if (kept != nullptr) {
+      auto at = kept->parts.find(n);
+      if (at != kept->parts.end()) held = at->second;
     }
-    sh->parts.push_back(Partition{n, p, nullptr});
+    if (!held) {
+      TPARTITION* p = TCATALOG_CheckOutUnlocked(catalog, n, TCATALOG_MODE_READ);
+      if (p == nullptr) {
+        Fail(M, fn, 120, "Could not check out partition %ld of store %s.", n, sh->store);
+        return Outcome::kFailed;
+      }
+      held = std::make_shared<Held>(n, p);
+      if (kept != nullptr) kept->parts[n] = held;
+    }
+    sh->parts.push_back(Partition{n, held->partition, nullptr, held});
   }
   if (sh->parts.empty()) {
     Fail(M, fn, 130, "Store %s has no partition.", sh->store);
@@ -424,18 +476,26 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
     }
   }
   for (Partition& p : sh->parts) {
-    // Asked before the index is opened: opening makes a missing index file.
-    const int complete = TPARTITION_KeyIndexesComplete(p.partition);
-    if (complete != 1) {
-      if (complete == 0)
-        Fail(M, fn, 150,
-             "Key indexes of partition %ld of store %s are incomplete; a writer rebuilds them at its next append.",
-             p.number, sh->store);
-      else
-        Fail(M, fn, 160, "Could not check the key indexes of partition %ld of store %s.", p.number, sh->store);
-      return Outcome::kFailed;
+    Held& held = *p.held;
+    // Asked before the index is opened: opening makes a missing index file. Only the
+    // writer's appends leave keys outstanding, and it appends to the current partition.
+    if (!held.complete) {
+      const int complete = TPARTITION_KeyIndexesComplete(p.partition);
+      if (complete != 1) {
+        if (complete == 0)
+          Fail(M, fn, 150,
+               "Key indexes of partition %ld of store %s are incomplete; a writer rebuilds them at its next append.",
+               p.number, sh->store);
+        else
+          Fail(M, fn, 160, "Could not check the key indexes of partition %ld of store %s.", p.number, sh->store);
+        return Outcome::kFailed;
+      }
+      held.complete = p.number < h.currentPartition;
     }
-    p.index = TPARTITION_GetKeyIndex(p.partition, keyField);
+    if (held.indexes.size() <= size_t(keyField)) held.indexes.resize(size_t(keyField) + 1, nullptr);
+    TKEYINDEX*& index = held.indexes[size_t(keyField)];
+    if (index == nullptr) index = TPARTITION_GetKeyIndex(p.partition, keyField);
+    p.index = index;
     if (p.index == nullptr) {
       Fail(M, fn, 170, "Could not open key index %ld of partition %ld of store %s.", keyField, p.number, sh->store);
       return Outcome::kFailed;
@@ -569,6 +629,21 @@ int TSTORE_findRange(TSTORE* store, long keyField, const void* lower, int lowerI
     return 0;
   } catch (const std::bad_alloc&) {
     Fail(M, kRange, 999, "Could not allocate memory.");
+    return -1;
+  }
+}
+
+int TSTORE_KeepPartitions(TSTORE* store) {
+  std::shared_ptr<void>* slot = TSTORE_ReaderState(store);
+  if (slot == nullptr) {
+    Fail(M, kKeep, 50, "Invalid function arguments. %p", static_cast<const void*>(store));
+    return -1;
+  }
+  try {
+    if (!*slot) *slot = std::make_shared<Kept>();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    Fail(M, kKeep, 999, "Could not allocate memory.");
     return -1;
   }
 }
