@@ -46,6 +46,15 @@ struct Held {
   TPARTITION* partition = nullptr;
   std::vector<TKEYINDEX*> indexes;  // by key field; NULL until walked
   bool complete = false;  // its key indexes were complete after it closed: they stay so
+  // The greatest key of each walked key field's index, learned once the partition was
+  // closed and complete, when nothing is written to its indexes any more: a search beyond
+  // it places the partition's iterator at its end without reading the file.
+  struct Last {
+    bool known = false;
+    bool empty = false;  // no key at all
+    std::vector<unsigned char> key;
+  };
+  std::vector<Last> last;
 
   Held(long n, TPARTITION* p) : number(n), partition(p) {}
   Held(const Held&) = delete;
@@ -98,6 +107,7 @@ struct Partition {
 // their key indexes of the walked key field.
 struct Shared {
   std::string store;
+  long keyField = 0;
   std::vector<Partition> parts;
 };
 
@@ -429,6 +439,28 @@ class CatalogReadLock {
   bool ok_;
 };
 
+// Notes the greatest key of a closed partition's index of the key field, when it is not
+// known yet; a failure to read it (on the status stack) leaves it unknown, and the
+// iterators place themselves by the file.
+void LearnLast(Held& held, long keyField) {
+  if (held.last.size() <= size_t(keyField)) held.last.resize(size_t(keyField) + 1);
+  Held::Last& last = held.last[size_t(keyField)];
+  if (last.known) return;
+  KeyIterPtr it(MakeKeyIter(held.indexes[size_t(keyField)], Seek::kEnd, nullptr));
+  if (!it) return;
+  switch (StepBack(it.get())) {
+    case Step::kMoved:
+      last.key = it->key;
+      break;
+    case Step::kEdge:
+      last.empty = true;
+      break;
+    case Step::kFailed:
+      return;
+  }
+  last.known = true;
+}
+
 // Checks out every live partition and opens its key index of the key field, or takes
 // them from those the handle keeps. The catalog's read lock is held throughout, so that no
 // roll-over deletes a partition in between.
@@ -436,6 +468,7 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
   auto sh = std::make_shared<Shared>();
   TCATALOG* catalog = TSTORE_GetCatalog(store);
   sh->store = TSTORE_GetPath(store) != nullptr ? TSTORE_GetPath(store) : "";
+  sh->keyField = keyField;
   if (catalog == nullptr) {
     Fail(M, fn, 100, "Null catalog handle.");
     return Outcome::kRefused;
@@ -500,6 +533,7 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
       Fail(M, fn, 170, "Could not open key index %ld of partition %ld of store %s.", keyField, p.number, sh->store);
       return Outcome::kFailed;
     }
+    if (kept != nullptr && held.complete) LearnLast(held, keyField);
   }
   // The current partition's key field is the store's.
   const long type = TKEYINDEX_getKeyType(sh->parts.back().index);
@@ -515,13 +549,33 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
   return Outcome::kOk;
 }
 
+// Whether a placement as asked would put the partition's iterator at its end: always for
+// the end, for a search beyond the greatest key when that is known.
+bool Beyond(const Partition& p, long keyField, Seek seek, const void* key, std::vector<unsigned char>* probe) {
+  if (seek == Seek::kEnd) return true;
+  if (seek == Seek::kBegin || size_t(keyField) >= p.held->last.size()) return false;
+  const Held::Last& last = p.held->last[size_t(keyField)];
+  if (!last.known) return false;
+  if (last.empty) return true;
+  if (probe->empty() && !SearchKey(p.index, key, probe)) {
+    probe->clear();
+    return false;
+  }
+  const int c = TKEYINDEX_CompareKeyValues(p.index, last.key.data(), probe->data());
+  return seek == Seek::kAtLeast ? c < 0 : c <= 0;
+}
+
 // An iterator over the gathered partitions, placed as asked: failed when a placement failed.
 StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void* key, long fn) {
   std::unique_ptr<StoreIter> s = NewIter();
   s->shared = shared;
+  std::vector<unsigned char> probe;
   for (size_t j = 0; j < shared->parts.size(); ++j) {
     Sub sub;
-    sub.it.reset(MakeKeyIter(shared->parts[j].index, seek, key));
+    if (Beyond(shared->parts[j], shared->keyField, seek, key, &probe))
+      sub.it.reset(MakeKeyIterAtEnd(shared->parts[j].index));
+    else
+      sub.it.reset(MakeKeyIter(shared->parts[j].index, seek, key));
     if (!sub.it) {
       Fail(M, fn, 200, "Could not place an iterator in partition %ld of store %s.", shared->parts[j].number,
            shared->store);

@@ -87,6 +87,55 @@ TEST_F(StoreIterKeptTest, NewIteratorsSeeAppendsRollOversAndRetention) {
   EXPECT_EQ(TSTORE_getCollectionCount(store_.get()), long(builder_->Live().size()));
 }
 
+// Searches at, between and beyond the keys of closed partitions, which the handle knows
+// the greatest keys of, and walks on from them both ways.
+TEST_F(StoreIterKeptTest, SearchesAroundTheEndsOfClosedPartitionsWalkAsTheModelSays) {
+  builder_->RollOver();
+  for (int32_t t : {15, 30, 30}) ASSERT_TRUE(builder_->Add(t));
+  builder_->RollOver();
+  for (int32_t t : {40, 25}) ASSERT_TRUE(builder_->Add(t));
+  ASSERT_EQ(builder_->Live().front().partition, 1) << "retention kept two partitions";
+  for (int kf = 0; kf < 3; ++kf) {
+    const std::vector<Rec> ordered = Ordered(builder_->Live(), kf);
+    std::vector<std::string> keys;
+    for (const Rec& r : ordered) {
+      keys.push_back(KeyOf(r, kf));
+      if (kf != 2) {
+        int32_t v;
+        std::memcpy(&v, keys.back().data(), 4);
+        keys.push_back(NumberKey(v - 1));
+        keys.push_back(NumberKey(v + 1));
+      } else {
+        keys.push_back(keys.back() + "0");
+        keys.push_back(keys.back().substr(0, keys.back().size() - 2));
+      }
+    }
+    // Twice: the first round learns the partitions' ends, the second goes by them.
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& key : keys) {
+        for (const bool greater : {false, true}) {
+          SCOPED_TRACE("key field " + std::to_string(kf) + (greater ? " above " : " at least ") + "key of " +
+                       std::to_string(key.size()) + " bytes, round " + std::to_string(round));
+          const std::string k = kf == 2 ? key : key.substr(0, 4);
+          IterPtr found(greater ? TSTORE_findGreaterThan(store_.get(), kf, KeyArg(k))
+                                : TSTORE_findAtLeast(store_.get(), kf, KeyArg(k)));
+          IterPtr begin(TSTORE_getBeginIterator(store_.get(), kf)), end(TSTORE_getEndIterator(store_.get(), kf));
+          ASSERT_TRUE(found && begin && end) << LastStatusText();
+          const size_t at = Bound(ordered, kf, k, greater);
+          IterPtr fwd(found->copy(found.get()));
+          Walked w = WalkForward(fwd.get(), end.get(), builder_->Times(), ordered.size() + 5);
+          EXPECT_EQ(w.error, "");
+          EXPECT_EQ(w.rs, Numbers(ordered, at));
+          IterPtr back(found->copy(found.get()));
+          w = WalkBack(back.get(), begin.get(), builder_->Times(), ordered.size() + 5);
+          EXPECT_EQ(w.error, "");
+          EXPECT_EQ(w.rs, Reversed(Numbers(ordered, 0, at)));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(StoreIterKeptTest, AnIncompleteCurrentPartitionFailsUntilTheWriterRebuildsIt) {
   constexpr long kOutstandingWord = TPARTITION_HEADER_OFFSET + 24, kLastSnapshotWord = TPARTITION_HEADER_OFFSET + 20;
   builder_->RollOver();
