@@ -68,7 +68,10 @@ struct Held {
 };
 
 // The partitions a handle keeps for the iterators made on it later, by number, with the
-// catalog header they were last gathered under.
+// catalog header they were last gathered under. At most the newest kKeptMost (each holds a
+// descriptor or more): the iterators check older ones out for themselves.
+constexpr size_t kKeptMost = 32;
+
 struct Kept {
   std::map<long, std::shared_ptr<Held>> parts;
   bool seen = false;
@@ -498,6 +501,9 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
     }
     sh->parts.push_back(Partition{n, held->partition, nullptr, held});
   }
+  if (kept != nullptr) {
+    while (kept->parts.size() > kKeptMost) kept->parts.erase(kept->parts.begin());
+  }
   if (sh->parts.empty()) {
     Fail(M, fn, 130, "Store %s has no partition.", sh->store);
     return Outcome::kFailed;
@@ -533,7 +539,10 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
       Fail(M, fn, 170, "Could not open key index %ld of partition %ld of store %s.", keyField, p.number, sh->store);
       return Outcome::kFailed;
     }
-    if (kept != nullptr && held.complete) LearnLast(held, keyField);
+    if (kept != nullptr && held.complete) {
+      auto at = kept->parts.find(p.number);
+      if (at != kept->parts.end() && at->second.get() == &held) LearnLast(held, keyField);
+    }
   }
   // The current partition's key field is the store's.
   const long type = TKEYINDEX_getKeyType(sh->parts.back().index);

@@ -67,7 +67,7 @@ using StorePtr = std::shared_ptr<TSTORE>;
 // statement used for a while and of those removed meanwhile, whose files they hold.
 class KeptStores {
  public:
-  static constexpr size_t kLimit = 8;
+  static constexpr size_t kLimit = 4;  // each holds up to 32 partitions' descriptors
   static constexpr int64_t kIdleSeconds = 60;
   // The store at path, opened for reading: a kept one, or opened now and kept. NULL after
   // a push.

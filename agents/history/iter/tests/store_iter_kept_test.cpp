@@ -87,6 +87,29 @@ TEST_F(StoreIterKeptTest, NewIteratorsSeeAppendsRollOversAndRetention) {
   EXPECT_EQ(TSTORE_getCollectionCount(store_.get()), long(builder_->Live().size()));
 }
 
+TEST_F(StoreIterKeptTest, AStoreOfManyPartitionsKeepsOnlyTheNewestOpen) {
+  StoreBuilder many(dir_ / "M", 100);
+  ASSERT_TRUE(many.ok()) << LastStatusText();
+  for (int32_t t = 1; t <= 40; ++t) {
+    many.RollOver();
+    ASSERT_TRUE(many.Add(t));
+  }
+  StorePtr s(TSTORE_Open(many.path().c_str(), 0, nullptr));
+  ASSERT_TRUE(s);
+  ASSERT_EQ(TSTORE_KeepPartitions(s.get()), 0);
+  const auto before = OpenFilesUnder(dir_.path.string());
+  for (int round = 0; round < 2; ++round) {
+    IterPtr begin(TSTORE_getBeginIterator(s.get(), 0)), end(TSTORE_getEndIterator(s.get(), 0));
+    ASSERT_TRUE(begin && end);
+    Walked w = WalkForward(begin.get(), end.get(), many.Times(), 50);
+    EXPECT_EQ(w.error, "");
+    EXPECT_EQ(w.rs, Numbers(Ordered(many.Live(), 0)));
+  }
+  // 41 partitions (the first one empty), one index walked: the newest 32 stay open, each
+  // with its time index.
+  EXPECT_EQ(OpenFilesUnder(dir_.path.string()).first - before.first, 2 * 32);
+}
+
 // Searches at, between and beyond the keys of closed partitions, which the handle knows
 // the greatest keys of, and walks on from them both ways.
 TEST_F(StoreIterKeptTest, SearchesAroundTheEndsOfClosedPartitionsWalkAsTheModelSays) {

@@ -96,8 +96,8 @@ int TSTORE_findRange(TSTORE* store, long keyField, const void* lower, int lowerI
 // each operation locks the files and reads what changed since (records appended, an index
 // rebuilt), a partition that a roll-over opened is checked out when an iterator is made,
 // one that retention deleted is let go, and all are let go when the catalog shows the store
-// made anew. Costs a descriptor per partition and walked key index while the handle is
-// open. 0, or -1 after a push.
+// made anew. The handle keeps the newest 32 partitions at most, each costing a descriptor
+// and one per walked key index while the handle is open. 0, or -1 after a push.
 int TSTORE_KeepPartitions(TSTORE* store);
 // The store's column dictionary, owned by the store; NULL for a NULL store ("Tried to get
 // dictionary on null store.").
