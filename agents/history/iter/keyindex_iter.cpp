@@ -517,21 +517,21 @@ namespace {
 // A new iterator, not yet placed.
 KeyIterPtr NewKeyIter(TKEYINDEX* index) {
   KeyIterPtr it(std::make_unique<KeyIter>().release());
-    it->atEnd = 1;
-    it->failed = 0;
-    it->equals = OpEquals;
-    it->next = OpNext;
-    it->previous = OpPrevious;
-    it->free = OpFree;
-    it->writeBack = OpWriteBack;
-    it->current = OpCurrent;
-    it->copy = OpCopy;
-    it->index = index;
-    const size_t bytes = static_cast<size_t>(TKEYINDEX_GetKeyBufferSize(index));
-    it->key.assign(bytes, 0);
-    it->probe.assign(bytes, 0);
-    it->scratch.assign(bytes, 0);
-    return it;
+  it->atEnd = 1;
+  it->failed = 0;
+  it->equals = OpEquals;
+  it->next = OpNext;
+  it->previous = OpPrevious;
+  it->free = OpFree;
+  it->writeBack = OpWriteBack;
+  it->current = OpCurrent;
+  it->copy = OpCopy;
+  it->index = index;
+  const size_t bytes = static_cast<size_t>(TKEYINDEX_GetKeyBufferSize(index));
+  it->key.assign(bytes, 0);
+  it->probe.assign(bytes, 0);
+  it->scratch.assign(bytes, 0);
+  return it;
 }
 
 bool Usable(TKEYINDEX* index) {

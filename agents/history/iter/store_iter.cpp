@@ -77,9 +77,9 @@ struct Kept {
   bool seen = false;
   TCATALOG_HEADER header{};
 
-  // Forgets the partitions that retention deleted, and all of them when the header did not
-  // move on from the one seen (roll-overs only raise these fields; a store made anew at
-  // the path starts them again).
+  // Forgets the partitions that retention deleted, and all of them when the header shows
+  // the store made anew: a roll-over only raises these fields and sets a new close time,
+  // a store made anew at the path starts them again.
   void Follow(const TCATALOG_HEADER& h) {
     const TCATALOG_HEADER& was = header;
     const bool anew = seen && (h.currentPartition < was.currentPartition || h.lastDeleted < was.lastDeleted ||
@@ -88,7 +88,8 @@ struct Kept {
                                 (h.closeTime != was.closeTime || h.lastRollOver != was.lastRollOver)));
     if (anew) parts.clear();
     while (!parts.empty() && parts.begin()->first <= long(h.lastDeleted)) parts.erase(parts.begin());
-    while (!parts.empty() && std::prev(parts.end())->first > long(h.currentPartition)) parts.erase(std::prev(parts.end()));
+    while (!parts.empty() && std::prev(parts.end())->first > long(h.currentPartition))
+      parts.erase(std::prev(parts.end()));
     header = h;
     seen = true;
   }
