@@ -46,15 +46,17 @@ struct Held {
   TPARTITION* partition = nullptr;
   std::vector<TKEYINDEX*> indexes;  // by key field; NULL until walked
   bool complete = false;  // its key indexes were complete after it closed: they stay so
-  // The greatest key of each walked key field's index, learned once the partition was
-  // closed and complete, when nothing is written to its indexes any more: a search beyond
-  // it places the partition's iterator at its end without reading the file.
-  struct Last {
+  // The smallest and greatest key of each walked key field's index, learned once the
+  // partition was closed and complete, when nothing is written to its indexes any more: a
+  // search beyond the greatest places the partition's iterator at its end without reading
+  // the file, one before the smallest leaves it to be placed at its first record when the
+  // walk gets there.
+  struct Ends {
     bool known = false;
     bool empty = false;  // no key at all
-    std::vector<unsigned char> key;
+    std::vector<unsigned char> first, last;
   };
-  std::vector<Last> last;
+  std::vector<Ends> ends;
 
   Held(long n, TPARTITION* p) : number(n), partition(p) {}
   Held(const Held&) = delete;
@@ -127,6 +129,9 @@ constexpr size_t kReadAheadBytes = size_t(256) << 10;
 struct Sub {
   KeyIterPtr it;
   Where where = Where::kAfter;
+  // At the partition's first record, whose key it holds, but not placed in the file yet:
+  // it is when it becomes the current one or the walk turns.
+  bool deferred = false;
   // Records read for the positions the iterator reaches next, in walking order.
   std::deque<std::pair<int32_t, ResultPtr>> records;
 };
@@ -175,6 +180,19 @@ void WalkFailed(StoreIter* s, int j, long fn) {
   FailIter(s);
 }
 
+// The current sub placed in its file, if it was left to be; false when that failed.
+bool PlaceCurrent(StoreIter* s, long fn) {
+  if (s->cur < 0) return true;
+  Sub& c = s->subs[size_t(s->cur)];
+  if (!c.deferred) return true;
+  c.deferred = false;
+  if (!PlaceKeyIter(c.it.get(), Seek::kBegin, nullptr) || c.it->atEnd) {
+    WalkFailed(s, s->cur, fn);
+    return false;
+  }
+  return true;
+}
+
 // A walk that leaves a partition at either end has seen it whole only if its indexes still
 // hold every record.
 bool CheckWhole(StoreIter* s, int j, long fn) {
@@ -198,6 +216,7 @@ bool Turn(StoreIter* s, Dir to, long fn) {
     Sub& sub = s->subs[size_t(j)];
     sub.records.clear();
     // Equal keys of a lower partition come before the current record, of a higher one after.
+    sub.deferred = false;
     if (!PlaceKeyIter(sub.it.get(), j < s->cur ? Seek::kGreaterThan : Seek::kAtLeast, key.data())) {
       WalkFailed(s, j, fn);
       return false;
@@ -309,6 +328,7 @@ void OpNext(TSTORE_ITERATOR* base) {
         return WalkFailed(s, s->cur, kNext);
     }
     s->cur = Pick(s, false);
+    PlaceCurrent(s, kNext);
   } catch (const std::bad_alloc&) {
     Fail(M, kNext, 999, "Could not allocate memory.");
     FailIter(s);
@@ -337,6 +357,7 @@ void OpPrevious(TSTORE_ITERATOR* base) {
       }
       s->dir = Dir::kBackward;
       s->cur = Pick(s, true);
+      PlaceCurrent(s, kPrevious);
       return;
     }
     if (!WriteBackResult(s)) return FailIter(s);
@@ -358,6 +379,7 @@ void OpPrevious(TSTORE_ITERATOR* base) {
         return WalkFailed(s, s->cur, kPrevious);
     }
     s->cur = Pick(s, true);
+    PlaceCurrent(s, kPrevious);
   } catch (const std::bad_alloc&) {
     Fail(M, kPrevious, 999, "Could not allocate memory.");
     FailIter(s);
@@ -394,6 +416,7 @@ TSTORE_ITERATOR* OpCopy(const TSTORE_ITERATOR* base) {
       copy.it.reset(static_cast<KeyIter*>(sub.it->copy(sub.it.get())));
       if (!copy.it) return nullptr;
       copy.where = sub.where;
+      copy.deferred = sub.deferred;
       c->subs.push_back(std::move(copy));
     }
     if (s->result) {
@@ -443,26 +466,25 @@ class CatalogReadLock {
   bool ok_;
 };
 
-// Notes the greatest key of a closed partition's index of the key field, when it is not
-// known yet; a failure to read it (on the status stack) leaves it unknown, and the
-// iterators place themselves by the file.
-void LearnLast(Held& held, long keyField) {
-  if (held.last.size() <= size_t(keyField)) held.last.resize(size_t(keyField) + 1);
-  Held::Last& last = held.last[size_t(keyField)];
-  if (last.known) return;
-  KeyIterPtr it(MakeKeyIter(held.indexes[size_t(keyField)], Seek::kEnd, nullptr));
-  if (!it) return;
-  switch (StepBack(it.get())) {
-    case Step::kMoved:
-      last.key = it->key;
-      break;
-    case Step::kEdge:
-      last.empty = true;
-      break;
-    case Step::kFailed:
-      return;
+// Notes the smallest and greatest key of a closed partition's index of the key field, when
+// they are not known yet; a failure to read them (on the status stack) leaves them unknown,
+// and the iterators place themselves by the file.
+void LearnEnds(Held& held, long keyField) {
+  if (held.ends.size() <= size_t(keyField)) held.ends.resize(size_t(keyField) + 1);
+  Held::Ends& ends = held.ends[size_t(keyField)];
+  if (ends.known) return;
+  TKEYINDEX* index = held.indexes[size_t(keyField)];
+  KeyIterPtr first(MakeKeyIter(index, Seek::kBegin, nullptr));
+  if (!first) return;
+  if (first->atEnd) {
+    ends.empty = ends.known = true;
+    return;
   }
-  last.known = true;
+  KeyIterPtr last(MakeKeyIter(index, Seek::kEnd, nullptr));
+  if (!last || StepBack(last.get()) != Step::kMoved) return;
+  ends.first = first->key;
+  ends.last = last->key;
+  ends.known = true;
 }
 
 // Checks out every live partition and opens its key index of the key field, or takes
@@ -542,7 +564,7 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
     }
     if (kept != nullptr && held.complete) {
       auto at = kept->parts.find(p.number);
-      if (at != kept->parts.end() && at->second.get() == &held) LearnLast(held, keyField);
+      if (at != kept->parts.end() && at->second.get() == &held) LearnEnds(held, keyField);
     }
   }
   // The current partition's key field is the store's.
@@ -559,20 +581,26 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
   return Outcome::kOk;
 }
 
-// Whether a placement as asked would put the partition's iterator at its end: always for
-// the end, for a search beyond the greatest key when that is known.
-bool Beyond(const Partition& p, long keyField, Seek seek, const void* key, std::vector<unsigned char>* probe) {
-  if (seek == Seek::kEnd) return true;
-  if (seek == Seek::kBegin || size_t(keyField) >= p.held->last.size()) return false;
-  const Held::Last& last = p.held->last[size_t(keyField)];
-  if (!last.known) return false;
-  if (last.empty) return true;
+enum class Placed { kBySearch, kAtEnd, kAtFirst };
+
+// Where a placement as asked puts the partition's iterator when that is known without the
+// file: the end for the end, and for a search beyond the greatest key; the first record for
+// a search before the smallest.
+Placed PlaceOf(const Partition& p, long keyField, Seek seek, const void* key, std::vector<unsigned char>* probe) {
+  if (seek == Seek::kEnd) return Placed::kAtEnd;
+  if (seek == Seek::kBegin || size_t(keyField) >= p.held->ends.size()) return Placed::kBySearch;
+  const Held::Ends& ends = p.held->ends[size_t(keyField)];
+  if (!ends.known) return Placed::kBySearch;
+  if (ends.empty) return Placed::kAtEnd;
   if (probe->empty() && !SearchKey(p.index, key, probe)) {
     probe->clear();
-    return false;
+    return Placed::kBySearch;
   }
-  const int c = TKEYINDEX_CompareKeyValues(p.index, last.key.data(), probe->data());
-  return seek == Seek::kAtLeast ? c < 0 : c <= 0;
+  const bool atLeast = seek == Seek::kAtLeast;
+  const int last = TKEYINDEX_CompareKeyValues(p.index, ends.last.data(), probe->data());
+  if (atLeast ? last < 0 : last <= 0) return Placed::kAtEnd;
+  const int first = TKEYINDEX_CompareKeyValues(p.index, ends.first.data(), probe->data());
+  return (atLeast ? first >= 0 : first > 0) ? Placed::kAtFirst : Placed::kBySearch;
 }
 
 // An iterator over the gathered partitions, placed as asked: failed when a placement failed.
@@ -582,10 +610,17 @@ StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void
   std::vector<unsigned char> probe;
   for (size_t j = 0; j < shared->parts.size(); ++j) {
     Sub sub;
-    if (Beyond(shared->parts[j], shared->keyField, seek, key, &probe))
-      sub.it.reset(MakeKeyIterAtEnd(shared->parts[j].index));
-    else
+    const Placed placed = PlaceOf(shared->parts[j], shared->keyField, seek, key, &probe);
+    if (placed == Placed::kBySearch) {
       sub.it.reset(MakeKeyIter(shared->parts[j].index, seek, key));
+    } else {
+      sub.it.reset(MakeKeyIterAtEnd(shared->parts[j].index));
+      if (sub.it && placed == Placed::kAtFirst) {
+        sub.it->atEnd = 0;
+        sub.it->key = shared->parts[j].held->ends[size_t(shared->keyField)].first;
+        sub.deferred = true;
+      }
+    }
     if (!sub.it) {
       Fail(M, fn, 200, "Could not place an iterator in partition %ld of store %s.", shared->parts[j].number,
            shared->store);
@@ -599,6 +634,7 @@ StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void
     s->subs.push_back(std::move(sub));
   }
   s->cur = seek == Seek::kEnd ? -1 : Pick(s.get(), false);
+  PlaceCurrent(s.get(), fn);
   return s.release();
 }
 

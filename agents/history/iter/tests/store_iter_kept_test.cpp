@@ -110,53 +110,76 @@ TEST_F(StoreIterKeptTest, AStoreOfManyPartitionsKeepsOnlyTheNewestOpen) {
   EXPECT_EQ(OpenFilesUnder(dir_.path.string()).first - before.first, 2 * 32);
 }
 
-// Searches at, between and beyond the keys of closed partitions, which the handle knows
-// the greatest keys of, and walks on from them both ways.
+// Searches at, between and beyond the keys of closed partitions, whose smallest and greatest
+// keys the handle knows after the first round, each walked on from both ways: "" when all
+// give what the writer's records say.
+std::string SearchEveryKey(TSTORE* store, const StoreBuilder& builder) {
+  for (int kf = 0; kf < 3; ++kf) {
+    const std::vector<Rec> ordered = Ordered(builder.Live(), kf);
+    std::vector<std::string> keys;
+    for (const Rec& r : ordered) {
+      const std::string k = KeyOf(r, kf);
+      keys.push_back(k);
+      if (kf != 2) {
+        int32_t v;
+        std::memcpy(&v, k.data(), 4);
+        keys.push_back(NumberKey(v - 1));
+        keys.push_back(NumberKey(v + 1));
+      } else {
+        keys.push_back(k + "0");
+        keys.push_back(k.substr(0, k.size() - 1));
+      }
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& k : keys) {
+        for (const bool greater : {false, true}) {
+          const std::string what = "key field " + std::to_string(kf) + (greater ? ", above " : ", at least ") +
+                                   std::to_string(k.size()) + " bytes, round " + std::to_string(round) + ": ";
+          IterPtr found(greater ? TSTORE_findGreaterThan(store, kf, KeyArg(k)) : TSTORE_findAtLeast(store, kf, KeyArg(k)));
+          IterPtr begin(TSTORE_getBeginIterator(store, kf)), end(TSTORE_getEndIterator(store, kf));
+          if (!found || !begin || !end) return what + "no iterator: " + LastStatusText();
+          const size_t at = Bound(ordered, kf, k, greater);
+          IterPtr fwd(found->copy(found.get()));
+          Walked w = WalkForward(fwd.get(), end.get(), builder.Times(), ordered.size() + 5);
+          if (!w.error.empty() || w.rs != Numbers(ordered, at)) return what + "forward " + w.error;
+          IterPtr back(found->copy(found.get()));
+          w = WalkBack(back.get(), begin.get(), builder.Times(), ordered.size() + 5);
+          if (!w.error.empty() || w.rs != Reversed(Numbers(ordered, 0, at))) return what + "backward " + w.error;
+          // Forward a step, then back: the walk turns among partitions not read yet.
+          IterPtr turn(found->copy(found.get()));
+          if (!turn->equals(turn.get(), end.get())) {
+            turn->next(turn.get());
+            turn->previous(turn.get());
+            std::string error;
+            if (ReadAt(turn.get(), builder.Times(), &error) != ordered[at].r || !error.empty())
+              return what + "turn " + error;
+          }
+        }
+      }
+    }
+  }
+  return "";
+}
+
 TEST_F(StoreIterKeptTest, SearchesAroundTheEndsOfClosedPartitionsWalkAsTheModelSays) {
   builder_->RollOver();
   for (int32_t t : {15, 30, 30}) ASSERT_TRUE(builder_->Add(t));
   builder_->RollOver();
   for (int32_t t : {40, 25}) ASSERT_TRUE(builder_->Add(t));
   ASSERT_EQ(builder_->Live().front().partition, 1) << "retention kept two partitions";
-  for (int kf = 0; kf < 3; ++kf) {
-    const std::vector<Rec> ordered = Ordered(builder_->Live(), kf);
-    std::vector<std::string> keys;
-    for (const Rec& r : ordered) {
-      keys.push_back(KeyOf(r, kf));
-      if (kf != 2) {
-        int32_t v;
-        std::memcpy(&v, keys.back().data(), 4);
-        keys.push_back(NumberKey(v - 1));
-        keys.push_back(NumberKey(v + 1));
-      } else {
-        keys.push_back(keys.back() + "0");
-        keys.push_back(keys.back().substr(0, keys.back().size() - 2));
-      }
-    }
-    // Twice: the first round learns the partitions' ends, the second goes by them.
-    for (int round = 0; round < 2; ++round) {
-      for (const std::string& key : keys) {
-        for (const bool greater : {false, true}) {
-          SCOPED_TRACE("key field " + std::to_string(kf) + (greater ? " above " : " at least ") + "key of " +
-                       std::to_string(key.size()) + " bytes, round " + std::to_string(round));
-          const std::string k = kf == 2 ? key : key.substr(0, 4);
-          IterPtr found(greater ? TSTORE_findGreaterThan(store_.get(), kf, KeyArg(k))
-                                : TSTORE_findAtLeast(store_.get(), kf, KeyArg(k)));
-          IterPtr begin(TSTORE_getBeginIterator(store_.get(), kf)), end(TSTORE_getEndIterator(store_.get(), kf));
-          ASSERT_TRUE(found && begin && end) << LastStatusText();
-          const size_t at = Bound(ordered, kf, k, greater);
-          IterPtr fwd(found->copy(found.get()));
-          Walked w = WalkForward(fwd.get(), end.get(), builder_->Times(), ordered.size() + 5);
-          EXPECT_EQ(w.error, "");
-          EXPECT_EQ(w.rs, Numbers(ordered, at));
-          IterPtr back(found->copy(found.get()));
-          w = WalkBack(back.get(), begin.get(), builder_->Times(), ordered.size() + 5);
-          EXPECT_EQ(w.error, "");
-          EXPECT_EQ(w.rs, Reversed(Numbers(ordered, 0, at)));
-        }
-      }
-    }
+  EXPECT_EQ(SearchEveryKey(store_.get(), *builder_), "");
+  // Five partitions, some of them overlapping others, one empty.
+  StoreBuilder many(dir_ / "M", 100);
+  ASSERT_TRUE(many.ok());
+  for (const std::vector<int32_t>& part : std::vector<std::vector<int32_t>>{{10, 20}, {30, 40, 50}, {}, {45, 60}, {5, 70}}) {
+    many.RollOver();
+    if (part.empty()) ASSERT_TRUE(many.EmptyPartition());
+    for (int32_t t : part) ASSERT_TRUE(many.Add(t));
   }
+  StorePtr s(TSTORE_Open(many.path().c_str(), 0, nullptr));
+  ASSERT_TRUE(s);
+  ASSERT_EQ(TSTORE_KeepPartitions(s.get()), 0);
+  EXPECT_EQ(SearchEveryKey(s.get(), many), "");
 }
 
 TEST_F(StoreIterKeptTest, AnIncompleteCurrentPartitionFailsUntilTheWriterRebuildsIt) {
