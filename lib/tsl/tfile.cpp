@@ -30,6 +30,10 @@ struct TFILE {
   long flags = 0;
   bool eof = false;
   bool seekable = true;
+  // The device and inode of the open file, once asked: a descriptor keeps its file.
+  bool identified = false;
+  dev_t device = 0;
+  ino_t inode = 0;
 
   ~TFILE() {
     if (fd >= 0) close(fd);
@@ -713,11 +717,16 @@ int TFILE_write_at(TFILE* file, long offset, const void* buffer, size_t size) {
 
 int TFILE_is_current(TFILE* file) {
   if (!Usable(file, kIsCurrent)) return -1;
-  struct stat open {};
-  if (fstat(file->fd, &open) != 0) {
-    int e = errno;
-    TSL_PushStatus(Loc(kIsCurrent, 100), -1, 0, "Could not examine open file %s; msg=%s", file->path, Msg(e));
-    return -1;
+  if (!file->identified) {
+    struct stat open {};
+    if (fstat(file->fd, &open) != 0) {
+      int e = errno;
+      TSL_PushStatus(Loc(kIsCurrent, 100), -1, 0, "Could not examine open file %s; msg=%s", file->path, Msg(e));
+      return -1;
+    }
+    file->device = open.st_dev;
+    file->inode = open.st_ino;
+    file->identified = true;
   }
   struct stat named {};
   if (stat(file->path.c_str(), &named) != 0) {
@@ -726,7 +735,7 @@ int TFILE_is_current(TFILE* file) {
     TSL_PushStatus(Loc(kIsCurrent, 200), -1, 0, "Could not examine file %s; msg=%s", file->path, Msg(e));
     return -1;
   }
-  return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? 1 : 0;
+  return named.st_dev == file->device && named.st_ino == file->inode ? 1 : 0;
 }
 
 int TFILE_exists(const char* path) {

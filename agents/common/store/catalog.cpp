@@ -332,6 +332,11 @@ int TCATALOG_GetHeader(const TCATALOG* catalog, TCATALOG_HEADER* out) {
 
 const char* TCATALOG_GetPath(const TCATALOG* catalog) { return catalog != nullptr ? catalog->path.c_str() : nullptr; }
 
+int TCATALOG_IsCurrent(TCATALOG* catalog) {
+  if (catalog == nullptr || !catalog->file) return -1;
+  return TFILE_is_current(catalog->file.get());
+}
+
 TPARTITION* TCATALOG_CheckOutUnlocked(TCATALOG* c, long partition, long mode) {
   if (c == nullptr || partition < -1 || mode < 0 || mode > TCATALOG_MODE_DELETE) {
     Fail(M, kCheckOutUnlocked, 50, "Invalid function arguments. %p, %ld, %ld", static_cast<const void*>(c), partition,

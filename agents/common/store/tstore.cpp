@@ -38,8 +38,10 @@ struct TSTORE {
   std::string path;
   TSTORE_DELAYCALLBACK progress{};
   char name[32] = {};
+  std::shared_ptr<void> readerState;
 
   ~TSTORE() {
+    readerState.reset();
     if (cursor != nullptr) TAPPENDCURSOR_Destroy(cursor);
     if (catalog != nullptr) TCATALOG_Close(catalog);
   }
@@ -361,3 +363,4 @@ const TDICT* TSTORE_GetStoreDictionary(const TSTORE* store) {
 long TSTORE_GetStoreType(const TSTORE* store) { return store != nullptr ? store->type : TSTORE_TYPE_NONE; }
 long TSTORE_GetAccessMode(const TSTORE* store) { return store != nullptr ? store->accessMode : -1; }
 const char* TSTORE_GetPath(const TSTORE* store) { return store != nullptr ? store->path.c_str() : nullptr; }
+std::shared_ptr<void>* TSTORE_ReaderState(TSTORE* store) { return store != nullptr ? &store->readerState : nullptr; }

@@ -67,6 +67,12 @@ struct KeyIter : TKEYINDEX_ITERATOR {
 
 // A new iterator placed as asked, or NULL after a push (the caller tells what failed).
 KeyIter* MakeKeyIter(TKEYINDEX* index, Seek seek, const void* key);
+// A new iterator at the end, placed without the file: the end is no record. NULL after a
+// push.
+KeyIter* MakeKeyIterAtEnd(TKEYINDEX* index);
+// A search key (key-size bytes, as the searches take it) as the index holds and compares
+// it, into out; false after a push.
+bool SearchKey(TKEYINDEX* index, const void* key, std::vector<unsigned char>* out);
 // Places the iterator anew; false (it is failed then) after a push.
 bool PlaceKeyIter(KeyIter* it, Seek seek, const void* key);
 Step StepForward(KeyIter* it);

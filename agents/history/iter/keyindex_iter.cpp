@@ -512,33 +512,71 @@ TKEYINDEX_ITERATOR* OpCopy(const TKEYINDEX_ITERATOR* it) {
 
 namespace storeiter {
 
-KeyIter* MakeKeyIter(TKEYINDEX* index, Seek seek, const void* key) {
+namespace {
+
+// A new iterator, not yet placed.
+KeyIterPtr NewKeyIter(TKEYINDEX* index) {
+  KeyIterPtr it(std::make_unique<KeyIter>().release());
+  it->atEnd = 1;
+  it->failed = 0;
+  it->equals = OpEquals;
+  it->next = OpNext;
+  it->previous = OpPrevious;
+  it->free = OpFree;
+  it->writeBack = OpWriteBack;
+  it->current = OpCurrent;
+  it->copy = OpCopy;
+  it->index = index;
+  const size_t bytes = static_cast<size_t>(TKEYINDEX_GetKeyBufferSize(index));
+  it->key.assign(bytes, 0);
+  it->probe.assign(bytes, 0);
+  it->scratch.assign(bytes, 0);
+  return it;
+}
+
+bool Usable(TKEYINDEX* index) {
   if (index == nullptr || TKEYINDEX_GetTrunk(index) == nullptr) {
     Fail(M, kPlace, 50, "Invalid function arguments. %p", static_cast<const void*>(index));
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+KeyIter* MakeKeyIter(TKEYINDEX* index, Seek seek, const void* key) {
+  if (!Usable(index)) return nullptr;
   try {
-    KeyIterPtr it(std::make_unique<KeyIter>().release());
-    it->atEnd = 1;
-    it->failed = 0;
-    it->equals = OpEquals;
-    it->next = OpNext;
-    it->previous = OpPrevious;
-    it->free = OpFree;
-    it->writeBack = OpWriteBack;
-    it->current = OpCurrent;
-    it->copy = OpCopy;
-    it->index = index;
-    const size_t bytes = static_cast<size_t>(TKEYINDEX_GetKeyBufferSize(index));
-    it->key.assign(bytes, 0);
-    it->probe.assign(bytes, 0);
-    it->scratch.assign(bytes, 0);
+    KeyIterPtr it = NewKeyIter(index);
     if (!Place(it.get(), seek, key)) return nullptr;
     return it.release();
   } catch (const std::bad_alloc&) {
     Fail(M, kPlace, 999, "Could not allocate memory.");
     return nullptr;
   }
+}
+
+KeyIter* MakeKeyIterAtEnd(TKEYINDEX* index) {
+  if (!Usable(index)) return nullptr;
+  try {
+    KeyIterPtr it = NewKeyIter(index);
+    it->generation = TKEYINDEX_GetGeneration(index);
+    it->trunkIt.reset(TRBTRUNK_iterEnd(Trunk(it.get())));
+    if (!it->trunkIt) {
+      Fail(M, kEnd, 200, "Could not get end iterator of trunk.");
+      return nullptr;
+    }
+    return it.release();
+  } catch (const std::bad_alloc&) {
+    Fail(M, kPlace, 999, "Could not allocate memory.");
+    return nullptr;
+  }
+}
+
+bool SearchKey(TKEYINDEX* index, const void* key, std::vector<unsigned char>* out) {
+  out->assign(size_t(TKEYINDEX_GetKeyBufferSize(index)), 0);
+  return TKEYINDEX_PutProbeKey(index, key) == TCACHE_PROBE_KEY &&
+         TKEYINDEX_GetKey(index, TCACHE_PROBE_KEY, out->data()) == 1;
 }
 
 bool PlaceKeyIter(KeyIter* it, Seek seek, const void* key) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,7 +28,7 @@ namespace {
 constexpr long M = kStoreModule;
 enum Fn : long {
   kBegin = 501, kEnd = 502, kAtLeast = 503, kGreaterThan = 504, kRange = 505, kNext = 510, kPrevious = 511,
-  kCurrent = 512, kWriteBack = 514, kCopy = 515, kGather = 520
+  kCurrent = 512, kWriteBack = 514, kCopy = 515, kGather = 520, kKeep = 521
 };
 
 struct ResultFree {
@@ -37,28 +38,83 @@ struct ResultFree {
 };
 using ResultPtr = std::unique_ptr<TRESULT, ResultFree>;
 
+// A checked-out partition with the key indexes opened on it, one per key field walked.
+// Closed with its last user: the iterators that walk it and, when the handle keeps its
+// partitions, the handle.
+struct Held {
+  long number = 0;
+  TPARTITION* partition = nullptr;
+  std::vector<TKEYINDEX*> indexes;  // by key field; NULL until walked
+  bool complete = false;  // its key indexes were complete after it closed: they stay so
+  // The smallest and greatest key of each walked key field's index, learned once the
+  // partition was closed and complete, when nothing is written to its indexes any more: a
+  // search beyond the greatest places the partition's iterator at its end without reading
+  // the file, one before the smallest leaves it to be placed at its first record when the
+  // walk gets there.
+  struct Ends {
+    bool known = false;
+    bool empty = false;  // no key at all
+    std::vector<unsigned char> first, last;
+  };
+  std::vector<Ends> ends;
+
+  Held(long n, TPARTITION* p) : number(n), partition(p) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    for (TKEYINDEX* i : indexes) {
+      if (i != nullptr) TKEYINDEX_Close(i);
+    }
+    if (partition != nullptr) TPARTITION_Close(partition);  // the check-in
+  }
+};
+
+// The partitions a handle keeps for the iterators made on it later, by number, with the
+// catalog header they were last gathered under. At most the newest kKeptMost (each holds a
+// descriptor or more): the iterators check older ones out for themselves.
+constexpr size_t kKeptMost = 32;
+
+struct Kept {
+  std::map<long, std::shared_ptr<Held>> parts;
+  bool seen = false;
+  TCATALOG_HEADER header{};
+
+  // Forgets the partitions that retention deleted, and all of them when the header shows
+  // the store made anew: a roll-over only raises these fields and sets a new close time,
+  // a store made anew at the path starts them again.
+  void Follow(const TCATALOG_HEADER& h) {
+    const TCATALOG_HEADER& was = header;
+    const bool anew = seen && (h.currentPartition < was.currentPartition || h.lastDeleted < was.lastDeleted ||
+                               h.lastRollOver < was.lastRollOver ||
+                               (h.currentPartition == was.currentPartition &&
+                                (h.closeTime != was.closeTime || h.lastRollOver != was.lastRollOver)));
+    if (anew) parts.clear();
+    while (!parts.empty() && parts.begin()->first <= long(h.lastDeleted)) parts.erase(parts.begin());
+    while (!parts.empty() && std::prev(parts.end())->first > long(h.currentPartition))
+      parts.erase(std::prev(parts.end()));
+    header = h;
+    seen = true;
+  }
+};
+
+Kept* KeptOf(TSTORE* store) {
+  std::shared_ptr<void>* slot = TSTORE_ReaderState(store);
+  return slot != nullptr ? static_cast<Kept*>(slot->get()) : nullptr;
+}
+
 struct Partition {
   long number = 0;
   TPARTITION* partition = nullptr;
   TKEYINDEX* index = nullptr;
+  std::shared_ptr<Held> held;
 };
 
 // What an iterator and its copies share: the checked-out partitions, oldest first, with
 // their key indexes of the walked key field.
 struct Shared {
-  TCATALOG* catalog = nullptr;
   std::string store;
+  long keyField = 0;
   std::vector<Partition> parts;
-
-  Shared() = default;
-  Shared(const Shared&) = delete;
-  Shared& operator=(const Shared&) = delete;
-  ~Shared() {
-    for (Partition& p : parts) {
-      if (p.index != nullptr) TKEYINDEX_Close(p.index);
-      if (p.partition != nullptr) TCATALOG_CheckIn(catalog, p.partition);
-    }
-  }
 };
 
 enum class Where { kAt, kBefore, kAfter };
@@ -73,6 +129,9 @@ constexpr size_t kReadAheadBytes = size_t(256) << 10;
 struct Sub {
   KeyIterPtr it;
   Where where = Where::kAfter;
+  // At the partition's first record, whose key it holds, but not placed in the file yet:
+  // it is when it becomes the current one or the walk turns.
+  bool deferred = false;
   // Records read for the positions the iterator reaches next, in walking order.
   std::deque<std::pair<int32_t, ResultPtr>> records;
 };
@@ -121,6 +180,19 @@ void WalkFailed(StoreIter* s, int j, long fn) {
   FailIter(s);
 }
 
+// The current sub placed in its file, if it was left to be; false when that failed.
+bool PlaceCurrent(StoreIter* s, long fn) {
+  if (s->cur < 0) return true;
+  Sub& c = s->subs[size_t(s->cur)];
+  if (!c.deferred) return true;
+  c.deferred = false;
+  if (!PlaceKeyIter(c.it.get(), Seek::kBegin, nullptr) || c.it->atEnd) {
+    WalkFailed(s, s->cur, fn);
+    return false;
+  }
+  return true;
+}
+
 // A walk that leaves a partition at either end has seen it whole only if its indexes still
 // hold every record.
 bool CheckWhole(StoreIter* s, int j, long fn) {
@@ -144,6 +216,7 @@ bool Turn(StoreIter* s, Dir to, long fn) {
     Sub& sub = s->subs[size_t(j)];
     sub.records.clear();
     // Equal keys of a lower partition come before the current record, of a higher one after.
+    sub.deferred = false;
     if (!PlaceKeyIter(sub.it.get(), j < s->cur ? Seek::kGreaterThan : Seek::kAtLeast, key.data())) {
       WalkFailed(s, j, fn);
       return false;
@@ -255,6 +328,7 @@ void OpNext(TSTORE_ITERATOR* base) {
         return WalkFailed(s, s->cur, kNext);
     }
     s->cur = Pick(s, false);
+    PlaceCurrent(s, kNext);
   } catch (const std::bad_alloc&) {
     Fail(M, kNext, 999, "Could not allocate memory.");
     FailIter(s);
@@ -283,6 +357,7 @@ void OpPrevious(TSTORE_ITERATOR* base) {
       }
       s->dir = Dir::kBackward;
       s->cur = Pick(s, true);
+      PlaceCurrent(s, kPrevious);
       return;
     }
     if (!WriteBackResult(s)) return FailIter(s);
@@ -304,6 +379,7 @@ void OpPrevious(TSTORE_ITERATOR* base) {
         return WalkFailed(s, s->cur, kPrevious);
     }
     s->cur = Pick(s, true);
+    PlaceCurrent(s, kPrevious);
   } catch (const std::bad_alloc&) {
     Fail(M, kPrevious, 999, "Could not allocate memory.");
     FailIter(s);
@@ -340,6 +416,7 @@ TSTORE_ITERATOR* OpCopy(const TSTORE_ITERATOR* base) {
       copy.it.reset(static_cast<KeyIter*>(sub.it->copy(sub.it.get())));
       if (!copy.it) return nullptr;
       copy.where = sub.where;
+      copy.deferred = sub.deferred;
       c->subs.push_back(std::move(copy));
     }
     if (s->result) {
@@ -389,29 +466,66 @@ class CatalogReadLock {
   bool ok_;
 };
 
-// Checks out every live partition and opens its key index of the key field. The catalog's
-// read lock is held throughout, so that no roll-over deletes a partition in between.
+// Notes the smallest and greatest key of a closed partition's index of the key field, when
+// they are not known yet; a failure to read them (on the status stack) leaves them unknown,
+// and the iterators place themselves by the file.
+void LearnEnds(Held& held, long keyField) {
+  if (held.ends.size() <= size_t(keyField)) held.ends.resize(size_t(keyField) + 1);
+  Held::Ends& ends = held.ends[size_t(keyField)];
+  if (ends.known) return;
+  TKEYINDEX* index = held.indexes[size_t(keyField)];
+  KeyIterPtr first(MakeKeyIter(index, Seek::kBegin, nullptr));
+  if (!first) return;
+  if (first->atEnd) {
+    ends.empty = ends.known = true;
+    return;
+  }
+  KeyIterPtr last(MakeKeyIter(index, Seek::kEnd, nullptr));
+  if (!last || StepBack(last.get()) != Step::kMoved) return;
+  ends.first = first->key;
+  ends.last = last->key;
+  ends.known = true;
+}
+
+// Checks out every live partition and opens its key index of the key field, or takes
+// them from those the handle keeps. The catalog's read lock is held throughout, so that no
+// roll-over deletes a partition in between.
 Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* out) {
   auto sh = std::make_shared<Shared>();
-  sh->catalog = TSTORE_GetCatalog(store);
+  TCATALOG* catalog = TSTORE_GetCatalog(store);
   sh->store = TSTORE_GetPath(store) != nullptr ? TSTORE_GetPath(store) : "";
-  if (sh->catalog == nullptr) {
+  sh->keyField = keyField;
+  if (catalog == nullptr) {
     Fail(M, fn, 100, "Null catalog handle.");
     return Outcome::kRefused;
   }
-  CatalogReadLock lock(sh->catalog);
+  CatalogReadLock lock(catalog);
   TCATALOG_HEADER h{};
-  if (!lock.ok() || TCATALOG_GetHeader(sh->catalog, &h) != 0) {
+  if (!lock.ok() || TCATALOG_GetHeader(catalog, &h) != 0) {
     Fail(M, fn, 110, "Could not read-lock the catalog of store %s.", sh->store);
     return Outcome::kFailed;
   }
+  Kept* kept = KeptOf(store);
+  if (kept != nullptr) kept->Follow(h);
   for (long n = long(h.lastDeleted) + 1; n <= h.currentPartition; ++n) {
-    TPARTITION* p = TCATALOG_CheckOutUnlocked(sh->catalog, n, TCATALOG_MODE_READ);
-    if (p == nullptr) {
-      Fail(M, fn, 120, "Could not check out partition %ld of store %s.", n, sh->store);
-      return Outcome::kFailed;
+    std::shared_ptr<Held> held;
+    if (kept != nullptr) {
+      auto at = kept->parts.find(n);
+      if (at != kept->parts.end()) held = at->second;
     }
-    sh->parts.push_back(Partition{n, p, nullptr});
+    if (!held) {
+      TPARTITION* p = TCATALOG_CheckOutUnlocked(catalog, n, TCATALOG_MODE_READ);
+      if (p == nullptr) {
+        Fail(M, fn, 120, "Could not check out partition %ld of store %s.", n, sh->store);
+        return Outcome::kFailed;
+      }
+      held = std::make_shared<Held>(n, p);
+      if (kept != nullptr) kept->parts[n] = held;
+    }
+    sh->parts.push_back(Partition{n, held->partition, nullptr, held});
+  }
+  if (kept != nullptr) {
+    while (kept->parts.size() > kKeptMost) kept->parts.erase(kept->parts.begin());
   }
   if (sh->parts.empty()) {
     Fail(M, fn, 130, "Store %s has no partition.", sh->store);
@@ -424,21 +538,33 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
     }
   }
   for (Partition& p : sh->parts) {
-    // Asked before the index is opened: opening makes a missing index file.
-    const int complete = TPARTITION_KeyIndexesComplete(p.partition);
-    if (complete != 1) {
-      if (complete == 0)
-        Fail(M, fn, 150,
-             "Key indexes of partition %ld of store %s are incomplete; a writer rebuilds them at its next append.",
-             p.number, sh->store);
-      else
-        Fail(M, fn, 160, "Could not check the key indexes of partition %ld of store %s.", p.number, sh->store);
-      return Outcome::kFailed;
+    Held& held = *p.held;
+    // Asked before the index is opened: opening makes a missing index file. Only the
+    // writer's appends leave keys outstanding, and it appends to the current partition.
+    if (!held.complete) {
+      const int complete = TPARTITION_KeyIndexesComplete(p.partition);
+      if (complete != 1) {
+        if (complete == 0)
+          Fail(M, fn, 150,
+               "Key indexes of partition %ld of store %s are incomplete; a writer rebuilds them at its next append.",
+               p.number, sh->store);
+        else
+          Fail(M, fn, 160, "Could not check the key indexes of partition %ld of store %s.", p.number, sh->store);
+        return Outcome::kFailed;
+      }
+      held.complete = p.number < h.currentPartition;
     }
-    p.index = TPARTITION_GetKeyIndex(p.partition, keyField);
+    if (held.indexes.size() <= size_t(keyField)) held.indexes.resize(size_t(keyField) + 1, nullptr);
+    TKEYINDEX*& index = held.indexes[size_t(keyField)];
+    if (index == nullptr) index = TPARTITION_GetKeyIndex(p.partition, keyField);
+    p.index = index;
     if (p.index == nullptr) {
       Fail(M, fn, 170, "Could not open key index %ld of partition %ld of store %s.", keyField, p.number, sh->store);
       return Outcome::kFailed;
+    }
+    if (kept != nullptr && held.complete) {
+      auto at = kept->parts.find(p.number);
+      if (at != kept->parts.end() && at->second.get() == &held) LearnEnds(held, keyField);
     }
   }
   // The current partition's key field is the store's.
@@ -455,13 +581,46 @@ Outcome Gather(TSTORE* store, long keyField, long fn, std::shared_ptr<Shared>* o
   return Outcome::kOk;
 }
 
+enum class Placed { kBySearch, kAtEnd, kAtFirst };
+
+// Where a placement as asked puts the partition's iterator when that is known without the
+// file: the end for the end, and for a search beyond the greatest key; the first record for
+// a search before the smallest.
+Placed PlaceOf(const Partition& p, long keyField, Seek seek, const void* key, std::vector<unsigned char>* probe) {
+  if (seek == Seek::kEnd) return Placed::kAtEnd;
+  if (seek == Seek::kBegin || size_t(keyField) >= p.held->ends.size()) return Placed::kBySearch;
+  const Held::Ends& ends = p.held->ends[size_t(keyField)];
+  if (!ends.known) return Placed::kBySearch;
+  if (ends.empty) return Placed::kAtEnd;
+  if (probe->empty() && !SearchKey(p.index, key, probe)) {
+    probe->clear();
+    return Placed::kBySearch;
+  }
+  const bool atLeast = seek == Seek::kAtLeast;
+  const int last = TKEYINDEX_CompareKeyValues(p.index, ends.last.data(), probe->data());
+  if (atLeast ? last < 0 : last <= 0) return Placed::kAtEnd;
+  const int first = TKEYINDEX_CompareKeyValues(p.index, ends.first.data(), probe->data());
+  return (atLeast ? first >= 0 : first > 0) ? Placed::kAtFirst : Placed::kBySearch;
+}
+
 // An iterator over the gathered partitions, placed as asked: failed when a placement failed.
 StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void* key, long fn) {
   std::unique_ptr<StoreIter> s = NewIter();
   s->shared = shared;
+  std::vector<unsigned char> probe;
   for (size_t j = 0; j < shared->parts.size(); ++j) {
     Sub sub;
-    sub.it.reset(MakeKeyIter(shared->parts[j].index, seek, key));
+    const Placed placed = PlaceOf(shared->parts[j], shared->keyField, seek, key, &probe);
+    if (placed == Placed::kBySearch) {
+      sub.it.reset(MakeKeyIter(shared->parts[j].index, seek, key));
+    } else {
+      sub.it.reset(MakeKeyIterAtEnd(shared->parts[j].index));
+      if (sub.it && placed == Placed::kAtFirst) {
+        sub.it->atEnd = 0;
+        sub.it->key = shared->parts[j].held->ends[size_t(shared->keyField)].first;
+        sub.deferred = true;
+      }
+    }
     if (!sub.it) {
       Fail(M, fn, 200, "Could not place an iterator in partition %ld of store %s.", shared->parts[j].number,
            shared->store);
@@ -475,6 +634,7 @@ StoreIter* MakeOver(const std::shared_ptr<Shared>& shared, Seek seek, const void
     s->subs.push_back(std::move(sub));
   }
   s->cur = seek == Seek::kEnd ? -1 : Pick(s.get(), false);
+  PlaceCurrent(s.get(), fn);
   return s.release();
 }
 
@@ -569,6 +729,21 @@ int TSTORE_findRange(TSTORE* store, long keyField, const void* lower, int lowerI
     return 0;
   } catch (const std::bad_alloc&) {
     Fail(M, kRange, 999, "Could not allocate memory.");
+    return -1;
+  }
+}
+
+int TSTORE_KeepPartitions(TSTORE* store) {
+  std::shared_ptr<void>* slot = TSTORE_ReaderState(store);
+  if (slot == nullptr) {
+    Fail(M, kKeep, 50, "Invalid function arguments. %p", static_cast<const void*>(store));
+    return -1;
+  }
+  try {
+    if (!*slot) *slot = std::make_shared<Kept>();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    Fail(M, kKeep, 999, "Could not allocate memory.");
     return -1;
   }
 }

@@ -453,6 +453,8 @@ long TQRY_GetStoreReads(const VZKQRYSTRUCT* state) { return state != nullptr ? s
 int TQRY_HandleMessage(VZKQRYSTRUCT* st, HTSESS session, TIPC_MSG* message) {
   if (st == nullptr) return -1;
   try {
+    // Every message comes by (the server's pings too): stores idle for long are let go.
+    st->stores.Expire(TSL_ClockNow());
     Request r{session, message, {}, {}};
     TMSG* m = TMSG_GetHeader(message);
     if (TIPC_IsBadPointer(m) || TMSG_ReadHeader(m, &r.header) != 0) return 0;

@@ -55,6 +55,38 @@ struct QueryObject {
   std::unique_ptr<Select> select;  // a SELECT's tables, columns and programs
 };
 
+struct StoreClose {
+  void operator()(TSTORE* s) const;
+};
+using StorePtr = std::shared_ptr<TSTORE>;
+
+// The stores that statements opened, kept open for the statements after them, so that
+// these find the catalog, the partitions and their key indexes open and their caches
+// warm. A kept store is taken again only while its path still names it; the least
+// recently used goes when more are kept than the limit, and Expire lets go of those no
+// statement used for a while and of those removed meanwhile, whose files they hold.
+class KeptStores {
+ public:
+  static constexpr size_t kLimit = 4;  // each holds up to 32 partitions' descriptors
+  static constexpr int64_t kIdleSeconds = 60;
+  // The store at path, opened for reading: a kept one, or opened now and kept. NULL after
+  // a push.
+  StorePtr Open(const std::string& path, int64_t now);
+  // Lets go of the stores unused since kIdleSeconds before now and of those whose path no
+  // longer names them; at most once a second.
+  void Expire(int64_t now);
+  size_t size() const { return kept_.size(); }
+
+ private:
+  struct Entry {
+    std::string path;
+    StorePtr store;
+    int64_t used = 0;
+  };
+  std::vector<Entry> kept_;  // the most recently used last
+  int64_t swept_ = -1;
+};
+
 // One store of the data folder: its table name and where its files are.
 struct StoreEntry {
   std::string table;      // "<folder>.<collection>"
@@ -109,6 +141,9 @@ struct VZKQRYSTRUCT {
   std::string dataFolder;
   std::string privateFolder;
   TQRY_PLACES places;
+  tquery::KeptStores stores;  // open between statements
+  // The write buffers of the first and third passes, kept from one execution to the next.
+  std::vector<unsigned char> workBuffer, outBuffer;
   long storeReads = 0;  // stored results read by SELECTs, for the tests
   long whereEvaluations = 0;        // WHERE programs run by SELECTs, for the tests
   bool whereOncePerResult = true;  // off only in tests, to compare with a run per row

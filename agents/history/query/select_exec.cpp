@@ -226,11 +226,35 @@ bool AnyFailed(const Select& sel) {
   return false;
 }
 
+// A buffer that the agent's state lends to one execution and gets back after it, so that
+// executions do not each take a megabyte or two from the allocator and give it back (which
+// hands the pages to the system and faults them in again, statement after statement).
+class Lent {
+ public:
+  explicit Lent(std::vector<unsigned char>& home) : home_(home) {
+    v_.swap(home_);
+    v_.clear();
+  }
+  ~Lent() {
+    v_.clear();
+    home_.swap(v_);
+  }
+  Lent(const Lent&) = delete;
+  Lent& operator=(const Lent&) = delete;
+  std::vector<unsigned char>& get() { return v_; }
+
+ private:
+  std::vector<unsigned char>& home_;
+  std::vector<unsigned char> v_;
+};
+
 // Writes through a buffer into a result or intermediate file. Given a folder, the file is
-// opened there only when the buffer first overflows: records that fit stay in memory.
+// opened there only when the buffer first overflows: records that fit stay in the buffer.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(ResultFile& f, const std::string* folder = nullptr) : f_(f), folder_(folder) {
+  BufferedWriter(ResultFile& f, std::vector<unsigned char>& buf, const std::string* folder = nullptr)
+      : f_(f), folder_(folder), buf_(buf) {
+    buf_.clear();
     buf_.reserve(kWriteBuffer);
   }
   bool Put(const unsigned char* p, size_t n) {
@@ -258,13 +282,12 @@ class BufferedWriter {
   // Whether the file had to be opened (always for a file opened by the caller).
   bool spilled() const { return f_.open(); }
   bool openFailed() const { return openFailed_; }
-  std::vector<unsigned char>& buffer() { return buf_; }
 
  private:
   ResultFile& f_;
   const std::string* folder_;
   bool openFailed_ = false;
-  std::vector<unsigned char> buf_;
+  std::vector<unsigned char>& buf_;
 };
 
 void PushWorkFailure(const BufferedWriter& w) {
@@ -395,8 +418,8 @@ const unsigned char* PseudoRecord(int32_t k) { return Pseudos().bytes[k]; }
 Select::~Select() {
   for (TableEntry& t : tables) {
     FreeIterators(t);
-    if (t.store != nullptr) TSTORE_Close(t.store);
     t.store = nullptr;
+    t.held.reset();
   }
 }
 
@@ -623,7 +646,10 @@ int32_t TQRY_PrepareSelect(VZKQRYSTRUCT* st, StatementPtr statement) {
       const std::string entity = parts.size() > 1 ? Upper(parts[1]).substr(0, 63) : std::string();
       std::memcpy(t.server, server.data(), server.size());
       std::memcpy(t.entity, entity.data(), entity.size());
-      if (found != nullptr) t.store = TSTORE_Open(found->storePath.c_str(), 1, nullptr);
+      if (found != nullptr) {
+        t.held = st->stores.Open(found->storePath, TSL_ClockNow());
+        t.store = t.held.get();
+      }
       if (t.store == nullptr) {
         TSL_ResetStatus(0);
         TSL_PushStatus(kLocOpen, -1, 0, "Cannot open %s or table does not exist", want);
@@ -746,7 +772,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
     none = rc == -7;
   }
   ResultFile work;
-  std::vector<unsigned char> inMemory;  // the records, when they fit the write buffer
+  Lent inMemory(st->workBuffer);  // the records, when they fit the write buffer
   const size_t recLen = static_cast<size_t>(sel.recordLength);
   std::vector<int32_t> needed;
   for (size_t i = 0; i < sel.refs.size(); ++i) {
@@ -759,7 +785,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
   long evaluatedAt = -1;
   int qualifies = 0;
   {
-    BufferedWriter out(work, &st->privateFolder);
+    BufferedWriter out(work, inMemory.get(), &st->privateFolder);
     int64_t lastCheck = TSL_ClockNow();
     unsigned tick = 0;
     while (!none) {
@@ -805,9 +831,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
       if (NextRow(st, sel) != 0) break;
     }
     if (AnyFailed(sel)) return -1;
-    if (!out.spilled()) {
-      inMemory.swap(out.buffer());
-    } else if (!out.Flush()) {
+    if (out.spilled() && !out.Flush()) {
       PushWorkFailure(out);
       return -1;
     }
@@ -826,7 +850,7 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
   std::iota(order.begin(), order.end(), 0);
   const std::vector<int32_t>& keys = sel.groupBy.empty() ? sel.orderBy : sel.groupBy;
   if (n > 1 && !keys.empty()) {
-    const unsigned char* base = work.open() ? records.data() : inMemory.data();
+    const unsigned char* base = work.open() ? records.data() : inMemory.get().data();
     long comparisons = 0;
     const auto progress = [&]() {
       if ((++comparisons & 4095) == 0 && reportDue()) {
@@ -880,8 +904,9 @@ long TQRY_ExecuteSelect(VZKQRYSTRUCT* st, QueryObject* o, const RequestContext& 
   // Third pass: the output rows, with the aggregates of each group.
   long rows = 0;
   if (n > 0) {
-    BufferedWriter out(*o->result);
-    const unsigned char* base = work.open() ? records.data() : inMemory.data();
+    Lent buffer(st->outBuffer);
+    BufferedWriter out(*o->result, buffer.get());
+    const unsigned char* base = work.open() ? records.data() : inMemory.get().data();
     bool allAggregates = true;
     for (const OutputColumn& c : sel.outputs) allAggregates = allAggregates && c.aggregate;
     std::vector<unsigned char> row(static_cast<size_t>(o->rowLength), 0);

@@ -45,6 +45,7 @@ const unsigned char* PseudoRecord(int32_t k);
 
 struct TableEntry {
   TSTORE* store = nullptr;
+  std::shared_ptr<TSTORE> held;  // keeps store open; the agent keeps it for later statements too
   const unsigned char* dictionary = nullptr;  // the store's, owned by it
   std::string name;                           // as listed
   std::string alias;

@@ -1,4 +1,9 @@
 // The tables of the data folder and the rows of LIST TABLES and LIST COLUMNS.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -77,23 +82,42 @@ bool Matches(const std::string& text, const std::string& pattern) {
 }  // namespace
 
 std::vector<StoreEntry> ListStoreFiles(const std::string& dataFolder, const std::string& pattern) {
+  // Every SELECT lists the stores: read with the directories' own entry types, so that
+  // only entries of unknown type (and links to a catalog) cost a look-up of their own.
   std::vector<StoreEntry> out;
-  std::error_code ec;
-  for (fs::directory_iterator d(dataFolder, ec), end; !ec && d != end; d.increment(ec)) {
-    std::error_code ec2;
-    // Only real folders of the data folder: a link could lead a name outside it.
-    if (!d->is_directory(ec2) || d->is_symlink(ec2)) continue;
-    const std::string folder = d->path().filename().string();
+  std::unique_ptr<DIR, int (*)(DIR*)> top(::opendir(dataFolder.c_str()), ::closedir);
+  if (!top) return out;
+  const int topFd = ::dirfd(top.get());
+  while (const dirent* d = ::readdir(top.get())) {
+    const std::string folder = d->d_name;
     if (folder.empty() || folder[0] == '.') continue;
-    for (fs::directory_iterator f(d->path(), ec2), fend; !ec2 && f != fend; f.increment(ec2)) {
-      const std::string file = f->path().filename().string();
-      if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".cat") != 0) continue;
-      std::error_code ec3;
-      if (!f->is_regular_file(ec3)) continue;
-      const std::string collection = file.substr(0, file.size() - 4);
+    // Only real folders of the data folder: a link could lead a name outside it.
+    bool isFolder = d->d_type == DT_DIR;
+    if (d->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      isFolder = ::fstatat(topFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!isFolder) continue;
+    const int fd = ::openat(topFd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::unique_ptr<DIR, int (*)(DIR*)> sub(::fdopendir(fd), ::closedir);
+    if (!sub) {
+      ::close(fd);
+      continue;
+    }
+    while (const dirent* f = ::readdir(sub.get())) {
+      const size_t len = std::strlen(f->d_name);
+      if (len <= 4 || std::strcmp(f->d_name + len - 4, ".cat") != 0) continue;
+      bool regular = f->d_type == DT_REG;
+      if (f->d_type == DT_UNKNOWN || f->d_type == DT_LNK) {
+        struct stat st {};
+        regular = ::fstatat(fd, f->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+      }
+      if (!regular) continue;
+      const std::string collection(f->d_name, len - 4);
       const std::string table = folder + "." + collection;
       if (table.size() >= 128 || !Matches(table, pattern)) continue;
-      out.push_back(StoreEntry{table, (d->path() / collection).string()});
+      out.push_back(StoreEntry{table, (fs::path(dataFolder) / folder / collection).string()});
     }
   }
   std::sort(out.begin(), out.end(), [](const StoreEntry& a, const StoreEntry& b) { return a.table < b.table; });

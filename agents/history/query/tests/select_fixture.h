@@ -59,7 +59,7 @@ inline long LastLocation() {
 
 class TestStore {
  public:
-  TestStore(const std::string& path, std::vector<Col> cols) : cols_(std::move(cols)) {
+  TestStore(const std::string& path, std::vector<Col> cols, int32_t retain = 100) : cols_(std::move(cols)) {
     TDICT* d = nullptr;
     TSL_CreateDict(&d, nullptr, long(cols_.size()), 1, 1);
     tsl::Store32(d, 12, 1);
@@ -82,7 +82,7 @@ class TestStore {
     std::snprintf(def.refreshInterval, sizeof def.refreshInterval, "60 seconds");
     std::snprintf(def.partitionInterval, sizeof def.partitionInterval, "1 hour");
     std::snprintf(def.overdueTimeout, sizeof def.overdueTimeout, "2 minutes");
-    def.partitionsToRetain = 100;
+    def.partitionsToRetain = retain;
     def.enabled = 1;
     def.keepOpen = 1;
     def.keyFields = fields_.data();

@@ -58,6 +58,10 @@ int TCATALOG_Close(TCATALOG* catalog);
 // when a file stayed behind.
 int TCATALOG_Destroy(TCATALOG* catalog);
 int TCATALOG_SetDestroyOnClose(TCATALOG* catalog, int flag);
+// 1 while the store's path still names the catalog file the object has open, 0 once that
+// file was removed or another took its place (the store was destroyed, or destroyed and
+// made again), -1 on failure.
+int TCATALOG_IsCurrent(TCATALOG* catalog);
 
 // Write (1) or read (0) lock on the whole file, then the header read again. 0 or -1.
 int TCATALOG_Lock(TCATALOG* catalog, int write);

@@ -28,6 +28,7 @@
 // TCATALOG_CheckIn for each; before walking a partition's key index they ask
 // TPARTITION_KeyIndexesComplete.
 #include <cstdint>
+#include <memory>
 
 #include "store/tstore_types.h"
 
@@ -103,6 +104,10 @@ const TDICT* TSTORE_GetStoreDictionary(const TSTORE* store);
 long TSTORE_GetStoreType(const TSTORE* store);
 long TSTORE_GetAccessMode(const TSTORE* store);
 const char* TSTORE_GetPath(const TSTORE* store);
+// What a reader keeps with the handle from one call to the next (the store iterators keep
+// the partitions they checked out there, history/tstore_iter.h); empty until a reader puts
+// something there, released when the handle closes, before its catalog.
+std::shared_ptr<void>* TSTORE_ReaderState(TSTORE* store);
 
 // ---- Settings every store of a process shares ----
 

@@ -37,8 +37,9 @@
 //
 // Concurrency. A store iterator checks every partition of the store out (oldest kept to
 // current, as the catalog names them when it is made) and keeps the partitions and their
-// key indexes open until it is freed, but takes the files' locks only inside each
-// operation, so the writer keeps appending between two steps. A record appended after an
+// key indexes open until it is freed (or, after TSTORE_KeepPartitions, until the handle
+// closes), but takes the files' locks only inside each operation, so the writer keeps
+// appending between two steps. A record appended after an
 // iterator was made is met only if its key lies ahead of the position, in a partition that
 // the iterator covers; a partition that a roll-over opened later is not covered. Each
 // iterator belongs to one thread. Free every iterator before closing its store.
@@ -88,6 +89,16 @@ TSTORE_ITERATOR* TSTORE_findGreaterThan(TSTORE* store, long keyField, const void
 int TSTORE_findRange(TSTORE* store, long keyField, const void* lower, int lowerInclusive, const void* upper,
                      int upperInclusive, TSTORE_ITERATOR** begin, TSTORE_ITERATOR** end);
 
+// From now on the iterators of this handle leave the partitions they checked out, with
+// the key indexes they opened, open in the handle, and later iterators take them from
+// there instead of opening them again: for a reader that makes iterators again and again
+// (the query agent, statement after statement). What they find is current all the same:
+// each operation locks the files and reads what changed since (records appended, an index
+// rebuilt), a partition that a roll-over opened is checked out when an iterator is made,
+// one that retention deleted is let go, and all are let go when the catalog shows the store
+// made anew. The handle keeps the newest 32 partitions at most, each costing a descriptor
+// and one per walked key index while the handle is open. 0, or -1 after a push.
+int TSTORE_KeepPartitions(TSTORE* store);
 // The store's column dictionary, owned by the store; NULL for a NULL store ("Tried to get
 // dictionary on null store.").
 const TDICT* TSTORE_getDictionary(TSTORE* store);
