@@ -192,24 +192,7 @@ TSTORE* TSTORE_Open(const char* path, long accessMode, const TSTORE_DELAYCALLBAC
   });
 }
 
-int TSTORE_WriteResult(TSTORE* store, const TRESULT* result) {
-  if (store == nullptr) {
-    Fail(M, kWriteResult, 50, "Store handle is null.");
-    return -1;
-  }
-  if (result == nullptr) {
-    Fail(M, kWriteResult, 60, "Result object to write to TSTORE is null.");
-    return -1;
-  }
-  if (store->type != TSTORE_TYPE_STANDARD) return 0;
-  return Guard(M, kStdWrite, -1, [&] {
-    if (TAPPENDCURSOR_Append(store->cursor, result) != 0) {
-      Fail(M, kStdWrite, 100, "Could not add result to end of store %s.", std::string(TSTORE_GetStoreName(store)));
-      return -1;
-    }
-    return 0;
-  });
-}
+int TSTORE_WriteResult(TSTORE* store, const TRESULT* result) { return TSTORE_WriteResults(store, &result, 1); }
 
 int TSTORE_WriteResults(TSTORE* store, const TRESULT* const* results, long count) {
   if (store == nullptr) {
