@@ -69,6 +69,11 @@ double Stream(Write&& write, Read&& read, Close&& closeWriter) {
 
 int Loopback(int* client, int* server) {
   const int ls = socket(AF_INET, SOCK_STREAM, 0);
+  int size = 262144;
+  // Set on the listener before it listens, as the IPC layer's listener has them: the
+  // accepted socket takes them over, its window scale among them, from its first segment.
+  setsockopt(ls, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  setsockopt(ls, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -77,7 +82,6 @@ int Loopback(int* client, int* server) {
   listen(ls, 1);
   getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len);
   const int c = socket(AF_INET, SOCK_STREAM, 0);
-  int size = 262144;
   setsockopt(c, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   setsockopt(c, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -219,14 +223,17 @@ int main(int argc, char** argv) {
     const char* name;
   };
   const Size sizes[] = {{100, "100b"}, {4096, "4k"}, {65536, "64k"}, {1u << 20, "1m"}};
-  std::printf("blocks of %.2f s, %d rounds\n", bench::BlockSeconds(), rounds);
+  std::printf("blocks of %.2f s, %d rounds (%d for 1 MiB)\n", bench::BlockSeconds(), rounds, args.quick ? rounds : 3 * rounds);
   std::mt19937 gen(2026);
   for (const Size& sz : sizes) {
     // Table-like rows: text with some repetition, as result rows are.
     std::vector<unsigned char> payload(sz.bytes);
     for (auto& b : payload) b = static_cast<unsigned char>(gen() % 4 == 0 ? gen() : ' ' + gen() % 10);
     bench::Paired m0(2), m1(2);
-    bench::AbbaRounds(m0, 0, 1, rounds, [&] { return IpcRate(payload, 0); }, [&] { return PlainRate(payload); });
+    // 1 MiB blocks carry few messages each and scatter most from round to round: three
+    // times the rounds, so that the median stands still from run to run.
+    const int sizeRounds = sz.bytes >= (1u << 20) && !args.quick ? 3 * rounds : rounds;
+    bench::AbbaRounds(m0, 0, 1, sizeRounds, [&] { return IpcRate(payload, 0); }, [&] { return PlainRate(payload); });
     if (std::strcmp(sz.name, "64k") == 0) {
       for (int r = 0; r < std::min(rounds, 3); ++r) {
         m1.rates[0].push_back(IpcRate(payload, 1));

@@ -171,6 +171,14 @@ TIPC_MSG* TSESS_GetMessageOfType(HTSESS s, long type, int remove, int refresh) {
   return m == nullptr || Is(m, -1) ? m : HandOut(s, m, 0);
 }
 
+int TSESS_MessageWaiting(HTSESS s) {
+  if (Bad(s)) return 0;
+  // What is queued first: a read costs a call.
+  TIPC_MSG* m = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 0, 0);
+  if (m == nullptr) m = TMSG_GetMessage(s->queue, TMSGQ_OLDEST, nullptr, 0, 1);
+  return m != nullptr && !Is(m, -1) ? 1 : 0;
+}
+
 int TSESS_WaitForInput(HTSESS s, long timeoutMs) {
   if (Bad(s) || TMSGQ_ReadingStopped(s->queue) != 0) return -1;
   return TIPC_WaitReadable(tmsg::QueueConnection(s->queue), timeoutMs);

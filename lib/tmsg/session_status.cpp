@@ -61,6 +61,23 @@ int TSESS_SendStatus(HTSESS s, TIPC_MSG* request, const TSL_STATUS* entry, const
   return 0;
 }
 
+int TSESS_SendStatusTo(HTSESS s, const TMSG_CMDID* cmdId, const TMSG_TRIPLE* to, const TSL_STATUS* entry,
+                       const TMSG_TRIPLE* from) {
+  if (Bad(s)) {
+    TSL_PushStatus(Loc(110, 10), -1, 0, "Invalid HTSESS passed!");
+    return -1;
+  }
+  unsigned char data[TMSG_STATUS_BYTES];
+  if (entry != nullptr) tsess::EncodeStatus(*entry, data);
+  TMSG_CMDID id = cmdId != nullptr ? *cmdId : TMSG_CMDID{};
+  if (entry == nullptr || to == nullptr ||
+      TSESS_SendMessage(s, TMSG_TYPE_STATUS, &id, from, 1, to, sizeof data, data, -1) <= 0) {
+    TSL_PushStatus(Loc(110, 10), -1, 0, "Unable to send status message");
+    return -1;
+  }
+  return 0;
+}
+
 int TSESS_SendStatusStack(HTSESS s, TIPC_MSG* request, const TMSG_TRIPLE* from, long flag) {
   if (Bad(s)) {
     TSL_PushStatus(Loc(110, 10), -1, 0, "Invalid HTSESS passed!");

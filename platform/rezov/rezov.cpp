@@ -20,6 +20,23 @@ struct CtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
+// One deflate and one inflate stream per thread, reset for each buffer: the same bytes as
+// compress2 and uncompress2 give, without their state's allocation and set-up each time.
+struct DeflateStream {
+  z_stream z{};
+  bool ready = false;
+  ~DeflateStream() {
+    if (ready) deflateEnd(&z);
+  }
+};
+struct InflateStream {
+  z_stream z{};
+  bool ready = false;
+  ~InflateStream() {
+    if (ready) inflateEnd(&z);
+  }
+};
+
 struct KitState {
   int initCount = 0;
   bool passwordSet = false;
@@ -28,12 +45,15 @@ struct KitState {
   bool keyValid = false;
   std::array<unsigned char, kKeyBytes> key{};
   std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx;
+  bool ctxKeyed = false;  // ctx holds the key's schedule; each buffer sets only its counter
   uint32_t nonceCounter = 0;
   bool nonceSeeded = false;
   int lastStatus = 0;
 };
 
 thread_local KitState g_kit;
+thread_local DeflateStream g_deflate;
+thread_local InflateStream g_inflate;
 
 bool DeriveKey() {
   if (!g_kit.passwordSet) return false;
@@ -47,6 +67,7 @@ bool DeriveKey() {
   }
   g_kit.keyFor = g_kit.password;
   g_kit.keyValid = true;
+  g_kit.ctxKeyed = false;
   return true;
 }
 
@@ -66,7 +87,10 @@ uint32_t NextNonce() {
 bool Crypt(unsigned char* buf, int32_t length, uint32_t crc, uint32_t nonce) {
   if (length < 0 || (length > 0 && buf == nullptr)) return false;
   if (!DeriveKey()) return false;
-  if (!g_kit.ctx) g_kit.ctx.reset(EVP_CIPHER_CTX_new());
+  if (!g_kit.ctx) {
+    g_kit.ctx.reset(EVP_CIPHER_CTX_new());
+    g_kit.ctxKeyed = false;
+  }
   if (!g_kit.ctx) return false;
   unsigned char iv[16] = {};
   for (int i = 0; i < 4; ++i) {
@@ -74,7 +98,14 @@ bool Crypt(unsigned char* buf, int32_t length, uint32_t crc, uint32_t nonce) {
     iv[4 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
   }
   EVP_CIPHER_CTX* c = g_kit.ctx.get();
-  if (EVP_EncryptInit_ex(c, EVP_aes_256_ctr(), nullptr, g_kit.key.data(), iv) != 1) return false;
+  if (!g_kit.ctxKeyed) {
+    if (EVP_EncryptInit_ex(c, EVP_aes_256_ctr(), nullptr, g_kit.key.data(), nullptr) != 1) return false;
+    g_kit.ctxKeyed = true;
+  }
+  if (EVP_EncryptInit_ex(c, nullptr, nullptr, nullptr, iv) != 1) {
+    g_kit.ctxKeyed = false;
+    return false;
+  }
   int32_t pos = 0;
   while (pos < length) {
     const int chunk = static_cast<int>(std::min<int32_t>(length - pos, 1 << 30));
@@ -98,11 +129,23 @@ uint16_t cxBuf2BufInit() { return g_kit.initCount > 0 ? 0 : CX_FAILED_BIT; }
 
 int32_t cxBuf2BufCompress(const unsigned char* src, unsigned char* dst, int32_t length) {
   if (src == nullptr || dst == nullptr || length <= 0) return CX_ERR_FAILED;
-  uLongf outLen = static_cast<uLongf>(length);
-  const int rc = compress2(dst, &outLen, src, static_cast<uLong>(length), Z_BEST_SPEED);
-  if (rc == Z_BUF_ERROR) return CX_ERR_NOT_SMALLER;
-  if (rc != Z_OK) return CX_ERR_FAILED;
-  if (outLen >= static_cast<uLongf>(length)) return CX_ERR_NOT_SMALLER;
+  z_stream& z = g_deflate.z;
+  if (!g_deflate.ready) {
+    z = z_stream{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return CX_ERR_FAILED;
+    g_deflate.ready = true;
+  } else if (deflateReset(&z) != Z_OK) {
+    return CX_ERR_FAILED;
+  }
+  z.next_in = const_cast<unsigned char*>(src);
+  z.avail_in = static_cast<uInt>(length);
+  z.next_out = dst;
+  z.avail_out = static_cast<uInt>(length);
+  const int rc = deflate(&z, Z_FINISH);
+  if (rc == Z_OK || rc == Z_BUF_ERROR) return CX_ERR_NOT_SMALLER;  // the output room ran out
+  if (rc != Z_STREAM_END) return CX_ERR_FAILED;
+  const uLong outLen = z.total_out;
+  if (outLen >= static_cast<uLong>(length)) return CX_ERR_NOT_SMALLER;
   return static_cast<int32_t>(outLen);
 }
 
@@ -111,11 +154,22 @@ int32_t cxBuf2BufExpand(const unsigned char* src, unsigned char* dst, int32_t wo
   if (src == nullptr || dst == nullptr || workLength <= 0 || storedLength <= 0) {
     return CX_ERR_FAILED;
   }
-  uLongf outLen = static_cast<uLongf>(workLength);
-  uLong inLen = static_cast<uLong>(storedLength);
-  const int rc = uncompress2(dst, &outLen, src, &inLen);
-  if (rc != Z_OK || outLen != static_cast<uLongf>(workLength) ||
-      inLen != static_cast<uLong>(storedLength)) {
+  z_stream& z = g_inflate.z;
+  if (!g_inflate.ready) {
+    z = z_stream{};
+    if (inflateInit(&z) != Z_OK) return CX_ERR_FAILED;
+    g_inflate.ready = true;
+  } else if (inflateReset(&z) != Z_OK) {
+    return CX_ERR_FAILED;
+  }
+  z.next_in = const_cast<unsigned char*>(src);
+  z.avail_in = static_cast<uInt>(storedLength);
+  z.next_out = dst;
+  z.avail_out = static_cast<uInt>(workLength);
+  // The whole stored block makes exactly the whole work length, and nothing is left over.
+  const int rc = inflate(&z, Z_FINISH);
+  if (rc != Z_STREAM_END || z.total_out != static_cast<uLong>(workLength) ||
+      z.total_in != static_cast<uLong>(storedLength)) {
     return CX_ERR_FAILED;
   }
   return workLength;

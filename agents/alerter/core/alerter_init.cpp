@@ -6,6 +6,7 @@
 #include <string>
 
 #include "alerter/alerter.h"
+#include "alerter/events.h"
 #include "alerter/id_files.h"
 #include "alerter_internal.h"
 #include "qorfiles/rudp.h"
@@ -139,6 +140,8 @@ ALERTSTRUCT* TALERTER_Init(const char* agentName, HCFG cfg, const char* cfgPath,
 void TALERTER_Free(ALERTSTRUCT* alert) {
   if (alert == nullptr) return;
   std::unique_ptr<ALERTSTRUCT> a(alert);
+  // Rows still kept are stored; their answers go while there is a session.
+  TALERTER_FlushEventLog(alert);
   if (a->incidentLog != nullptr) TSTORE_Close(a->incidentLog);
   if (a->eventLog != nullptr) TSTORE_Close(a->eventLog);
   if (a->eventLogRecord != nullptr) TRESULT_destroy(a->eventLogRecord);

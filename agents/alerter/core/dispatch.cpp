@@ -16,6 +16,8 @@ int TALERTER_DispatchActions(ALERTSTRUCT* alert, long) {
     TSL_PushStatus(Loc(40, 1), -1, 0, "Null ALERTSTRUCT passed");
     return -1;
   }
+  // No action runs before its event is stored (a failure is logged and answered there).
+  TALERTER_FlushEventLog(alert);
   const int32_t now = static_cast<int32_t>(TSL_ClockNow());
   // The outcomes of the waits on peers that ended since the last pass.
   if (alert->actionQueue != nullptr) TALERTER_CollectJobs(alert);

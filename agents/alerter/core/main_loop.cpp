@@ -4,6 +4,7 @@
 #include <string>
 
 #include "alerter/alert_popup.h"
+#include "alerter/events.h"
 #include "alerter/cleanup_file.h"
 #include "alerter/external_actions.h"
 #include "alerter/system_log.h"
@@ -80,6 +81,7 @@ int TALERTER_Idle(void* agent) {
 void TALERTER_Stop(void* agent) {
   auto* run = static_cast<RunState*>(agent);
   if (run == nullptr) return;
+  TALERTER_FlushEventLog(run->alert);
   TALERTDG_Shutdown();
   // The session has ended by now.
   if (run->alert != nullptr) run->alert->session = nullptr;

@@ -31,6 +31,8 @@ constexpr long kClose = 160;
 constexpr long kCancel = 170;
 constexpr long kGetVersion = 220;
 constexpr long kShutdown = 990;
+// Event-log rows written together at most (the message queue's own read batch).
+constexpr long kEventLogBatch = 64;
 
 std::string CommandText(TIPC_MSG* msg, const TMSG_HEADER& h) {
   const unsigned char* d = TSESS_GetMessageData(msg);
@@ -98,14 +100,21 @@ int HandleEvent(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
     TALERTER_FreeEvent(event);
     return 1;
   }
+  // Its event-log row waits for the rows of the events queued behind it (or for the next
+  // other message, or the dispatcher), and its "OK" for the row.
+  const bool defer = alert != nullptr && alert->session == session;
+  if (defer) TALERTER_DeferEventLog(alert, true);
   const int r = TALERTER_ProcessEvent(alert, event);
+  if (defer) TALERTER_DeferEventLog(alert, false);
   if (r == 0) {
-    if (event->replyFlag != 0) SendOk(session, msg, Loc(30, 10));
+    if (event->replyFlag != 0 && !(defer && TALERTER_DeferAnswer(alert, event) == 1)) SendOk(session, msg, Loc(30, 10));
   } else {
     if (event->replyFlag != 0) TSESS_SendStatusStack(session, msg, nullptr, 0);
     TSL_PrintStatusToLog(alert != nullptr ? alert->log : nullptr, 7, 1);
   }
   TALERTER_FreeEvent(event);
+  const long waiting = defer ? TALERTER_EventLogRowsWaiting(alert) : 0;
+  if (waiting > 0 && (waiting >= kEventLogBatch || TSESS_MessageWaiting(session) == 0)) TALERTER_FlushEventLog(alert);
   return 1;
 }
 
@@ -184,6 +193,8 @@ int TALERTER_HandleMessage(HTSESS session, TIPC_MSG* msg, ALERTSTRUCT* alert) {
   }
   TSESS_ConvertMessage(msg, nullptr, 0);
   if (h.type == TMSG_TYPE_EVENT) return HandleEvent(session, msg, alert);
+  // Whatever another message does or shows comes after the events received before it.
+  TALERTER_FlushEventLog(alert);
   if (h.type == TMSG_TYPE_RESOLVE || h.type == TMSG_TYPE_ATTACH || h.type == TMSG_TYPE_DETACH) {
     const std::string data = CommandText(msg, h);
     if (TALERTER_HandleUserMessage(alert, msg, 0, data.c_str()) == 1) return 1;

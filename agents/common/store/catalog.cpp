@@ -517,7 +517,11 @@ int TAPPENDCURSOR_Destroy(TAPPENDCURSOR* cursor) {
 }
 
 int TAPPENDCURSOR_Append(TAPPENDCURSOR* cursor, const TRESULT* result) {
-  if (cursor == nullptr || result == nullptr) {
+  return TAPPENDCURSOR_AppendMany(cursor, &result, 1);
+}
+
+int TAPPENDCURSOR_AppendMany(TAPPENDCURSOR* cursor, const TRESULT* const* results, long count) {
+  if (cursor == nullptr || results == nullptr || count < 1 || results[0] == nullptr) {
     Fail(M, 503, 50, "Invalid function argument. %p", static_cast<const void*>(cursor));
     return -1;
   }
@@ -557,7 +561,7 @@ int TAPPENDCURSOR_Append(TAPPENDCURSOR* cursor, const TRESULT* result) {
         }
       }
     }
-    if (TPARTITION_AddResult(cursor->partition, result, cursor->context) < 0) {
+    if (TPARTITION_AddResults(cursor->partition, results, count, cursor->context) < 0) {
       Fail(M, 503, 300, "Could not add result to end of partition in store.");
       return -1;
     }

@@ -39,22 +39,37 @@ bool WriteHeader(TPARTITION* p, const PartitionHeader& h) {
   return true;
 }
 
-// Enters the record at snapshot into every key index; true when all keys went in.
-bool EnterKeys(TPARTITION* p, const TRESULT* record, long snapshot) {
+// Enters the records at their snapshots into every key index, each index locked once for
+// all of them; true when all keys went in.
+bool EnterKeys(TPARTITION* p, const std::vector<const TRESULT*>& records, const std::vector<long>& snapshots) {
   bool all = true;
   std::vector<unsigned char> key;
   for (int32_t i = 0; i < p->keyFields.count; ++i) {
-    if (!KeyValue(&p->keyFields.fields[size_t(i)], p->Dict(), record, p->fileName.c_str(), &key)) {
-      all = false;
-      continue;
-    }
     TKEYINDEX* ki = WriterIndex(p, i);
     if (ki == nullptr) {
       Fail(M, kWriteSnapshot, 700, "Could open key index #%ld for partition file %s.", long(i), p->fileName);
       all = false;
-    } else if (TKEYINDEX_Insert(ki, key.data(), snapshot) != 1) {
+      FaultPoint("partition.key");
+      continue;
+    }
+    bool locked = false, ok = true;
+    for (size_t r = 0; r < records.size(); ++r) {
+      if (!KeyValue(&p->keyFields.fields[size_t(i)], p->Dict(), records[r], p->fileName.c_str(), &key)) {
+        all = false;
+        continue;
+      }
+      if (!locked && !(locked = TKEYINDEX_Lock(ki, 1) == 0)) ok = false;
+      if (ok && !KeyIndexInsertLocked(ki, key.data(), snapshots[r])) ok = false;
+      if (!ok) {
+        Fail(M, kWriteSnapshot, 710, "Error writing snapshot offset %ld to key index %ld for partition file %s.",
+             snapshots[r], long(i), p->fileName);
+        all = false;
+        break;
+      }
+    }
+    if (locked && TKEYINDEX_Unlock(ki, 1, ok ? 0 : 1) != 0 && ok) {
       Fail(M, kWriteSnapshot, 710, "Error writing snapshot offset %ld to key index %ld for partition file %s.",
-           snapshot, long(i), p->fileName);
+           snapshots.back(), long(i), p->fileName);
       all = false;
     }
     FaultPoint("partition.key");
@@ -62,7 +77,8 @@ bool EnterKeys(TPARTITION* p, const TRESULT* record, long snapshot) {
   return all;
 }
 
-int Write(TPARTITION* p, const TRESULT* result, long offset, TPARTCONTEXT* ctx) {
+// Rewrites the snapshot of the record at offset, in place, to point at the result's blocks.
+int Rewrite(TPARTITION* p, const TRESULT* result, long offset, TPARTCONTEXT* ctx) {
   const long n = p->BlockCount();
   bool keysUsable = true;
   if (!LockForWriting(p, kWriteSnapshot, &keysUsable)) return -1;
@@ -76,111 +92,169 @@ int Write(TPARTITION* p, const TRESULT* result, long offset, TPARTCONTEXT* ctx) 
     return fail();
   }
   TSNAPSHOT snap = ctx->last;
-  const bool append = offset == -1;
-  if (!append) {
-    // A record rewritten in place keeps its place in the chain and its other blocks.
-    std::vector<unsigned char> b(static_cast<size_t>(SnapshotSize(n)));
-    if (offset < p->DataStart() || offset + long(b.size()) > p->fileSize ||
-        !ReadExactly(p->file.get(), offset, b.data(), b.size()) || tsl::LoadLE32(b.data(), 8) != n) {
-      Fail(M, kWriteSnapshot, 160, "No snapshot at offset %ld in partition file %s.", offset, p->fileName);
-      return fail();
-    }
-    snap.previous = tsl::LoadLE32(b.data(), 4);
-    for (long i = 0; i < n; ++i) snap.offsets[size_t(i)] = tsl::LoadLE32(b.data(), 16 + 4 * i);
+  // A record rewritten in place keeps its place in the chain and its other blocks.
+  std::vector<unsigned char> b(static_cast<size_t>(SnapshotSize(n)));
+  if (offset < p->DataStart() || offset + long(b.size()) > p->fileSize ||
+      !ReadExactly(p->file.get(), offset, b.data(), b.size()) || tsl::LoadLE32(b.data(), 8) != n) {
+    Fail(M, kWriteSnapshot, 160, "No snapshot at offset %ld in partition file %s.", offset, p->fileName);
+    return fail();
   }
+  snap.previous = tsl::LoadLE32(b.data(), 4);
+  for (long i = 0; i < n; ++i) snap.offsets[size_t(i)] = tsl::LoadLE32(b.data(), 16 + 4 * i);
 
   const std::vector<const TDATABLOCK*> carried = BlocksById(result, n);
-  const std::vector<const TDATABLOCK*> base = BlocksById(ctx->base.get(), n);
-  ResultPtr next(TRESULT_create(TRESULT_getTimeStamp(result)));
-  if (!next) return fail();
-
   const long end = p->fileSize;
   std::vector<unsigned char> tail;
-  const bool sameContext = ctx->partition == p->number;
   for (long i = 0; i < n; ++i) {
     const TDATABLOCK* own = carried[size_t(i)];
-    const TDATABLOCK* kept = base[size_t(i)];
-    const TDATABLOCK* stored = own;
-    if (own == nullptr && (sameContext || !append)) {
-      if (kept == nullptr && append) {
-        Fail(M, kWriteSnapshot, 200, "Partition write context is inconsistent. [%p] [%p]",
-             static_cast<const void*>(ctx), static_cast<const void*>(ctx->base.get()));
-        return fail();
-      }
-    } else if (own == nullptr) {
-      if (kept == nullptr) {
-        Fail(M, kWriteSnapshot, 210, "Tried writing a result which referenced non-existent static datablocks.");
-        return fail();
-      }
-      stored = kept;
+    if (own == nullptr) continue;
+    const long at = end + long(tail.size());
+    if (TSTORE_BlockToRaw(own, &tail) != 0) {
+      Fail(M, kWriteSnapshot, 220, "Could not write data block with ID %ld in result message to partition file %s.", i,
+           p->fileName);
+      return fail();
     }
-    if (stored != nullptr) {
-      const long at = end + long(tail.size());
-      if (TSTORE_BlockToRaw(stored, &tail) != 0) {
-        Fail(M, kWriteSnapshot, 220, "Could not write data block with ID %ld in result message to partition file %s.",
-             i, p->fileName);
-        return fail();
-      }
-      snap.offsets[size_t(i)] = static_cast<int32_t>(std::min<long>(at, kMaxFilePosition));
-    }
-    const TDATABLOCK* into = stored != nullptr ? stored : kept;
-    if (into != nullptr) {
-      TRESULT* grown = next.release();
-      const int rc = TRESULT_addBlock(&grown, into);
-      next.reset(grown);
-      if (rc != 0) return fail();
-    }
+    snap.offsets[size_t(i)] = static_cast<int32_t>(std::min<long>(at, kMaxFilePosition));
   }
   const long snapSize = SnapshotSize(n);
-  const long snapPos = append ? end + long(tail.size()) : offset;
-  if (int64_t(end) + int64_t(tail.size()) + (append ? snapSize : 0) > kMaxFilePosition) {
+  if (int64_t(end) + int64_t(tail.size()) > kMaxFilePosition) {
     Fail(M, kWriteSnapshot, 300, "Partition file %s is full.", p->fileName);
     return fail();
   }
   snap.collectTime = static_cast<int32_t>(TRESULT_getTimeStamp(result));
-  if (append) {
-    snap.previous = p->header.lastSnapshot;
-    EncodeSnapshot(snap, &tail);
-  }
   if (!tail.empty() && TFILE_write_at(p->file.get(), end, tail.data(), tail.size()) != 0) {
     Fail(M, kWriteSnapshot, 400, "Could not write snapshot of size %ld to offset %ld in partition file %s.", snapSize,
-         snapPos, p->fileName);
+         offset, p->fileName);
     return fail();
   }
   p->fileSize = end + long(tail.size());
-  if (!append) {
-    std::vector<unsigned char> b;
-    EncodeSnapshot(snap, &b);
-    if (TFILE_write_at(p->file.get(), offset, b.data(), b.size()) != 0) {
-      Fail(M, kWriteSnapshot, 410, "Could not write snapshot of size %ld to offset %ld in partition file %s.",
-           snapSize, offset, p->fileName);
+  std::vector<unsigned char> s;
+  EncodeSnapshot(snap, &s);
+  if (TFILE_write_at(p->file.get(), offset, s.data(), s.size()) != 0) {
+    Fail(M, kWriteSnapshot, 410, "Could not write snapshot of size %ld to offset %ld in partition file %s.", snapSize,
+         offset, p->fileName);
+    return fail();
+  }
+  TPARTITION_Unlock(p, 1);
+  return 0;
+}
+
+// Appends the results as records, in their order, under one lock: their blocks and
+// snapshots in one write, the header once, then the keys. The offset of the last snapshot,
+// or -1 when none was stored (a failure before the write stores none of them).
+long Append(TPARTITION* p, const TRESULT* const* results, long count, TPARTCONTEXT* ctx) {
+  const long n = p->BlockCount();
+  bool keysUsable = true;
+  if (!LockForWriting(p, kWriteSnapshot, &keysUsable)) return -1;
+  auto fail = [&] {
+    TPARTITION_Unlock(p, 1);
+    return -1L;
+  };
+  if (long(ctx->last.offsets.size()) != n) {
+    Fail(M, kWriteSnapshot, 150, "Partition write context is inconsistent. [%p] [%p]", static_cast<const void*>(ctx),
+         static_cast<const void*>(ctx->base.get()));
+    return fail();
+  }
+  // Each record carries over the blocks its result leaves out from the record before it.
+  TSNAPSHOT snap = ctx->last;
+  ResultPtr previous;  // the record before, once it is one of these
+  const TRESULT* before = ctx->base.get();
+  bool sameContext = ctx->partition == p->number;
+  const long end = p->fileSize;
+  std::vector<unsigned char> tail;
+  std::vector<ResultPtr> records;
+  std::vector<long> snapshots;
+  records.reserve(size_t(count));
+  snapshots.reserve(size_t(count));
+  int32_t chain = p->header.lastSnapshot;
+  const long snapSize = SnapshotSize(n);
+  for (long r = 0; r < count; ++r) {
+    const TRESULT* result = results[r];
+    const std::vector<const TDATABLOCK*> carried = BlocksById(result, n);
+    const std::vector<const TDATABLOCK*> base = BlocksById(before, n);
+    ResultPtr next(TRESULT_create(TRESULT_getTimeStamp(result)));
+    if (!next) return fail();
+    for (long i = 0; i < n; ++i) {
+      const TDATABLOCK* own = carried[size_t(i)];
+      const TDATABLOCK* kept = base[size_t(i)];
+      const TDATABLOCK* stored = own;
+      if (own == nullptr && sameContext) {
+        if (kept == nullptr) {
+          Fail(M, kWriteSnapshot, 200, "Partition write context is inconsistent. [%p] [%p]",
+               static_cast<const void*>(ctx), static_cast<const void*>(ctx->base.get()));
+          return fail();
+        }
+      } else if (own == nullptr) {
+        if (kept == nullptr) {
+          Fail(M, kWriteSnapshot, 210, "Tried writing a result which referenced non-existent static datablocks.");
+          return fail();
+        }
+        stored = kept;
+      }
+      if (stored != nullptr) {
+        const long at = end + long(tail.size());
+        if (TSTORE_BlockToRaw(stored, &tail) != 0) {
+          Fail(M, kWriteSnapshot, 220,
+               "Could not write data block with ID %ld in result message to partition file %s.", i, p->fileName);
+          return fail();
+        }
+        snap.offsets[size_t(i)] = static_cast<int32_t>(std::min<long>(at, kMaxFilePosition));
+      }
+      const TDATABLOCK* into = stored != nullptr ? stored : kept;
+      if (into != nullptr) {
+        TRESULT* grown = next.release();
+        const int rc = TRESULT_addBlock(&grown, into);
+        next.reset(grown);
+        if (rc != 0) return fail();
+      }
+    }
+    const long snapPos = end + long(tail.size());
+    if (int64_t(snapPos) + snapSize > kMaxFilePosition) {
+      Fail(M, kWriteSnapshot, 300, "Partition file %s is full.", p->fileName);
       return fail();
     }
-    TPARTITION_Unlock(p, 1);
-    return 0;
+    snap.collectTime = static_cast<int32_t>(TRESULT_getTimeStamp(result));
+    snap.previous = chain;
+    EncodeSnapshot(snap, &tail);
+    chain = static_cast<int32_t>(snapPos);
+    snapshots.push_back(snapPos);
+    records.push_back(std::move(next));
+    before = records.back().get();
+    sameContext = true;
   }
+  if (TFILE_write_at(p->file.get(), end, tail.data(), tail.size()) != 0) {
+    Fail(M, kWriteSnapshot, 400, "Could not write snapshot of size %ld to offset %ld in partition file %s.", snapSize,
+         snapshots.back(), p->fileName);
+    return fail();
+  }
+  p->fileSize = end + long(tail.size());
   FaultPoint("partition.appended");
 
   PartitionHeader h = p->header;
   const int32_t outstandingBefore = h.keysOutstanding;
-  h.count += 1;
-  h.lastSnapshot = static_cast<int32_t>(snapPos);
-  if (h.keysOutstanding == -1) h.keysOutstanding = static_cast<int32_t>(snapPos);
+  h.count += static_cast<int32_t>(count);
+  h.lastSnapshot = static_cast<int32_t>(snapshots.back());
+  if (h.keysOutstanding == -1) h.keysOutstanding = static_cast<int32_t>(snapshots.front());
   if (!WriteHeader(p, h)) return fail();
   p->header = h;
   FaultPoint("partition.counted");
 
-  ctx->base = std::move(next);
+  ctx->base = std::move(records.back());
   ctx->last = std::move(snap);
   ctx->partition = p->number;
+  records.back().reset();
+  std::vector<const TRESULT*> keyed;
+  keyed.reserve(records.size());
+  for (size_t r = 0; r + 1 < records.size(); ++r) keyed.push_back(records[r].get());
+  keyed.push_back(ctx->base.get());
 
-  const bool allIn = keysUsable && EnterKeys(p, ctx->base.get(), snapPos);
+  const bool allIn = keysUsable && EnterKeys(p, keyed, snapshots);
   if (allIn && outstandingBefore == -1) {
     h.keysOutstanding = -1;
     if (WriteHeader(p, h)) p->header = h;
   }
   TPARTITION_Unlock(p, 1);
-  return 0;
+  return snapshots.back();
 }
 
 }  // namespace
@@ -276,10 +350,28 @@ int TPARTITION_WriteSnapshot(TPARTITION* p, const TRESULT* result, long offset, 
     Fail(M, kWriteSnapshot, 75, "Invalid function subarguments. %u", static_cast<unsigned>(tsl::ResultBlockCount(result)));
     return -1;
   }
-  return Guard(M, kWriteSnapshot, -1, [&] { return Write(p, result, offset, context); });
+  return Guard(M, kWriteSnapshot, -1, [&] {
+    if (offset != -1) return Rewrite(p, result, offset, context);
+    return Append(p, &result, 1, context) < 0 ? -1 : 0;
+  });
 }
 
 long TPARTITION_AddResult(TPARTITION* p, const TRESULT* result, TPARTCONTEXT* context) {
   if (TPARTITION_WriteSnapshot(p, result, -1, context) != 0) return -1;
   return p->header.lastSnapshot;
+}
+
+long TPARTITION_AddResults(TPARTITION* p, const TRESULT* const* results, long count, TPARTCONTEXT* context) {
+  if (p == nullptr || results == nullptr || count < 1 || context == nullptr) {
+    Fail(M, kAddResult, 50, "Invalid function arguments. %p, %p, %ld, %p", static_cast<const void*>(p),
+         static_cast<const void*>(results), count, static_cast<const void*>(context));
+    return -1;
+  }
+  for (long r = 0; r < count; ++r) {
+    if (results[r] == nullptr || tsl::ResultBlockCount(results[r]) < 1) {
+      Fail(M, kAddResult, 75, "Invalid function subarguments. %ld", r);
+      return -1;
+    }
+  }
+  return Guard(M, kAddResult, -1L, [&] { return Append(p, results, count, context); });
 }

@@ -194,18 +194,26 @@ TSTORE* TSTORE_Open(const char* path, long accessMode, const TSTORE_DELAYCALLBAC
   });
 }
 
-int TSTORE_WriteResult(TSTORE* store, const TRESULT* result) {
+int TSTORE_WriteResult(TSTORE* store, const TRESULT* result) { return TSTORE_WriteResults(store, &result, 1); }
+
+int TSTORE_WriteResults(TSTORE* store, const TRESULT* const* results, long count) {
   if (store == nullptr) {
     Fail(M, kWriteResult, 50, "Store handle is null.");
     return -1;
   }
-  if (result == nullptr) {
+  if (results == nullptr || count < 1) {
     Fail(M, kWriteResult, 60, "Result object to write to TSTORE is null.");
     return -1;
   }
+  for (long i = 0; i < count; ++i) {
+    if (results[i] == nullptr) {
+      Fail(M, kWriteResult, 60, "Result object to write to TSTORE is null.");
+      return -1;
+    }
+  }
   if (store->type != TSTORE_TYPE_STANDARD) return 0;
   return Guard(M, kStdWrite, -1, [&] {
-    if (TAPPENDCURSOR_Append(store->cursor, result) != 0) {
+    if (TAPPENDCURSOR_AppendMany(store->cursor, results, count) != 0) {
       Fail(M, kStdWrite, 100, "Could not add result to end of store %s.", std::string(TSTORE_GetStoreName(store)));
       return -1;
     }

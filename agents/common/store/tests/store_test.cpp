@@ -273,6 +273,59 @@ TEST_F(StoreTest, ANullResultIsRefusedWithoutTouchingTheStore) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// Results written together (runs of several sizes, the first ones fresh, a run that takes
+// its static block from the record before the run) leave the same partition and key index
+// files, byte for byte, as the same results written one by one; a run with a null result
+// in it stores none of them.
+TEST_F(StoreTest, ResultsWrittenTogetherLeaveTheFilesThatOneByOneLeaves) {
+  const std::string one = (dir_.path / "ONE/DISK").string(), many = (dir_.path / "MANY/DISK").string();
+  constexpr long kRecords = 250;
+  {
+    StorePtr a = Create("1 day", 3, one), b = Create("1 day", 3, many);
+    ASSERT_TRUE(a && b) << LastStatusText();
+    std::vector<ResultPtr> records;
+    for (long r = 0; r < kRecords; ++r) records.push_back(Record(r));
+    for (const ResultPtr& rec : records) ASSERT_EQ(TSTORE_WriteResult(a.get(), rec.get()), 0) << LastStatusText();
+    long at = 0;
+    for (const long run : {1L, 2L, 7L, 64L, 1L, 100L, 75L}) {
+      std::vector<const TRESULT*> batch;
+      for (long r = at; r < at + run; ++r) batch.push_back(records[size_t(r)].get());
+      ASSERT_EQ(TSTORE_WriteResults(b.get(), batch.data(), run), 0) << LastStatusText();
+      at += run;
+    }
+    ASSERT_EQ(at, kRecords);
+    ResultPtr last = Record(kRecords);
+    const TRESULT* withNull[] = {last.get(), nullptr};
+    TSL_ResetStatus(1);
+    EXPECT_EQ(TSTORE_WriteResults(b.get(), withNull, 2), -1);
+    EXPECT_EQ(LastStatusText(), "Result object to write to TSTORE is null.");
+  }
+  const auto files = [](const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& f : fs::directory_iterator(dir)) {
+      if (f.path().extension() == ".cat") continue;  // its times are the clock's
+      std::ifstream in(f.path(), std::ios::binary);
+      out[f.path().filename().string()] = std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    return out;
+  };
+  const auto written = files((dir_.path / "ONE").string());
+  EXPECT_EQ(written.size(), 1 + KeyFields().size());
+  EXPECT_TRUE(written == files((dir_.path / "MANY").string()));
+  std::map<long, long> acks;
+  {
+    PartitionPtr p(TPARTITION_Open(many.c_str(), 0));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(TPARTITION_Lock(p.get(), 0), 0);
+    std::vector<int32_t> offsets;
+    ASSERT_EQ(TPARTITION_ListSnapshots(p.get(), &offsets), 0);
+    ASSERT_EQ(offsets.size(), size_t(kRecords));
+    for (size_t i = 0; i < offsets.size(); ++i) acks[long(i)] = offsets[i];
+    TPARTITION_Unlock(p.get(), 0);
+  }
+  EXPECT_EQ(VerifyPartition(many, 0, acks), "");
+}
+
 TEST_F(StoreTest, ADamagedCatalogIsRefusedAndNothingIsRenamed) {
   { StorePtr s = Create(); }
   const std::string cat = TSTORE_MakeCatalogName(path_.c_str());

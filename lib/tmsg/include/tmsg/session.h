@@ -112,6 +112,9 @@ TIPC_MSG* TSESS_GetMessageOfType(HTSESS s, long type, int remove, int refresh);
 // when the time passed, -1 when there is nothing to wait on (no connection or descriptor,
 // or reading stopped after a DISCONNECT), and the caller must wait some other way.
 int TSESS_WaitForInput(HTSESS s, long timeoutMs);
+// 1 when a message is queued or has arrived (what has arrived is read into the queue,
+// without waiting), else 0. Hands nothing out: the message stays first in the queue.
+int TSESS_MessageWaiting(HTSESS s);
 
 // Message handles.
 int TSESS_FreeMessage(TIPC_MSG* msg);
@@ -138,6 +141,9 @@ int TSESS_ExecuteCommand(HTSESS s, const TMSG_TRIPLE* to, const char* command, l
 // Answers to a request message (to its sender, with its command id). NULL from: own triple.
 int TSESS_SendStatus(HTSESS s, TIPC_MSG* request, const TSL_STATUS* entry, const TMSG_TRIPLE* from);
 int TSESS_SendStatusStack(HTSESS s, TIPC_MSG* request, const TMSG_TRIPLE* from, long flag);
+// The same one-entry answer to a request already freed, from its command id and sender.
+int TSESS_SendStatusTo(HTSESS s, const TMSG_CMDID* cmdId, const TMSG_TRIPLE* to, const TSL_STATUS* entry,
+                       const TMSG_TRIPLE* from);
 int TSESS_SendStatusStackTo(HTSESS s, long n, const TMSG_TRIPLE* to, const TMSG_TRIPLE* from,
                             TMSG_CMDID* cmdId, long flag);
 int TSESS_SendStatusReport(HTSESS s, TIPC_MSG* request, const void* report,

@@ -124,6 +124,7 @@ struct TALERTER_ACTIONQ_ENTRY {
 
 // What the alerter keeps of its handler keys between events (event_handler_choice.cpp).
 struct TALERTER_HANDLERKEYS;
+struct TALERTER_EVENTLOGBATCH;
 
 // An event forwarded through the session whose answer the loop waits for, its action
 // DISPATCHED meanwhile (alerter/forward_waits.h).
@@ -188,6 +189,9 @@ struct ALERTSTRUCT {
   std::string systemLogFile;
   // The handler keys and their priorities, as of the database's change counter.
   std::shared_ptr<TALERTER_HANDLERKEYS> handlerKeys;
+  // Event-log rows of events received in a run of messages, not yet written, with the
+  // answers that wait for them (alerter/events.h, TALERTER_FlushEventLog).
+  std::shared_ptr<TALERTER_EVENTLOGBATCH> eventLogBatch;
   // Definitions not run because their program or path keys differ from their type's and no
   // administrator wrote them ("<definition> <key> <value>"): each is logged once.
   std::set<std::string> refusedDefinitions;

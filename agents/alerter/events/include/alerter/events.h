@@ -102,6 +102,20 @@ int TALERTER_SuspendIncident(ALERTSTRUCT* alert, TALERTER_INCIDENT* incident, co
 int TALERTER_ResumeIncident(ALERTSTRUCT* alert, TALERTER_INCIDENT* incident, const char* name);
 int CloseIncident(ALERTSTRUCT* alert, TALERTER_INCIDENT* incident, const char* name, int deleteIt, int cancelActions);
 int TALERTER_WriteEventLog(ALERTSTRUCT* alert, const TALERTER_EVENT* event);
+// Events that arrive one behind the other have their event-log rows written together:
+// while TALERTER_DeferEventLog is on, TALERTER_WriteEventLog keeps the row for the next
+// flush, and TALERTER_DeferAnswer keeps the event's "OK" for after it. A flush writes the
+// rows kept (in one store write), hands them to the users attached to EVENTS, then sends
+// the answers ("OK", or the status stack when the rows could not be written). The
+// message handler flushes when no message waits behind an event, when 64 rows wait, and
+// before any other message; the dispatcher flushes before it runs an action, so that no
+// event's action runs, and no event is answered, before the event is stored. 0 or -1.
+void TALERTER_DeferEventLog(ALERTSTRUCT* alert, bool on);
+// 1 when the answer was kept (a row of the event waits), 0 when the caller answers now.
+int TALERTER_DeferAnswer(ALERTSTRUCT* alert, const TALERTER_EVENT* event);
+// Rows and answers waiting.
+long TALERTER_EventLogRowsWaiting(const ALERTSTRUCT* alert);
+int TALERTER_FlushEventLog(ALERTSTRUCT* alert);
 
 // The ACTIVE and ACTIONS lists: their dictionaries (made once, kept in the ALERTSTRUCT) and
 // one result block of rows (the caller frees it with free()). 0 or -1.

@@ -88,3 +88,6 @@ int TAPPENDCURSOR_Destroy(TAPPENDCURSOR* cursor);
 // Appends the result as the next record of the current partition, rolling the store over
 // first when its close time has passed. 0 or -1.
 int TAPPENDCURSOR_Append(TAPPENDCURSOR* cursor, const TRESULT* result);
+// The same for count results, appended in their order to one partition. 0 or -1 (none of
+// them stored).
+int TAPPENDCURSOR_AppendMany(TAPPENDCURSOR* cursor, const TRESULT* const* results, long count);

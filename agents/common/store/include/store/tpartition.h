@@ -163,6 +163,9 @@ int TPARTITION_DestroyContext(TPARTCONTEXT* context);
 // record is stored the answer is its offset even when a key could not be entered (the
 // failure is on the status stack; the next writer rebuilds the indexes).
 long TPARTITION_AddResult(TPARTITION* partition, const TRESULT* result, TPARTCONTEXT* context);
+// Appends count records in their order under one lock, each as AddResult would: the offset
+// of the last one's snapshot, or -1 when none was stored.
+long TPARTITION_AddResults(TPARTITION* partition, const TRESULT* const* results, long count, TPARTCONTEXT* context);
 // offset -1 appends (as AddResult); another offset names an existing record whose
 // snapshot is rewritten in place to point at the result's blocks (the count, the chain
 // and the keys stay as they were). 0 or -1.

@@ -59,6 +59,9 @@ TSTORE* TSTORE_Open(const char* path, long accessMode, const TSTORE_DELAYCALLBAC
 // 0, or -1 ("Result object to write to TSTORE is null.", "Could not add result to end of
 // store %s." ...).
 int TSTORE_WriteResult(TSTORE* store, const TRESULT* result);
+// Appends count results in their order as count records, as TSTORE_WriteResult would one
+// after another, with the files locked once for all of them. 0, or -1 (none of them stored).
+int TSTORE_WriteResults(TSTORE* store, const TRESULT* const* results, long count);
 
 // Frees the handle. 0 or -1.
 int TSTORE_Close(TSTORE* store);
