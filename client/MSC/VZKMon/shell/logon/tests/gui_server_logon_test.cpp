@@ -218,4 +218,42 @@ TEST_F(ServerLogon, ChangeDefaultServerWritesTheDefaultAndAServerNotFoundDeletes
   EXPECT_EQ(dlg->GetSession(), nullptr);
 }
 
+TEST_F(ServerLogon, OnlyALoginToANonLocalQorIsRememberedAsTheLastNonLocalServer) {
+  // A real server listening on an address of no local interface too, whose enumeration
+  // answer comes as from another computer.
+  vzkmon_test::LogonServer remote("QORR", 32);
+  remote.AlsoListenOn("127.0.0.2");
+  ASSERT_TRUE(remote.Start()) << remote.Log();
+  ASSERT_TRUE(remote.AddUsers({{"ops2", "pw-2"}}));
+  ASSERT_NE(remote.ExtraConnect(), "") << remote.Log();
+  vzkmon_test::RemoteEnumAnswer answer("QORR", 32, remote.ExtraConnect());
+  const std::string cfg = BuildCfg("vzkccom.cfg", "QORS,LastNonLocal,STRING,OLDQOR\n");
+  const struct {
+    int port;
+    const char* server;
+    const char* user;
+    const char* password;
+    const char* lastNonLocal;
+  } cases[] = {
+      {answer.Port(), "QORR", "ops2", "pw-2", "QORR"},
+      {local_->EnumPort(), "QORL", "ops1", "pw-1", "QORR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    CTarnCQOR qor;
+    auto dlg = Make(cfg, c.port);
+    dlg->SetQor(&qor);
+    testkit::DialogDriver driver(ui_);
+    driver.Dialog(kServerLogonDialogId)
+        .Choose(kIdcLogonServer, c.server)
+        .Type(kIdcLogonUser, c.user)
+        .Type(kIdcLogonPassword, c.password)
+        .Press(kIdOk);
+    ASSERT_EQ(dlg->DoModal(), kIdOk) << dlg->GetStatus();
+    EXPECT_EQ(qor.IsLocal(), std::string(c.server) == "QORL" ? 1 : 0);
+    EXPECT_EQ(Entry(cfg, "QORS", "LastNonLocal"), c.lastNonLocal + std::string(1, '\0'));
+    TSESS_Free(dlg->GetSession());
+  }
+}
+
 }  // namespace
