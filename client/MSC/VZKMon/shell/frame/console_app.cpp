@@ -36,6 +36,7 @@ ConsoleApp::~ConsoleApp() {
   if (session_ != nullptr) {
     TDATA_CloseAll(session_);
     TSESS_Logoff(session_, 1000);
+    TSESS_Free(session_);
     session_ = nullptr;
   }
   qor_.reset();

@@ -1,0 +1,373 @@
+// The console's session against a real QOR on loopback with the test agent as its agent TA1:
+// the console started as the program starts it (its frame posts Connect, the Server Logon
+// dialog is driven through the dialog driver), the session set up by Connect and taken down
+// by Disconnect, the collection commands, and the message pump driven tick by tick (the
+// frame's own timer is set to an hour, so every tick is the test's).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "logon_server.h"
+#include "shell_fixture.h"
+#include "testkit/dialog_driver.h"
+#include "testkit/ui_recorder.h"
+#include "tmsg/data_object.h"
+#include "tsl/scrambler.h"
+#include "vzk/ui/message.h"
+#include "vzkmon/console_app.h"
+#include "vzkmon/console_bitmaps.h"
+#include "vzkmon/console_ids.h"
+#include "vzkmon/data_ready.h"
+#include "vzkmon/interval_dlg.h"
+#include "vzkmon/server_logon_dlg.h"
+
+namespace {
+
+using vzk::ui::kIdNo;
+using vzk::ui::kIdOk;
+using vzk::ui::kIdYes;
+using namespace vzkmon;
+
+constexpr long kWaitMs = 20000;
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kBlue = 0xFF0000;
+
+std::string Hex(const unsigned char* d, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    out += kDigits[d[i] >> 4];
+    out += kDigits[d[i] & 15];
+  }
+  return out;
+}
+
+std::string Flags(const ConsoleApp::CommandState& s) {
+  return std::to_string(s.documents) + std::to_string(s.connect) + std::to_string(s.connected) +
+         std::to_string(s.interval) + std::to_string(s.collectNow) + std::to_string(s.resume) + std::to_string(s.pause);
+}
+
+class ConsoleSession : public vzkmon_test::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    RegisterConsoleBitmaps();
+    qor_ = std::make_unique<vzkmon_test::LogonServer>("QORC", 41, true);
+    ASSERT_TRUE(qor_->Start()) << qor_->Log();
+    ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}, {kLongUser, kLongPassword}}));
+  }
+  void TearDown() override {
+    if (app_ != nullptr) app_->ExitInstance();
+    app_.reset();
+    TempFolder::TearDown();
+  }
+  std::string Db(const std::string& extra = "") {
+    db_ = BuildCfg("vzkccom.cfg", "Options/Startup,Banner,LONG,0\n"
+                                  "Options/Communications,Port,LONG," + std::to_string(qor_->EnumPort()) + "\n"
+                                  "Options/Communications,EnumTimeout,LONG,500\n"
+                                  "Options/Communications,TimerMsgsTimeout,LONG,3600000\n" + extra);
+    return db_;
+  }
+  // Starts the console; its start-up offers the logon, which the script answers.
+  void StartConsole(testkit::DialogDriver& driver, const ConsoleCommandLine& line = {}) {
+    if (db_.empty()) Db();
+    app_ = std::make_unique<ConsoleApp>(db_);
+    ASSERT_TRUE(app_->InitInstance(line, dir_));
+    frame_ = app_->GetFrame();
+    ASSERT_NE(frame_, nullptr);
+    frame_->SetHierarchyContextHook([this](const CMainFrame::HierarchyContext& c) { OnContext(c); });
+    frame_->SetFreeCachedListsHook([this]() { events_.push_back("lists"); });
+    ASSERT_TRUE(driver.WaitFinished());
+  }
+  void Connect(const std::string& extra = "") {
+    Db(extra);
+    testkit::DialogDriver driver(ui_);
+    driver.Dialog(kServerLogonDialogId).Type(kIdcLogonUser, "ops1").Type(kIdcLogonPassword, "pw-1").Press(kIdOk);
+    StartConsole(driver);
+    ASSERT_NE(app_->GetSession(), nullptr) << qor_->Log();
+  }
+  // What the tree is handed, and what the console shows at that moment.
+  void OnContext(const CMainFrame::HierarchyContext& c) {
+    std::string e = c.session == nullptr ? "tree emptied" : "tree filled";
+    e += std::string(" documents ") + std::to_string(app_->Documents().size());
+    e += std::string(" servers bar ") + (frame_->GetHierarchyBar()->isHidden() ? "hidden" : "shown");
+    e += std::string(" session ") + (app_->GetSession() != nullptr && TSESS_IsLoggedIn(app_->GetSession()) == 1
+                                          ? "logged in"
+                                          : "none");
+    if (c.session != nullptr) e += c.qor == app_->GetQor() && c.statusBar == frame_->GetStatusBar() ? " (context)" : " (?)";
+    events_.push_back(e);
+  }
+  void Tick() { vzk::ui::SendMessage(frame_, vzk::ui::kWmTimer, frame_->GetTimerId()); }
+  // Ticks (handling what they posted) until done() holds.
+  bool TickUntil(const std::function<bool()>& done, long ms = kWaitMs) {
+    return QTest::qWaitFor([&]() {
+      Tick();
+      QCoreApplication::processEvents();
+      return done();
+    }, static_cast<int>(ms));
+  }
+  void Command(uint32_t id) { vzk::ui::SendMessage(frame_, vzk::ui::kWmCommand, id); }
+  // The agent's address as the console resolves it.
+  TMSG_TRIPLE Agent() {
+    TMSG_TRIPLE t{};
+    EXPECT_EQ(TSESS_ResolveObject(app_->GetSession(), "QORC.TA1", &t, 5000), 0);
+    return t;
+  }
+  void SendCommand(const std::string& text) {
+    const TMSG_TRIPLE to = Agent();
+    TMSG_CMDID id{0, 0};
+    ASSERT_GT(TSESS_SendMessage(app_->GetSession(), TMSG_TYPE_COMMAND, &id, nullptr, 1, &to,
+                                static_cast<long>(text.size() + 1), text.c_str(), 5000), 0);
+  }
+  void Script(const std::string& lines) {
+    std::ofstream(qor_->AgentDir() + "/TA1.answers") << lines;
+  }
+  bool AgentRecorded(const std::string& suffix, const std::string& text) {
+    return testkit::Eventually([&]() { return qor_->AgentRecord(suffix).find(text) != std::string::npos; }, kWaitMs);
+  }
+
+  static constexpr const char* kLongUser = "abcdefghijklmnopqrstuvwxyz01234";        // 31 characters
+  static constexpr const char* kLongPassword = "Password-31-characters-long-xyz";   // 31 characters
+  std::unique_ptr<vzkmon_test::LogonServer> qor_;
+  std::unique_ptr<ConsoleApp> app_;
+  CMainFrame* frame_ = nullptr;
+  std::string db_;
+  std::vector<std::string> events_;
+  testkit::UiRecorder ui_;
+};
+
+TEST_F(ConsoleSession, ConnectSetsTheSessionUpAndDisconnectTakesItDownInOrder) {
+  EXPECT_EQ(LoggedInQorName(), "");
+  Connect();
+  EXPECT_EQ(Flags(app_->State()), "1111101");
+  EXPECT_EQ(LoggedInQorName(), "QORC");
+  EXPECT_EQ(app_->GetQor()->GetName(), "QORC");
+  EXPECT_EQ(frame_->Available(CMainFrame::kServers), 1);
+  EXPECT_EQ(events_, (std::vector<std::string>{"tree filled documents 0 servers bar shown session logged in (context)",
+                                               "lists"}));
+  HTSESS first = app_->GetSession();
+
+  // Connect again, answered No: the session and everything stay.
+  events_.clear();
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Box(kStrAskDisconnect, kIdNo);
+    Command(kIdConnect);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(app_->GetSession(), first);
+  EXPECT_EQ(Flags(app_->State()), "1111101");
+  EXPECT_TRUE(events_.empty());
+
+  // Disconnect: windows closed and bars hidden before the tree and the lists are emptied,
+  // the session still logged in then, gone after.
+  app_->OnFileNew();
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Box(kStrAskDisconnect, kIdYes);
+    Command(kIdDisconnect);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"tree emptied documents 0 servers bar hidden session logged in", "lists"}));
+  EXPECT_EQ(app_->GetSession(), nullptr);
+  EXPECT_EQ(app_->GetQor(), nullptr);
+  EXPECT_EQ(LoggedInQorName(), "");
+  EXPECT_EQ(Flags(app_->State()), "0100000");
+  EXPECT_EQ(frame_->Available(CMainFrame::kServers), 0);
+  EXPECT_TRUE(frame_->GetHierarchyBar()->isHidden());
+  // Disabled now: nothing asks.
+  testkit::DialogDriver none(ui_);
+  Command(kIdDisconnect);
+  app_->OnDisconnect();
+}
+
+TEST_F(ConsoleSession, TheCommandLineLoginPostsItsOwnOkWithUserAndPasswordCutTo31Characters) {
+  Db();
+  ConsoleCommandLine line;
+  line.hasServer = true;
+  line.server = "QORC";
+  line.port = qor_->EnumPort();
+  line.portText = std::to_string(line.port);
+  line.user = std::string(kLongUser) + "-and-more";
+  line.password = std::string(kLongPassword) + "-and-more";
+  {
+    // The dialog logs in by itself: the step only waits for it.
+    testkit::DialogDriver driver(ui_);
+    driver.Dialog(kServerLogonDialogId);
+    StartConsole(driver, line);
+  }
+  ASSERT_NE(app_->GetSession(), nullptr) << qor_->Log();
+  // The server knows the user and the password of 31 characters only: the longer ones were cut.
+  char login[TSESS_FIELD + 1] = {};
+  TSESS_GetLoginID(app_->GetSession(), login, TSESS_FIELD);
+  EXPECT_STREQ(login, kLongUser);
+  // A later Connect asks again.
+  testkit::DialogDriver again(ui_);
+  again.Box(kStrAskDisconnect, kIdYes);
+  again.Dialog(kServerLogonDialogId).End(vzk::ui::kIdCancel);
+  Command(kIdConnect);
+  EXPECT_TRUE(again.Finished());
+  EXPECT_EQ(app_->GetSession(), nullptr);
+}
+
+TEST_F(ConsoleSession, ResultsReachTheDataObjectAndItsWindowAfterTheTickThatTookThem) {
+  Connect();
+  QObject window;
+  std::vector<long> notices;
+  bool inTick = false;
+  DataReadyTarget target(&window, [&](HTDATA, long event) {
+    EXPECT_FALSE(inTick) << "a notice ran inside the tick";
+    notices.push_back(event);
+  });
+  HTDATA h = target.Open(app_->GetSession(), "QORC.TA1.CPU", 2, nullptr);
+  ASSERT_NE(h, nullptr);
+  // The agent was attached with the session's synchronisation interval: 30 Seconds.
+  EXPECT_TRUE(AgentRecorded("attach", "synch = 30 sec")) << qor_->AgentRecord("attach");
+  ASSERT_TRUE(QTest::qWaitFor([&]() {
+    inTick = true;
+    Tick();
+    inTick = false;
+    QCoreApplication::processEvents();
+    return std::count(notices.begin(), notices.end(), TDATA_EVENT_DATA) > 0;
+  }, kWaitMs));
+  EXPECT_EQ(notices.front(), TDATA_EVENT_DICTIONARY);
+  EXPECT_EQ(TDATA_GetRowCount(h, 0), 3);
+  target.Close(h);
+}
+
+TEST_F(ConsoleSession, IntervalSetsTheSynchronisationOfTheAgentsAndSavesItWhenAsked) {
+  Connect("Options/Startup,RefreshInterval,LONG,30\nOptions/Startup,RefreshUnit,STRING,Seconds\n");
+  QObject window;
+  DataReadyTarget target(&window, [](HTDATA, long) {});
+  HTDATA h = target.Open(app_->GetSession(), "QORC.TA1.CPU", 2, nullptr);
+  ASSERT_TRUE(AgentRecorded("attach", "synch = 30 sec"));
+  auto interval = [&](int32_t number, const char* unit, int save) {
+    testkit::DialogDriver driver(ui_);
+    // The range edit takes digits only: the field is emptied first, then typed.
+    testkit::DialogStep step = driver.Dialog(kIntervalDialogId)
+                                   .Do([](vzk::ui::Dialog& d) { d.SetItemText(kIdcIntervalNumber, ""); })
+                                   .Type(kIdcIntervalNumber, std::to_string(number));
+    step.Choose(kIdcIntervalUnit, unit);
+    if (save != 0) step.Check(kIdcIntervalCheck, 1);
+    step.Press(kIdOk);
+    Command(kIdInterval);
+    EXPECT_TRUE(driver.Finished());
+  };
+  // The default stored in mixed case and chosen again is a change: applied, and stored in
+  // upper case.
+  interval(30, "Seconds", 1);
+  EXPECT_TRUE(AgentRecorded("agentcmds", "set synch 30 sec"));
+  int32_t n = 0;
+  std::string unit;
+  app_->GetRefreshSetting(&n, &unit);
+  EXPECT_EQ(std::to_string(n) + " " + unit, "30 SECONDS");
+  HCFG cfg = TSL_CfgOpen(db_.c_str(), 0);
+  char text[32] = {};
+  EXPECT_EQ(TSL_CfgRead(cfg, "Options/Startup", "RefreshUnit", T_STRING, sizeof text, nullptr, text, nullptr), 8);
+  TSL_CfgClose(cfg);
+  EXPECT_STREQ(text, "SECONDS");
+  interval(2, "Minutes", 0);
+  EXPECT_TRUE(AgentRecorded("agentcmds", "set synch 120 sec"));
+  app_->GetRefreshSetting(&n, &unit);
+  EXPECT_EQ(std::to_string(n) + " " + unit, "2 MINUTES");
+  target.Close(h);
+}
+
+TEST_F(ConsoleSession, ALogonPromptIsAnsweredAtOnceWithTheUserItNamesUnterminated) {
+  Connect();
+  // The agent asks, as a QOR does for a virtual login, for a user of 32 characters.
+  unsigned char prompt[128] = {};
+  const std::string user = "u123456789012345678901234567890X";  // 32 characters
+  std::memcpy(prompt + 32, user.data(), 32);
+  std::memcpy(prompt + 80, "tail", 4);  // beyond the name: not copied
+  Script("PROMPT 550 " + Hex(prompt, sizeof prompt) + "\n");
+  SendCommand("prompt");
+  ASSERT_TRUE(TickUntil([&]() { return !qor_->AgentRecord("560").empty(); })) << qor_->Log();
+  unsigned char expected[108] = {};
+  std::memcpy(expected + 12, user.data(), 32);
+  TSL_CryptString(expected + 44, 31, 1);
+  EXPECT_EQ(qor_->AgentRecord("560"), Hex(expected, sizeof expected) + "\n");
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(ConsoleSession, StatusesAreShownAsTextsInTheStatusBarAndAStatusArrayWithItsFlagInABox) {
+  Connect();
+  auto status = [](int32_t location, int32_t rc, int32_t no, const std::string& text) {
+    unsigned char r[140] = {};
+    std::memcpy(r, &location, 4);
+    std::memcpy(r + 4, &rc, 4);
+    std::memcpy(r + 8, &no, 4);
+    std::memcpy(r + 12, text.data(), std::min<size_t>(text.size(), 127));
+    return Hex(r, sizeof r);
+  };
+  auto array = [&](int32_t flag, std::initializer_list<std::string> entries) {
+    unsigned char head[8] = {};
+    const int32_t count = static_cast<int32_t>(entries.size());
+    std::memcpy(head, &count, 4);
+    std::memcpy(head + 4, &flag, 4);
+    std::string hex = Hex(head, 8);
+    for (const std::string& e : entries) hex += e;
+    return hex;
+  };
+  Script("OKAY 120 " + status(7, 0, 0, "All %s well %n") + "\n" +
+         "BAD 120 " + status(5001, -1, 22, "Refused %d%s") + "\n" +
+         "ARRAY0 122 " + array(0, {status(9, 3, 4, "first %x"), status(1, 0, 0, "second")}) + "\n" +
+         "ARRAY1 122 " + array(1, {status(9, 3, 4, "first %x"), status(1, 0, 0, "second")}) + "\n");
+  const struct {
+    const char* command;
+    std::string shown;
+    uint32_t color;
+    size_t beeps;
+  } cases[] = {
+      {"okay", "All %s well %n", kBlue, 0},
+      {"bad", "5001,-1,22,Refused %d%s", kRed, 1},
+      {"array0", "Status:9,3,4,first %x", kRed, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const size_t beeps = ui_.beeps.size();
+    SendCommand(c.command);
+    ASSERT_TRUE(TickUntil([&]() { return frame_->SessionStatusText() == c.shown; })) << frame_->SessionStatusText();
+    EXPECT_EQ(frame_->GetStatusBar()->PaneTextColor(1), c.color);
+    EXPECT_EQ(ui_.beeps.size() - beeps, c.beeps);
+  }
+  testkit::DialogDriver driver(ui_);
+  driver.Box("Status Array:\n\n1:9,3,4,first %x\n2:1,0,0,second", kIdOk);
+  SendCommand("array1");
+  ASSERT_TRUE(TickUntil([&]() { return driver.Finished(); }));
+}
+
+TEST_F(ConsoleSession, AFailedSessionIsReportedOnceAndPauseItCannotSendStaysEnabled) {
+  Connect();
+  QObject window;
+  DataReadyTarget target(&window, [](HTDATA, long) {});
+  HTDATA h = target.Open(app_->GetSession(), "QORC.TA1.CPU", 2, nullptr);
+  ASSERT_TRUE(AgentRecorded("attach", "synch"));
+  // Pause and Resume reach the agent and swap.
+  Command(kIdPauseCollection);
+  EXPECT_TRUE(AgentRecorded("agentcmds", "suspend"));
+  EXPECT_EQ(Flags(app_->State()), "1111110");
+  Command(kIdResumeCollection);
+  EXPECT_TRUE(AgentRecorded("agentcmds", "resume"));
+  EXPECT_EQ(Flags(app_->State()), "1111101");
+  Command(kIdCollectNow);
+  EXPECT_TRUE(AgentRecorded("agentcmds", "now"));
+
+  ASSERT_EQ(qor_->server().Stop(), 0);
+  const size_t beeps = ui_.beeps.size();
+  ASSERT_TRUE(TickUntil([&]() { return frame_->SessionStatusText() == kStrPollingError; }));
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(ui_.beeps.size() - beeps, 1u);
+  EXPECT_EQ(frame_->GetStatusBar()->PaneTextColor(1), kRed);
+  // The server is gone: once the connection refuses what is sent (the first write after the
+  // peer closed still goes out), Pause cannot go and stays offered.
+  ASSERT_TRUE(testkit::Eventually([&]() { return TDATA_Now(app_->GetSession(), nullptr) != 0; }, kWaitMs));
+  Command(kIdPauseCollection);
+  EXPECT_EQ(Flags(app_->State()), "1111101");
+  target.Close(h);
+}
+
+}  // namespace
