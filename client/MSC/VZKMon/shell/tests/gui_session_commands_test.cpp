@@ -23,6 +23,11 @@
 #include "vzkmon/data_ready.h"
 #include "vzkmon/interval_dlg.h"
 #include "vzkmon/server_logon_dlg.h"
+#include "vzk/dialogs/alertdg.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -368,6 +373,132 @@ TEST_F(ConsoleSession, AFailedSessionIsReportedOnceAndPauseItCannotSendStaysEnab
   Command(kIdPauseCollection);
   EXPECT_EQ(Flags(app_->State()), "1111101");
   target.Close(h);
+}
+
+TEST_F(ConsoleSession, ATickThatComesWhileADialogOfATickIsOpenDoesNothing) {
+  Connect();
+  // A dialog request (no answer wanted) from the agent, then a collection's results behind it.
+  std::string request(16, '\0');
+  request[4] = 7;
+  request += "DLGTITLE=Wait;DLGDESC=While this is open;";
+  request.push_back('\0');
+  Script("DLG 530 " + Hex(reinterpret_cast<const unsigned char*>(request.data()), request.size()) + "\n");
+  SendCommand("dlg");
+  ASSERT_TRUE(AgentRecorded("commands", "dlg"));
+  QObject window;
+  long notices = 0;
+  DataReadyTarget target(&window, [&](HTDATA, long) { ++notices; });
+  std::ofstream(qor_->AgentDir() + "/HELD.script") << "pace 0\ncolumns NAME:STRING:16 VALUE:LONG\nround\nrow1 1\n";
+  HTDATA h = target.Open(app_->GetSession(), "QORC.TA1.HELD", 2, nullptr);
+  testkit::DialogDriver driver(ui_);
+  long instancesInside = -1;
+  driver.Dialog(0)
+      .Do([&](vzk::ui::Dialog&) {
+        // The results went out (they wait in the session's queue or on its connection); a
+        // tick now takes none of them.
+        EXPECT_TRUE(AgentRecorded("rounds", "HELD 1 rows"));
+        TSESS_WaitForInput(app_->GetSession(), 2000);
+        Tick();
+        instancesInside = TDATA_GetInstanceCount(h);
+      })
+      .End(kIdOk);
+  ASSERT_TRUE(TickUntil([&]() { return notices > 0 && driver.Finished(); }));
+  EXPECT_EQ(instancesInside, 0);
+  EXPECT_GT(TDATA_GetInstanceCount(h), 0);
+  target.Close(h);
+}
+
+// The data notices of callback data objects, counted as the data objects give them, inside the
+// tick; a slow data object takes its time there.
+std::vector<long> g_events;
+int g_slowMs = 0;
+void CountEvents(HTDATA, long event) {
+  g_events.push_back(event);
+  if (event == TDATA_EVENT_DATA && g_slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_slowMs));
+}
+long DataEvents() { return std::count(g_events.begin(), g_events.end(), TDATA_EVENT_DATA); }
+
+class ConsolePumpLimits : public ConsoleSession {
+ protected:
+  // Queues two alerts, then rounds of a collection served as fast as the agent turns, each
+  // round a synch of its own (BEGINSYNCH, the result, ENDSYNCH: three data messages), and
+  // waits until all went out. The data object's handle.
+  HTDATA Flood(const std::string& collection, int rounds) {
+    std::ofstream script(qor_->AgentDir() + "/" + collection + ".script");
+    script << "pace 0\ncolumns NAME:STRING:16 VALUE:LONG\n";
+    for (int r = 1; r <= rounds; ++r) script << "round\nrow" << r << " " << r << "\n";
+    script.close();
+    unsigned char alert[64] = {};
+    Script("ALERTS 350 " + Hex(alert, sizeof alert) + "\nALERTS 350 " + Hex(alert, sizeof alert) + "\n");
+    const std::string was = qor_->AgentRecord("commands");
+    const size_t before = static_cast<size_t>(std::count(was.begin(), was.end(), '\n'));
+    SendCommand("alerts");
+    EXPECT_TRUE(testkit::Eventually([&]() {
+      const std::string c = qor_->AgentRecord("commands");
+      return static_cast<size_t>(std::count(c.begin(), c.end(), '\n')) > before;
+    }, kWaitMs));
+    g_events.clear();
+    TDATA_TARGET t;
+    t.callback = CountEvents;
+    HTDATA h = TDATA_Open(app_->GetSession(), ("QORC.TA1." + collection).c_str(), 2, nullptr, t, TDATA_NOTIFY_CALLBACK);
+    EXPECT_FALSE(TIPC_IsBadPointer(h));
+    EXPECT_TRUE(testkit::Eventually([&]() {
+      const std::string served = qor_->AgentRecord("rounds");
+      return served.find(collection + " " + std::to_string(rounds) + " rows") != std::string::npos;
+    }, kWaitMs)) << qor_->AgentRecord("rounds");
+    // What the agent sent has reached the console's connection.
+    EXPECT_EQ(TSESS_WaitForInput(app_->GetSession(), kWaitMs), 1);
+    return h;
+  }
+  // Ticks until the data object has seen rounds results; the data events of each tick.
+  std::vector<long> TicksUntil(long rounds) {
+    std::vector<long> perTick;
+    for (int i = 0; i < 100 && DataEvents() < rounds; ++i) {
+      const long before = DataEvents();
+      Tick();
+      perTick.push_back(DataEvents() - before);
+    }
+    return perTick;
+  }
+};
+
+TEST_F(ConsolePumpLimits, NumberMsgsCountsOnlyDataMessagesAndBoundsEachTick) {
+  const struct {
+    int numberMsgs;
+    const char* collection;
+    std::vector<long> dataPerTick;
+  } cases[] = {
+      // No limit: one tick drains the queue.
+      {0, "FLOOD0", {3}},
+      // One data message a tick, the alerts queued before them aside: each round's three
+      // messages (its data complete at the third) take three ticks.
+      {1, "FLOOD1", {0, 0, 1, 0, 0, 1, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.numberMsgs);
+    if (app_ != nullptr) {
+      app_->ExitInstance();
+      app_.reset();
+    }
+    Connect("Options/Communications,NumberMsgs,LONG," + std::to_string(c.numberMsgs) + "\n");
+    HTDATA h = Flood(c.collection, 3);
+    EXPECT_EQ(TicksUntil(3), c.dataPerTick);
+    // The alerts went to the popup on the first tick.
+    EXPECT_NE(TALERTDG_GetWindow(), nullptr);
+    TALERTDG_Destroy();
+    TDATA_Close(h);
+  }
+}
+
+TEST_F(ConsolePumpLimits, ElapseTimeMsgsEndsTheTickAfterTheMessageThatCompletesTheTime) {
+  Connect("Options/Communications,ElapseTimeMsgs,LONG,200\n");
+  // Each result takes its data object 150 ms: the tick ends after the second, at 300 ms.
+  g_slowMs = 150;
+  HTDATA h = Flood("SLOW", 3);
+  EXPECT_EQ(TicksUntil(3), (std::vector<long>{2, 1}));
+  g_slowMs = 0;
+  TALERTDG_Destroy();
+  TDATA_Close(h);
 }
 
 }  // namespace
