@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <filesystem>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@ using vzk::ui::kIdNo;
 using vzk::ui::kIdOk;
 using vzk::ui::kIdYes;
 using namespace vzkmon;
+namespace fs = std::filesystem;
 
 constexpr long kWaitMs = 20000;
 constexpr uint32_t kRed = 0x0000FF;
@@ -279,6 +281,62 @@ TEST_F(ConsoleSession, IntervalSetsTheSynchronisationOfTheAgentsAndSavesItWhenAs
   app_->GetRefreshSetting(&n, &unit);
   EXPECT_EQ(std::to_string(n) + " " + unit, "2 MINUTES");
   target.Close(h);
+}
+
+TEST_F(ConsoleSession, IntervalSaveFailuresSayWhatWasNotSavedAndKeepTheNewInterval) {
+  Connect();
+  // Databases in which a write fails: the entry to write is a key with an entry below it.
+  const std::string badInterval = BuildCfg("bad_interval.cfg", "Options/Startup/RefreshInterval,X,LONG,1\n");
+  const std::string badUnit = BuildCfg("bad_unit.cfg", "Options/Startup/RefreshUnit,X,LONG,1\n");
+  const std::string good = db_ + ".good";
+  fs::rename(db_, good);
+  const struct {
+    std::string file;  // what is at the console's configuration path
+    int32_t number;
+    std::string box;
+  } cases[] = {
+      {"", 40, "Open configuration file " + db_ + " failed!\nDefault / startup refresh interval not saved."},
+      {badInterval, 41, "Write default / startup refresh interval (41) failed!\nDefault / startup refresh interval not saved."},
+      {badUnit, 42, "Write default / startup refresh unit (SECONDS) failed!\nDefault / startup refresh unit not saved."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    std::error_code ec;
+    fs::remove_all(db_, ec);
+    if (c.file.empty()) fs::create_directory(db_);  // no database opens there
+    else fs::copy_file(c.file, db_);
+    testkit::DialogDriver driver(ui_);
+    driver.Dialog(kIntervalDialogId)
+        .Do([](vzk::ui::Dialog& d) { d.SetItemText(kIdcIntervalNumber, ""); })
+        .Type(kIdcIntervalNumber, std::to_string(c.number))
+        .Check(kIdcIntervalCheck, 1)
+        .Press(kIdOk);
+    driver.Box(c.box, kIdOk);
+    Command(kIdInterval);
+    EXPECT_TRUE(driver.Finished());
+    // The interval itself was applied.
+    int32_t n = 0;
+    std::string unit;
+    app_->GetRefreshSetting(&n, &unit);
+    EXPECT_EQ(n, c.number);
+  }
+  std::error_code ec;
+  fs::remove_all(db_, ec);
+  fs::rename(good, db_);
+  // Without a session the synchronisation cannot be set: the default stays.
+  app_->DisconnectSequence();
+  testkit::DialogDriver driver(ui_);
+  driver.Dialog(kIntervalDialogId)
+      .Do([](vzk::ui::Dialog& d) { d.SetItemText(kIdcIntervalNumber, ""); })
+      .Type(kIdcIntervalNumber, "50")
+      .Press(kIdOk);
+  driver.Box(kStrSynchFailed, kIdOk);
+  app_->OnInterval();
+  EXPECT_TRUE(driver.Finished());
+  int32_t n = 0;
+  std::string unit;
+  app_->GetRefreshSetting(&n, &unit);
+  EXPECT_EQ(n, 42);
 }
 
 TEST_F(ConsoleSession, ALogonPromptIsAnsweredAtOnceWithTheUserItNamesUnterminated) {
