@@ -162,6 +162,7 @@ bool CTarnServerLogonDlg::OnInitDialog() {
   if (auto* t = ItemAs<QLabel>(kIdcLogonTitle)) t->setText(QString::fromStdString(title_));
   SetItemText(kIdcLogonSecondLine, secondLine_);
   status_.clear();
+  SetItemText(kIdcLogonStatus, status_);
   vzk::ui::Dialog::OnInitDialog();
   SelectInCombo(server_, false);
   CenterWindow(parentWidget());
