@@ -104,8 +104,12 @@ void ConsoleApp::OnConnect() {
   }
   if (result != vzk::ui::kIdOk) return;
 
+  SetUpSession(dlg.GetSession(), std::move(qor));
+}
+
+void ConsoleApp::SetUpSession(HTSESS session, std::unique_ptr<CTarnCQOR> qor) {
   qor_ = std::move(qor);
-  session_ = dlg.GetSession();
+  session_ = session;
   LoggedInQorName() = qor_->GetName();
   state_.documents = state_.connected = state_.interval = state_.collectNow = state_.pause = 1;
   state_.resume = 0;
@@ -122,6 +126,7 @@ void ConsoleApp::OnConnect() {
     frame_->FreeCachedLists();
   }
   // The data objects and the controls open the configuration through the session.
+  const std::string cfg = frame_ != nullptr ? frame_->GetConfigFile() : configFile_;
   if (TSESS_SetName(session_, CTarnResolvePath(cfg).c_str()) != 0) StopBox(frame_, kStrSetConfigFailed);
   TSESS_RegisterCallback(session_, SessionStatusThunk, this);
   if (TDATA_SetNotifyMessage(session_, vzkmon::kDataReadyMessage) != 0) StopBox(frame_, kStrSetNotifyFailed);

@@ -70,6 +70,10 @@ class ConsoleApp : public vzk::ui::App {
   // Connect: the Server Logon dialog, then the session set up for the monitor windows
   // (configuration file, status callback, data-ready message 1324, synchronisation interval).
   virtual void OnConnect();
+  // What Connect does with the session of a login and the QOR logged in to (both the
+  // application's from here on): the command states, the Servers / Entities bar, the
+  // session's configuration file, status callback, data-ready message and synchronisation.
+  void SetUpSession(HTSESS session, std::unique_ptr<CTarnCQOR> qor);
   // Disconnect, after the operator agreed.
   void OnDisconnect();
   // Interval: the Refresh Interval dialog; the new default goes to every collection of the
