@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -254,6 +255,62 @@ TEST_F(ServerLogon, OnlyALoginToANonLocalQorIsRememberedAsTheLastNonLocalServer)
     EXPECT_EQ(Entry(cfg, "QORS", "LastNonLocal"), c.lastNonLocal + std::string(1, '\0'));
     TSESS_Free(dlg->GetSession());
   }
+}
+
+// The cache itself, in files of a folder of the test's own.
+class LoginCacheFiles : public vzkmon_test::TempFolder {
+ protected:
+  std::string db() const { return Path("logins.cfg"); }
+  std::string key() const { return Path("logins.key"); }
+};
+
+TEST_F(LoginCacheFiles, ASealedPasswordOpensOnlyInItsOwnEntryWithItsOwnKey) {
+  const CTarnLoginCache cache(db(), key());
+  ASSERT_EQ(cache.Save("QOR1", "ops1", "secret-1"), 1);
+  ASSERT_EQ(cache.Save("QOR1", "ops2", "secret-2"), 1);
+  std::string user, password;
+  ASSERT_EQ(cache.Get("QOR1", &user, &password), 1);
+  EXPECT_EQ(user + "/" + password, "ops2/secret-2");  // the last user saved
+  user = "ops1";
+  ASSERT_EQ(cache.Get("QOR1", &user, &password), 1);
+  EXPECT_EQ(password, "secret-1");
+  // Each refusal leaves the password as it was.
+  auto refused = [&](const std::string& server, const std::string& who) {
+    std::string u = who, p = "kept";
+    return cache.Get(server, &u, &p) == 0 && p == "kept";
+  };
+  // ops1's sealed password copied into ops2's entry, and into another server's, opens in
+  // neither: it is bound to its server and user.
+  HCFG h = TSL_CfgOpen(db().c_str(), TSL_CFG_READWRITE);
+  char sealed[256] = {};
+  ASSERT_GT(TSL_CfgRead(h, "QORS/CACHEDLOGINS/QOR1", "ops1", T_STRING, sizeof sealed, nullptr, sealed, nullptr), 0);
+  TSL_CfgWrite(h, "QORS/CACHEDLOGINS/QOR1", "ops2", T_STRING, static_cast<long>(std::strlen(sealed) + 1), sealed);
+  TSL_CfgWrite(h, "QORS/CACHEDLOGINS/QOR2", "ops1", T_STRING, static_cast<long>(std::strlen(sealed) + 1), sealed);
+  // A changed byte of a sealed password: it no longer opens.
+  std::string changed = sealed;
+  changed[30] = changed[30] == '0' ? '1' : '0';
+  TSL_CfgWrite(h, "QORS/CACHEDLOGINS/QOR3", "ops1", T_STRING, static_cast<long>(changed.size() + 1), changed.c_str());
+  TSL_CfgClose(h);
+  EXPECT_TRUE(refused("QOR1", "ops2"));
+  EXPECT_TRUE(refused("QOR2", "ops1"));
+  EXPECT_TRUE(refused("QOR3", "ops1"));
+  // Another user's key opens nothing.
+  const CTarnLoginCache other(db(), Path("other.key"));
+  ASSERT_EQ(other.Save("QOR9", "x", "y"), 1);
+  std::string u = "ops1", p = "kept";
+  EXPECT_EQ(other.Get("QOR1", &u, &p), 0);
+  EXPECT_EQ(p, "kept");
+  // Names that would leave their level of the key path are not cached.
+  EXPECT_EQ(cache.Save("QOR1/../X", "ops1", "pw"), 0);
+  EXPECT_EQ(cache.Save("QOR1", "a/b", "pw"), 0);
+  EXPECT_EQ(cache.Save("QOR1", "LASTUSER", "pw"), 0);
+  // Emptied: every server's logins go; the key stays for the next save.
+  EXPECT_TRUE(cache.Empty());
+  user.clear();
+  EXPECT_EQ(cache.Get("QOR1", &user, &password), 0);
+  EXPECT_EQ(cache.Save("QOR1", "ops1", "again"), 1);
+  EXPECT_EQ(cache.Get("QOR1", &user, &password), 1);
+  EXPECT_EQ(password, "again");
 }
 
 }  // namespace
