@@ -21,7 +21,8 @@
 // "<notify type>|<object>|<event id>|<keys>|<text>|<session>,<sequence>" of
 // <dir>/<name>.events (an absent text empty, line ends as "\n"), written before the answer,
 // and every alert (350) as a line "350|<third word of its destination>|<data in hex>" of
-// <dir>/<name>.alerts;
+// <dir>/<name>.alerts, and the data of every logon answer (560) in hex as a line of
+// <dir>/<name>.560;
 // its collection keeps its records there too (agent_collection.h). The command "refuse"
 // (also wrapped as CMD={refuse}) is answered with the status -1 "Refused as asked".
 // Scripted answers, for a test that plays a peer which sends what no real one would: when
@@ -312,6 +313,20 @@ int main(int argc, char** argv) {
           const std::string text(reinterpret_cast<const char*>(d + 12), strnlen(reinterpret_cast<const char*>(d + 12), 128));
           std::ofstream(std::string(dir) + "/" + name + ".status", std::ios::app) << rc << "|" << text << "\n";
         }
+      }
+    } else if (type == TMSG_TYPE_CREDENTIALS_RTN) {
+      // Every logon answer it is sent, as its data in hex, a line of <dir>/<name>.560.
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR")) {
+        TMSG_HEADER h{};
+        TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
+        const unsigned char* d = TSESS_GetMessageData(m);
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (int32_t i = 0; d != nullptr && i < h.dataLength; ++i) {
+          hex += kHex[d[i] >> 4];
+          hex += kHex[d[i] & 15];
+        }
+        std::ofstream(std::string(dir) + "/" + name + ".560", std::ios::app) << hex << "\n";
       }
     } else if (type == TMSG_TYPE_ALERT) {
       // Every alert it is sent, as "350|<object's third word>|<data in hex>".

@@ -68,7 +68,9 @@
 //
 // With VZK_TEST_AGENT_DIR set (see TestAgentCollectionSetRecords), every attach text received
 // is a line of <dir>/<name>.attach, every command to an attachment a line "<object>|<text>" of
-// <dir>/<name>.attachcmds, and every scripted round served a line
+// <dir>/<name>.attachcmds, every command to the agent for a session's attachments (set synch,
+// suspend, resume, now, release, sendrelease) a line of <dir>/<name>.agentcmds, and every
+// scripted round served a line
 // "<collection> <round number> rows|fail" of <dir>/<name>.rounds.
 #include <strings.h>
 
@@ -638,6 +640,7 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
   } else {
     return false;
   }
+  Record(".agentcmds", text);
   Answer(s, msg, 0, "OK");
   return true;
 }

@@ -36,6 +36,7 @@ ConsoleApp::~ConsoleApp() {
   if (session_ != nullptr) {
     TDATA_CloseAll(session_);
     TSESS_Logoff(session_, 1000);
+    TSESS_Free(session_);
     session_ = nullptr;
   }
   qor_.reset();
@@ -82,6 +83,12 @@ void ConsoleApp::SetUpCommands() {
   };
   auto always = [](vzk::ui::CmdUI& ui) { ui.Enable(true); };
   OnCommand(kIdConnect, [this]() { OnConnect(); });
+  OnCommand(kIdDisconnect, [this]() { OnDisconnect(); });
+  OnCommand(kIdInterval, [this]() { OnInterval(); });
+  OnCommand(kIdCollectNow, [this]() { OnCollectNow(); });
+  OnCommand(kIdResumeCollection, [this]() { OnResumeCollection(); });
+  OnCommand(kIdPauseCollection, [this]() { OnPauseCollection(); });
+  OnCommand(kIdCloseAll, [this]() { OnCloseAll(); });
   OnUpdateCommand(kIdConnect, when(&CommandState::connect));
   OnUpdateCommand(kIdDisconnect, when(&CommandState::connected));
   OnUpdateCommand(kIdInterval, when(&CommandState::interval));
@@ -103,8 +110,6 @@ void ConsoleApp::SetUpCommands() {
   OnCommand(kIdHelp, []() {});  // F1 does nothing
 }
 
-void ConsoleApp::OnConnect() {}
-
 std::string ConsoleApp::FrameTitle() const {
   return line_.hasServer ? ConsoleInstanceTitle(line_.server, line_.portText) : std::string(kStrTitle);
 }
@@ -112,6 +117,7 @@ std::string ConsoleApp::FrameTitle() const {
 bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string& instanceFolder) {
   InstallCrashFilter();
   line_ = line;
+  commandLineLogon_ = line_.hasServer;
   exitCode_ = 1;
   if (line_.hasServer) {
     const SingleInstance::Outcome outcome = instance_.Claim(FrameTitle(), RaiseWindowTitled, instanceFolder);

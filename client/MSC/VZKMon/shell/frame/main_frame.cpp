@@ -307,7 +307,18 @@ void CMainFrame::StopMessageTimer() {
   timerId_ = 0;
 }
 
-void CMainFrame::PollSessionMessages(uint32_t) {}
+void CMainFrame::ShowSessionStatus(const std::string& text, uint32_t color) {
+  statusText_ = text;
+  if (statusBar_ != nullptr) statusBar_->StartAnimation(1, text, color, 8);
+}
+
+void CMainFrame::SetHierarchyContext(const HierarchyContext& context) {
+  if (contextHook_) contextHook_(context);
+}
+
+void CMainFrame::FreeCachedLists() {
+  if (freeListsHook_) freeListsHook_();
+}
 
 void CMainFrame::OnStartup(intptr_t banner) {
   if (banner != 0) {

@@ -6,6 +6,7 @@
 
 #include "tsl/cfg.h"
 #include "vzk/ui/data_exchange.h"
+#include "vzkmon/login_cache.h"
 #include "vzkmon/qor.h"
 #include "vzkmon/session_target.h"
 
@@ -59,8 +60,6 @@ void CTarnOptionsStartupCPropertyPage::DoDataExchange(vzk::ui::DataExchange& dx)
 }
 
 void CTarnOptionsStartupCPropertyPage::OnEmptyPasswordCache() {
-  HCFG h = TSL_CfgOpen(cfgFile_.c_str(), TSL_CFG_READWRITE);
-  if (TSL_CfgBadHandle(h)) return;
-  TSL_CfgDelete(h, "QORS", "CACHEDLOGINS", 1);
-  TSL_CfgClose(h);
+  // The cache is the user's own, beside the user's registry hive.
+  CTarnLoginCache().Empty();
 }

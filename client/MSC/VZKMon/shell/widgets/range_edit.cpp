@@ -149,7 +149,8 @@ bool CTarnRangeEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTarnRangeEdit::CheckTyped() {
-  const int64_t v = GetValue();
+  // The typed text as it stands: a number beyond 32 bits is refused, not read as the largest.
+  const int64_t v = std::strtoll(edit_->text().left(kMaxText).toStdString().c_str(), nullptr, 10);
   if (partner_ == nullptr) {
     if (v >= low_ && v <= high_) return;
     Refuse(v > high_ ? high_ : low_, Format("Value must be in range %lld to %lld", low_, high_));

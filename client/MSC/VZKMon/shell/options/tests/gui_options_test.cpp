@@ -21,6 +21,7 @@
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/ids.h"
 #include "vzkmon/console_log.h"
+#include "vzkmon/login_cache.h"
 #include "vzkmon/ip_addr.h"
 #include "vzkmon/options_comm_page.h"
 #include "vzkmon/options_log_page.h"
@@ -388,11 +389,11 @@ class OptionsStartupPageTest : public OptionsSheetTest {
 };
 
 TEST_F(OptionsStartupPageTest, EmptyPasswordCacheIsOfferedToAnAdministratorOnly) {
-  const std::string cache =
+  // The installation's database keeps what is not the user's; the logins are the user's.
+  const std::string shared =
       "QORS,DefaultQOR,STRING,QORO\n"
-      "QORS/CACHEDLOGINS/QORO,LASTUSER,STRING,ops1\n"
-      "QORS/CACHEDLOGINS/QORO,ops1,STRING,3A1F\n"
-      "QORS/CACHEDLOGINS/QORX,LASTUSER,STRING,ops2\n";
+      "QORS/CACHEDLOGINS/QORO,LASTUSER,STRING,ops1\n";
+  const CTarnLoginCache cache;
   const CTarnCQOR qor("QORO", 1, "12", server_->connect(), "");
   const struct {
     const char* user;
@@ -403,7 +404,9 @@ TEST_F(OptionsStartupPageTest, EmptyPasswordCacheIsOfferedToAnAdministratorOnly)
     SCOPED_TRACE(c.user);
     testkit::Session s;
     ASSERT_TRUE(s.Login(*server_, c.user, c.password));
-    host_.cfg = BuildCfg("vzkccom.cfg", cache);
+    host_.cfg = BuildCfg("vzkccom.cfg", shared);
+    ASSERT_EQ(cache.Save("QORO", "ops1", "pw1"), 1);
+    ASSERT_EQ(cache.Save("QORX", "ops2", "pw2"), 1);
     host_.session = s.get();
     host_.qor = &qor;
     testkit::DialogDriver driver(ui_);
@@ -421,8 +424,12 @@ TEST_F(OptionsStartupPageTest, EmptyPasswordCacheIsOfferedToAnAdministratorOnly)
     EXPECT_EQ(visible, c.offered);
     EXPECT_EQ(enabled, c.offered);
     // The cache of every server went at once (the sheet was cancelled); the rest stays.
-    EXPECT_EQ(Key("QORS/CACHEDLOGINS/QORO", "LASTUSER", true), c.offered ? "-" : "ops1");
-    EXPECT_EQ(Key("QORS/CACHEDLOGINS/QORX", "LASTUSER", true), c.offered ? "-" : "ops2");
+    for (const char* server : {"QORO", "QORX"}) {
+      std::string user, password = "kept";
+      EXPECT_EQ(cache.Get(server, &user, &password), c.offered ? 0 : 1) << server;
+      EXPECT_EQ(password, c.offered ? "kept" : std::string(server) == "QORO" ? "pw1" : "pw2") << server;
+    }
+    EXPECT_EQ(Key("QORS/CACHEDLOGINS/QORO", "LASTUSER", true), "ops1");
     EXPECT_EQ(Key("QORS", "DefaultQOR", true), "QORO");
   }
   // Logged in, but the frame holds no QOR object: nobody is asked, nothing offered.

@@ -18,6 +18,10 @@
 // The name of the QOR the console is logged in to; empty while not connected.
 std::string& LoggedInQorName();
 
+// The plain function registered as the session's status callback, with the application as
+// its data; nothing without data.
+void SessionStatusThunk(void* callbackData, long kind, const void* data, long length);
+
 class ConsoleApp : public vzk::ui::App {
   VZK_DECLARE_DYNAMIC(ConsoleApp)
 
@@ -63,8 +67,29 @@ class ConsoleApp : public vzk::ui::App {
   // The frame's title: "Zelko Varnosk", or the instance title of a -A server.
   std::string FrameTitle() const;
 
-  // Connect (the logon and the session set-up come with the Server Logon dialog).
+  // Connect: the Server Logon dialog, then the session set up for the monitor windows
+  // (configuration file, status callback, data-ready message 1324, synchronisation interval).
   virtual void OnConnect();
+  // What Connect does with the session of a login and the QOR logged in to (both the
+  // application's from here on): the command states, the Servers / Entities bar, the
+  // session's configuration file, status callback, data-ready message and synchronisation.
+  void SetUpSession(HTSESS session, std::unique_ptr<CTarnCQOR> qor);
+  // Disconnect, after the operator agreed.
+  void OnDisconnect();
+  // Interval: the Refresh Interval dialog; the new default goes to every collection of the
+  // session and, when asked, to the configuration.
+  void OnInterval();
+  // All collections of the session at once.
+  void OnCollectNow();
+  void OnResumeCollection();
+  void OnPauseCollection();
+  void OnCloseAll();
+  // Windows closed, bars hidden, the tree and the cached lists emptied, the data objects
+  // closed, the session logged off and freed, the QOR object gone, the flags cleared.
+  void DisconnectSequence();
+
+  // The session's status callback: kind 1 one status record, kind 2 a status array.
+  void OnSessionStatus(long kind, const void* data, long length);
 
  private:
   void ReadRefreshSetting();
@@ -72,6 +97,7 @@ class ConsoleApp : public vzk::ui::App {
 
   std::string configFile_;
   ConsoleCommandLine line_;
+  bool commandLineLogon_ = false;  // the first Connect logs in with -A, -U and -P
   std::unique_ptr<CTarnCQOR> qor_;
   HTSESS session_ = nullptr;
   int32_t refreshInterval_ = 30;

@@ -90,5 +90,13 @@ inline constexpr const char* kStrStarted = "Varnosk started...";                
 inline constexpr const char* kStrLoggingEnabled = "Varnosk logging enabled...";     // 179
 inline constexpr const char* kStrLoggingDisabled = "Varnosk logging disabled...";   // 180
 inline constexpr const char* kStrLogFileChanged = "Varnosk log file changed to %s";  // 181
+inline constexpr const char* kStrLogonDialogFailed = "Server Logon dialog unable to be created!";  // 92
+inline constexpr const char* kStrAskDisconnect = "Currently logged into a QOR.\r\nDo you wish to disconnect?";  // 140
+inline constexpr const char* kStrStatusArray = "Status Array:\n";                                   // 144
+inline constexpr const char* kStrConfigFileEmpty = "Configuration file name is empty!";              // 163
+inline constexpr const char* kStrSetConfigFailed = "Set configuration file within TSESS failed!";    // 164
+inline constexpr const char* kStrSetNotifyFailed = "Set msg id for notification that data is ready failed!";  // 165
+inline constexpr const char* kStrPollingError = "Error occured polling server";                      // 189
+inline constexpr const char* kStrSynchFailed = "Error setting synchronized refresh interval";
 
 }  // namespace vzkmon

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tmsg/session.h"
 #include "vzk/ui/frame.h"
 #include "vzkmon/animated_status_bar.h"
 #include "vzkmon/entity.h"
 #include "vzkmon/icon_array.h"
 #include "vzkmon/imagewell_toolbar.h"
 #include "vzkmon/mdi_client_wnd.h"
+#include "vzkmon/qor.h"
 #include "vzkmon/toolbar_cmd.h"
 
 class QToolBar;
@@ -79,6 +81,9 @@ class CMainFrame : public vzk::ui::MainFrame {
   int Wanted(Bar bar) const { return wanted_[bar]; }
   int Available(Bar bar) const { return available_[bar]; }
   void SetWanted(Bar bar, int on) { wanted_[bar] = on; }
+  // The message time-out a running session is given (Configuration sheet, tests).
+  void SetMsgTimeout(int32_t ms) { msgTimeout_ = ms; }
+  void SetPort(int32_t port) { port_ = port; }
   void SetAvailable(Bar bar, int on) { available_[bar] = on; }
   // Shows or hides the bar by its two flags.
   void ShowBar(Bar bar);
@@ -97,8 +102,31 @@ class CMainFrame : public vzk::ui::MainFrame {
   virtual void OnStartup(intptr_t banner);
   // WM_TARN_SELECTENTITY: entity is a new object owned from here on, or null.
   void OnSelectEntity(CTarnCEntity* entity);
-  // WM_TIMER: one tick of the session pump; the pump itself is not here yet.
+  // WM_TIMER: one tick of the session pump. Every message of the application's session
+  // that arrived is taken: results and synchronisation marks to the session's data
+  // objects, alerts to the alert popup, dialog requests to the dynamic dialogs, logon
+  // prompts answered at once; NumberMsgs and ElapseTimeMsgs bound the data messages of one
+  // tick. A tick never runs inside another, also not from a modal window opened by one.
   virtual void PollSessionMessages(uint32_t timerId);
+  // Shows text in pane 1 of the status bar as animated text of the colour (0x00BBGGRR).
+  void ShowSessionStatus(const std::string& text, uint32_t color);
+  // What pane 1 was last given to show.
+  const std::string& SessionStatusText() const { return statusText_; }
+
+  // What Connect hands the Servers / Entities bar (a null session empties its tree).
+  struct HierarchyContext {
+    HTSESS session = nullptr;
+    long enumTimeout = 0;
+    long msgTimeout = 0;
+    CTarnCQOR* qor = nullptr;
+    CTarnAnimatedStatusBar* statusBar = nullptr;
+  };
+  // The hooks through which Connect and Disconnect reach the Servers / Entities bar and the
+  // cached name lists; each does nothing until its owner sets it.
+  void SetHierarchyContextHook(std::function<void(const HierarchyContext&)> hook) { contextHook_ = std::move(hook); }
+  void SetFreeCachedListsHook(std::function<void()> hook) { freeListsHook_ = std::move(hook); }
+  void SetHierarchyContext(const HierarchyContext& context);
+  void FreeCachedLists();
 
   void OnServerHierarchy();
   void OnUpdateServerHierarchy(vzk::ui::CmdUI& ui);
@@ -156,6 +184,10 @@ class CMainFrame : public vzk::ui::MainFrame {
   CTarnMDIClientWnd background_;
 
   TimerStarter setTimer_;
+  std::function<void(const HierarchyContext&)> contextHook_;
+  std::function<void()> freeListsHook_;
+  std::string statusText_;
+  bool pumping_ = false;  // a pump tick is running
   bool documentMenu_ = false;
   bool menusSet_ = false;
 };

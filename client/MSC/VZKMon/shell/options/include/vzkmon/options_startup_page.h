@@ -25,7 +25,7 @@ class CTarnOptionsStartupCPropertyPage : public CTarnPropertyPage {
 
   int32_t banner = 1;
 
-  // Deletes the login cache (QORS/CACHEDLOGINS with everything below it), silently.
+  // Deletes the user's login cache (QORS/CACHEDLOGINS with everything below it), silently.
   void OnEmptyPasswordCache();
 
  protected:
