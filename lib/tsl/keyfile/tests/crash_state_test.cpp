@@ -269,4 +269,70 @@ TEST_F(CrashState, EveryStateAPowerCutLeavesIsACommittedChange) {
               ops.size(), writes, syncs, marks_.size() - 1, cuts.size(), possible, widest, sampled, checked);
 }
 
+// A program killed with changes the file itself does not have yet (a file opened for
+// itself keeps its nodes out of it until a checkpoint): the next open rolls them forward,
+// and a power cut anywhere in that roll-forward leaves a state that the open after it
+// rolls forward to the same entries.
+TEST_F(CrashState, APowerCutInTheRollForwardLeavesItToTheNextOpen) {
+  ASSERT_TRUE(vzk::os::WriteRecorderBuilt()) << "this build has no write recorder";
+  const std::string work = (dir_ / "work.kf").string();
+  std::mt19937 rng(99);
+  const auto value = [&](int n) {
+    std::string v(size_t(n), ' ');
+    for (char& c : v) c = char('a' + rng() % 26);
+    return v;
+  };
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, work.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_EQ(bopen(&fcb, work.c_str(), 'E', 2, kDefs), 0);
+  // Short values that grow and shrink in one leaf, one change each; after a flush the
+  // file holds the leaf, and the log holds each later change as the bytes it moved over it.
+  for (int i = 0; i < 120; ++i) {
+    if (i == 60) ASSERT_EQ(cflush(&fcb), 0);
+    char k[16];
+    std::snprintf(k, sizeof k, "key%03d", int(rng() % 60));
+    const std::string v = value(int(20 + rng() % 60));
+    const int rc = model_.count(k) ? cchange(&fcb, 1, k, 0, v.data(), int32_t(v.size()))
+                                   : cdupadd(&fcb, 1, k, 0, v.data(), int32_t(v.size()));
+    ASSERT_EQ(rc, 0);
+    model_[k] = v;
+  }
+  // What a kill leaves: the files as they are now.
+  kftest::Disk base;
+  base[file_] = kftest::FileBytes{true, Slurp(work)};
+  base[file_ + ".img"] = kftest::FileBytes{true, Slurp(work + ".img")};
+  ASSERT_EQ(mclose(&fcb), 0);
+  {
+    Model inPlace;
+    std::string why;
+    Spill(file_, base[file_].bytes);
+    ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+    const bool walked = Entries(&fcb, &inPlace, &why);
+    ASSERT_EQ(mclose(&fcb), 0);
+    fs::remove(file_ + ".img");
+    ASSERT_FALSE(walked && inPlace == model_) << "the file itself already held the last changes: nothing to roll forward";
+  }
+  for (const auto& [path, f] : base) Spill(path, f.bytes);
+  std::vector<vzk::os::RecordedOp> ops;
+  {
+    vzk::os::WriteRecorder rec((dir_ / "run").string());
+    ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+    ASSERT_EQ(mclose(&fcb), 0);
+    ops = rec.Ops();
+  }
+  marks_ = {{0, model_}};
+  const kftest::CrashStates states(base, ops);
+  std::mt19937 pick(5);
+  size_t checked = 0;
+  for (const size_t cut : states.Cuts()) {
+    const std::string at = "roll-forward cut before operation " + std::to_string(cut) + " of " + std::to_string(ops.size());
+    Check(states.Build(cut, kftest::CrashStates::Pick::All, pick), cut, false, at + ", all");
+    for (int k = 0; k < 16; ++k) Check(states.Build(cut, kftest::CrashStates::Pick::Random, pick), cut, false, at + ", mix");
+    checked += 17;
+    if (HasFailure()) break;
+  }
+  std::printf("roll-forward: %zu operations, %zu states checked\n", ops.size(), checked);
+}
+
 }  // namespace
