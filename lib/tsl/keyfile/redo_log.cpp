@@ -80,6 +80,8 @@ int64_t g_checkpointBytes = int64_t{16} << 20;
 // A change with at least this many nodes that the committed file does not use (a load's
 // batch) writes those in place first, synced, and the log holds only the others.
 int g_freshLeast = 8;
+// The most nodes a change may have for them to be kept out of the file until the checkpoint.
+constexpr int kHoldMostPerChange = 16;
 
 void St64(uint8_t* p, uint64_t v) {
   St32(p, uint32_t(v));
@@ -825,11 +827,12 @@ int LogCommit(FileState& f, bool sync) {
   };
   std::vector<Put> puts, holds;
   puts.reserve(bufs.size());
-  // A file opened exclusive keeps the nodes of a synced change out of the file until the
-  // checkpoint: the log holds the bytes that changed, the pool the nodes (nobody else reads
-  // the file meanwhile).
-  // (File mode 4 and a transaction log keep their writes in place with the phase.)
-  const bool hold = f.shareMode == 'E' && sync && f.fileMode >= 1 && f.fileMode <= 3 && !f.tx;
+  // A file opened exclusive keeps the nodes of a small synced change out of the file until
+  // the checkpoint: the log holds the bytes that changed, the pool the nodes (nobody else
+  // reads the file meanwhile). A large change (a load's batch) writes most of its nodes
+  // once, and goes in place as before; so do file mode 4 and a transaction log.
+  const bool hold = f.shareMode == 'E' && sync && f.fileMode >= 1 && f.fileMode <= 3 && !f.tx &&
+                    bufs.size() <= size_t(kHoldMostPerChange);
   thread_local std::vector<uint8_t> old(kNodeSize + kBufSlack);
   BeginFrame(L);
   // Nodes that no committed state uses can go in place before the change commits: when a
