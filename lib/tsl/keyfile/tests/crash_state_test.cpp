@@ -289,7 +289,9 @@ TEST_F(CrashState, APowerCutInTheRollForwardLeavesItToTheNextOpen) {
   // Short values that grow and shrink in one leaf, one change each; after a flush the
   // file holds the leaf, and the log holds each later change as the bytes it moved over it.
   for (int i = 0; i < 120; ++i) {
-    if (i == 60) ASSERT_EQ(cflush(&fcb), 0);
+    if (i == 60) {
+      ASSERT_EQ(cflush(&fcb), 0);
+    }
     char k[16];
     std::snprintf(k, sizeof k, "key%03d", int(rng() % 60));
     const std::string v = value(int(20 + rng() % 60));
@@ -333,6 +335,49 @@ TEST_F(CrashState, APowerCutInTheRollForwardLeavesItToTheNextOpen) {
     if (HasFailure()) break;
   }
   std::printf("roll-forward: %zu operations, %zu states checked\n", ops.size(), checked);
+}
+
+// A change that cannot reach the log fails, and the changes before it, which a file opened
+// for itself keeps in memory until its checkpoint, stay as they were, for this handle and
+// for the next open.
+TEST_F(CrashState, AChangeThatCannotReachTheLogLeavesTheOnesBeforeIt) {
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, file_.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+  const auto key = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "key%03d", i);
+    return std::string(b);
+  };
+  for (int i = 0; i < 30; ++i) {
+    const std::string v(size_t(40 + i), char('a' + i % 26));
+    ASSERT_EQ(cdupadd(&fcb, 1, key(i).c_str(), 0, v.data(), int32_t(v.size())), 0);
+    model_[key(i)] = v;
+  }
+  // The log's descriptor closed under the engine: its next writes fail.
+  int& logFd = tsl::kf::F(&fcb).log.fd;
+  const int saved = dup(logFd);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(close(logFd), 0);
+  const std::string longer(300, 'z');
+  EXPECT_NE(cchange(&fcb, 1, key(5).c_str(), 0, longer.data(), int32_t(longer.size())), 0);
+  EXPECT_NE(cdupadd(&fcb, 1, "key999", 0, longer.data(), int32_t(longer.size())), 0);
+  ASSERT_EQ(dup2(saved, logFd), logFd);
+  ASSERT_EQ(close(saved), 0);
+  Model got;
+  std::string why;
+  EXPECT_TRUE(Entries(&fcb, &got, &why)) << why;
+  EXPECT_EQ(got, model_) << "after the failed changes";
+  // The handle goes on from there.
+  ASSERT_EQ(cchange(&fcb, 1, key(5).c_str(), 0, longer.data(), int32_t(longer.size())), 0);
+  model_[key(5)] = longer;
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+  EXPECT_EQ(bcheck(&fcb), 0);
+  EXPECT_TRUE(Entries(&fcb, &got, &why)) << why;
+  EXPECT_EQ(got, model_) << "after the close and the next open";
+  EXPECT_EQ(mclose(&fcb), 0);
 }
 
 }  // namespace
