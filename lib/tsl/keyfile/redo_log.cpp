@@ -885,7 +885,9 @@ int LogCommit(FileState& f, bool sync) {
         if (to == 0) from = a;
         to = z;
       }
-    if (hold && !spilled && (b->held || PoolEnsureShadow(b))) {
+    // A node already kept out of the file stays so whatever the change (the file holds
+    // pages of it older than the shadow, which a write of some of its pages would mix).
+    if (!spilled && (b->held || (hold && PoolEnsureShadow(b)))) {
       // The bytes that changed since the last commit (the shadow holds what it left); the
       // checkpoint puts the pages in place, with those this generation wrote in place
       // before (a power cut may tear them).

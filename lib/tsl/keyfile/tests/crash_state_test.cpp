@@ -380,4 +380,70 @@ TEST_F(CrashState, AChangeThatCannotReachTheLogLeavesTheOnesBeforeIt) {
   EXPECT_EQ(mclose(&fcb), 0);
 }
 
+// Single changes that leave their leaves out of the file, then a large change (a batch)
+// that changes other pages of the same leaves: every state a power cut leaves is a
+// committed one.
+TEST_F(CrashState, ALargeChangeOverLeavesKeptOutOfTheFile) {
+  ASSERT_TRUE(vzk::os::WriteRecorderBuilt()) << "this build has no write recorder";
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, file_.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  kftest::Disk base;
+  base[file_] = kftest::FileBytes{true, Slurp(file_)};
+  std::mt19937 rng(31);
+  const auto value = [&](int n) {
+    std::string v(size_t(n), ' ');
+    for (char& c : v) c = char('a' + rng() % 26);
+    return v;
+  };
+  const auto key = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "k%03d", i);
+    return std::string(b);
+  };
+  std::vector<vzk::os::RecordedOp> ops;
+  {
+    vzk::os::WriteRecorder rec((dir_ / "run").string());
+    marks_.push_back({0, model_});
+    ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+    const auto put = [&](int i) {
+      const std::string k = key(i), v = value(700);
+      const int rc = model_.count(k) ? cchange(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()))
+                                     : cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()));
+      model_[k] = v;
+      return rc;
+    };
+    // Some twenty leaves, in one batch.
+    ASSERT_EQ(mbegbatch(&fcb), 0);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(put(i), 0);
+    ASSERT_EQ(mendbatch(&fcb), 0);
+    Returned(rec);
+    // One entry of each leaf replaced, one change each: the leaves stay out of the file.
+    for (int i = 0; i < 400; i += 20) {
+      ASSERT_EQ(put(i), 0);
+      Returned(rec);
+    }
+    // Another entry of each, ten entries on, in one change.
+    ASSERT_EQ(mbegbatch(&fcb), 0);
+    for (int i = 10; i < 400; i += 20) ASSERT_EQ(put(i), 0);
+    ASSERT_EQ(mendbatch(&fcb), 0);
+    Returned(rec);
+    ASSERT_EQ(mclose(&fcb), 0);
+    Returned(rec);
+    ops = rec.Ops();
+  }
+  const kftest::CrashStates states(base, ops);
+  std::mt19937 pick(11);
+  size_t checked = 0;
+  for (const size_t cut : states.Cuts()) {
+    const std::string at = "cut before operation " + std::to_string(cut) + " of " + std::to_string(ops.size());
+    Check(states.Build(cut, kftest::CrashStates::Pick::All, pick), cut, false, at + ", all");
+    Check(states.Build(cut, kftest::CrashStates::Pick::None, pick), cut, false, at + ", none");
+    for (int r = 0; r < 6; ++r) Check(states.Build(cut, kftest::CrashStates::Pick::Random, pick), cut, false, at + ", mix");
+    checked += 8;
+    if (HasFailure()) break;
+  }
+  std::printf("large change over kept leaves: %zu operations, %zu states checked\n", ops.size(), checked);
+}
+
 }  // namespace
