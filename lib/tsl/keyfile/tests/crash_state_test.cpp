@@ -54,6 +54,19 @@ bool Entries(KFCB* fcb, Model* out, std::string* why) {
 
 std::string Describe(const Model& m) { return std::to_string(m.size()) + " entries"; }
 
+// n random letters.
+std::string RandomValue(std::mt19937& rng, int n) {
+  std::string v(size_t(n), ' ');
+  for (char& c : v) c = char('a' + rng() % 26);
+  return v;
+}
+
+std::string Key(int i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "key%04d", i);
+  return std::string(b);
+}
+
 class CrashState : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,16 +94,8 @@ class CrashState : public ::testing::Test {
   // model that is marked when it returns.
   void Workload(const vzk::os::WriteRecorder& rec) {
     std::mt19937 rng(20240601);
-    const auto value = [&](int n) {
-      std::string v(size_t(n), ' ');
-      for (char& c : v) c = char('a' + rng() % 26);
-      return v;
-    };
-    const auto key = [](int i) {
-      char b[16];
-      std::snprintf(b, sizeof b, "key%04d", i);
-      return std::string(b);
-    };
+    const auto value = [&](int n) { return RandomValue(rng, n); };
+    const auto key = Key;
     KFCB fcb;
     // Written through, one change a call: adds that split leaves and grow the file,
     // values replaced by longer, shorter and same-sized ones, deletes; checkpoints come
@@ -201,6 +206,24 @@ class CrashState : public ::testing::Test {
     EXPECT_EQ(mclose(&fcb), 0) << where;
   }
 
+  // Checks, at every cut of a recording, none and all of the operations after the syncs
+  // and `mixes` random mixes of them; answers how many states it checked.
+  size_t CheckEveryCut(const kftest::Disk& base, const std::vector<vzk::os::RecordedOp>& ops, int mixes,
+                       uint32_t seed, const std::string& what) {
+    const kftest::CrashStates states(base, ops);
+    std::mt19937 pick(seed);
+    size_t checked = 0;
+    for (const size_t cut : states.Cuts()) {
+      const std::string at = what + " cut before operation " + std::to_string(cut) + " of " + std::to_string(ops.size());
+      Check(states.Build(cut, kftest::CrashStates::Pick::All, pick), cut, false, at + ", all");
+      Check(states.Build(cut, kftest::CrashStates::Pick::None, pick), cut, false, at + ", none");
+      for (int r = 0; r < mixes; ++r) Check(states.Build(cut, kftest::CrashStates::Pick::Random, pick), cut, false, at + ", mix");
+      checked += size_t(2 + mixes);
+      if (HasFailure()) break;
+    }
+    return checked;
+  }
+
   struct Mark {
     size_t ops;   // operations recorded when the change returned
     Model model;  // the entries after it
@@ -277,11 +300,7 @@ TEST_F(CrashState, APowerCutInTheRollForwardLeavesItToTheNextOpen) {
   ASSERT_TRUE(vzk::os::WriteRecorderBuilt()) << "this build has no write recorder";
   const std::string work = (dir_ / "work.kf").string();
   std::mt19937 rng(99);
-  const auto value = [&](int n) {
-    std::string v(size_t(n), ' ');
-    for (char& c : v) c = char('a' + rng() % 26);
-    return v;
-  };
+  const auto value = [&](int n) { return RandomValue(rng, n); };
   KFCB fcb;
   ASSERT_EQ(bcreate(&fcb, work.c_str(), 'E', 1, kDefs), 0);
   ASSERT_EQ(mclose(&fcb), 0);
@@ -292,11 +311,9 @@ TEST_F(CrashState, APowerCutInTheRollForwardLeavesItToTheNextOpen) {
     if (i == 60) {
       ASSERT_EQ(cflush(&fcb), 0);
     }
-    char k[16];
-    std::snprintf(k, sizeof k, "key%03d", int(rng() % 60));
-    const std::string v = value(int(20 + rng() % 60));
-    const int rc = model_.count(k) ? cchange(&fcb, 1, k, 0, v.data(), int32_t(v.size()))
-                                   : cdupadd(&fcb, 1, k, 0, v.data(), int32_t(v.size()));
+    const std::string k = Key(int(rng() % 60)), v = value(int(20 + rng() % 60));
+    const int rc = model_.count(k) ? cchange(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()))
+                                   : cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()));
     ASSERT_EQ(rc, 0);
     model_[k] = v;
   }
@@ -324,16 +341,7 @@ TEST_F(CrashState, APowerCutInTheRollForwardLeavesItToTheNextOpen) {
     ops = rec.Ops();
   }
   marks_ = {{0, model_}};
-  const kftest::CrashStates states(base, ops);
-  std::mt19937 pick(5);
-  size_t checked = 0;
-  for (const size_t cut : states.Cuts()) {
-    const std::string at = "roll-forward cut before operation " + std::to_string(cut) + " of " + std::to_string(ops.size());
-    Check(states.Build(cut, kftest::CrashStates::Pick::All, pick), cut, false, at + ", all");
-    for (int k = 0; k < 16; ++k) Check(states.Build(cut, kftest::CrashStates::Pick::Random, pick), cut, false, at + ", mix");
-    checked += 17;
-    if (HasFailure()) break;
-  }
+  const size_t checked = CheckEveryCut(base, ops, 16, 5, "roll-forward");
   std::printf("roll-forward: %zu operations, %zu states checked\n", ops.size(), checked);
 }
 
@@ -345,11 +353,7 @@ TEST_F(CrashState, AChangeThatCannotReachTheLogLeavesTheOnesBeforeIt) {
   ASSERT_EQ(bcreate(&fcb, file_.c_str(), 'E', 1, kDefs), 0);
   ASSERT_EQ(mclose(&fcb), 0);
   ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
-  const auto key = [](int i) {
-    char b[16];
-    std::snprintf(b, sizeof b, "key%03d", i);
-    return std::string(b);
-  };
+  const auto key = Key;
   for (int i = 0; i < 30; ++i) {
     const std::string v(size_t(40 + i), char('a' + i % 26));
     ASSERT_EQ(cdupadd(&fcb, 1, key(i).c_str(), 0, v.data(), int32_t(v.size())), 0);
@@ -391,16 +395,8 @@ TEST_F(CrashState, ALargeChangeOverLeavesKeptOutOfTheFile) {
   kftest::Disk base;
   base[file_] = kftest::FileBytes{true, Slurp(file_)};
   std::mt19937 rng(31);
-  const auto value = [&](int n) {
-    std::string v(size_t(n), ' ');
-    for (char& c : v) c = char('a' + rng() % 26);
-    return v;
-  };
-  const auto key = [](int i) {
-    char b[16];
-    std::snprintf(b, sizeof b, "k%03d", i);
-    return std::string(b);
-  };
+  const auto value = [&](int n) { return RandomValue(rng, n); };
+  const auto key = Key;
   std::vector<vzk::os::RecordedOp> ops;
   {
     vzk::os::WriteRecorder rec((dir_ / "run").string());
@@ -432,17 +428,7 @@ TEST_F(CrashState, ALargeChangeOverLeavesKeptOutOfTheFile) {
     Returned(rec);
     ops = rec.Ops();
   }
-  const kftest::CrashStates states(base, ops);
-  std::mt19937 pick(11);
-  size_t checked = 0;
-  for (const size_t cut : states.Cuts()) {
-    const std::string at = "cut before operation " + std::to_string(cut) + " of " + std::to_string(ops.size());
-    Check(states.Build(cut, kftest::CrashStates::Pick::All, pick), cut, false, at + ", all");
-    Check(states.Build(cut, kftest::CrashStates::Pick::None, pick), cut, false, at + ", none");
-    for (int r = 0; r < 6; ++r) Check(states.Build(cut, kftest::CrashStates::Pick::Random, pick), cut, false, at + ", mix");
-    checked += 8;
-    if (HasFailure()) break;
-  }
+  const size_t checked = CheckEveryCut(base, ops, 6, 11, "large change:");
   std::printf("large change over kept leaves: %zu operations, %zu states checked\n", ops.size(), checked);
 }
 
