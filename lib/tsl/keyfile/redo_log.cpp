@@ -3,8 +3,12 @@
 // first as one frame: for each node it changed, the node's whole image when this is the
 // node's first change since the log began, else the bytes that changed (where, how many
 // went, which came in); the file's header the same way. One sync of the log makes the
-// change durable, and then it goes to the file in place, unsynced. A checkpoint (every so
-// many changes, once the log is long, at close) syncs the file and begins the log again.
+// change durable, and then it goes to the file in place, unsynced. A file opened exclusive
+// keeps the nodes of its small changes in the pool instead, out of the file, and the log
+// holds only the bytes each change moved; the checkpoint puts their changed pages into the
+// log whole (over the file's own bytes of the others), syncs it and writes them in place.
+// A checkpoint (every so many changes, once the log is long or many nodes are kept, at a
+// flush, at close) syncs the file and begins the log again.
 //
 // After a killed process or a power cut the file in place may hold any mix of the writes
 // made since the last checkpoint, torn ones among them; every node they touched has its
@@ -25,7 +29,8 @@
 //   24  kind (1 a part of a change, 2 the last frame of one), 26 0, 28 entries
 //   32  checksum of the frame (all but this field), chained with the previous frame's
 //   40  entries: type (1 node image, 2 node edits, 3 header image, 4 header edits, 5 a
-//       node the file got in place, synced, before the frame, 6 pages of a node), edits,
+//       node the file got in place, synced, before the frame, 6 pages of a node, 7 pages
+//       of a node over the file's bytes of it), edits,
 //       length of what follows, node (-1 for the header); then an image's bytes up to its
 //       last that is not zero, or the edits: offset, bytes removed, bytes inserted (16 bits
 //       each) and the inserted bytes, or the pages: which of the node's file pages (a byte,
