@@ -296,7 +296,8 @@ struct TxState {
 
 // ---- Redo log ----------------------------------------------------------------------------
 // The image file beside the keyed file is this engine's own redo log (redo_log.cpp): each
-// change goes into it first, with one sync, and then into the keyed file in place; a
+// change goes into it first, with one sync, and then into the keyed file in place (a file
+// opened exclusive keeps the nodes of small changes in the pool until the checkpoint); a
 // checkpoint syncs the keyed file and starts the log again.
 inline constexpr int64_t kFrameStart = 4096;  // the log's header has the first page to itself
 
