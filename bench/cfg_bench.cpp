@@ -54,6 +54,16 @@ void Fail(const std::string& what) {
   std::exit(1);
 }
 
+// The generation of our log (the image file beside the database): a new one begins at
+// each checkpoint. Read between writes, untimed, to find the writes that checkpointed.
+uint64_t LogGeneration(int fd) {
+  uint8_t b[8] = {};
+  if (fd < 0 || ::pread(fd, b, sizeof b, 8) != ssize_t(sizeof b)) return 0;
+  uint64_t g = 0;
+  for (int i = 7; i >= 0; --i) g = g << 8 | b[i];
+  return g;
+}
+
 void SyncFile(const fs::path& p) {
   const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 || ::fdatasync(fd) != 0) Fail("sync of " + p.string());
@@ -221,10 +231,11 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
 
   // Writes, each its own durable change, in pairs of small blocks of the same writes; the
   // side that goes first changes from pair to pair (a sync's cost follows what the disk did
-  // just before). A pair's ratio is SQLite's block time over ours, where SQLite's block
+  // just before). A pair's ratio is SQLite's block time over ours, where each side's block
   // counts its mean checkpoint cost per write instead of the checkpoints that fell into it:
-  // a checkpoint comes once per kCheckpointFrames commits, so it would fall into few blocks
-  // and the median would leave it out.
+  // a checkpoint comes once per so many commits, so it would fall into few blocks and the
+  // median would leave it out. Ours are the writes after which our log began a new
+  // generation, counted whole (with the write's own commit).
   // Each write stores a new value: of the length the entry holds or 3 bytes longer or
   // shorter, half and half (the first value of every entry has the short length).
   const char other[] = "another setting value";
@@ -235,7 +246,7 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
   };
   const double sideSeconds = 8 * bench::BlockSeconds();  // the least write time of each side
   struct Pair {
-    double ours, theirs, theirsCheckpoint;
+    double ours, theirs, theirsCheckpoint, oursCheckpoint;
   };
   std::vector<Pair> pairs;
   double oursSum = 0, theirsSum = 0;
@@ -252,15 +263,29 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
   db.checkpointSeconds = 0;
   db.checkpoints = 0;
   nextOurs = nextTheirs = 1;  // both sides write the same entries with the same values
+  const int logFd = ::open((ours.string() + ".img").c_str(), O_RDONLY | O_CLOEXEC);
+  if (logFd < 0) Fail("our log");
+  uint64_t generation = LogGeneration(logFd);
+  double oursCheckpointSeconds = 0;
+  long oursCheckpoints = 0;
   while (oursSum < sideSeconds || theirsSum < sideSeconds || pairs.size() < 8) {
     Pair p{};
     const auto ours = [&] {
-      const auto t0 = Clock::now();
       char v[32];
-      for (int i = 0; i < kBlockWrites; ++i, ++nextOurs)
-        if (TSL_CfgWrite(h, kParent, names[nextOurs % names.size()].c_str(), T_STRING, long(newValue(nextOurs, v)), v) <= 0)
+      for (int i = 0; i < kBlockWrites; ++i, ++nextOurs) {
+        const size_t len = newValue(nextOurs, v);
+        const auto t0 = Clock::now();
+        if (TSL_CfgWrite(h, kParent, names[nextOurs % names.size()].c_str(), T_STRING, long(len), v) <= 0)
           Fail("write");
-      p.ours = bench::Since(t0);
+        const double t = bench::Since(t0);
+        p.ours += t;
+        if (const uint64_t g = LogGeneration(logFd); g != generation) {
+          generation = g;
+          p.oursCheckpoint += t;
+          oursCheckpointSeconds += t;
+          ++oursCheckpoints;
+        }
+      }
     };
     const auto theirs = [&] {
       const double c0 = db.checkpointSeconds;
@@ -279,9 +304,12 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
   }
   const double writes = double(pairs.size()) * kBlockWrites;
   const double checkpointPerWrite = db.checkpointSeconds / writes;
+  const double oursCheckpointPerWrite = oursCheckpointSeconds / writes;
+  ::close(logFd);
   std::vector<double> writeRatios;
   for (const Pair& p : pairs)
-    writeRatios.push_back((p.theirs - p.theirsCheckpoint + checkpointPerWrite * kBlockWrites) / p.ours);
+    writeRatios.push_back((p.theirs - p.theirsCheckpoint + checkpointPerWrite * kBlockWrites) /
+                          (p.ours - p.oursCheckpoint + oursCheckpointPerWrite * kBlockWrites));
   std::sort(writeRatios.begin(), writeRatios.end());
   const double checkpoints = double(db.checkpoints), checkpointSeconds = db.checkpointSeconds;
 
@@ -302,7 +330,9 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
   std::printf("figure: sqlite_first_read_us_%s %.1f us\n", size.c_str(), theirsFirst * 1e6);
   std::printf("figure: cfg_read_us_%s %.2f us\n", size.c_str(), 1e6 / read.Rate(0));
   std::printf("figure: sqlite_read_us_%s %.2f us\n", size.c_str(), 1e6 / read.Rate(1));
-  std::printf("figure: cfg_write_us_%s %.2f us (mean of %.0f)\n", size.c_str(), oursSum / writes * 1e6, writes);
+  std::printf("figure: cfg_write_us_%s %.2f us (mean of %.0f, %ld checkpoints of %.2f ms each included)\n", size.c_str(),
+              oursSum / writes * 1e6, writes, oursCheckpoints,
+              oursCheckpoints > 0 ? oursCheckpointSeconds / double(oursCheckpoints) * 1e3 : 0.0);
   std::printf("figure: sqlite_wal_write_us_%s %.2f us (mean, %.0f checkpoints of %.2f ms each included)\n",
               size.c_str(), theirsSum / writes * 1e6, checkpoints, checkpoints > 0 ? checkpointSeconds / checkpoints * 1e3 : 0.0);
   std::printf("figure: sqlite_wal_write_nosync_us_%s %.2f us\n", size.c_str(), 1e6 / bench::Median(noSync));

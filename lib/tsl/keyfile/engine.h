@@ -127,6 +127,12 @@ struct Buf {
   // commit finds what changed without reading the file (shadowValid).
   std::unique_ptr<uint8_t[]> shadow;
   bool shadowValid = false;
+  // A file opened exclusive keeps its committed nodes here, out of the file, until the
+  // next checkpoint (the log holds their changes): such a buffer is never reused, and its
+  // shadow is the node as the last commit left it. heldPages: the pages of the node that
+  // the checkpoint puts into the log whole and then in place.
+  bool held = false;
+  uint8_t heldPages = 0;
   uint16_t offs[kMaxEntries + 2];
   alignas(8) uint8_t data[kNodeSize + kBufSlack];
 };
@@ -179,6 +185,14 @@ int NodeWrite(FileState& f, Buf* b);               // hands a changed node to it
 int BufWrite(FileState& f, Buf* b);
 // The dirty buffers of f.
 void PoolDirtyBuffers(FileState& f, std::vector<Buf*>* out);
+// A shadow for b (allocated when it has none and the bound allows): false when there is none.
+bool PoolEnsureShadow(Buf* b);
+// b holds a committed change of its node that the file does not (pages: those it changed).
+void PoolHold(FileState& f, Buf* b, uint32_t pages);
+// The held buffers of f, by node.
+void PoolHeldBuffers(FileState& f, std::vector<Buf*>* out);
+// How many nodes a file may hold out of the file before a checkpoint is due.
+int PoolHeldLimit();
 // The buffer that holds node n of f, if one does (its place in the recency list stays).
 Buf* PoolPeek(FileState& f, int32_t n);
 // Node n of f changed to node: into a dirty buffer of the pool.
@@ -188,7 +202,9 @@ const uint8_t* PoolShadow(const Buf* b);
 // b's node is what the file now holds (kept for as many buffers as a bound allows); a
 // valid shadow differs from it only in the bytes [from, to).
 void PoolKeepShadow(Buf* b, int from, int to);
-void PoolForgetFile(FileState& f);                 // clrbcb
+// clrbcb. keepHeld: held buffers stay, back to the node as their last commit left it
+// (their shadow), where a phase that failed leaves them.
+void PoolForgetFile(FileState& f, bool keepHeld = false);
 // Node offsets of the entries of a buffer; false when the node is damaged.
 bool EnsureOffsets(Buf* b);
 inline void Touched(Buf* b) { b->offsValid = false; }
@@ -280,7 +296,8 @@ struct TxState {
 
 // ---- Redo log ----------------------------------------------------------------------------
 // The image file beside the keyed file is this engine's own redo log (redo_log.cpp): each
-// change goes into it first, with one sync, and then into the keyed file in place; a
+// change goes into it first, with one sync, and then into the keyed file in place (a file
+// opened exclusive keeps the nodes of small changes in the pool until the checkpoint); a
 // checkpoint syncs the keyed file and starts the log again.
 inline constexpr int64_t kFrameStart = 4096;  // the log's header has the first page to itself
 
@@ -290,6 +307,10 @@ struct LogContents {
   uint8_t rawHdr[kHeaderSize] = {};
   std::vector<int32_t> order;                   // the nodes it holds, in the order first met
   std::vector<std::vector<uint8_t>> images;     // node -> its image (empty: none)
+  // Where the last committed frame ends in the log, its generation, number and checksum.
+  uint64_t epoch = 0;
+  int64_t end = 0;
+  uint64_t seq = 0, chain = 0;
   bool Has(int32_t n) const { return n >= 0 && size_t(n) < images.size() && !images[size_t(n)].empty(); }
 };
 
@@ -325,6 +346,13 @@ struct LogState {
   std::vector<int32_t> spilled;    // those nodes, in order
   std::vector<uint8_t> frame;      // the frame being built
   uint32_t frameEntries = 0;
+  // Nodes held in the pool out of the file until the checkpoint (exclusive files).
+  std::vector<int32_t> heldNodes;
+  int heldCount = 0;
+  // Frames of the generation hold bytes that change the file's own: rolled forward over
+  // the file a checkpoint wrote, they would be wrong, so the next generation's header
+  // reaches the disk before frames of its own overwrite them.
+  bool overFile = false;
 };
 
 // ---- File state --------------------------------------------------------------------

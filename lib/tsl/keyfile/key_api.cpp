@@ -350,7 +350,12 @@ int cflush(KFCB* fcb) {
   if (checkpsp(fcb) != 'O') return KF_NOTOPEN;
   FileState& f = F(fcb);
   if (f.shareMode != 'E' || f.access != 2) return Done(fcb, 0);
-  return WriteOp(fcb, 0, [&] { return LogCommit(f, true); });
+  // The nodes a commit kept out of the file go in place too, and the file is synced.
+  return WriteOp(fcb, 0, [&] {
+    const int rc = LogCommit(f, true);
+    if (rc != 0 || f.log.heldCount == 0) return rc;
+    return LogCheckpoint(f) == 0 ? 0 : KF_WRITEFAIL;
+  });
 }
 
 int addroot(KFCB* fcb, int index, int tree) {

@@ -34,6 +34,8 @@ Pool g_pool;
 
 // Shadows take at most 16 MiB: enough for the nodes a run of small changes keeps touching.
 constexpr int kMostShadows = 1024;
+// Nodes held out of the file until the checkpoint need theirs: as many again for them.
+constexpr int kMostHeld = 1024;
 
 // Without a setting the pool may grow to 8,192 nodes (128 MiB), and only as far as the
 // files it serves are big.
@@ -122,7 +124,10 @@ void Detach(Buf& b) {
     auto& map = b.owner->nodeBuf;
     if (b.node >= 0 && size_t(b.node) < map.size()) map[size_t(b.node)] = -1;
     --b.owner->buffersHeld;
+    if (b.held) --b.owner->log.heldCount;
   }
+  b.held = false;
+  b.heldPages = 0;
   b.owner = nullptr;
   b.fd = -1;
   b.node = -1;
@@ -131,17 +136,22 @@ void Detach(Buf& b) {
   b.shadowValid = false;
 }
 
-// The least recently used buffer that nobody works on, written back when dirty.
+// The least recently used buffer that nobody works on, written back when dirty. Held
+// buffers stay (the file does not have their nodes yet); when only they and pinned ones
+// are left, the pool grows past its ceiling, by as many as the checkpoints let files hold.
 int TakeVictim(int* out) {
-  for (int i = g_pool.tail; i >= 0; i = g_pool.links[size_t(i)].prev) {
-    Buf& b = At(i);
-    if (b.pins > 0) continue;
-    if (b.dirty) {
-      if (int rc = BufWrite(*b.owner, &b); rc != 0) return rc;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = g_pool.tail; i >= 0; i = g_pool.links[size_t(i)].prev) {
+      Buf& b = At(i);
+      if (b.pins > 0 || b.held) continue;
+      if (b.dirty) {
+        if (int rc = BufWrite(*b.owner, &b); rc != 0) return rc;
+      }
+      Detach(b);
+      *out = i;
+      return 0;
     }
-    Detach(b);
-    *out = i;
-    return 0;
+    if (round == 0 && !AddBuffers(KF_MINBUFFERS)) break;
   }
   return KF_NOMEMORY;
 }
@@ -325,13 +335,42 @@ void PoolDirtyBuffers(FileState& f, std::vector<Buf*>* out) {
 
 const uint8_t* PoolShadow(const Buf* b) { return b->shadowValid ? b->shadow.get() : nullptr; }
 
-void PoolKeepShadow(Buf* b, int from, int to) {
-  if (!b->shadow) {
-    if (g_pool.shadows >= kMostShadows) return;
-    b->shadow.reset(new (std::nothrow) uint8_t[kNodeSize]);
-    if (!b->shadow) return;
-    ++g_pool.shadows;
+bool PoolEnsureShadow(Buf* b) {
+  if (b->shadow) return true;
+  if (g_pool.shadows >= kMostShadows + kMostHeld) return false;
+  b->shadow.reset(new (std::nothrow) uint8_t[kNodeSize]);
+  if (!b->shadow) return false;
+  ++g_pool.shadows;
+  return true;
+}
+
+void PoolHold(FileState& f, Buf* b, uint32_t pages) {
+  if (!b->held) {
+    b->held = true;
+    ++f.log.heldCount;
+    f.log.heldNodes.push_back(b->node);
   }
+  b->heldPages = uint8_t(b->heldPages | (pages & kAllPages));
+}
+
+void PoolHeldBuffers(FileState& f, std::vector<Buf*>* out) {
+  out->clear();
+  if (g_pool.bufs.empty()) return;
+  for (int32_t n : f.log.heldNodes) {
+    if (n < 0 || size_t(n) >= f.nodeBuf.size() || f.nodeBuf[size_t(n)] < 0) continue;
+    Buf& b = At(f.nodeBuf[size_t(n)]);
+    if (b.held) out->push_back(&b);
+  }
+  std::sort(out->begin(), out->end(), [](const Buf* a, const Buf* b) { return a->node < b->node; });
+  out->erase(std::unique(out->begin(), out->end()), out->end());
+}
+
+// Half the pool at most (the other half serves the changes), and at most as many as have
+// shadows (the held nodes' last committed bytes).
+int PoolHeldLimit() { return std::max(1, std::min(kMostHeld, Ceiling() / 2)); }
+
+void PoolKeepShadow(Buf* b, int from, int to) {
+  if (!b->shadow && (g_pool.shadows >= kMostShadows || !PoolEnsureShadow(b))) return;
   // A shadow that held the node before the change needs only the bytes it changed.
   if (!b->shadowValid) from = 0, to = kNodeSize;
   std::memcpy(b->shadow.get() + from, b->data + from, size_t(to - from));
@@ -355,11 +394,22 @@ int PoolPut(FileState& f, int32_t n, const uint8_t* node) {
   return 0;
 }
 
-void PoolForgetFile(FileState& f) {
+void PoolForgetFile(FileState& f, bool keepHeld) {
   ++f.refreshGen;
   f.dirtyNodes.clear();
+  if (!keepHeld || f.log.heldCount == 0) f.log.heldNodes.clear();
   if (g_pool.bufs.empty()) return;
-  ForEachOf(f, [](Buf& b) { Detach(b); });
+  ForEachOf(f, [&](Buf& b) {
+    if (keepHeld && b.held && b.shadowValid) {
+      std::memcpy(b.data, b.shadow.get(), kNodeSize);
+      std::memset(b.data + kNodeSize, 0, kBufSlack);
+      b.dirty = false;
+      Touched(&b);
+      return;
+    }
+    Detach(b);
+  });
+  if (f.log.heldCount == 0) f.log.heldNodes.clear();
 }
 
 bool EnsureOffsets(Buf* b) {

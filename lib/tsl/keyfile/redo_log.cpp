@@ -3,8 +3,12 @@
 // first as one frame: for each node it changed, the node's whole image when this is the
 // node's first change since the log began, else the bytes that changed (where, how many
 // went, which came in); the file's header the same way. One sync of the log makes the
-// change durable, and then it goes to the file in place, unsynced. A checkpoint (every so
-// many changes, once the log is long, at close) syncs the file and begins the log again.
+// change durable, and then it goes to the file in place, unsynced. A file opened exclusive
+// keeps the nodes of its small changes in the pool instead, out of the file, and the log
+// holds only the bytes each change moved; the checkpoint puts their changed pages into the
+// log whole (over the file's own bytes of the others), syncs it and writes them in place.
+// A checkpoint (every so many changes, once the log is long or many nodes are kept, at a
+// flush, at close) syncs the file and begins the log again.
 //
 // After a killed process or a power cut the file in place may hold any mix of the writes
 // made since the last checkpoint, torn ones among them; every node they touched has its
@@ -25,7 +29,8 @@
 //   24  kind (1 a part of a change, 2 the last frame of one), 26 0, 28 entries
 //   32  checksum of the frame (all but this field), chained with the previous frame's
 //   40  entries: type (1 node image, 2 node edits, 3 header image, 4 header edits, 5 a
-//       node the file got in place, synced, before the frame, 6 pages of a node), edits,
+//       node the file got in place, synced, before the frame, 6 pages of a node, 7 pages
+//       of a node over the file's bytes of it), edits,
 //       length of what follows, node (-1 for the header); then an image's bytes up to its
 //       last that is not zero, or the edits: offset, bytes removed, bytes inserted (16 bits
 //       each) and the inserted bytes, or the pages: which of the node's file pages (a byte,
@@ -63,7 +68,8 @@ constexpr int kKindPart = 1, kKindCommit = 2;
 // outside the log since the generation began (its mark of the last change put in place
 // then tells nothing about the update counter).
 constexpr uint32_t kDurable = 1, kUnlogged = 2;
-constexpr int kNodeImage = 1, kNodeEdits = 2, kHdrImage = 3, kHdrEdits = 4, kNodeInPlace = 5, kNodePages = 6;
+constexpr int kNodeImage = 1, kNodeEdits = 2, kHdrImage = 3, kHdrEdits = 4, kNodeInPlace = 5, kNodePages = 6,
+              kNodeOverFile = 7;
 constexpr int64_t kMaxFrame = int64_t{1} << 30;
 // A frame is written out as a part once it holds this much.
 constexpr size_t kPartBytes = size_t{4} << 20;
@@ -79,6 +85,8 @@ int64_t g_checkpointBytes = int64_t{16} << 20;
 // A change with at least this many nodes that the committed file does not use (a load's
 // batch) writes those in place first, synced, and the log holds only the others.
 int g_freshLeast = 8;
+// The most nodes a change may have for them to be kept out of the file until the checkpoint.
+constexpr int kHoldMostPerChange = 16;
 
 void St64(uint8_t* p, uint64_t v) {
   St32(p, uint32_t(v));
@@ -219,7 +227,10 @@ int StartGeneration(FileState& f, bool unlogged = false) {
   L.hdrBased = 0;
   L.appliedCounter = Ld32(f.diskHdr.data());
   L.baseSum = BaseSumOf(f);
-  return WriteHead(f);
+  const bool syncHead = L.overFile;
+  L.overFile = false;
+  if (int rc = WriteHead(f); rc != 0) return rc;
+  return syncHead && vzk::os::SyncFile(L.fd) != 0 ? KF_WRITEFAIL : 0;
 }
 
 // Makes the log when there is none and begins its generation if this handle has none yet.
@@ -420,12 +431,12 @@ void AddBased(LogState& L, int32_t n, uint32_t pages) {
 }
 
 // Puts the bytes of the pages in mask of node n.
-void PutPages(LogState& L, int32_t n, uint32_t mask, const uint8_t* node) {
+void PutPages(LogState& L, int32_t n, uint32_t mask, const uint8_t* node, int type = kNodePages) {
   size_t len = 1;
   int from, to;
   for (int i = 0; PieceOf(n, i, &from, &to); ++i)
     if (mask >> i & 1) len += size_t(to - from);
-  uint8_t* p = PutEntry(L, kNodePages, 0, n, len);
+  uint8_t* p = PutEntry(L, type, 0, n, len);
   *p++ = uint8_t(mask);
   for (int i = 0; PieceOf(n, i, &from, &to); ++i)
     if (mask >> i & 1) {
@@ -555,9 +566,15 @@ struct Replay {
 
   bool Base(int32_t n) {
     if (c->Has(n)) return true;
+    // Never met a whole image: the file's bytes (which the log always holds first).
+    return FileBytes(n);
+  }
+
+  // Node n's image becomes the file's bytes of it.
+  bool FileBytes(int32_t n) {
     if (n < 0 || n > (int32_t(1) << 26)) return false;
     if (c->images.size() <= size_t(n)) c->images.resize(size_t(n) + 1);
-    // Never met a whole image: the file's bytes (which the log always holds first).
+    const bool listed = c->Has(n);
     c->images[size_t(n)].assign(kNodeSize, 0);
     std::vector<uint8_t> raw(kNodeSize + kBufSlack);
     if (fileSeek(f, n, kNodeSize, kHeaderArea) == 0) {
@@ -565,7 +582,7 @@ struct Replay {
       if (ciread(f, raw.data(), kNodeSize) == 0 || f.seekPos > from)
         std::memcpy(c->images[size_t(n)].data(), raw.data(), size_t(f.seekPos - from));
     }
-    c->order.push_back(n);
+    if (!listed) c->order.push_back(n);
     return true;
   }
 
@@ -592,6 +609,10 @@ struct Replay {
       }
       case kNodePages:
         return Base(node) && ApplyPages(c->images[size_t(node)].data(), node, p, n);
+      case kNodeOverFile:
+        // A checkpoint's: the node is the file's bytes with these pages over them (the file
+        // never had the others written since the log began, whatever a power cut tore).
+        return FileBytes(node) && ApplyPages(c->images[size_t(node)].data(), node, p, n);
       case kNodeInPlace:
         // The file holds it as the change left it; an image from before is not its own.
         if (node < 0 || n != 0) return false;
@@ -625,8 +646,8 @@ bool OthersHaveIt(FileState& f) {
 }
 
 // The handle holds what the file now holds.
-void Refreshed(FileState& f, const Header& h, const uint8_t* raw) {
-  PoolForgetFile(f);
+void Refreshed(FileState& f, const Header& h, const uint8_t* raw, bool keepHeld = false) {
+  PoolForgetFile(f, keepHeld);
   f.hdr = h;
   std::memcpy(f.diskHdr.data(), raw, kHeaderSize);
   f.hdrDirty = false;
@@ -675,7 +696,7 @@ void Learn(FileState& f, const LogHead& h) {
     return EachEntry(fr, len, [&](int type, int, int32_t node, const uint8_t* p, size_t n) {
       if (node >= 0 && node < (int32_t(1) << 26)) {
         if (type == kNodeImage) AddBased(L, node, kAllPages);
-        if (type == kNodePages && n > 0) AddBased(L, node, p[0] & kAllPages);
+        if ((type == kNodePages || type == kNodeOverFile) && n > 0) AddBased(L, node, p[0] & kAllPages);
       }
       if (type == kHdrImage) L.hdrBased = L.gen;
       return true;
@@ -745,10 +766,11 @@ void LogAbandon(FileState& f) {
   L.tailSeq = L.seq;
   L.tailChain = L.chain;
   ClearSpills(L);
-  // The header goes back to what the file holds, as the nodes do.
+  // The header goes back to what the file holds, as the nodes do (those held out of the
+  // file to what their last commit left).
   Header h;
-  if (DecodeHeader(f.diskHdr.data(), &h) == 0) Refreshed(f, h, f.diskHdr.data());
-  else PoolForgetFile(f);
+  if (DecodeHeader(f.diskHdr.data(), &h) == 0) Refreshed(f, h, f.diskHdr.data(), true);
+  else PoolForgetFile(f, true);
 }
 
 int LogCommit(FileState& f, bool sync) {
@@ -808,8 +830,14 @@ int LogCommit(FileState& f, bool sync) {
     uint32_t mask;
     int from, to;  // the bytes that changed, when known
   };
-  std::vector<Put> puts;
+  std::vector<Put> puts, holds;
   puts.reserve(bufs.size());
+  // A file opened exclusive keeps the nodes of a small synced change out of the file until
+  // the checkpoint: the log holds the bytes that changed, the pool the nodes (nobody else
+  // reads the file meanwhile). A large change (a load's batch) writes most of its nodes
+  // once, and goes in place as before; so do file mode 4 and a transaction log.
+  const bool hold = f.shareMode == 'E' && sync && f.fileMode >= 1 && f.fileMode <= 3 && !f.tx &&
+                    bufs.size() <= size_t(kHoldMostPerChange);
   thread_local std::vector<uint8_t> old(kNodeSize + kBufSlack);
   BeginFrame(L);
   // Nodes that no committed state uses can go in place before the change commits: when a
@@ -856,6 +884,24 @@ int LogCommit(FileState& f, bool sync) {
       continue;
     }
     int lo = 0, hi = 0;
+    int from = 0, to = 0, a, z;
+    for (int i = 0; PieceOf(n, i, &a, &z); ++i)
+      if (mask >> i & 1) {
+        if (to == 0) from = a;
+        to = z;
+      }
+    // A node already kept out of the file stays so whatever the change (the file holds
+    // pages of it older than the shadow, which a write of some of its pages would mix).
+    if (!spilled && (b->held || (hold && PoolEnsureShadow(b)))) {
+      // The bytes that changed since the last commit (the shadow holds what it left); the
+      // checkpoint puts the pages in place, with those this generation wrote in place
+      // before (a power cut may tear them).
+      if (!known) PutImage(L, kNodeImage, n, b->data, kNodeSize);
+      else if (PutEdits(L, kNodeEdits, n, was, b->data, kNodeSize, &lo, &hi) < 0) PutPages(L, n, mask, b->data);
+      holds.push_back(Put{b, known ? mask | based : kAllPages, from, to});
+      if (MaybePart(f) != 0) return fail();
+      continue;
+    }
     if (!known || spilled || (mask == kAllPages && (mask & ~based) != 0)) {
       PutImage(L, kNodeImage, n, b->data, kNodeSize);
     } else if ((mask & ~based) != 0 || PutEdits(L, kNodeEdits, n, was, b->data, kNodeSize, &lo, &hi) < 0) {
@@ -863,18 +909,13 @@ int LogCommit(FileState& f, bool sync) {
       PutPages(L, n, mask, b->data);
     }
     if (spilled) L.spilledAt[size_t(n)] = -2;  // this image comes after the one in the log
-    int from = 0, to = 0, a, z;
-    for (int i = 0; PieceOf(n, i, &a, &z); ++i)
-      if (mask >> i & 1) {
-        if (to == 0) from = a;
-        to = z;
-      }
     puts.push_back(Put{b, mask, from, to});
     if (MaybePart(f) != 0) return fail();
   }
   int lo = 0, hi = 0;
   if (hdrChanged && (L.hdrBased != L.gen || PutEdits(L, kHdrEdits, -1, f.diskHdr.data(), raw, kHeaderSize, &lo, &hi) < 0))
     PutImage(L, kHdrImage, -1, raw, kHeaderSize);
+  if (!holds.empty()) L.overFile = true;
   if (WriteFrame(f, kKindCommit) != 0) return fail();
   if (sync && vzk::os::SyncFile(L.fd) != 0) return fail();
   L.end = L.tailEnd;
@@ -905,6 +946,11 @@ int LogCommit(FileState& f, bool sync) {
     PoolKeepShadow(p.b, p.from, p.to);
     AddBased(L, p.b->node, p.mask);
   }
+  for (const Put& p : holds) {
+    p.b->dirty = false;
+    PoolKeepShadow(p.b, p.from, p.to);
+    PoolHold(f, p.b, p.mask);
+  }
   for (int32_t n : L.spilled) AddBased(L, n, kAllPages);
   ClearSpills(L);
   if (hdrChanged) L.hdrBased = L.gen;
@@ -912,13 +958,65 @@ int LogCommit(FileState& f, bool sync) {
   f.dirtyNodes.clear();
   L.appliedCounter = f.hdr.updCount;
   if (f.shareMode != 'E' && WriteHead(f) != 0) return KF_WRITEFAIL;
-  if (L.commits >= g_checkpointCommits || L.end >= g_checkpointBytes) return LogCheckpoint(f);
+  if (L.commits >= g_checkpointCommits || L.end >= g_checkpointBytes || L.heldCount >= PoolHeldLimit())
+    return LogCheckpoint(f);
   return 0;
 }
+
+namespace {
+// The nodes held out of the file go into the log whole (the pages of each that changed
+// since the log began, over the file's bytes), synced, and then in place.
+int PutHeldInPlace(FileState& f) {
+  LogState& L = f.log;
+  std::vector<Buf*> held;
+  PoolHeldBuffers(f, &held);
+  if (!held.empty()) {
+    const auto fail = [&] {
+      L.tailEnd = L.end;
+      L.tailSeq = L.seq;
+      L.tailChain = L.chain;
+      return KF_WRITEFAIL;
+    };
+    // What the last commit left of each (a change under way may have begun on its buffer).
+    const auto committed = [](const Buf* b) { return b->shadowValid ? b->shadow.get() : b->data; };
+    BeginFrame(L);
+    for (const Buf* b : held) {
+      if (!b->shadowValid && b->dirty) return fail();
+      PutPages(L, b->node, b->heldPages, committed(b), kNodeOverFile);
+      if (MaybePart(f) != 0) return fail();
+    }
+    if (WriteFrame(f, kKindCommit) != 0 || vzk::os::SyncFile(L.fd) != 0) return fail();
+    L.end = L.tailEnd;
+    L.seq = L.tailSeq;
+    L.chain = L.tailChain;
+    ++L.commits;
+    L.durable = true;
+    L.applying = true;
+    int rc = 0;
+    for (const Buf* b : held)
+      if (rc == 0) rc = WriteNodePages(f, committed(b), b->node, b->heldPages);
+    L.applying = false;
+    if (rc != 0) {
+      L.failed = true;  // rolled forward before the next phase
+      return KF_WRITEFAIL;
+    }
+    for (Buf* b : held) {
+      b->held = false;
+      b->heldPages = 0;
+    }
+  }
+  L.heldCount = 0;
+  L.heldNodes.clear();
+  return 0;
+}
+}  // namespace
 
 int LogCheckpoint(FileState& f, bool unlogged) {
   LogState& L = f.log;
   if (L.fd < 0 || L.epoch == 0 || f.access != 2) return 0;
+  if (L.heldCount > 0 || !L.heldNodes.empty()) {
+    if (int rc = PutHeldInPlace(f); rc != 0) return rc;
+  }
   if (L.seq == 0 && L.end == kFrameStart) {  // the log holds nothing yet
     if (L.unlogged == unlogged) return 0;
     L.unlogged = unlogged;
@@ -1018,6 +1116,10 @@ int LogLoad(FileState& f, LogContents* c) {
       return sound = false;
     if (r.haveHdr) r.headers.insert(HeaderSum(c->rawHdr));
     ++commits;
+    c->epoch = h.epoch;
+    c->end = end + int64_t(len);
+    c->seq = seq + 1;
+    c->chain = Ld64u(fr + 32);
     return true;
   });
   if (commits == 0 || !sound || !r.headers.count(HeaderSum(now))) return 0;
@@ -1036,11 +1138,34 @@ int LogReadNode(FileState& f, const LogContents& c, int32_t n, uint8_t* node) {
 
 int LogApply(FileState& f, const LogContents& c, bool* changed) {
   LogState& L = f.log;
+  // The log may hold only the bytes that changed over the file's own (a file opened
+  // exclusive keeps its nodes out of the file until a checkpoint): the nodes go into it
+  // whole first, synced, so that a power cut while they are written in place leaves them
+  // to the next roll-forward.
+  if (c.epoch != 0 && !c.order.empty()) {
+    if (L.fd < 0) return KF_WRITEFAIL;
+    L.epoch = c.epoch;
+    L.end = L.tailEnd = c.end;
+    L.seq = L.tailSeq = c.seq;
+    L.chain = L.tailChain = c.chain;
+    BeginFrame(L);
+    for (int32_t n : c.order) {
+      if (!c.Has(n)) continue;
+      PutImage(L, kNodeImage, n, c.images[size_t(n)].data(), kNodeSize);
+      if (MaybePart(f) != 0) return KF_WRITEFAIL;
+    }
+    PutImage(L, kHdrImage, -1, c.rawHdr, kHeaderSize);
+    if (WriteFrame(f, kKindCommit) != 0 || vzk::os::SyncFile(L.fd) != 0) return KF_WRITEFAIL;
+    L.end = L.tailEnd;
+    L.seq = L.tailSeq;
+    L.chain = L.tailChain;
+  }
   std::vector<uint8_t> was(kNodeSize + kBufSlack);
   bool differs = false;
   L.applying = true;
   int rc = 0;
   for (int32_t n : c.order) {
+    if (!c.Has(n)) continue;  // the file got it in place, synced
     if (changed != nullptr && !differs) {
       if (fileSeek(f, n, kNodeSize, kHeaderArea) != 0) break;
       std::memset(was.data(), 0, kNodeSize);
@@ -1077,6 +1202,7 @@ int LogApply(FileState& f, const LogContents& c, bool* changed) {
   L.failed = false;
   if (changed != nullptr) *changed = differs;
   // A reader that may not write the log leaves it: the next writer begins a generation.
+  L.overFile = true;
   const int g = StartGeneration(f);
   return f.access == 2 ? g : 0;
 }

@@ -1,9 +1,10 @@
 // Entries replaced by values of the same size in a database opened for itself, each write
-// its own change: the change goes into the log (the image file) and then over the old
-// bytes in its leaf. A writer killed (through strace) right before each write of such a
-// change leaves, on the next open, every change that returned before it, and the one it
-// was in exactly when that change's frame had reached the log: also in a change that is
-// not the first since the file was opened.
+// its own change: the change goes into the log (the image file), its leaf stays in memory
+// until the close's checkpoint puts it into the log whole and then over the old bytes in
+// the file. A writer killed (through strace) right before each write of such a change, or
+// of the checkpoint, leaves, on the next open, every change that returned before it, and
+// the one it was in exactly when that change's frame had reached the log: also in a change
+// that is not the first since the file was opened.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,33 +146,30 @@ TEST_F(CfgReplaceKill, KilledBeforeAnyWriteOfAChangeTheChangesThatReturnedRemain
   const std::vector<Call> all = Run(0);
   Expect(kEntries, "not killed");
   // Each change: its frame in the log (past the log's first page, which a new log gets
-  // first), then in place the file's header and the pages of its node that hold the value
-  // (one, or two where the value spans their boundary).
-  std::vector<long> frames;  // 1-based numbers of the frame writes, one per replace
-  int valuePages = 0;
-  long nodeWrites = 0, longest = 0;
-  const auto endOfChange = [&] {
-    if (!frames.empty()) valuePages += nodeWrites == 1 && longest <= 8192 ? 1 : 0;
-    nodeWrites = longest = 0;
-  };
+  // first), then in place the file's header only. The close's checkpoint: one more frame
+  // with the pages of the leaf that changed, then those pages in place, at most two
+  // writes of the leaf (the value's pages lie together).
+  std::vector<long> frames;  // 1-based numbers of the frame writes: one per replace, the checkpoint's
+  std::vector<long> nodeWrites(1, 0);  // node writes in place after each frame
   for (size_t i = 0; i < all.size(); ++i) {
     const Call& c = all[i];
     if (c.file == "x.cfg.img" && c.off >= 4096) {
-      endOfChange();
       frames.push_back(long(i) + 1);
+      nodeWrites.push_back(0);
     } else if (c.file == "x.cfg" && c.off != 0) {
-      ++nodeWrites;
-      longest = std::max(longest, c.len);
+      ++nodeWrites.back();
     }
   }
-  endOfChange();
-  ASSERT_EQ(frames.size(), size_t(kEntries)) << all.size() << " writes";
-  EXPECT_EQ(valuePages, kEntries) << "a replace by a value of the same size wrote more of its node than the value's pages";
+  ASSERT_EQ(frames.size(), size_t(kEntries) + 1) << all.size() << " writes";
+  EXPECT_EQ(std::count(nodeWrites.begin(), nodeWrites.end() - 1, 0), kEntries + 1)
+      << "a replace wrote its node in place before the checkpoint";
+  EXPECT_GE(nodeWrites.back(), 1) << "the checkpoint left the leaf out of the file";
+  EXPECT_LE(nodeWrites.back(), 2);
 
   // Kills before every write of the first change (the log's making among them), of one in
-  // the middle and of the last (the close's among them).
+  // the middle, of the last and of the close's checkpoint.
   std::vector<long> at;
-  for (size_t k : {size_t(0), frames.size() / 2, frames.size() - 1}) {
+  for (size_t k : {size_t(0), frames.size() / 2, frames.size() - 2, frames.size() - 1}) {
     const long last = k + 1 < frames.size() ? frames[k + 1] - 1 : long(all.size());
     for (long n = k == 0 ? 1 : frames[k]; n <= last; ++n) at.push_back(n);
   }
@@ -183,7 +181,7 @@ TEST_F(CfgReplaceKill, KilledBeforeAnyWriteOfAChangeTheChangesThatReturnedRemain
                               std::to_string(cut.len) + "@" + std::to_string(cut.off) + ")";
     ASSERT_TRUE(cut.cut) << where << ": the writer was not killed there";
     int finished = 0;
-    while (size_t(finished) < frames.size() && frames[size_t(finished)] < n) ++finished;
+    while (finished < kEntries && frames[size_t(finished)] < n) ++finished;
     Expect(finished, where);
   }
 }

@@ -54,6 +54,19 @@ bool Entries(KFCB* fcb, Model* out, std::string* why) {
 
 std::string Describe(const Model& m) { return std::to_string(m.size()) + " entries"; }
 
+// n random letters.
+std::string RandomValue(std::mt19937& rng, int n) {
+  std::string v(size_t(n), ' ');
+  for (char& c : v) c = char('a' + rng() % 26);
+  return v;
+}
+
+std::string Key(int i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "key%04d", i);
+  return std::string(b);
+}
+
 class CrashState : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,16 +94,8 @@ class CrashState : public ::testing::Test {
   // model that is marked when it returns.
   void Workload(const vzk::os::WriteRecorder& rec) {
     std::mt19937 rng(20240601);
-    const auto value = [&](int n) {
-      std::string v(size_t(n), ' ');
-      for (char& c : v) c = char('a' + rng() % 26);
-      return v;
-    };
-    const auto key = [](int i) {
-      char b[16];
-      std::snprintf(b, sizeof b, "key%04d", i);
-      return std::string(b);
-    };
+    const auto value = [&](int n) { return RandomValue(rng, n); };
+    const auto key = Key;
     KFCB fcb;
     // Written through, one change a call: adds that split leaves and grow the file,
     // values replaced by longer, shorter and same-sized ones, deletes; checkpoints come
@@ -201,6 +206,24 @@ class CrashState : public ::testing::Test {
     EXPECT_EQ(mclose(&fcb), 0) << where;
   }
 
+  // Checks, at every cut of a recording, none and all of the operations after the syncs
+  // and `mixes` random mixes of them; answers how many states it checked.
+  size_t CheckEveryCut(const kftest::Disk& base, const std::vector<vzk::os::RecordedOp>& ops, int mixes,
+                       uint32_t seed, const std::string& what) {
+    const kftest::CrashStates states(base, ops);
+    std::mt19937 pick(seed);
+    size_t checked = 0;
+    for (const size_t cut : states.Cuts()) {
+      const std::string at = what + " cut before operation " + std::to_string(cut) + " of " + std::to_string(ops.size());
+      Check(states.Build(cut, kftest::CrashStates::Pick::All, pick), cut, false, at + ", all");
+      Check(states.Build(cut, kftest::CrashStates::Pick::None, pick), cut, false, at + ", none");
+      for (int r = 0; r < mixes; ++r) Check(states.Build(cut, kftest::CrashStates::Pick::Random, pick), cut, false, at + ", mix");
+      checked += size_t(2 + mixes);
+      if (HasFailure()) break;
+    }
+    return checked;
+  }
+
   struct Mark {
     size_t ops;   // operations recorded when the change returned
     Model model;  // the entries after it
@@ -267,6 +290,146 @@ TEST_F(CrashState, EveryStateAPowerCutLeavesIsACommittedChange) {
   std::printf("crash states: %zu operations (%zu writes, %zu syncs) of %zu changes; %zu cuts; %.3g states "
               "possible in all (2^%.0f at the widest cut); %zu sampled at random, %zu checked\n",
               ops.size(), writes, syncs, marks_.size() - 1, cuts.size(), possible, widest, sampled, checked);
+}
+
+// A program killed with changes the file itself does not have yet (a file opened for
+// itself keeps its nodes out of it until a checkpoint): the next open rolls them forward,
+// and a power cut anywhere in that roll-forward leaves a state that the open after it
+// rolls forward to the same entries.
+TEST_F(CrashState, APowerCutInTheRollForwardLeavesItToTheNextOpen) {
+  ASSERT_TRUE(vzk::os::WriteRecorderBuilt()) << "this build has no write recorder";
+  const std::string work = (dir_ / "work.kf").string();
+  std::mt19937 rng(99);
+  const auto value = [&](int n) { return RandomValue(rng, n); };
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, work.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_EQ(bopen(&fcb, work.c_str(), 'E', 2, kDefs), 0);
+  // Short values that grow and shrink in one leaf, one change each; after a flush the
+  // file holds the leaf, and the log holds each later change as the bytes it moved over it.
+  for (int i = 0; i < 120; ++i) {
+    if (i == 60) {
+      ASSERT_EQ(cflush(&fcb), 0);
+    }
+    const std::string k = Key(int(rng() % 60)), v = value(int(20 + rng() % 60));
+    const int rc = model_.count(k) ? cchange(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()))
+                                   : cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()));
+    ASSERT_EQ(rc, 0);
+    model_[k] = v;
+  }
+  // What a kill leaves: the files as they are now.
+  kftest::Disk base;
+  base[file_] = kftest::FileBytes{true, Slurp(work)};
+  base[file_ + ".img"] = kftest::FileBytes{true, Slurp(work + ".img")};
+  ASSERT_EQ(mclose(&fcb), 0);
+  {
+    Model inPlace;
+    std::string why;
+    Spill(file_, base[file_].bytes);
+    ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+    const bool walked = Entries(&fcb, &inPlace, &why);
+    ASSERT_EQ(mclose(&fcb), 0);
+    fs::remove(file_ + ".img");
+    ASSERT_FALSE(walked && inPlace == model_) << "the file itself already held the last changes: nothing to roll forward";
+  }
+  for (const auto& [path, f] : base) Spill(path, f.bytes);
+  std::vector<vzk::os::RecordedOp> ops;
+  {
+    vzk::os::WriteRecorder rec((dir_ / "run").string());
+    ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+    ASSERT_EQ(mclose(&fcb), 0);
+    ops = rec.Ops();
+  }
+  marks_ = {{0, model_}};
+  const size_t checked = CheckEveryCut(base, ops, 16, 5, "roll-forward");
+  std::printf("roll-forward: %zu operations, %zu states checked\n", ops.size(), checked);
+}
+
+// A change that cannot reach the log fails, and the changes before it, which a file opened
+// for itself keeps in memory until its checkpoint, stay as they were, for this handle and
+// for the next open.
+TEST_F(CrashState, AChangeThatCannotReachTheLogLeavesTheOnesBeforeIt) {
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, file_.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+  const auto key = Key;
+  for (int i = 0; i < 30; ++i) {
+    const std::string v(size_t(40 + i), char('a' + i % 26));
+    ASSERT_EQ(cdupadd(&fcb, 1, key(i).c_str(), 0, v.data(), int32_t(v.size())), 0);
+    model_[key(i)] = v;
+  }
+  // The log's descriptor closed under the engine: its next writes fail.
+  int& logFd = tsl::kf::F(&fcb).log.fd;
+  const int saved = dup(logFd);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(close(logFd), 0);
+  const std::string longer(300, 'z');
+  EXPECT_NE(cchange(&fcb, 1, key(5).c_str(), 0, longer.data(), int32_t(longer.size())), 0);
+  EXPECT_NE(cdupadd(&fcb, 1, "key999", 0, longer.data(), int32_t(longer.size())), 0);
+  ASSERT_EQ(dup2(saved, logFd), logFd);
+  ASSERT_EQ(close(saved), 0);
+  Model got;
+  std::string why;
+  EXPECT_TRUE(Entries(&fcb, &got, &why)) << why;
+  EXPECT_EQ(got, model_) << "after the failed changes";
+  // The handle goes on from there.
+  ASSERT_EQ(cchange(&fcb, 1, key(5).c_str(), 0, longer.data(), int32_t(longer.size())), 0);
+  model_[key(5)] = longer;
+  ASSERT_EQ(mclose(&fcb), 0);
+  ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+  EXPECT_EQ(bcheck(&fcb), 0);
+  EXPECT_TRUE(Entries(&fcb, &got, &why)) << why;
+  EXPECT_EQ(got, model_) << "after the close and the next open";
+  EXPECT_EQ(mclose(&fcb), 0);
+}
+
+// Single changes that leave their leaves out of the file, then a large change (a batch)
+// that changes other pages of the same leaves: every state a power cut leaves is a
+// committed one.
+TEST_F(CrashState, ALargeChangeOverLeavesKeptOutOfTheFile) {
+  ASSERT_TRUE(vzk::os::WriteRecorderBuilt()) << "this build has no write recorder";
+  KFCB fcb;
+  ASSERT_EQ(bcreate(&fcb, file_.c_str(), 'E', 1, kDefs), 0);
+  ASSERT_EQ(mclose(&fcb), 0);
+  kftest::Disk base;
+  base[file_] = kftest::FileBytes{true, Slurp(file_)};
+  std::mt19937 rng(31);
+  const auto value = [&](int n) { return RandomValue(rng, n); };
+  const auto key = Key;
+  std::vector<vzk::os::RecordedOp> ops;
+  {
+    vzk::os::WriteRecorder rec((dir_ / "run").string());
+    marks_.push_back({0, model_});
+    ASSERT_EQ(bopen(&fcb, file_.c_str(), 'E', 2, kDefs), 0);
+    const auto put = [&](int i) {
+      const std::string k = key(i), v = value(700);
+      const int rc = model_.count(k) ? cchange(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()))
+                                     : cdupadd(&fcb, 1, k.c_str(), 0, v.data(), int32_t(v.size()));
+      model_[k] = v;
+      return rc;
+    };
+    // Some twenty leaves, in one batch.
+    ASSERT_EQ(mbegbatch(&fcb), 0);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(put(i), 0);
+    ASSERT_EQ(mendbatch(&fcb), 0);
+    Returned(rec);
+    // One entry of each leaf replaced, one change each: the leaves stay out of the file.
+    for (int i = 0; i < 400; i += 20) {
+      ASSERT_EQ(put(i), 0);
+      Returned(rec);
+    }
+    // Another entry of each, ten entries on, in one change.
+    ASSERT_EQ(mbegbatch(&fcb), 0);
+    for (int i = 10; i < 400; i += 20) ASSERT_EQ(put(i), 0);
+    ASSERT_EQ(mendbatch(&fcb), 0);
+    Returned(rec);
+    ASSERT_EQ(mclose(&fcb), 0);
+    Returned(rec);
+    ops = rec.Ops();
+  }
+  const size_t checked = CheckEveryCut(base, ops, 6, 11, "large change:");
+  std::printf("large change over kept leaves: %zu operations, %zu states checked\n", ops.size(), checked);
 }
 
 }  // namespace

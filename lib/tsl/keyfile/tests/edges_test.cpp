@@ -264,6 +264,9 @@ TEST_F(KeyfileEdges, SplitsNewRootAndGrowth) {
   EXPECT_EQ(Word(12), 2) << "node 2 became the root";
   EXPECT_EQ(Word(36), 3) << "nodes 1 and 2 were handed out";
   EXPECT_EQ(Word(52), 3) << "the first split needs no growth";
+  // The nodes of a file opened exclusive reach the file itself at a flush (the log has
+  // them before).
+  ASSERT_EQ(cflush(&fcb), 0);
   EXPECT_EQ(Word(1024 + 14, 2), 527) << "the left leaf was split as full as it goes";
   EXPECT_EQ(Word(1024 + 16384 + 14, 2), 1);
   EXPECT_EQ(Word(1024 + 2 * 16384 + 14, 2), 1) << "one separator";
@@ -276,6 +279,7 @@ TEST_F(KeyfileEdges, SplitsNewRootAndGrowth) {
     int32_t odd = -1000 - j;
     ASSERT_EQ(cdupadd(&fcb, 3, &odd, 0, data, 20), 0);
   }
+  ASSERT_EQ(cflush(&fcb), 0);
   int free0 = Word(1024 + 16, 2);
   EXPECT_GT(free0, 16366 / 3) << "leaf 0 split in halves, not full";
   ASSERT_EQ(mclose(&fcb), 0);
