@@ -113,6 +113,7 @@ bool CDiscoverDBList::OnSetActive() {
         AddSorted(list, QString::fromLatin1(p, static_cast<int>(len)));
         p += len + 1;
       }
+      list->setCurrentIndex(-1);  // the user chooses
       d.action = kActionInsert;
       PostButtons(vzk::ui::kWizBack | vzk::ui::kWizNext);
     }

@@ -89,6 +89,8 @@ class StandinQor {
     std::ofstream(tmp) << lines;
     fs::rename(tmp, standin_ + "/" + agent + ".scenario");
   }
+  // Lets the agent send the answers its scenario's "held" lines keep back.
+  void Release(const std::string& agent = "ORACLE") const { std::ofstream(standin_ + "/" + agent + ".release"); }
   // The commands the agent got, without the releases that the server sends it when a
   // session ends.
   std::vector<std::string> Commands(const std::string& agent = "ORACLE") const {
