@@ -102,15 +102,19 @@ void CSelectDBName::SetMode(bool select) {
 
 void CSelectDBName::AddName(const std::string& name, const QColor& colour) {
   const QString text = QString::fromStdString(name);
+  auto add = [&](int id) {
+    auto* list = ItemAs<QComboBox>(id);
+    list->setItemData(AddSorted(list, text), colour, kNameColorRole);
+  };
   if (!IsSybase(Data())) {
-    AddSorted(ItemAs<QComboBox>(kIdcNameList), text, colour);
+    add(kIdcNameList);
     return;
   }
-  AddSorted(ItemAs<QComboBox>(kIdcSqlList), text, colour);
+  add(kIdcSqlList);
   // A monitor server's name has its mark after its first character.
   for (const char* mark : {"_MS", "_ms", "_MON", "_mon"}) {
     if (name.find(mark, 1) != std::string::npos) {
-      AddSorted(ItemAs<QComboBox>(kIdcMsList), text, colour);
+      add(kIdcMsList);
       break;
     }
   }
@@ -121,7 +125,11 @@ bool CSelectDBName::OnSetActive() {
   CWizardData& d = Data();
   if (ReachedForward()) {
     for (int id : {kIdcNameList, kIdcSqlList, kIdcMsList}) ItemAs<QComboBox>(id)->clear();
-    if (IsSybase(d)) ItemAs<QComboBox>(kIdcMsList)->addItem(QString(), kNameBlack);  // no MS server
+    if (IsSybase(d)) {
+      auto* ms = ItemAs<QComboBox>(kIdcMsList);
+      ms->addItem(QString());  // no MS server
+      ms->setItemData(0, kNameBlack, kNameColorRole);
+    }
     bool allPinged = true;
     for (const std::string& entry : NamesEntries(d)) {
       const NameEntry e = SplitEntry(entry);
