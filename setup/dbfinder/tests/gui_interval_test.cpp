@@ -1,7 +1,8 @@
-// The monitor interval and backup log pages: the interval's seconds from its number and
-// unit (and the refusals, an interval too long for its seconds among them), the backup log
-// page that an ORACLE run adds once, its radios and paths, and Cancel in the confirmation
-// keeping each page with its values.
+// The location, monitor interval and backup log pages: the location's text and radios and
+// the pages an alter leaves out; the interval's seconds from its number and unit (and the
+// refusals, an interval too long for its seconds among them), the backup log page that an
+// ORACLE run adds once, its radios and paths, and Cancel in the confirmation keeping each
+// page with its values.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -167,6 +168,47 @@ TEST_F(DbfinderInterval, AnOracleRunAddsTheBackupLogPageOnceWhosePathsTheRadiosA
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(data.backupKind, kBackupNone);
   EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dbfinder;
+using namespace dbfinder_test;
+
+// The location page: its text names the QOR, its radios set the local flag at once, and an
+// alter (logged in already) leaves out the entity name and login pages.
+TEST_F(DbfinderInterval, TheLocationPageNamesTheQorAndAnAlterGoesOnToTheInterval) {
+  for (int32_t action : {kActionInsert, kActionAlter}) {
+    SCOPED_TRACE(action);
+    data.type = kTypeOracle;
+    data.action = action;
+    data.local = 1;
+    data.connection = action == kActionAlter ? 1 : 0;  // an alter's login is done
+    CWizardDlg sheet(data);
+    driver.Sheet(kWizardTitle)
+        .Do([&](vzk::ui::PropertySheet& s) {
+          ASSERT_TRUE(s.SetActivePage(&sheet.location));
+          EXPECT_TRUE(Posted(s, action == kActionAlter ? vzk::ui::kWizNext : kWizBack | vzk::ui::kWizNext));
+          EXPECT_EQ(sheet.location.ItemText(kIdcLocationText),
+                    "Is this database service located on the QOR1 machine or another computer on the network?");
+          EXPECT_EQ(s.PageCount(), action == kActionAlter ? 5 : 7);
+        })
+        .Check(kIdcOtherComputer, 1)
+        .Do([&](vzk::ui::PropertySheet&) { EXPECT_EQ(data.local, 0); })
+        .Check(kIdcThisComputer, 1)
+        .Do([&](vzk::ui::PropertySheet&) { EXPECT_EQ(data.local, 1); })
+        .PressSheet(vzk::ui::kCmdWizNext)
+        .Do([&](vzk::ui::PropertySheet& s) {
+          EXPECT_EQ(s.ActivePage(), action == kActionAlter ? static_cast<vzk::ui::PropertyPage*>(&sheet.monitorInterval)
+                                                          : &sheet.entityName);
+        })
+        .End(vzk::ui::kIdCancel);
+    EXPECT_EQ(sheet.DoModal(), vzk::ui::kIdCancel);
+    EXPECT_TRUE(driver.Finished());
+    data.connection = 0;
+  }
 }
 
 }  // namespace
