@@ -205,6 +205,8 @@ TEST_F(DbfinderInterval, TheLocationPageNamesTheQorAndAnAlterGoesOnToTheInterval
                                                           : &sheet.entityName);
         })
         .End(vzk::ui::kIdCancel);
+    // An insert goes on to the entity name page, which finds no server to list the names.
+    if (action == kActionInsert) driver.Box("Error to get existing entity names", kIdOk);
     EXPECT_EQ(sheet.DoModal(), vzk::ui::kIdCancel);
     EXPECT_TRUE(driver.Finished());
     data.connection = 0;

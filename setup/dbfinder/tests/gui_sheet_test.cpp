@@ -144,6 +144,7 @@ TEST_F(DbfinderSheet, EveryPagePostsItsButtonsOnActivation) {
     // The type list of an action the command line did not give, and the action it sets.
     EXPECT_EQ(data.action, kActionAlter);
   }).End(kIdCancel);
+  driver.Box("Error to get existing entity names", kIdOk);  // no server to list them
   EXPECT_EQ(sheet.DoModal(), kIdCancel);
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(sheet.discover.commandLineType, 0);
@@ -217,6 +218,7 @@ TEST_F(DbfinderSheet, TheEntityNameEditTakesNameCharactersAndEnterDoesNotPressNe
         EXPECT_FALSE(e->hasFocus());
       })
       .End(kIdCancel);
+  driver.Box("Error to get existing entity names", kIdOk);  // no server to list them
   EXPECT_EQ(sheet.DoModal(), kIdCancel);
   EXPECT_TRUE(driver.Finished());
 }
