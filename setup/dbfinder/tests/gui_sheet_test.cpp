@@ -145,6 +145,7 @@ TEST_F(DbfinderSheet, EveryPagePostsItsButtonsOnActivation) {
     EXPECT_EQ(data.action, kActionAlter);
   }).End(kIdCancel);
   driver.Box("Error to get existing entity names", kIdOk);  // no server to list them
+  driver.Box("Varnosk server name is missing!.", kIdOk);
   EXPECT_EQ(sheet.DoModal(), kIdCancel);
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(sheet.discover.commandLineType, 0);
