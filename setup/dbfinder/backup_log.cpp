@@ -25,9 +25,9 @@ vzk::ui::DialogDef Table() {
                     "Note: the Enterprise backup is the backup utility of Oracle 7, the Recovery Manager the one of "
                     "Oracle 8.",
                     20, 60, 270, 16),
-          {kIdcNoBackup, ControlKind::kRadioButton, "Don't use a backup", 20, 80, 90, 10, vzk::ui::kStyleGroup},
-          {kIdcEbuBackup, ControlKind::kRadioButton, "Use the Enterprise backup", 112, 80, 100, 10},
-          {kIdcRmanBackup, ControlKind::kRadioButton, "Use the Recovery Manager", 214, 80, 94, 10},
+          {kIdcNoBackup, ControlKind::kRadioButton, "Don't use a backup", 20, 80, 84, 10, vzk::ui::kStyleGroup},
+          {kIdcEbuBackup, ControlKind::kRadioButton, "Use the Enterprise backup", 106, 80, 100, 10},
+          {kIdcRmanBackup, ControlKind::kRadioButton, "Use the Recovery Manager", 208, 80, 100, 10},
           {1071, ControlKind::kStatic, "Enter a full pathname of the", 20, 98, 104, 8},
           PageLabel(kIdcOnlineLabel, "Online", 126, 98, 30, 8),
           {kIdcOnlineKind, ControlKind::kStatic, "", 158, 98, 140, 8},

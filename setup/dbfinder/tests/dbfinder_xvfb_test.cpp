@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "dbfinder/backup_log.h"
+#include "dbfinder/id_password.h"
 #include "dbfinder/monitor_interval.h"
 #include "dbfinder/qor_data_file.h"
 #include "dbfinder/page_label.h"
@@ -335,6 +337,56 @@ TEST_F(DbfinderXvfb, ScreenshotsOfTheStartWindowAndAPage) {
     ASSERT_TRUE(testkit::CaptureWhenDrawn(out + "/page.png", &img, [&](const QImage& i) { return texts(i).empty(); }))
         << texts(img);
   }).End(vzk::ui::kIdCancel);
+  EXPECT_EQ(sheet.DoModal(), vzk::ui::kIdCancel);
+  EXPECT_TRUE(driver.Finished());
+}
+
+// The entity name, database login and backup log pages as a person sees them: their texts
+// whole in their boxes, kept in the test folder to be looked at.
+TEST_F(DbfinderXvfb, ScreenshotsOfTheLaterPages) {
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  const std::string out = std::string(VZK_TEST_BIN_DIR) + "/dbfinder_screens";
+  fs::create_directories(out);
+  dbfinder::CWizardData data;
+  data.type = dbfinder::kTypeOracle;
+  data.action = dbfinder::kActionInsert;
+  dbfinder::SetField(data.qorName, "QOR1");
+  dbfinder::SetField(data.connectionName, "ORCL.WORLD");
+  dbfinder::CWizardDlg sheet(data);
+  auto whole = [](const QImage& img, vzk::ui::Dialog& page, std::initializer_list<int> ids) {
+    std::string bad;
+    for (int id : ids) {
+      auto* l = qobject_cast<QLabel*>(page.Item(id));
+      std::string why;
+      if (l == nullptr) bad += "no label " + std::to_string(id) + "; ";
+      else if (!testkit::LabelTextWhole(img, l, &why)) bad += std::to_string(id) + ": " + why + "; ";
+    }
+    return bad;
+  };
+  driver.Sheet(dbfinder::kWizardTitle).Do([&](vzk::ui::PropertySheet& s) {
+    struct Shot {
+      vzk::ui::Dialog* page;
+      std::string file;
+      std::initializer_list<int> labels;
+    };
+    const Shot shots[] = {
+        {&sheet.entityName, "entity_name.png", {}},
+        {&sheet.idPassword, "db_login.png", {dbfinder::kIdcLoginHint, dbfinder::kIdcServerText, dbfinder::kIdcConnectText}},
+        {&sheet.backupLog, "backup_log.png",
+         {dbfinder::kIdcBackupText, dbfinder::kIdcBackupNote, dbfinder::kIdcOnlineKind, dbfinder::kIdcOfflineKind}},
+    };
+    for (const Shot& shot : shots) {
+      SCOPED_TRACE(shot.file);
+      if (shot.page == &sheet.backupLog && s.PageCount() < 8) s.AddPage(&sheet.backupLog);
+      ASSERT_TRUE(s.SetActivePage(static_cast<vzk::ui::PropertyPage*>(shot.page)));
+      QImage img;
+      EXPECT_TRUE(testkit::CaptureWhenDrawn(out + "/" + shot.file, &img, [&](const QImage& i) {
+        return whole(i, *shot.page, shot.labels).empty();
+      })) << whole(img, *shot.page, shot.labels);
+    }
+  }).End(vzk::ui::kIdCancel);
+  driver.Box("Error to get existing entity names", vzk::ui::kIdOk);  // no server to list them
   EXPECT_EQ(sheet.DoModal(), vzk::ui::kIdCancel);
   EXPECT_TRUE(driver.Finished());
 }
