@@ -12,6 +12,8 @@
 //   type|N                    a message of type N with four zero bytes
 //   dialog|D0|D1              a dialog request (530) with those two longs
 //   silent                    no answer
+//   held|KIND|...             the answer of KIND, sent only once <dir>/<name>.release exists
+//                             (the file is then removed)
 // COLS: NAME:T:SIZE[:WIDTH[:SCALE[:OFFSET]]],... with T one of S (STRING), L (LONG),
 // D (DOUBLE), U (UCHAR, values in hexadecimal), T (time); ROWS: rows split by "/", values
 // by ","; IDS: the row-id column names, split by ",". ROWLENGTH overrides the row length.
@@ -219,10 +221,16 @@ void ReplyList(TIPC_MSG* msg, const TMSG_HEADER& h, const std::vector<std::strin
   (void)msg;
 }
 
-// Answers by the scenario line; false when there is none.
-bool Scripted(TIPC_MSG* msg, const TMSG_HEADER& h, const std::string& text, int32_t third) {
-  const std::vector<std::string> f = ScenarioLine(text);
-  if (f.empty()) return false;
+// Answers held back until the test releases them.
+struct Held {
+  TMSG_HEADER h{};
+  std::vector<std::string> f;
+  int32_t third = 0;
+};
+std::vector<Held> g_held;
+
+// Answers by the scenario line's fields.
+void Answer(TIPC_MSG* msg, const TMSG_HEADER& h, const std::vector<std::string>& f, int32_t third) {
   const std::string& kind = f[1];
   if (kind == "status") {
     Send(TMSG_TYPE_STATUS, h.cmdId, Own(third), h.sender, StatusData(std::atol(f[2].c_str()), f.size() > 3 ? f[3] : ""));
@@ -242,8 +250,31 @@ bool Scripted(TIPC_MSG* msg, const TMSG_HEADER& h, const std::string& text, int3
     Put32(d, 0, static_cast<int32_t>(std::atol(f[2].c_str())));
     Put32(d, 4, static_cast<int32_t>(std::atol(f[3].c_str())));
     Send(TMSG_TYPE_DIALOG, h.cmdId, Own(third), h.sender, d);
+  } else if (kind == "held" && f.size() > 2) {
+    std::vector<std::string> rest = f;
+    rest.erase(rest.begin() + 1);
+    g_held.push_back({h, rest, third});
   }
-  return true;  // "silent" and unknown kinds: no answer
+  // "silent" and unknown kinds: no answer
+}
+
+// Answers by the scenario line; false when there is none.
+bool Scripted(TIPC_MSG* msg, const TMSG_HEADER& h, const std::string& text, int32_t third) {
+  const std::vector<std::string> f = ScenarioLine(text);
+  if (f.empty()) return false;
+  Answer(msg, h, f, third);
+  return true;
+}
+
+// Sends the held answers once the test has released them.
+int ReleaseHeld() {
+  if (g_held.empty() || Dir().empty()) return 0;
+  const std::string release = Dir() + "/" + TAGENT_GetName() + ".release";
+  if (std::remove(release.c_str()) != 0) return 0;
+  std::vector<Held> held;
+  held.swap(g_held);
+  for (const Held& x : held) Answer(nullptr, x.h, x.f, x.third);
+  return 1;
 }
 
 void Status(const TMSG_HEADER& h, long rc, const std::string& text, int32_t third = 0) {
@@ -393,7 +424,7 @@ int Handle(void*, TIPC_MSG* msg) {
 
 int Idle(void*) {
   const auto now = std::chrono::steady_clock::now();
-  int did = 0;
+  int did = ReleaseHeld();
   for (Attachment& a : g_attachments) {
     if (a.refresh <= 0 || now < a.next) continue;
     a.next = now + std::chrono::seconds(a.refresh);

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 
 #include "dbfinder/entity_name_edit.h"
+#include "dbfinder/ip_address_ctrl.h"
 #include "dbfinder/page_label.h"
 #include "dbfinder/transparent_bitmap.h"
 
@@ -18,6 +19,8 @@ void RegisterControls() {
                                 [](QWidget* parent, const ControlDef&) -> QWidget* { return new CTransparentBitmap(parent); });
   vzk::ui::RegisterControlClass(kEntityNameEditClass,
                                 [](QWidget* parent, const ControlDef&) -> QWidget* { return new CEntityNameEdit(parent); });
+  vzk::ui::RegisterControlClass(kIpAddressClass,
+                                [](QWidget* parent, const ControlDef&) -> QWidget* { return new CIpAddressCtrl(parent); });
   vzk::ui::RegisterControlClass(kProgressClass, [](QWidget* parent, const ControlDef&) -> QWidget* {
     auto* p = new QProgressBar(parent);
     p->setTextVisible(false);

@@ -35,24 +35,27 @@ bool CLocalAttribute::OnInitDialog() {
 
 bool CLocalAttribute::OnSetActive() {
   CWizardData& d = Data();
-  if (d.action != kActionAlter) {
-    PostButtons(vzk::ui::kWizBack | vzk::ui::kWizNext);
-    return true;
-  }
+  const bool alter = d.action == kActionAlter;
   if (!ReachedForward()) {
-    PostButtons(vzk::ui::kWizNext);
+    PostButtons(alter ? vzk::ui::kWizNext : vzk::ui::kWizBack | vzk::ui::kWizNext);
     return true;
   }
-  // An alter keeps the entity's name and login: Next goes on to the monitor interval.
-  PostButtons(0);
-  Wizard().RemovePage(&Wizard().entityName);
-  Wizard().RemovePage(&Wizard().idPassword);
-  if (d.connection == 0) {
-    vzk::ui::WaitCursor wait;
-    if (LoginWithRetry(d, QorConnectString(d), kLoginLocation, this) != LoginResult::kSuccess) return true;
+  vzk::ui::WaitCursor wait;
+  if (alter) {
+    // An alter keeps the entity's name and login: Next goes on to the monitor interval.
+    PostButtons(0);
+    Wizard().RemovePage(&Wizard().entityName);
+    Wizard().RemovePage(&Wizard().idPassword);
+    if (d.connection == 0 && LoginWithRetry(d, QorConnectString(d), kLoginLocation, this) != LoginResult::kSuccess)
+      return true;
+    Wizard().HideStartWindow();
+    PostButtons(vzk::ui::kWizNext);
+  } else {
+    PostButtons(vzk::ui::kWizBack | vzk::ui::kWizNext);
   }
-  Wizard().HideStartWindow();
-  PostButtons(vzk::ui::kWizNext);
+  SetItemText(kIdcLocationText, "Is this database service located on the " + Field(d.qorName) +
+                                    " machine or another computer on the network?");
+  UpdateData(true);
   return true;
 }
 

@@ -1,6 +1,11 @@
 #include "dbfinder/monitor_interval.h"
 
 #include <QComboBox>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "dbfinder/messages.h"
 
 #include "dbfinder/confirm_dlg.h"
 #include "dbfinder/page_label.h"
@@ -54,17 +59,46 @@ void CMonitorInterval::DoDataExchange(vzk::ui::DataExchange& dx) {
 bool CMonitorInterval::OnSetActive() {
   PostButtons(Data().type == kTypeOracle ? vzk::ui::kWizBack | vzk::ui::kWizNext
                                          : vzk::ui::kWizBack | vzk::ui::kWizFinish);
+  UpdateData(true);
+  return true;
+}
+
+bool IntervalSeconds(const std::string& number, const std::string& unit, int32_t* seconds) {
+  if (number.empty()) return false;
+  const long long factor = unit == "Hours" ? 3600 : unit == "Minutes" ? 60 : 1;
+  errno = 0;
+  char* end = nullptr;
+  const long long n = std::strtoll(number.c_str(), &end, 10);  // no digits: 0
+  if (errno == ERANGE) return false;
+  const long long s = n * factor;  // |n| < 2^63 / 3600 once it fits the check below
+  if (n > INT32_MAX || n < INT32_MIN || s > INT32_MAX || s < INT32_MIN) return false;
+  *seconds = static_cast<int32_t>(s);
+  return true;
+}
+
+bool CMonitorInterval::TakeInterval() {
+  const std::string n = ItemText(kIdcIntervalNumber);
+  int32_t seconds = 0;
+  if (!IntervalSeconds(n, ItemText(kIdcIntervalUnit), &seconds)) {
+    Box(this, "Please enter a time interval!", vzk::ui::kMbIconStop);
+    return false;
+  }
+  Data().monitorInterval = seconds;
   return true;
 }
 
 int CMonitorInterval::OnWizardNext() {
   SetForward(1);
+  if (!TakeInterval()) return -1;
   if (Wizard().PageCount() < 8) Wizard().AddPage(&Wizard().backupLog);
+  UpdateData(true);
   return 0;
 }
 
 bool CMonitorInterval::OnWizardFinish() {
   SetForward(1);
+  if (!TakeInterval()) return false;
+  UpdateData(true);
   return Confirm(Data(), this);
 }
 

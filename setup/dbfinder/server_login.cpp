@@ -27,7 +27,7 @@ int AskLogin(CWizardData& data, QWidget* owner) {
 }  // namespace
 
 LoginResult LoginWithRetry(CWizardData& data, const std::string& connectString, const LoginSite& site,
-                           QWidget* owner) {
+                           QWidget* owner, const std::function<void()>& failedTry) {
   // No password is kept anywhere: the first login of a run asks for it.
   if (data.qorPassword[0] == '\0' && AskLogin(data, owner) == vzk::ui::kIdCancel) return LoginResult::kCancel;
   for (;;) {
@@ -45,6 +45,7 @@ LoginResult LoginWithRetry(CWizardData& data, const std::string& connectString, 
       Log("Logged in to " + connectString);
       return LoginResult::kSuccess;
     }
+    if (failedTry) failedTry();
     std::string text(errorText, strnlen(errorText, sizeof errorText));
     if (text.find(site.timeoutMarker) != std::string::npos) text += std::string("\n") + kServerNotRunningHint;
     Box(owner, text, vzk::ui::kMbIconStop);

@@ -8,6 +8,7 @@
 #include "dbfinder/messages.h"
 #include "dbfinder/page_label.h"
 #include "dbfinder/pictures.h"
+#include "dbfinder/qor_data_file.h"
 #include "dbfinder/transparent_bitmap.h"
 #include "dbfinder/wizard_dlg.h"
 #include "tsl/threads.h"
@@ -41,7 +42,7 @@ vzk::ui::DialogDef Table() {
 }  // namespace
 
 CStartDlg::CStartDlg(std::string commandLine, QWidget* parent)
-    : Dialog(Table(), parent), commandLine_(std::move(commandLine)) {
+    : Dialog(Table(), parent), qorDataFile(DefaultQorDataPath()), commandLine_(std::move(commandLine)) {
   threads_ = TSL_InitThreads() == 0;
   setWindowIcon(LoadIcon(kIconApp));
 }
@@ -78,7 +79,10 @@ void CStartDlg::OnOK() {
   ShowItem(kIdcProgress, true);
   SetProgress(10);
   repaint();
-  if (!sheet_) sheet_ = std::make_unique<CWizardDlg>(*data_, this);
+  if (!sheet_) {
+    sheet_ = std::make_unique<CWizardDlg>(*data_, this);
+    sheet_->broadcast.qorDataFile = qorDataFile;
+  }
   for (;;) {
     const int r = sheet_->DoModal();
     Log("Pass ended with " + std::to_string(r));

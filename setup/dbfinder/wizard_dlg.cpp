@@ -2,6 +2,7 @@
 
 #include "dbfinder/confirm_dlg.h"
 #include "dbfinder/messages.h"
+#include "dbfinder/start_dlg.h"
 #include "vzk/ui/ids.h"
 #include "vzk/ui/notifier.h"
 
@@ -30,6 +31,13 @@ CWizardDlg::~CWizardDlg() = default;
 
 void CWizardDlg::HideStartWindow() {
   if (startWindow_) startWindow_->hide();
+}
+
+void CWizardDlg::AddProgress(int step) {
+  auto* start = dynamic_cast<CStartDlg*>(startWindow_.data());
+  if (start == nullptr) return;
+  start->SetProgress((start->Progress() + step) % 100);
+  start->repaint();
 }
 
 int CWizardDlg::DoModal() {

@@ -144,64 +144,12 @@ TEST_F(DbfinderSheet, EveryPagePostsItsButtonsOnActivation) {
     // The type list of an action the command line did not give, and the action it sets.
     EXPECT_EQ(data.action, kActionAlter);
   }).End(kIdCancel);
+  driver.Box("Error to get existing entity names", kIdOk);  // no server to list them
+  driver.Box("Varnosk server name is missing!.", kIdOk);
   EXPECT_EQ(sheet.DoModal(), kIdCancel);
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(sheet.discover.commandLineType, 0);
   EXPECT_GT(sheet.discover.ItemAs<QComboBox>(kIdcTypeList)->count(), 1);
-}
-
-TEST_F(DbfinderSheet, BackKeepsWhatAPageShowedAndClearsTheForwardFlag) {
-  Insertion();
-  CWizardDlg sheet(data);
-  driver.Sheet(kWizardTitle)
-      .Do([&](vzk::ui::PropertySheet& s) {
-        EXPECT_EQ(s.ActivePage(), &sheet.discover);
-        EXPECT_EQ(sheet.discover.ItemText(kIdcTypeList), "ORACLE");
-      })
-      .PressSheet(kCmdWizNext)
-      .Do(Settle)
-      .PressSheet(kCmdWizNext)
-      .Do(Settle)
-      .Check(kIdcOtherComputer, 1)
-      .PressSheet(kCmdWizNext)
-      .Do(Settle)
-      .Type(kIdcEntityName, "ORA9")
-      .PressSheet(kCmdWizNext)
-      .Do(Settle)
-      .Do([&](vzk::ui::PropertySheet& s) {
-        EXPECT_EQ(s.ActivePage(), &sheet.idPassword);
-        EXPECT_EQ(sheet.forward, 1);
-        EXPECT_EQ(data.local, 0);
-      })
-      .PressSheet(kCmdWizBack)
-      .Do(Settle)
-      .Do([&](vzk::ui::PropertySheet& s) {
-        EXPECT_EQ(s.ActivePage(), &sheet.entityName);
-        EXPECT_EQ(sheet.forward, 0);
-        EXPECT_EQ(sheet.entityName.ItemText(kIdcEntityName), "ORA9");
-      })
-      .PressSheet(kCmdWizBack)
-      .Do(Settle)
-      .Do([&](vzk::ui::PropertySheet&) { EXPECT_EQ(sheet.location.IsButtonChecked(kIdcOtherComputer), 1); })
-      .PressSheet(kCmdWizBack)
-      .Do(Settle)
-      .PressSheet(kCmdWizBack)
-      .Do(Settle)
-      .Do([&](vzk::ui::PropertySheet& s) {
-        // Reached going back: the list as it was, and Next only while the type is fixed.
-        EXPECT_EQ(s.ActivePage(), &sheet.discover);
-        EXPECT_EQ(sheet.discover.ItemText(kIdcTypeList), "ORACLE");
-        EXPECT_TRUE(Posted(s, kWizNext));
-      })
-      .PressSheet(kCmdWizNext)
-      .Do(Settle)
-      .Do([&](vzk::ui::PropertySheet& s) {
-        EXPECT_EQ(s.ActivePage(), &sheet.selectName);
-        EXPECT_EQ(sheet.forward, 1);
-      })
-      .End(kIdCancel);
-  EXPECT_EQ(sheet.DoModal(), kIdCancel);
-  EXPECT_TRUE(driver.Finished());
 }
 
 TEST_F(DbfinderSheet, OracleGoesOnToTheBackupLogPageTheOthersFinishOnTheMonitorInterval) {
@@ -271,6 +219,7 @@ TEST_F(DbfinderSheet, TheEntityNameEditTakesNameCharactersAndEnterDoesNotPressNe
         EXPECT_FALSE(e->hasFocus());
       })
       .End(kIdCancel);
+  driver.Box("Error to get existing entity names", kIdOk);  // no server to list them
   EXPECT_EQ(sheet.DoModal(), kIdCancel);
   EXPECT_TRUE(driver.Finished());
 }
@@ -282,6 +231,69 @@ class DbfinderRun : public WithStandinQor {
   testkit::DialogDriver driver{ui};
   CWizardData data;
 };
+
+TEST_F(DbfinderRun, BackKeepsWhatAPageShowedAndClearsTheForwardFlag) {
+  Prepare(data, qor_->address());
+  qor_->Scenario("DISCOVER ENTITIES|list|DBNameID:S:64|orcl\n");
+  CWizardDlg sheet(data);
+  driver.Sheet(kWizardTitle)
+      .Do([&](vzk::ui::PropertySheet& s) {
+        EXPECT_EQ(s.ActivePage(), &sheet.discover);
+        EXPECT_EQ(sheet.discover.ItemText(kIdcTypeList), "ORACLE");
+      })
+      .Check(kIdcPingCheck, 0)
+      .PressSheet(kCmdWizNext)
+      .Do(Settle)
+      .Choose(kIdcNameList, "ORCL")
+      .PressSheet(kCmdWizNext)
+      .Do(Settle)
+      .Check(kIdcOtherComputer, 1)
+      .PressSheet(kCmdWizNext)
+      .Do(Settle)
+      .Type(kIdcEntityName, "ORA9")
+      .PressSheet(kCmdWizNext)
+      .Do(Settle)
+      .Do([&](vzk::ui::PropertySheet& s) {
+        EXPECT_EQ(s.ActivePage(), &sheet.idPassword);
+        EXPECT_EQ(sheet.forward, 1);
+        EXPECT_EQ(data.local, 0);
+      })
+      .PressSheet(kCmdWizBack)
+      .Do(Settle)
+      .Do([&](vzk::ui::PropertySheet& s) {
+        EXPECT_EQ(s.ActivePage(), &sheet.entityName);
+        EXPECT_EQ(sheet.forward, 0);
+        EXPECT_EQ(sheet.entityName.ItemText(kIdcEntityName), "ORA9");
+      })
+      .PressSheet(kCmdWizBack)
+      .Do(Settle)
+      .Do([&](vzk::ui::PropertySheet&) { EXPECT_EQ(sheet.location.IsButtonChecked(kIdcOtherComputer), 1); })
+      .PressSheet(kCmdWizBack)
+      .Do(Settle)
+      .Do([&](vzk::ui::PropertySheet&) {
+        EXPECT_EQ(sheet.selectName.ItemText(kIdcNameEdit), "ORCL");
+        EXPECT_EQ(Field(data.connectionName), "ORCL");
+      })
+      .PressSheet(kCmdWizBack)
+      .Do(Settle)
+      .Do([&](vzk::ui::PropertySheet& s) {
+        // Reached going back: the list as it was, and Next only while the type is fixed.
+        EXPECT_EQ(s.ActivePage(), &sheet.discover);
+        EXPECT_EQ(sheet.discover.ItemText(kIdcTypeList), "ORACLE");
+        EXPECT_TRUE(Posted(s, kWizNext));
+      })
+      .PressSheet(kCmdWizNext)
+      .Do(Settle)
+      .Do([&](vzk::ui::PropertySheet& s) {
+        // Next runs the tasks again, and the page reached going forward is filled anew.
+        EXPECT_EQ(s.ActivePage(), &sheet.selectName);
+        EXPECT_EQ(sheet.forward, 1);
+        EXPECT_EQ(sheet.selectName.ItemText(kIdcNameEdit), "");
+      })
+      .End(kIdCancel);
+  EXPECT_EQ(sheet.DoModal(), kIdCancel);
+  EXPECT_TRUE(driver.Finished());
+}
 
 TEST_F(DbfinderRun, CancelOnAnyPageClosesTheConnectionAndTheServerSeesTheLogoff) {
   Prepare(data, qor_->address(), kTypeOracle, kActionInsert);
@@ -320,7 +332,6 @@ TEST_F(DbfinderRun, AFinishedInsertRunsTheSheetAgainWithTheStateCarriedOver) {
   driver.Sheet(kWizardTitle).Do([&](vzk::ui::PropertySheet& s) {
     EXPECT_EQ(s.ActivePage(), &start.Sheet()->broadcast);
     EXPECT_FALSE(start.isVisible());  // the first page hid it
-    EXPECT_EQ(start.Progress(), 10);
     SetField(d->entityName, "SYB7");
     d->type = kTypeSybase;
     d->action = kActionInsert;

@@ -1,6 +1,6 @@
 #pragma once
-// What the wizard's tests share: a real server named QOR1 whose agents ORACLE, SYBASE and
-// MSSQLSERVER are the database-agent stand-in of the testkit (steered by scenario files,
+// What the wizard's tests share: a real server named QOR1 whose agents ORACLE, SYBASE,
+// MSSQLSERVER and REPOS are the database-agent stand-in of the testkit (steered by scenario files,
 // every command it gets written to a file), a user hive of their own, and a wizard state
 // set up as the pages would leave it.
 #include <gtest/gtest.h>
@@ -62,7 +62,8 @@ class StandinQor {
     const int port = testkit::FreePortTriple();
     tree_.Listener("CONN01", "SOCKET,STREAM,SERVER,127.0.0.1," + std::to_string(port));
     tree_.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(port + 1) + ",CONN01");
-    for (const char* type : {"ORACLE", "SYBASE", "MSSQLSERVER"}) {
+    // REPOS: the repository agent as the entity name page asks it (the names it lists).
+    for (const char* type : {"ORACLE", "SYBASE", "MSSQLSERVER", "REPOS"}) {
       tree_.DefineAgent(type, testkit::TestProgram("db_agent_standin"), 1, "PRIMARY");
       tree_.Long(std::string("Agents/") + type, "SleepIntervalMS", 5);
     }
@@ -72,7 +73,8 @@ class StandinQor {
     ASSERT_TRUE(testkit::Eventually([&] {
       testkit::Session s;
       return s.Login(server_, "ADMIN", kAdminPassword) && s.Resolve("QOR1.ORACLE", 2000).w[1] != 0 &&
-             s.Resolve("QOR1.SYBASE", 2000).w[1] != 0 && s.Resolve("QOR1.MSSQLSERVER", 2000).w[1] != 0;
+             s.Resolve("QOR1.SYBASE", 2000).w[1] != 0 && s.Resolve("QOR1.MSSQLSERVER", 2000).w[1] != 0 &&
+             s.Resolve("QOR1.REPOS", 2000).w[1] != 0;
     }, 60000)) << tree_.Log("QOR");
   }
   // "127.0.0.1,port", as /IP names it.
@@ -89,6 +91,8 @@ class StandinQor {
     std::ofstream(tmp) << lines;
     fs::rename(tmp, standin_ + "/" + agent + ".scenario");
   }
+  // Lets the agent send the answers its scenario's "held" lines keep back.
+  void Release(const std::string& agent = "ORACLE") const { std::ofstream(standin_ + "/" + agent + ".release"); }
   // The commands the agent got, without the releases that the server sends it when a
   // session ends.
   std::vector<std::string> Commands(const std::string& agent = "ORACLE") const {

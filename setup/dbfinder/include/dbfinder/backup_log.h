@@ -24,11 +24,17 @@ enum : int {
 class CBackupLog : public CWizardPage {
  public:
   explicit CBackupLog(CWizardDlg& wizard);
+  std::string onlinePath, offlinePath;
+  int32_t backupKind = kBackupNone;
 
  protected:
+  void DoDataExchange(vzk::ui::DataExchange& dx) override;
   bool OnInitDialog() override;
   bool OnSetActive() override;
   bool OnWizardFinish() override;
+
+ private:
+  void SetKind(int32_t kind);
 };
 
 }  // namespace dbfinder

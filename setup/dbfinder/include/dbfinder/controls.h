@@ -1,6 +1,6 @@
 #pragma once
 // The window classes of the wizard's tables: page label, transparent bitmap, entity-name
-// edit and the progress bar.
+// edit, IP address control and the progress bar.
 #include "vzk/ui/dialog_template.h"
 
 namespace dbfinder {

@@ -29,7 +29,16 @@ class CMonitorInterval : public CWizardPage {
   bool OnSetActive() override;
   int OnWizardNext() override;
   bool OnWizardFinish() override;
+
+ private:
+  // Reads the interval into the wizard state; false (its message shown) when it is empty or
+  // its seconds would not fit.
+  bool TakeInterval();
 };
+
+// The seconds of an interval of the number text in the unit; false when the text is empty
+// or the seconds do not fit a signed 32-bit value. Text that is no number counts 0.
+bool IntervalSeconds(const std::string& number, const std::string& unit, int32_t* seconds);
 
 // Shows the confirmation; true when its OK did the action (the wizard may end).
 bool Confirm(CWizardData& data, QWidget* owner);

@@ -1,6 +1,12 @@
 #pragma once
-// CSelectDBName, the connection name page (template 139).
+// CSelectDBName, the connection name page (template 139): the discovered names in lists
+// coloured by their ping results, or a typed name; for SYBASE an SQL server and an optional
+// monitor ("MS") server.
+#include <string>
+
 #include "dbfinder/wizard_page.h"
+
+class QColor;
 
 namespace dbfinder {
 
@@ -24,10 +30,21 @@ enum : int {
 class CSelectDBName : public CWizardPage {
  public:
   explicit CSelectDBName(CWizardDlg& wizard);
+  std::string connectionName, sqlServer, msServer;
 
  protected:
+  void DoDataExchange(vzk::ui::DataExchange& dx) override;
   bool OnInitDialog() override;
   bool OnSetActive() override;
+  int OnWizardNext() override;
+
+ private:
+  void SetMode(bool select);
+  bool SelectMode() const;
+  void AddName(const std::string& name, const QColor& colour);
+  void ListToEdit(int list, int edit);
+  void OnPing(int edit);
+  void PingOneName(const std::string& name);
 };
 
 }  // namespace dbfinder

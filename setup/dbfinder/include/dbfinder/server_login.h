@@ -2,6 +2,7 @@
 // The one login procedure of the wizard: try the QOR user and password of the wizard state;
 // a rejection asks for others in the login dialog and tries again. Each call site says which
 // words of the library's error text mark a time-out and a rejection.
+#include <functional>
 #include <string>
 
 #include "dbfinder/wizard_data.h"
@@ -25,8 +26,9 @@ inline constexpr const char* kServerNotRunningHint = "Make sure server agent is 
 
 // Logs in to connectString ("SOCKET,STREAM,CLIENT,host,port"); on success the new handle is
 // the wizard state's connection. Without a password the login dialog comes first.
+// failedTry, when given, is told of each failed try before its message shows.
 LoginResult LoginWithRetry(CWizardData& data, const std::string& connectString, const LoginSite& site,
-                           QWidget* owner);
+                           QWidget* owner, const std::function<void()>& failedTry = {});
 
 // "SOCKET,STREAM,CLIENT,%s" of the wizard state's QOR address.
 std::string QorConnectString(const CWizardData& data);

@@ -28,6 +28,8 @@ class CStartDlg : public vzk::ui::Dialog {
   // The sheet of the passes (made by Start).
   CWizardDlg* Sheet() const { return sheet_.get(); }
   int Progress() const;
+  // The QOR data file that the server selection page starts from (the installation's).
+  std::string qorDataFile;
   void SetProgress(int position);
 
  protected:

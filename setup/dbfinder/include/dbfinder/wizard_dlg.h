@@ -30,6 +30,8 @@ class CWizardDlg : public vzk::ui::PropertySheet {
   CWizardData& Data() const { return data_; }
   int forward = 1;  // the page being activated was reached going forward
   void HideStartWindow();
+  // Moves the start window's progress bar on by step (modulo 100).
+  void AddProgress(int step);
 
   CBroadcast broadcast;
   CDiscoverDBList discover;
