@@ -314,6 +314,12 @@ struct LogContents {
   bool Has(int32_t n) const { return n >= 0 && size_t(n) < images.size() && !images[size_t(n)].empty(); }
 };
 
+// One edit of a node or header image: at `at`, `removed` bytes give way to `inserted` bytes.
+struct LogEdit {
+  int at, removed, inserted;
+  const uint8_t* bytes;
+};
+
 struct LogState {
   bool enabled = false;       // an opened file: its changes go through the log
   bool autoRecover = true;    // committed changes found are rolled forward at once (not for repairs)
@@ -345,6 +351,10 @@ struct LogState {
   std::vector<int64_t> spilledAt;  // node -> offset of its image in the log, -1 none
   std::vector<int32_t> spilled;    // those nodes, in order
   std::vector<uint8_t> frame;      // the frame being built
+  // Scratch of a commit, kept with the file rather than per thread: a thread-local object
+  // with a destructor would keep a module that links this code from ever being unloaded.
+  std::vector<LogEdit> edits;
+  std::vector<uint8_t> oldImage;
   uint32_t frameEntries = 0;
   // Nodes held in the pool out of the file until the checkpoint (exclusive files).
   std::vector<int32_t> heldNodes;

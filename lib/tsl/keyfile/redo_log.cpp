@@ -283,10 +283,7 @@ void PutImage(LogState& L, int type, int32_t node, const uint8_t* img, int size)
   std::memcpy(PutEntry(L, type, 0, node, size_t(len)), img, size_t(len));
 }
 
-struct Edit {
-  int at, removed, inserted;
-  const uint8_t* bytes;
-};
+using Edit = LogEdit;
 
 // The first place in [from, to) where a and b differ, or to.
 int FirstDiff(const uint8_t* a, const uint8_t* b, int from, int to) {
@@ -354,7 +351,7 @@ bool Diff(const uint8_t* old, const uint8_t* now, int size, bool node, std::vect
 
 // Applies the edits in e (n of them, len bytes) to img; false when they do not fit.
 bool ApplyEdits(uint8_t* img, int size, const uint8_t* e, int n, size_t len) {
-  thread_local std::vector<uint8_t> out;
+  std::vector<uint8_t> out;  // only a roll-forward's length-changing edits need it
   size_t at = 0;
   for (int k = 0; k < n; ++k) {
     if (at + 6 > len) return false;
@@ -379,7 +376,7 @@ bool ApplyEdits(uint8_t* img, int size, const uint8_t* e, int n, size_t len) {
 // the two are the same (nothing put); -1 when the whole image is to be put instead.
 int PutEdits(LogState& L, int type, int32_t node, const uint8_t* old, const uint8_t* now, int size, int* lo,
              int* hi) {
-  thread_local std::vector<Edit> edits;
+  std::vector<Edit>& edits = L.edits;
   if (!Diff(old, now, size, type == kNodeEdits, &edits)) return -1;
   if (edits.empty()) return 0;
   *lo = edits.front().at;
@@ -838,7 +835,8 @@ int LogCommit(FileState& f, bool sync) {
   // once, and goes in place as before; so do file mode 4 and a transaction log.
   const bool hold = f.shareMode == 'E' && sync && f.fileMode >= 1 && f.fileMode <= 3 && !f.tx &&
                     bufs.size() <= size_t(kHoldMostPerChange);
-  thread_local std::vector<uint8_t> old(kNodeSize + kBufSlack);
+  std::vector<uint8_t>& old = L.oldImage;
+  if (old.size() < size_t(kNodeSize + kBufSlack)) old.resize(kNodeSize + kBufSlack);
   BeginFrame(L);
   // Nodes that no committed state uses can go in place before the change commits: when a
   // change brings many (a load's batch), they do, synced (unless nothing is), and the log

@@ -123,6 +123,8 @@ TEST_F(VzkSetup, ServerSetupWritesWhatTheServerThenListensOnAndCancelledWritesNo
   const std::string written = Dump(tree_.cfgPath());
   EXPECT_TRUE(Has(written, "SETUPQOR")) << written;
   EXPECT_TRUE(Has(written, "SOCKET,STREAM,SERVER,0," + std::to_string(port))) << written;
+  // Its writes left nothing behind that keeps the library loaded.
+  EXPECT_FALSE(Has(testkit::ReadWholeFile("/proc/self/maps"), "libtsetup.so"));
 
   // The real server listens on the port written.
   vzk::os::Process server = tree_.Start({Root("vzkqornt"), "-debug"}, {}, "qor.out");

@@ -38,6 +38,7 @@ ConsoleApp::~ConsoleApp() {
     TSESS_Logoff(session_, 1000);
     TSESS_Free(session_);
     session_ = nullptr;
+    LoggedInQorName().clear();  // the name goes with the session it was logged in with
   }
   qor_.reset();
   if (frame_ != nullptr && GetMainFrame() == frame_) delete frame_;
