@@ -62,6 +62,11 @@ void ConsoleApp::OnDisconnect() {
 }
 
 void ConsoleApp::OnConnect() {
+  // However the first Connect ends, the file of the command line opens after it.
+  struct OpenFileAfter {
+    ConsoleApp& app;
+    ~OpenFileAfter() { app.OpenCommandLineFile(); }
+  } openAfter{*this};
   if (state_.connected != 0) {
     if (vzk::ui::MessageBox(frame_, kStrAskDisconnect, "", vzk::ui::kMbYesNo | vzk::ui::kMbIconQuestion) !=
         vzk::ui::kIdYes)

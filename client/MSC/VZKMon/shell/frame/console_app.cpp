@@ -11,7 +11,10 @@
 #include "vzkmon/cfg_read.h"
 #include "vzkmon/console_ids.h"
 #include "vzkmon/crash_handler.h"
+#include "vzkmon/child_frame.h"
 #include "vzkmon/program_path.h"
+#include "vzkmon/qxmon_doc.h"
+#include "vzkmon/qxmon_view.h"
 #include "vzkmon/raise_window.h"
 
 using vzk::ui::App;
@@ -33,6 +36,8 @@ ConsoleApp::ConsoleApp(std::string configFile) : configFile_(std::move(configFil
 }
 
 ConsoleApp::~ConsoleApp() {
+  // The windows' controls go while the session they read is still there.
+  CloseAllDocuments();
   if (session_ != nullptr) {
     TDATA_CloseAll(session_);
     TSESS_Logoff(session_, 1000);
@@ -127,6 +132,12 @@ bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string&
       return false;
     }
   }
+  // The monitor window: document, child frame and view, and what they ask of the console.
+  SetMonitorHost(&host_);
+  if (Templates().empty())
+    AddDocTemplate(std::make_unique<vzk::ui::DocTemplate>(
+        kMonitorTemplateId, "\nVZKMon\nVZKMon\nVZKMon Files (*.qxm)\n.QXM\nVZKMon.Document\nZelko Varnosk Document",
+        CTarnQXMonDoc::ThisClass(), CChildFrame::ThisClass(), CTarnQXMonView::ThisClass()));
   frame_ = new CMainFrame(configFile_);
   SetMainFrame(frame_);
   if (!frame_->LoadFrame(FrameTitle())) {
@@ -141,8 +152,10 @@ bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string&
     vzk::ui::MessageBox(nullptr, kStrOsIncompatible, "", vzk::ui::kMbOk);
     return false;
   }
-  // A file name given on the command line opens as a monitor document.
-  if (!line_.workspace.empty()) OpenDocumentFile(line_.workspace);
+  // A file name given on the command line opens as a monitor document, once the first
+  // Connect has ended: before it the window would have neither the frame's icon cache (made
+  // by its start-up handler) nor a session for its controls.
+  commandLineFile_ = line_.workspace;
   // The size a new main window takes on the desktop: three quarters of the screen.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -152,6 +165,13 @@ bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string&
   frame_->show();
   exitCode_ = 0;
   return true;
+}
+
+void ConsoleApp::OpenCommandLineFile() {
+  if (commandLineFile_.empty()) return;
+  const std::string path = std::move(commandLineFile_);
+  commandLineFile_.clear();
+  OpenDocumentFile(path);
 }
 
 int ConsoleApp::ExitInstance() {

@@ -22,6 +22,7 @@
 #include "vzkmon/console_log.h"
 #include "vzkmon/options_sheet.h"
 #include "vzkmon/program_path.h"
+#include "vzkmon/qxmon_view.h"
 #include "vzkmon/splash_dlg.h"
 #include "vzkmon/toolbars_dlg.h"
 #include "vzkmon/version_info.h"
@@ -524,8 +525,18 @@ class FrameOptionsHost : public OptionsHost {
     f_.timerPeriod_ = periodMs;
     return f_.StartMessageTimer();
   }
-  // The monitor windows that take the log settings come with their own issue.
-  void LogSettingsChanged() override {}
+  // The frame works with the new log settings at once, and every monitor window hands them
+  // to its controls.
+  void LogSettingsChanged() override {
+    f_.logFile_ = kept_.logFile;
+    f_.logEnabled_ = kept_.logEnabled;
+    f_.logAppend_ = kept_.logAppend;
+    vzk::ui::App* app = vzk::ui::App::Current();
+    if (app == nullptr) return;
+    for (vzk::ui::Document* d : app->Documents())
+      for (vzk::ui::View* v : d->Views())
+        if (auto* view = dynamic_cast<CTarnQXMonView*>(v)) view->ApplyLogSettings();
+  }
   std::vector<std::string> VersionLines() const override { return f_.VersionLines(); }
 
  private:

@@ -44,10 +44,13 @@ std::string CTarnBasicMonitorHost::GetModuleConfigFile(const std::string& type) 
 void CTarnBasicMonitorHost::OpenPendingWindow() {
   vzk::ui::App* app = vzk::ui::App::Current();
   if (app == nullptr) return;
+  // Through the getters: a console's host keeps the pending window with its main frame.
+  const std::string window = GetPendingWindowName(), parms = GetPendingWindowParms();
+  const CTarnCEntity entity = GetPendingEntity();
   for (vzk::ui::Document* d : app->Documents()) {
     auto* doc = dynamic_cast<CTarnQXMonDoc*>(d);
-    if (doc == nullptr || doc->GetWindowName() != pendingWindow ||
-        strcasecmp(doc->GetWindowParms().c_str(), pendingParms.c_str()) != 0 || !SameEntity(doc->GetEntity(), pendingEntity))
+    if (doc == nullptr || doc->GetWindowName() != window || strcasecmp(doc->GetWindowParms().c_str(), parms.c_str()) != 0 ||
+        !SameEntity(doc->GetEntity(), entity))
       continue;
     for (vzk::ui::View* v : doc->Views()) {
       vzk::ui::ChildFrame* f = v->GetParentFrame();

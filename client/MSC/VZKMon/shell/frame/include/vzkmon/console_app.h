@@ -10,6 +10,7 @@
 #include "tmsg/session.h"
 #include "vzk/ui/document.h"
 #include "vzkmon/command_line.h"
+#include "vzkmon/console_monitor_host.h"
 #include "vzkmon/default_font.h"
 #include "vzkmon/main_frame.h"
 #include "vzkmon/qor.h"
@@ -91,9 +92,17 @@ class ConsoleApp : public vzk::ui::App {
   // The session's status callback: kind 1 one status record, kind 2 a status array.
   void OnSessionStatus(long kind, const void* data, long length);
 
+  // What the monitor windows ask of the console (the process's monitor host from
+  // InitInstance on).
+  ConsoleMonitorHost& GetMonitorHost() { return host_; }
+  // The file named on the command line, while it waits for the first Connect to end.
+  const std::string& CommandLineFile() const { return commandLineFile_; }
+
  private:
   void ReadRefreshSetting();
   void SetUpCommands();
+  // Opens the command-line file once, as a monitor document.
+  void OpenCommandLineFile();
 
   std::string configFile_;
   ConsoleCommandLine line_;
@@ -107,4 +116,6 @@ class ConsoleApp : public vzk::ui::App {
   SingleInstance instance_;
   CMainFrame* frame_ = nullptr;
   int exitCode_ = 0;
+  ConsoleMonitorHost host_{*this};
+  std::string commandLineFile_;
 };

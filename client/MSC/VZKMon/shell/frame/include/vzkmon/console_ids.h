@@ -55,6 +55,8 @@ inline constexpr uint32_t kIdWindowsToolbarFirst = 56200;
 inline constexpr uint32_t kIdWindowsToolbarLast = 56299;
 
 // Bars of the main frame.
+// The monitor document template (its menu is the frame's document menu).
+inline constexpr uint32_t kMonitorTemplateId = 129;
 inline constexpr uint32_t kBarStandard = 59392;
 inline constexpr uint32_t kBarStatus = 59393;
 inline constexpr uint32_t kBarActivities = 59399;

@@ -45,6 +45,9 @@ class CMainFrame : public vzk::ui::MainFrame {
   std::string GetConfigFile() const { return configFile_; }
   CTarnCIconArray* GetIconArray() const { return icons_.get(); }
   const CTarnCEntity& GetSelectedEntity() const { return selected_; }
+  // The entity of the window to open next, when a monitor window asks for one of its own
+  // entity (the Windows toolbar stays as it is).
+  void SetSelectedEntity(const CTarnCEntity& entity) { selected_ = entity; }
   CTarnAnimatedStatusBar* GetStatusBar() const { return statusBar_; }
   // The stand-in for the Servers / Entities bar, until the bar itself replaces it.
   QDockWidget* GetHierarchyBar() const { return serversBar_; }

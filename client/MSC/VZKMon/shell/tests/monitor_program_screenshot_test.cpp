@@ -1,0 +1,126 @@
+// What a person sees of a monitor window in the real console on a real X server: the program
+// from a test tree, logged in from its command line to a real QOR whose test agent serves
+// the rows, opens the window file named with -W once logged in; the window shows the rows in
+// its edit control, its activities toolbar and its status bar. The picture stays in the test
+// folder to be looked at.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <fstream>
+
+#include "console_tree.h"
+#include "logon_server.h"
+#include "shell_fixture.h"
+#include "testkit/screenshot.h"
+#include "vzk/ole/registration.h"
+#include "vzkmon/monitor_host.h"
+#include "vzkmon/qxmon_doc.h"
+#include "x_window.h"
+
+namespace {
+
+using vzkmon_test::ConsoleTree;
+using vzkmon_test::WindowGeometry;
+
+const QColor kIconColor(0, 139, 139);  // darkcyan
+
+class MonitorProgramScreenshot : public vzkmon_test::TempFolder {};
+
+// The bounds of the pixels near colour c inside r.
+QRect Bounds(const QImage& img, const QRect& r, const QColor& c) {
+  QRect out;
+  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= 24)
+        out |= QRect(x, y, 1, 1);
+    }
+  return out;
+}
+
+TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCommandLineNamed) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  vzkmon_test::LogonServer qor("QORS", 53, true);
+  ASSERT_TRUE(qor.Start()) << qor.Log();
+  ASSERT_TRUE(qor.AddUsers({{"ops1", "secret1"}}));
+  std::ofstream(qor.AgentDir() + "/PS.script") << "pace 600000\ncolumns NAME:STRING:24 STATE:STRING:16\n"
+                                                  "round\nora_pmon_DB1 ' running\\n'\nora_smon_DB1 ' running\\n'\n"
+                                                  "ora_lgwr_DB1 ' waiting\\n'\n";
+  // The edit control in the store of the server's tree, which the console inherits.
+  std::string error;
+  const VzkOleModule* m = vzk::ole::LoadModule(TARNEDIT_MODULE, &error);
+  ASSERT_NE(m, nullptr) << error;
+  ASSERT_EQ(m->DllRegisterServer(), 0);
+
+  const std::string icon = Path("default.ico");
+  ASSERT_EQ(testkit::RunProgram({"convert", "-size", "32x32", "xc:none", "-fill", "darkcyan", "-draw",
+                                 "rectangle 2,2 29,29", icon}).status, 0);
+  ConsoleTree tree(dir_ + "/tree");
+  const std::string w1 = "Windows/ORACLE/W1/Versions/1.0";
+  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietLoggingConsole(
+      "Options/Communications,Port,LONG," + std::to_string(qor.EnumPort()) + "\n\t\t,EnumTimeout,LONG,500\n"
+      "Windows/Icons,DEFAULT.ICO,BLOB," + icon + "\n" +
+      w1 + ",Name,STRING,Processes\n" + w1 + ",Interval,LONG,60\n" + w1 + ",WindowWidth,LONG,520\n" + w1 +
+      ",WindowHeight,LONG,300\n" + w1 + "/Toolbars/ActivitiesToolbar,Type,STRING,STANDARD\n" + w1 +
+      "/Toolbars/ActivitiesToolbar,Visible,LONG,1\n" + w1 + "/Toolbars/Statusbar,Visible,LONG,1\n" + w1 +
+      "/Controls/E1,Type,STRING,EDIT\n" + w1 + "/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n")));
+
+  // The window's stored form, as the document writes it.
+  const std::string file = Path("processes.qxm");
+  {
+    CTarnBasicMonitorHost host;
+    host.configFile = tree.cfg();
+    host.SetPendingWindowName("W1");
+    host.SetPendingEntity(CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""));
+    SetMonitorHost(&host);
+    CTarnQXMonDoc doc;
+    const bool written = doc.OnNewDocument() && doc.OnSaveDocument(file);
+    SetMonitorHost(nullptr);
+    ASSERT_TRUE(written);
+  }
+
+  const pid_t console = tree.Start({"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file});
+  ASSERT_GT(console, 0);
+  // Logged in, the window attached at the agent.
+  ASSERT_TRUE(testkit::Eventually([&] { return qor.AgentRecord("attach").find("SRV1.DB1.PS") != std::string::npos; },
+                                  60000))
+      << tree.Output(0) << qor.Log();
+  QRect frame;
+  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk QORS")).isEmpty(); }, 60000));
+
+  // The window's icon at the left of its title bar tells where the window stands; below its
+  // title bar, toolbar and the rows' three lines of ink, the status bar at its bottom.
+  const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_monitor_program.png";
+  QImage img;
+  QRect iconAt, rows;
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    iconAt = Bounds(i, frame, kIconColor);
+    if (iconAt.width() < 8 || iconAt.width() > 40) return false;
+    // Left of the control's own vertical bar (its window asks for one, shown also with
+    // nothing to scroll).
+    rows = QRect(iconAt.left(), iconAt.bottom() + 40, 400, 120);
+    return testkit::DarkPixels(i, rows) > 150;
+  }, 60000)) << shot << " icon " << testkit::RectText(iconAt);
+  const QRect window(iconAt.left() - 4, iconAt.top() - 4, 520, 300);
+  EXPECT_TRUE(frame.contains(window)) << testkit::RectText(window) << " in " << testkit::RectText(frame);
+  // Three lines of text, one above the other, none cut at the right.
+  const QRect ink = testkit::InkBounds(img, rows);
+  EXPECT_GT(ink.height(), 30) << testkit::RectText(ink);
+  EXPECT_LT(ink.right(), rows.right() - 100) << testkit::RectText(ink);
+  // The status pane at the window's bottom, its text ("Non-Synched (60 Seconds)") whole in
+  // its box.
+  const QRect pane = testkit::InkBounds(img, QRect(window.left() + 2, window.bottom() - 24, 330, 22));
+  ASSERT_GT(pane.width(), 200) << testkit::RectText(pane);
+  const QRect inside = pane.adjusted(3, 3, -3, -3);
+  const QRect text = testkit::InkBounds(img, inside);
+  EXPECT_GT(text.width(), 100) << testkit::RectText(text);
+  EXPECT_LT(text.right(), inside.right() - 20) << testkit::RectText(text);
+  EXPECT_GT(text.left(), inside.left()) << testkit::RectText(text);
+
+  kill(console, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+}
+
+}  // namespace
