@@ -99,7 +99,7 @@ void CTarngridCtrl::AddGridMembers() {
                     if (f == nullptr) return vzk::ole::kOleTypeMismatch;
                     *slot = f;
                     SetModified();
-                    if (Window() != nullptr) Window()->update();
+                    Repaint();
                     return kOleOk;
                   });
   };
@@ -207,7 +207,7 @@ void CTarngridCtrl::OnBound() {
   firstRow_ = 0;
   firstColumn_ = 0;
   RecalcScrolling(false);
-  if (Window() != nullptr) Window()->update();
+  Repaint();
   // Rows already there come as a result of their own.
   if (DataObject() != nullptr && TDATA_GetRowCount(DataObject(), 0) > 0)
     vzk::ui::PostMessage(Window(), tarnctl::kMsgDataReady, reinterpret_cast<intptr_t>(DataObject()), 2);
@@ -219,7 +219,7 @@ intptr_t CTarngridCtrl::OnResults(long) {
   if (!src->LoadRows(DataObject())) {
     Beep();
     DropDataSource();
-    if (Window() != nullptr) Window()->update();
+    Repaint();
     return 0;
   }
   if (autoScale_ && def_.GetColDefArray()->AutoScaleColDefArray(src, &Errors()) < 0) {
@@ -228,13 +228,13 @@ intptr_t CTarngridCtrl::OnResults(long) {
     DropDataSource();
     ShowErrors();
     Errors().RemoveAll();
-    if (Window() != nullptr) Window()->update();
+    Repaint();
     return 0;
   }
   if (view_ != nullptr) view_->IndexKeys(src);
   RecalcScrolling(false);
   offscreen_ = true;
-  if (Window() != nullptr) Window()->update();
+  Repaint();
   return 1;
 }
 
@@ -260,7 +260,7 @@ void CTarngridCtrl::RecalcScrolling(bool reset) {
 bool CTarngridCtrl::SelectRowByKey(const std::string& key) {
   if (view_ == nullptr) return false;
   view_->SelectRow(firstRow_, key, true);
-  if (Window() != nullptr) Window()->update();
+  Repaint();
   return view_->SelectedRowKey() == key;
 }
 
@@ -271,7 +271,9 @@ void CTarngridCtrl::FocusChanged(bool focus) {
   if (auto* area = qobject_cast<QAbstractScrollArea*>(Window())) area->viewport()->update(view_->TitleRect());
 }
 
-void CTarngridCtrl::MinimizeMaximize() {
+void CTarngridCtrl::MinimizeMaximize() { Repaint(); }
+
+void CTarngridCtrl::Repaint() {
   if (auto* area = qobject_cast<QAbstractScrollArea*>(Window())) area->viewport()->update();
 }
 

@@ -90,6 +90,8 @@ class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
 
  private:
   void AddGridMembers();
+  // Invalidates the whole window (its viewport, where the grid draws).
+  void Repaint();
   void ApplyPendingWidths();
   void RecalcScrolling(bool reset);
   long RowsPerPage(QPainter* printer, float headingInches) const;
