@@ -19,6 +19,7 @@
 #include "vzk/ui/message.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/def_paths.h"
+#include "vzkmon/default_font.h"
 
 using tarnctl::CtlDispid;
 using tarnctl::CtlKind;
@@ -129,7 +130,33 @@ void CTarngridCtrl::DoPropExchange(vzk::ole::PropExchange& px) {
   px.Font("HeadingFont", headingFont_, GridFont(700));
   px.Font("DataFont", dataFont_, GridFont(400));
   px.String("CurrentSort", currentSort_, "");
+  if (firstExchange_ && !ApplyDefaultFont()) return;
   firstExchange_ = false;
+}
+
+// A new grid takes the console's default font for both fonts, the heading in bold.
+bool CTarngridCtrl::ApplyDefaultFont() {
+  CTarnCDefaultFont def;
+  if (!def.Load()) return true;
+  const struct {
+    vzk::ole::FontObject* font;
+    const char* name;
+    int16_t weight;
+  } fonts[] = {{headingFont_.get(), "Heading", 700}, {dataFont_.get(), "Data", static_cast<int16_t>(def.GetWeight())}};
+  for (const auto& f : fonts) {
+    const char* failed = !f.font->SetName(def.GetFaceName())                                       ? "NAME"
+                         : !f.font->SetSize(int64_t{def.GetPointSize()} * vzk::ole::kFontSizeUnit) ? "SIZE"
+                         : !f.font->SetWeight(f.weight)                                            ? "WEIGHT"
+                         : !f.font->SetItalic(def.GetItalic() != 0)                                ? "ITALIC"
+                         : !f.font->SetUnderline(def.GetUnderline() != 0)                          ? "UNDERLINE"
+                         : !f.font->SetStrikethrough(def.GetStrikeout() != 0)                      ? "STRIKETHROUGH"
+                                                                                                   : nullptr;
+    if (failed != nullptr) {
+      ShowMessage(std::string("Failed to set ") + f.name + " Font " + failed + "!");
+      return false;
+    }
+  }
+  return true;
 }
 
 QFont CTarngridCtrl::HeadingQFont() const { return vzk::ole::ToQFont(*headingFont_); }

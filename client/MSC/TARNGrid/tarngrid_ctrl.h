@@ -96,6 +96,8 @@ class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
   void RecalcScrolling(bool reset);
   long RowsPerPage(QPainter* printer, float headingInches) const;
   bool Fail(const std::string& what);
+  // The console's default font into both fonts; false after the message of a refused value.
+  bool ApplyDefaultFont();
 
   CTarnCCtlDefGrid def_;
   std::shared_ptr<vzk::ole::FontObject> headingFont_, dataFont_;

@@ -26,7 +26,7 @@ TEST_F(GridScreenshot, PsRowsWithABarGraphAndASelectedRow) {
   std::vector<std::string> lines = GridDefs({"PID:PID:LONG:%d:50", "USER:USER:STRING:%s:70", "COMM:COMM:STRING:%s:130",
                                              "RSS:RSS:ULONG:%lu KB:90"});
   const std::string bar = "Controls/G1/Columns/RSSBAR";
-  for (const std::string& l : {",FormatType,STRING,BARGRAPH", ",Width,LONG,200", "/Hdg,Text,STRING,Size",
+  for (const char* l : {",FormatType,STRING,BARGRAPH", ",Width,LONG,200", "/Hdg,Text,STRING,Size",
                                "/Data,DisplayScale,LONG,1", "/Data,DisplayTotal,LONG,0", "/Data,ReserveDigits,LONG,0",
                                "/Data,AutoScaleColumn,LONG,1", "/Data/Scale,Low,DOUBLE,0", "/Data/Scale,High,DOUBLE,5",
                                "/Data/Points/P1,Metric,STRING,RSS", "/Data/Points/P1,Type,STRING,ULONG",
