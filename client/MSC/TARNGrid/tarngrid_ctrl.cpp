@@ -206,6 +206,8 @@ void CTarngridCtrl::ApplyPendingWidths() {
 }
 
 bool CTarngridCtrl::PrepareBinding(CTarnDataSrc* source) {
+  // A dictionary bound again after a failed binding lists its names once.
+  sortFields_.clear();
   for (int i = 0; i < source->GetColumnCount(); ++i) {
     if (i > 0) sortFields_ += ",";
     if (const CTarnDataSrcCol* c = source->GetColumns().GetAt(i)) sortFields_ += c->GetName();
