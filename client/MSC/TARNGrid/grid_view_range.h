@@ -1,0 +1,95 @@
+#pragma once
+// The view of one grid: the title bar, the corner cell, the heading cells, the row-heading
+// template, the data cell templates and the rectangles of the heading row, the row-heading
+// column and the data area, with the drawing of all of them for a screen or a printed page.
+// Rectangles are inclusive; 16,384 stands for the far edge.
+#include <QFont>
+#include <QRect>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "grid_view_cell.h"
+#include "grid_view_data_cell.h"
+#include "grid_view_hdg_cell.h"
+#include "vzkmon/col_def_array.h"
+#include "vzkmon/data_src.h"
+
+class CTarnGridViewRange {
+ public:
+  static constexpr int kFarEdge = 16384;
+  // The height of a window caption the title bar takes three quarters of.
+  static constexpr int kCaptionHeight = 19;
+
+  CTarnGridViewRange(CTarnCColDefArray* columns, long hdgHeight, long dataHeight, long displayTitle,
+                     const std::string& titleText);
+
+  // The highlight column by its id (without regard to case), -1 when none matches.
+  void SetHighlightColumn(const std::string& id);
+  long HighlightColumn() const { return highlightColumn_; }
+  void ShowRowHeadings(bool show);
+  bool RowHeadingsShown() const { return rowHdgShown_; }
+  // Lays the cells out from column first on.
+  void Layout(int first);
+  void MoveHdgCells(int dx, int dy);
+  void MoveDataCells(int dx, int dy);
+
+  int ColumnCount() const { return static_cast<int>(dataCells_.size()); }
+  int ColumnWidth(int i) const;
+  int HdgHeight() const { return corner_.Rect().height(); }
+  int RowPitch() const { return rowHdg_.Rect().height(); }
+
+  const CTarnGridViewCell& Corner() const { return corner_; }
+  const CTarnGridViewCell& RowHdgTemplate() const { return rowHdg_; }
+  const CTarnGridViewHdgCell& HdgCell(int i) const { return *hdgCells_[static_cast<size_t>(i)]; }
+  const CTarnGridViewDataCell& DataCell(int i) const { return *dataCells_[static_cast<size_t>(i)]; }
+  const QRect& TitleRect() const { return titleRect_; }
+  const QRect& HdgRowRect() const { return hdgRowRect_; }
+  const QRect& RowHdgColRect() const { return rowHdgColRect_; }
+  const QRect& DataAreaRect() const { return dataAreaRect_; }
+
+  // The rows' keys, found again by key on every paint: rebuilt for each new set of rows.
+  void IndexKeys(const CTarnDataSrc* source);
+  long RowOfKey(const std::string& key) const;
+  // Selects (or clears) the row with that key; the rectangle to repaint.
+  QRect SelectRow(long firstRow, const std::string& key, bool select);
+  const std::string& SelectedRowKey() const { return selectedKey_; }
+  QRect SelectColumn(long index, bool select);
+  long SelectedColumn() const { return selectedColumn_; }
+  void SetTitleFocus(bool focus) { titleFocus_ = focus; }
+
+  // Draws what meets clip (both in the painter's units). depth: bits a pixel the bar graphs
+  // take (0: the device's). 0 when nothing could be drawn.
+  int Draw(QPainter* dc, const QRect& bounds, const QRect& clip, const QFont& hdgFont, const QFont& dataFont,
+           const CTarnDataSrc* source, long rowCount, long firstRow, int firstColumn, bool printing,
+           long rowsPerPage, int depth = 0);
+  void DrawTitle(QPainter* dc, const QRect& bounds, bool focus);
+  // White pen and brush over the inclusive rectangle.
+  virtual void EraseRect(QPainter* dc, const QRect& r);
+  virtual ~CTarnGridViewRange() = default;
+
+ private:
+  void Highlight(QPainter* dc, const QRect& r) const;
+
+  CTarnGridViewCell corner_;
+  CTarnGridViewCell rowHdg_;
+  QRect rowHdgColRect_;
+  std::vector<std::unique_ptr<CTarnGridViewHdgCell>> hdgCells_;
+  QRect hdgRowRect_;
+  std::vector<std::unique_ptr<CTarnGridViewDataCell>> dataCells_;
+  QRect dataAreaRect_;
+  bool rowHdgShown_ = true;
+  std::string selectedKey_;
+  long selectedColumn_ = -1;
+  bool titleFocus_ = false;
+  long displayTitle_ = 0;
+  std::string titleText_;
+  QRect titleRect_;
+  long highlightColumn_ = -1;
+  std::unordered_map<std::string, long> keyRows_;
+};
+
+// Moves every pixel of the rectangle of the painter's image a quarter of the way toward
+// RGB (127, 127, 255). Nothing on a device whose pixels cannot be read back.
+void CTarnSelectionHighlight(QPainter* dc, const QRect& r);
