@@ -35,31 +35,6 @@ bool CSlidingWindow<T>::SetNumIntervals(int32_t n) {
   return true;
 }
 
-template <class T>
-bool CSlidingWindow<T>::Add(T v) {
-  const auto cap = static_cast<int32_t>(slots_.size());
-  if (cap == 0) return false;
-  if (count_ == cap) {
-    slots_[static_cast<size_t>(head_)] = v;
-    if (++head_ == cap) head_ = 0;
-    return true;
-  }
-  int32_t at = head_ + count_;
-  if (at >= cap) at -= cap;
-  slots_[static_cast<size_t>(at)] = v;
-  ++count_;
-  return true;
-}
-
-template <class T>
-const T& CSlidingWindow<T>::At(int32_t i) const {
-  if (i < 0 || i >= count_) throw CGraphIndexError("interval index " + std::to_string(i) + " not stored");
-  int32_t at = head_ + i;
-  const auto cap = static_cast<int32_t>(slots_.size());
-  if (at >= cap) at -= cap;
-  return slots_[static_cast<size_t>(at)];
-}
-
 template class CSlidingWindow<double>;
 template class CSlidingWindow<int32_t>;
 
@@ -77,8 +52,6 @@ bool CMetric::Init(const std::string& metricName, int32_t n, const std::string& 
 }
 
 bool CMetric::SetNumIntervals(int32_t n) { return values_.SetNumIntervals(n); }
-
-bool CMetric::AddValue(double value) { return values_.Add(value); }
 
 bool CIntervals::Init(int32_t metricSlots, int32_t n) {
   metrics_.clear();
@@ -108,13 +81,6 @@ bool CIntervals::SetNumIntervals(int32_t n) {
   ok = times_.SetNumIntervals(n) && ok;
   if (ok) n_ = n;
   return ok;
-}
-
-bool CIntervals::AddInterval(int32_t time) { return times_.Add(time); }
-
-bool CIntervals::SetValue(int32_t metric, double value) {
-  if (metric < 0 || metric >= GetNumMetrics()) return false;
-  return metrics_[static_cast<size_t>(metric)]->AddValue(value);
 }
 
 const CMetric& CIntervals::Metric(int32_t index) const {

@@ -35,6 +35,35 @@ class CSlidingWindow {
   int32_t head_ = 0, count_ = 0, n_ = 0;
 };
 
+// Appending and reading stay inline: the graph adds one entry per series and interval.
+template <class T>
+inline bool CSlidingWindow<T>::Add(T v) {
+  const auto cap = static_cast<int32_t>(slots_.size());
+  if (cap == 0) return false;
+  if (count_ == cap) {
+    slots_[static_cast<size_t>(head_)] = v;
+    if (++head_ == cap) head_ = 0;
+    return true;
+  }
+  int32_t at = head_ + count_;
+  if (at >= cap) at -= cap;
+  slots_[static_cast<size_t>(at)] = v;
+  ++count_;
+  return true;
+}
+
+template <class T>
+inline const T& CSlidingWindow<T>::At(int32_t i) const {
+  if (i < 0 || i >= count_) throw CGraphIndexError("interval index " + std::to_string(i) + " not stored");
+  int32_t at = head_ + i;
+  const auto cap = static_cast<int32_t>(slots_.size());
+  if (at >= cap) at -= cap;
+  return slots_[static_cast<size_t>(at)];
+}
+
+extern template class CSlidingWindow<double>;
+extern template class CSlidingWindow<int32_t>;
+
 class CMetric {
  public:
   // Splits "object.key.column" (the key is everything between the first and the last point,
@@ -42,7 +71,7 @@ class CMetric {
   // n below 2; nothing changes then.
   bool Init(const std::string& metricName, int32_t n, const std::string& label);
   bool SetNumIntervals(int32_t n);
-  bool AddValue(double value);
+  bool AddValue(double value) { return values_.Add(value); }
   // Index 0 to count - 1, oldest first; CGraphIndexError for any other.
   double GetValue(int32_t index) const { return values_.At(index); }
   int32_t GetNumValues() const { return values_.Count(); }
@@ -67,9 +96,12 @@ class CIntervals {
   bool AddMetric(std::unique_ptr<CMetric>& metric);
   // Every metric's window and then its own; N changes only when all of them could.
   bool SetNumIntervals(int32_t n);
-  bool AddInterval(int32_t time);
+  bool AddInterval(int32_t time) { return times_.Add(time); }
   // AddValue on that metric; FALSE, nothing changed, for an index without one.
-  bool SetValue(int32_t metric, double value);
+  bool SetValue(int32_t metric, double value) {
+    if (metric < 0 || metric >= GetNumMetrics()) return false;
+    return metrics_[static_cast<size_t>(metric)]->AddValue(value);
+  }
 
   int32_t GetNumMetrics() const { return static_cast<int32_t>(metrics_.size()); }
   int32_t GetNumTimes() const { return times_.Count(); }
