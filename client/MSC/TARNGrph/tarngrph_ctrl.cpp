@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QScreen>
 #include <cmath>
 #include <limits>
 
@@ -166,7 +167,7 @@ bool CTARNGrphCtrl::SetCtlStruct(const std::string& text) {
 
 std::string CTARNGrphCtrl::GetCtlStruct() {
   return settings_.GetCtlStruct(CtlID(), {keyFont_.get(), labelFont_.get(), timeStampFont_.get()}, Display(),
-                                const_cast<CTarnCCtlDefGraph&>(def_).GetSeriesDefArray());
+                                def_.GetSeriesDefArray());
 }
 
 // ---- definition, window, attach
@@ -552,13 +553,14 @@ void CTARNGrphCtrl::PrintCtl(intptr_t dc, int32_t, float headingInches, float) {
   QWidget* w = Window();
   if (painter == nullptr || w == nullptr || painter->device() == nullptr) return;
   const QPaintDevice* printer = painter->device();
-  const int width = std::min(printer->width(), w->width());
+  const QSize screen = w->screen() != nullptr ? w->screen()->size() : w->size();
+  const int width = std::min(printer->width(), screen.width());
   int height = 0, heading = 0;
-  if (printer->height() < w->screen()->size().height()) {
+  if (printer->height() < screen.height()) {
     height = printer->height();
     heading = static_cast<int>(printer->logicalDpiY() * headingInches);
   } else {
-    height = w->screen()->size().height();
+    height = screen.height();
     heading = static_cast<int>(w->logicalDpiY() * headingInches);
   }
   const QRect bounds(0, 0, width, height - heading);

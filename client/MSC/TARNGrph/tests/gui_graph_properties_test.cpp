@@ -2,6 +2,8 @@
 // read as longs, the interval count and its refusal, colours and patterns by address, the
 // metric labels, PtrToGraph, the double click, autoscale at the start of each drawing, the
 // property exchange's keys and defaults, and a saved settings string applied at the attach.
+#include <QImage>
+#include <QPainter>
 #include <limits>
 
 #include "graph_fixture.h"
@@ -225,6 +227,32 @@ TEST_F(GraphTree, AutoscaleRaisesTheScaleAtTheStartOfADrawing) {
     g.window()->repaint();
     EXPECT_EQ(g.ctrl->DrawHigh(), c.raised);
   }
+}
+
+// One page for any printer and margins; the page shows what the window shows.
+TEST_F(GraphTree, PrintingIsOnePage) {
+  t.Script("EMPTY", "columns NAME:STRING:8 V:LONG\n");  // no round: the graph keeps waiting
+  Start();
+  Graph g = Make(Definitions(GraphDefs("EMPTY", {"EMPTY.a.V,LONG"})));
+  ASSERT_NE(g.host->Show(), nullptr);
+  QImage page(850, 1100, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  for (float margin : {0.0f, 0.5f, 3.0f}) {
+    Variant r;
+    ASSERT_EQ(g.host->Call(CtlMember::PrintCtlPageCount,
+                           {Variant::Pointer(&painter), Variant::Float(margin), Variant::Float(margin)}, &r),
+              vzk::ole::kOleOk);
+    EXPECT_EQ(r, Variant::Int32(1)) << margin;
+  }
+  ASSERT_EQ(g.host->Call(CtlMember::PrintCtl, {Variant::Pointer(&painter), Variant::Int32(1), Variant::Float(0.5),
+                                               Variant::Float(0.5)}),
+            vzk::ole::kOleOk);
+  painter.end();
+  int dark = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x) dark += qGray(page.pixel(x, y)) < 110 ? 1 : 0;
+  EXPECT_GT(dark, 10);  // "Waiting..." at the top left
 }
 
 TEST(GraphScale, TheAutoscaleSequence) {
