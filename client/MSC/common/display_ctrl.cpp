@@ -354,6 +354,13 @@ int CTarnDisplayCtrl::Attach(QWidget* window) {
   target_ = target;
   dataObject_ = h;
   OnAttached(window);
+  if (!SetUpAttached(window)) {
+    target->Close(h);
+    dataObject_ = nullptr;
+    delete relay;
+    Beep();
+    return -1;
+  }
   const TDICT* dict = TDATA_GetDictionary(h);
   if (dict != nullptr && dict != reinterpret_cast<const TDICT*>(-1))
     vzk::ui::PostMessage(window, kMsgDataReady, reinterpret_cast<intptr_t>(h), TDATA_EVENT_DICTIONARY);

@@ -88,6 +88,13 @@ class ControlHost : public vzk::ole::Site {
     return true;
   }
 
+  // A control the test made itself (linked into the test), of that kind.
+  void Adopt(std::unique_ptr<vzk::ole::Control> c, tarnctl::CtlKind kind) {
+    control_ = std::move(c);
+    kind_ = kind;
+    control_->SetSite(this);
+  }
+
   // A member of the control by the number its kind gives it.
   int32_t Call(tarnctl::CtlMember m, std::initializer_list<vzk::ole::Variant> args, vzk::ole::Variant* result = nullptr) {
     const int32_t id = tarnctl::CtlDispid(kind_, m);

@@ -118,6 +118,9 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   // After the data object opened, before existing data is announced (the window is not the
   // control's yet: it becomes so when this creation returns).
   virtual void OnAttached(QWidget*) {}
+  // Then the kind's own set-up of the attached data object; false closes it again and the
+  // window's creation fails with a beep.
+  virtual bool SetUpAttached(QWidget*) { return true; }
   // Before binding, with the new data source (build definitions from it, ...); false drops
   // it with a beep.
   virtual bool PrepareBinding(CTarnDataSrc*) { return true; }

@@ -1,0 +1,86 @@
+// The graph module's registration with ctlreg, as the installer runs it, and its descriptor
+// against the identity table; a class id that is not registered is refused with its reason.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tarnctl/ctl_ids.h"
+#include "vzk/ole/registration.h"
+#include "vzk/os/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GraphRegistration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tarngrph_reg_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    setenv("VZK_REGISTRY_SYSTEM", (dir_ / "system.cfg").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VZK_REGISTRY_SYSTEM");
+    fs::remove_all(dir_);
+  }
+  // ctlreg with the arguments; its exit code.
+  int Ctlreg(std::vector<std::string> args) {
+    vzk::os::SpawnSpec spec;
+    spec.argv = {CTLREG_BIN};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.stdoutPath = (dir_ / "ctlreg.out").string();
+    vzk::os::Process p;
+    if (vzk::os::Spawn(spec, p) != 0) return -1;
+    int status = 0;
+    if (p.Wait(120000, &status) != 0) {
+      p.Signal(SIGKILL);
+      p.Wait(-1);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  }
+  fs::path dir_;
+};
+
+TEST_F(GraphRegistration, CtlregRegistersAndUnregistersTheModule) {
+  const tarnctl::CtlIdentity& graph = tarnctl::CtlIdentityOf(tarnctl::CtlKind::kGraph);
+  std::string error;
+  vzk::ole::ClassRecord r;
+  EXPECT_FALSE(vzk::ole::FindClassRecord(graph.classId, &r, &error));
+  EXPECT_EQ(vzk::ole::CreateControl(graph.classId, &error), nullptr);
+  EXPECT_EQ(error, std::string("class ") + graph.classId + " is not registered");
+
+  ASSERT_EQ(Ctlreg({"-s", TARNGRPH_MODULE}), 0);
+  ASSERT_TRUE(vzk::ole::FindClassRecord(graph.classId, &r, &error)) << error;
+  EXPECT_EQ(r.modulePath, fs::canonical(TARNGRPH_MODULE).string());
+  EXPECT_EQ(r.progId, "TARNGRPH.TARNGrphCtrl.1");
+  EXPECT_EQ(r.typeName, "Graph Control");
+  EXPECT_EQ(r.kind, kVzkOleControl);
+  EXPECT_EQ(vzk::ole::ClassIdOfProgId("TARNGRPH.TARNGrphCtrl.1"), graph.classId);
+
+  const VzkOleModule* m = vzk::ole::LoadModule(fs::canonical(TARNGRPH_MODULE).string(), &error);
+  ASSERT_NE(m, nullptr) << error;
+  EXPECT_EQ(m->abiVersion, kVzkOleAbiVersion);
+  ASSERT_EQ(m->classCount, 1u);
+  EXPECT_STREQ(m->classes[0].classId, "{E61323D0-9C1B-11CE-983F-0000C0D66F0E}");
+  ASSERT_NE(m->classes[0].createControl, nullptr);
+
+  // Made by its class id, it answers by the graph's own numbers.
+  auto c = vzk::ole::CreateControl(graph.classId, &error);
+  ASSERT_NE(c, nullptr) << error;
+  vzk::ole::Variant v;
+  ASSERT_EQ(vzk::ole::GetProperty(*c, tarnctl::CtlDispid(tarnctl::CtlKind::kGraph, tarnctl::CtlMember::MaxNumIntervals), &v),
+            vzk::ole::kOleOk);
+  EXPECT_EQ(v, vzk::ole::Variant::Int32(200));
+  EXPECT_EQ(c->PropertyPageIds(), tarnctl::CtlListedPages(tarnctl::CtlKind::kGraph));
+  c.reset();
+
+  ASSERT_EQ(Ctlreg({"-u", "-s", TARNGRPH_MODULE}), 0);
+  EXPECT_FALSE(vzk::ole::FindClassRecord(graph.classId, &r, &error));
+  EXPECT_EQ(vzk::ole::ClassIdOfProgId("TARNGRPH.TARNGrphCtrl.1"), "");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// What a person sees of the graph from its module on a real display before its plot is drawn:
+// "Waiting..." while no data source is bound, "None" once one is and no interval is held yet
+// (the result held back by the print lock). The pictures stay in the test folder to be looked
+// at.
+#include <QGuiApplication>
+#include <QPainter>
+
+#include "graph_fixture.h"
+#include "testkit/screenshot.h"
+#include "vzk/ole/registration.h"
+
+namespace {
+
+using graph_test::GraphDefs;
+
+class GraphScreenshot : public graph_test::GraphTree {
+ protected:
+  void SetUp() override {
+    GraphTree::SetUp();
+    std::string error;
+    const VzkOleModule* m = vzk::ole::LoadModule(TARNGRPH_MODULE, &error);
+    ASSERT_NE(m, nullptr) << error;
+    ASSERT_EQ(m->DllRegisterServer(), 0) << "registering in " << vzk::ole::RegistrationHive();
+  }
+  // A graph made from the module by its class id.
+  std::unique_ptr<testkit::ControlHost> Host(const std::string& cfg) {
+    auto h = std::make_unique<testkit::ControlHost>();
+    h->context.cfgFile = cfg;
+    h->context.entity = CTarnCEntity("QORT", "TA", "SRV1", "DB1", "ORACLE", "1.0", "", "", "MODE=PROD;");
+    h->context.window = "W1";
+    h->context.control = "G1";
+    std::string error;
+    EXPECT_TRUE(h->Create(tarnctl::CtlIdentityOf(tarnctl::CtlKind::kGraph).classId, &error)) << error;
+    return h;
+  }
+  // The placeholder text as Qt writes it in the key font at (10, 10) of the window.
+  static QRect TextAt(QWidget* w, const QString& text) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(8);
+    return QFontMetrics(f).boundingRect(text).translated(10, 10 + QFontMetrics(f).ascent()).translated(
+        testkit::OnScreen(w).topLeft());
+  }
+};
+
+TEST_F(GraphScreenshot, WaitingThenNone) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  t.Script("EMPTY", "columns NAME:STRING:8 V:LONG\n");  // no round: no dictionary ever comes
+  t.Script("PS", "columns NAME:STRING:8 V:LONG\nround 1000\na 5\n");
+  Start();
+  const struct {
+    const char* object;
+    const char* text;
+    const char* file;
+    bool lock;
+  } cases[] = {{"EMPTY", "Waiting...", "tarngrph_waiting.png", false}, {"PS", "None", "tarngrph_none.png", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto host = Host(Definitions(GraphDefs(c.object, {std::string(c.object) + ".a.V,LONG"}), std::string(c.object) + ".cfg"));
+    host->Start(t.client.get());
+    if (c.lock) host->Call(tarnctl::CtlMember::PrintLock, {vzk::ole::Variant::Int32(1)});
+    host->window().move(40, 40);
+    QWidget* w = host->Show();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host->window(), 30000));
+    const QRect text = TextAt(w, QString::fromLatin1(c.text));
+    const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/" + c.file;
+    const QRect view = testkit::OnScreen(w);
+    // The text drawn, as wide as Qt writes it: "None" once the dictionary was bound.
+    const auto matches = [&](const QImage& i) {
+      const QRect ink = testkit::InkBounds(i, view);
+      return !ink.isNull() && std::abs(ink.left() - text.left()) <= 3 && std::abs(ink.right() - text.right()) <= 3;
+    };
+    QImage img;
+    ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, matches))
+        << "no " << c.text << " within the deadline: " << testkit::RectText(testkit::InkBounds(img, view)) << " "
+        << testkit::RectText(text);
+    // Black text on white; nothing else in the window.
+    EXPECT_EQ(testkit::ModeShade(img, view), 255);
+    const QRect ink = testkit::InkBounds(img, view);
+    EXPECT_LT(ink.bottom(), view.top() + 40) << testkit::RectText(ink);
+  }
+}
+
+}  // namespace
