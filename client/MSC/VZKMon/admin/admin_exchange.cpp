@@ -249,10 +249,11 @@ CTarnListRun TarnRunListQuiet(const CTarnListRequest& q) {
   run.value = rc;
   if (rc < 0) {
     run.end = CTarnListEnd::kListFailed;
-    // A refusing status is pushed after the session's own entry: its text says why.
+    // A refusing status is pushed (newest first) on top of the session's own entry: its text
+    // says why.
     const std::vector<TSL_STATUS> entries = tsl::StatusEntries();
-    if (entries.size() >= 2 && std::strncmp(entries.front().text, "Error executing cmd", 19) == 0)
-      run.statusText.assign(entries.back().text, strnlen(entries.back().text, sizeof entries.back().text));
+    if (entries.size() >= 2 && std::strncmp(entries[1].text, "Error executing cmd", 19) == 0)
+      run.statusText.assign(entries[0].text, strnlen(entries[0].text, sizeof entries[0].text));
     return run;
   }
   run.end = CTarnListEnd::kListed;
