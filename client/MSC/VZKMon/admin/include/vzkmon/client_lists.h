@@ -5,6 +5,7 @@
 // list owns its entries; a load clears it first. The lists show no message of their own,
 // save the refusal of a name that cannot go into a command.
 #include <QPointer>
+#include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +15,6 @@
 #include "vzk/ui/runtime_class.h"
 
 class QComboBox;
-class QWidget;
 
 class CTarnCLQOR : public vzk::ui::Object {
   VZK_DECLARE_DYNCREATE(CTarnCLQOR)

@@ -3,6 +3,7 @@
 // the agent whose name is the type itself. Loaded with "list collections;type=..." (or
 // ";entity=..."), kept in the order of the reply, offered in combo boxes.
 #include <QPointer>
+#include <QWidget>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "tmsg/session.h"
 
 class QComboBox;
-class QWidget;
 
 class CTarnCCollectionList {
  public:
