@@ -24,6 +24,13 @@ bool IsEntityType(const std::string& upper) {
 
 std::string Decimal(int32_t v) { return std::to_string(static_cast<long>(v)); }
 
+// 1 when every row was built (a list without rows included).
+int ReadAll(const CTarnResultSet& result, const std::vector<CTarnColumnSpec>& columns,
+            const std::function<bool(const CTarnRowView&)>& build) {
+  const CTarnReadOutcome read = TarnReadRows(result, columns, build);
+  return read.end == CTarnReadEnd::kRead || read.end == CTarnReadEnd::kEmptyBlock ? 1 : 0;
+}
+
 // The common load: resolve, list, read; 1 when every row was built.
 int LoadRows(HTSESS session, int32_t timeoutMs, const std::string& target, const std::string& command,
              const std::vector<CTarnCheckedValue>& values, const std::vector<CTarnColumnSpec>& columns,
@@ -38,8 +45,7 @@ int LoadRows(HTSESS session, int32_t timeoutMs, const std::string& target, const
   const CTarnListRun run = TarnRunListQuiet(q);
   if (run.end == CTarnListEnd::kRefused) TarnShowFailure(owner, run.refusal);
   if (run.end != CTarnListEnd::kListed) return 0;
-  const CTarnReadOutcome read = TarnReadRows(run.result, columns, build);
-  return read.end == CTarnReadEnd::kRead || read.end == CTarnReadEnd::kEmptyBlock ? 1 : 0;
+  return ReadAll(run.result, columns, build);
 }
 
 CTarnCheckedValue QorNameValue(const std::string& field, const std::string& name) {
@@ -261,22 +267,36 @@ int CTarnCLEntList::Load(HTSESS session, int32_t timeoutMs, const std::string& q
   const std::string target = anyQor ? agentName : qorName + "." + agentName;
   std::vector<CTarnCheckedValue> values = {{"The agent name", agentName, CTarnValueKind::kName}};
   if (!anyQor) values.insert(values.begin(), QorNameValue("The server name", qorName));
-  enum { kQor, kId, kType, kVersion, kConnect, kPublic, kAttributes, kKeepAlive, kStdRule, kStdStore };
-  const std::vector<CTarnColumnSpec> columns = {
+  loadResult_ = LoadRows(session, timeoutMs, target, "List Entities", values, EntityColumns(), owner_,
+                         [&](const CTarnRowView& row) { return AddEntity(row); });
+  return loadResult_;
+}
+
+int CTarnCLEntList::Read(const CTarnResultSet& result) {
+  Clear();
+  loadResult_ = ReadAll(result, EntityColumns(), [&](const CTarnRowView& row) { return AddEntity(row); });
+  return loadResult_;
+}
+
+namespace {
+enum { kQor, kId, kType, kVersion, kConnect, kPublic, kAttributes, kKeepAlive, kStdRule, kStdStore };
+}  // namespace
+
+const std::vector<CTarnColumnSpec>& CTarnCLEntList::EntityColumns() {
+  static const std::vector<CTarnColumnSpec> columns = {
       {"QOR", kTarnColumnText},           {"EntityID", kTarnColumnText},   {"Type", kTarnColumnLong},
       {"Version", kTarnColumnText},       {"ConnectString", kTarnColumnText}, {"PublicUser", kTarnColumnText},
       {"Attributes", kTarnColumnText},    {"KeepAlive", kTarnColumnLong, true}, {"StdRule", kTarnColumnLong, true},
       {"StdStore", kTarnColumnLong, true}};
-  loadResult_ = LoadRows(session, timeoutMs, target, "List Entities", values, columns, owner_,
-                         [&](const CTarnRowView& row) {
-                           Add(entries_, std::make_unique<CTarnCLEnt>(
-                                             row.Text(kId), row.Text(kQor), TarnEntityTypeOfCode(row.Long(kType)),
+  return columns;
+}
+
+bool CTarnCLEntList::AddEntity(const CTarnRowView& row) {
+  Add(entries_, std::make_unique<CTarnCLEnt>(row.Text(kId), row.Text(kQor), TarnEntityTypeOfCode(row.Long(kType)),
                                              row.Text(kVersion), row.Text(kConnect), row.Text(kPublic), 0,
                                              Decimal(row.Long(kKeepAlive)), "", "", 0, row.Text(kAttributes),
                                              row.Long(kStdRule), row.Long(kStdStore)));
-                           return true;
-                         });
-  return loadResult_;
+  return true;
 }
 
 int CTarnCLEntList::Reload() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tmsg/session.h"
+#include "vzkmon/admin_exchange.h"
 #include "vzk/ui/runtime_class.h"
 
 class QComboBox;
@@ -173,8 +174,13 @@ class CTarnCLEntList : public CTarnClientList<CTarnCLEnt> {
   int Load(HTSESS session, int32_t timeoutMs, const std::string& qorName, const std::string& agentName);
   int Reload();
   int FillComboBox(QComboBox* box, int includeHidden, const std::string* type) const;
+  // Clears the list and builds it from a result set received already; the load result.
+  int Read(const CTarnResultSet& result);
 
  private:
+  static const std::vector<CTarnColumnSpec>& EntityColumns();
+  bool AddEntity(const CTarnRowView& row);
+
   int remembered_ = 0;
   std::string qorName_, agentName_;
 };
