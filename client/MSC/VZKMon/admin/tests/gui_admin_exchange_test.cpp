@@ -78,41 +78,41 @@ TEST_F(Exchange, ACommandThatSucceedsGivesOneAndRunsTheAfterStep) {
 TEST_F(Exchange, EachFailureStepShowsItsTextAndLeavesTheItemAlone) {
   struct Case {
     const char* what;
-    std::function<int()> run;
+    std::function<int(const std::function<void()>&)> run;
     std::string text;
   };
   testkit::Session loggedOut;  // never logged in: nothing can be sent
   ASSERT_FALSE(loggedOut.Login(*server_, "NOBODY", "wrong"));
   const std::vector<Case> cases = {
       {"resolve not sent",
-       [&] {
+       [&](const std::function<void()>& after) {
          CTarnCommandRequest q = Request("QORT.TA1", "alter thing T1");
          q.session = loggedOut.get();
-         return TarnRunCommand(q, [] {});
+         return TarnRunCommand(q, after);
        },
        "Error sending 'Resolve Agent' message to server"},
-      {"resolve answered by a status (agent)", [&] { return TarnRunCommand(Request("QORT.NOSUCH", "alter thing T1")); },
+      {"resolve answered by a status (agent)", [&](const std::function<void()>& after) { return TarnRunCommand(Request("QORT.NOSUCH", "alter thing T1"), after); },
        "Error resolving agent"},
       {"resolve answered by a status (server)",
-       [&] {
+       [&](const std::function<void()>& after) {
          CTarnCommandRequest q = Request("QORX", "create agent A1");
          q.kind = CTarnTargetKind::kQorAgents;
-         return TarnRunCommand(q);
+         return TarnRunCommand(q, after);
        },
        "Error resolving server"},
-      {"a refusing status", [&] { return TarnRunCommand(Request("QORT.TA1", "refuse")); },
+      {"a refusing status", [&](const std::function<void()>& after) { return TarnRunCommand(Request("QORT.TA1", "refuse"), after); },
        "Error altering Thing on server\nRefused as asked"},
       {"a name that would change the command",
-       [&] {
+       [&](const std::function<void()>& after) {
          CTarnCommandRequest q = Request("QORT.TA1", "alter thing T1;x");
          q.values = {{"The thing name", "T1;x", CTarnValueKind::kName}};
-         return TarnRunCommand(q);
+         return TarnRunCommand(q, after);
        },
        "The thing name is not valid: it may hold only letters, digits, '-' and '_'."},
       {"a text longer than the buffer",
-       [&] {
+       [&](const std::function<void()>& after) {
          CTarnCommandRequest q = Request("QORT.TA1", "alter thing " + std::string(600, 'x'));
-         return TarnRunCommand(q);
+         return TarnRunCommand(q, after);
        },
        "The command is too long: at most 511 characters can be sent."},
   };
@@ -120,7 +120,7 @@ TEST_F(Exchange, EachFailureStepShowsItsTextAndLeavesTheItemAlone) {
     ui_.boxes.clear();
     int after = 0;
     const std::string before = Commands("TA1");
-    EXPECT_EQ(c.run(), 0) << c.what;
+    EXPECT_EQ(c.run([&] { ++after; }), 0) << c.what;
     EXPECT_EQ(after, 0) << c.what;
     ASSERT_EQ(ui_.boxes.size(), 1u) << c.what;
     EXPECT_EQ(ui_.boxes[0].text, c.text) << c.what;
