@@ -76,9 +76,28 @@ std::string CTarnRowView::Text(size_t i) const {
   return std::string(p, strnlen(p, static_cast<size_t>(cells_[i].size)));
 }
 
+void CTarnRowView::TextInto(size_t i, std::string* out) const {
+  if (!Has(i) || cells_[i].type != kTarnColumnText) {
+    out->clear();
+    return;
+  }
+  const auto* p = reinterpret_cast<const char*>(row_ + cells_[i].offset);
+  out->assign(p, strnlen(p, static_cast<size_t>(cells_[i].size)));
+}
+
 int32_t CTarnRowView::Long(size_t i) const {
   if (!Has(i) || cells_[i].type != kTarnColumnLong) return 0;
   return tsl::Load32(row_, static_cast<size_t>(cells_[i].offset));
+}
+
+size_t TarnCountRows(const CTarnResultSet& result) {
+  std::vector<DictColumn> columns;
+  std::vector<Block> blocks;
+  if (!Layout(result, &columns, &blocks)) return 0;
+  size_t n = 0;
+  for (const Block& b : blocks)
+    if (b.length > 0) n += static_cast<size_t>(b.count);
+  return n;
 }
 
 CTarnReadOutcome TarnReadRows(const CTarnResultSet& result, const std::vector<CTarnColumnSpec>& specs,

@@ -24,9 +24,27 @@ bool IsEntityType(const std::string& upper) {
 
 std::string Decimal(int32_t v) { return std::to_string(static_cast<long>(v)); }
 
+void AsciiUpper(std::string& s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// The kept type of a "Type" code: none for the codes whose text is "Undefined".
+const char* EntityTypeOfCode(int32_t code) {
+  switch (code) {
+    case 1: return "SYBASE";
+    case 2: return "ORACLE";
+    case 3: return "MSSQLSERVER";
+    case 6: return "NUV";
+    case 7: return "VUV";
+    default: return nullptr;
+  }
+}
+
 // 1 when every row was built (a list without rows included).
 int ReadAll(const CTarnResultSet& result, const std::vector<CTarnColumnSpec>& columns,
-            const std::function<bool(const CTarnRowView&)>& build) {
+            const std::function<bool(const CTarnRowView&)>& build, const std::function<void(size_t)>& reserve) {
+  reserve(TarnCountRows(result));
   const CTarnReadOutcome read = TarnReadRows(result, columns, build);
   return read.end == CTarnReadEnd::kRead || read.end == CTarnReadEnd::kEmptyBlock ? 1 : 0;
 }
@@ -34,7 +52,8 @@ int ReadAll(const CTarnResultSet& result, const std::vector<CTarnColumnSpec>& co
 // The common load: resolve, list, read; 1 when every row was built.
 int LoadRows(HTSESS session, int32_t timeoutMs, const std::string& target, const std::string& command,
              const std::vector<CTarnCheckedValue>& values, const std::vector<CTarnColumnSpec>& columns,
-             QWidget* owner, const std::function<bool(const CTarnRowView&)>& build) {
+             QWidget* owner, const std::function<bool(const CTarnRowView&)>& build,
+             const std::function<void(size_t)>& reserve) {
   CTarnListRequest q;
   q.session = session;
   q.timeoutMs = timeoutMs;
@@ -45,29 +64,23 @@ int LoadRows(HTSESS session, int32_t timeoutMs, const std::string& target, const
   const CTarnListRun run = TarnRunListQuiet(q);
   if (run.end == CTarnListEnd::kRefused) TarnShowFailure(owner, run.refusal);
   if (run.end != CTarnListEnd::kListed) return 0;
-  return ReadAll(run.result, columns, build);
+  return ReadAll(run.result, columns, build, reserve);
 }
 
 CTarnCheckedValue QorNameValue(const std::string& field, const std::string& name) {
   return {field, name, CTarnValueKind::kName};
 }
 
-template <class E>
-void Add(std::vector<std::unique_ptr<E>>& to, std::unique_ptr<E> e) {
-  to.push_back(std::move(e));
+template <class E, class... A>
+void Add(std::vector<E>& to, A&&... a) {
+  to.emplace_back(std::forward<A>(a)...);
 }
 
 }  // namespace
 
 std::string TarnEntityTypeOfCode(int32_t code) {
-  switch (code) {
-    case 1: return "SYBASE";
-    case 2: return "ORACLE";
-    case 3: return "MSSQLSERVER";
-    case 6: return "NUV";
-    case 7: return "VUV";
-    default: return "Undefined";
-  }
+  const char* type = EntityTypeOfCode(code);
+  return type != nullptr ? type : "Undefined";
 }
 
 // ---- elements ----
@@ -231,10 +244,9 @@ int CTarnCLQORList::Load(HTSESS session, int32_t timeoutMs, const std::string& t
                          owner_, [&](const CTarnRowView& row) {
                            const std::string serial =
                                row.Type(kSerial) == kTarnColumnLong ? Decimal(row.Long(kSerial)) : row.Text(kSerial);
-                           Add(entries_, std::make_unique<CTarnCLQOR>(row.Text(kName), 0, serial, row.Text(kConnect),
-                                                                      row.Text(kDomain)));
+                           Add(entries_, row.Text(kName), 0, serial, row.Text(kConnect), row.Text(kDomain));
                            return true;
-                         });
+                         }, [&](size_t n) { entries_.reserve(n); });
   return loadResult_;
 }
 
@@ -249,7 +261,7 @@ int CTarnCLQORList::FillComboBox(QComboBox* box) const {
   box->clear();
   int added = 0;
   for (const auto& e : entries_) {
-    box->addItem(QString::fromStdString(e->GetQorName()));
+    box->addItem(QString::fromStdString(e.GetQorName()));
     ++added;
   }
   return added;
@@ -268,13 +280,13 @@ int CTarnCLEntList::Load(HTSESS session, int32_t timeoutMs, const std::string& q
   std::vector<CTarnCheckedValue> values = {{"The agent name", agentName, CTarnValueKind::kName}};
   if (!anyQor) values.insert(values.begin(), QorNameValue("The server name", qorName));
   loadResult_ = LoadRows(session, timeoutMs, target, "List Entities", values, EntityColumns(), owner_,
-                         [&](const CTarnRowView& row) { return AddEntity(row); });
+                         [&](const CTarnRowView& row) { return AddEntity(row); }, [&](size_t n) { entries_.reserve(n); });
   return loadResult_;
 }
 
 int CTarnCLEntList::Read(const CTarnResultSet& result) {
   Clear();
-  loadResult_ = ReadAll(result, EntityColumns(), [&](const CTarnRowView& row) { return AddEntity(row); });
+  loadResult_ = ReadAll(result, EntityColumns(), [&](const CTarnRowView& row) { return AddEntity(row); }, [&](size_t n) { entries_.reserve(n); });
   return loadResult_;
 }
 
@@ -292,10 +304,21 @@ const std::vector<CTarnColumnSpec>& CTarnCLEntList::EntityColumns() {
 }
 
 bool CTarnCLEntList::AddEntity(const CTarnRowView& row) {
-  Add(entries_, std::make_unique<CTarnCLEnt>(row.Text(kId), row.Text(kQor), TarnEntityTypeOfCode(row.Long(kType)),
-                                             row.Text(kVersion), row.Text(kConnect), row.Text(kPublic), 0,
-                                             Decimal(row.Long(kKeepAlive)), "", "", 0, row.Text(kAttributes),
-                                             row.Long(kStdRule), row.Long(kStdStore)));
+  // What the full constructor does, without its copies: the list may hold 10^5 entities.
+  CTarnCLEnt& entry = entries_.emplace_back();
+  CTarnCLEnt* e = &entry;
+  row.TextInto(kId, &e->entityId_);
+  AsciiUpper(e->entityId_);
+  row.TextInto(kQor, &e->qor_);
+  AsciiUpper(e->qor_);
+  if (const char* type = EntityTypeOfCode(row.Long(kType))) e->type_ = type;
+  row.TextInto(kVersion, &e->version_);
+  row.TextInto(kConnect, &e->connect_);
+  row.TextInto(kPublic, &e->publicUser_);
+  e->keepAlive_ = Decimal(row.Long(kKeepAlive));
+  row.TextInto(kAttributes, &e->attributes_);
+  e->stdRule_ = row.Long(kStdRule);
+  e->stdStore_ = row.Long(kStdStore);
   return true;
 }
 
@@ -311,9 +334,9 @@ int CTarnCLEntList::FillComboBox(QComboBox* box, int includeHidden, const std::s
   const std::string wanted = type != nullptr ? CTarnUpper(*type) : std::string();
   int added = 0;
   for (const auto& e : entries_) {
-    if (e->GetHidden() != 0 && includeHidden == 0) continue;
-    if (type != nullptr && e->GetType() != wanted) continue;
-    box->addItem(QString::fromStdString(e->GetEntityId()));
+    if (e.GetHidden() != 0 && includeHidden == 0) continue;
+    if (type != nullptr && e.GetType() != wanted) continue;
+    box->addItem(QString::fromStdString(e.GetEntityId()));
     ++added;
   }
   return added;
@@ -337,11 +360,10 @@ int CTarnCLEventIDList::Load(HTSESS session, int32_t timeoutMs, const std::strin
                                                 {"StdRule", kTarnColumnLong}};
   loadResult_ = LoadRows(session, timeoutMs, target, "List EventIDs", values, columns, owner_,
                          [&](const CTarnRowView& row) {
-                           Add(entries_, std::make_unique<CTarnCLEventID>(row.Text(kId), row.Text(kRule),
-                                                                          row.Text(kType), row.Long(kEditable),
-                                                                          row.Long(kStdRule)));
+                           Add(entries_, row.Text(kId), row.Text(kRule), row.Text(kType), row.Long(kEditable),
+                               row.Long(kStdRule));
                            return true;
-                         });
+                         }, [&](size_t n) { entries_.reserve(n); });
   return loadResult_;
 }
 
@@ -357,8 +379,8 @@ int CTarnCLEventIDList::FillComboBox(QComboBox* box, const std::string* type) co
   const std::string wanted = type != nullptr ? CTarnUpper(*type) : std::string();
   int added = 0;
   for (const auto& e : entries_) {
-    if (type != nullptr && e->GetType() != wanted) continue;
-    box->addItem(QString::fromStdString(e->GetEventId()));
+    if (type != nullptr && e.GetType() != wanted) continue;
+    box->addItem(QString::fromStdString(e.GetEventId()));
     ++added;
   }
   return added;

@@ -137,6 +137,8 @@ class CTarnRowView {
   bool Has(size_t i) const;
   int32_t Type(size_t i) const;
   std::string Text(size_t i) const;
+  // The same text, put into out (whose room is reused).
+  void TextInto(size_t i, std::string* out) const;
   int32_t Long(size_t i) const;
 
   struct Cell {
@@ -164,6 +166,10 @@ struct CTarnReadOutcome {
 // Reads the blocks in order; build is called for each row and returns false to stop.
 CTarnReadOutcome TarnReadRows(const CTarnResultSet& result, const std::vector<CTarnColumnSpec>& columns,
                               const std::function<bool(const CTarnRowView&)>& build);
+
+// The rows of the blocks whose rows take bytes, when the result set fits its sizes (else 0):
+// what a reader may reserve room for.
+size_t TarnCountRows(const CTarnResultSet& result);
 
 // A version gate: the item's stored version at least (major, minor, release).
 class CTarnCTreeItem;

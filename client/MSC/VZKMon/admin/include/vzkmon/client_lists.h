@@ -87,6 +87,7 @@ class CTarnCLEnt : public vzk::ui::Object {
   const std::string& Name() const { return entityId_; }
 
  private:
+  friend class CTarnCLEntList;
   std::string entityId_, qor_, type_, version_, connect_, publicUser_;
   std::string spare_;  // always empty, never written
   int32_t hidden_ = 0;
@@ -131,14 +132,14 @@ class CTarnClientList {
   int32_t SetUserData(int32_t v) { return userData_ = v; }
   int GetLoadResult() const { return loadResult_; }
   // Case-sensitive: names are stored upper-cased.
-  E* FindByName(const std::string& name) const {
-    for (const auto& e : entries_)
-      if (e->Name() == name) return e.get();
+  E* FindByName(const std::string& name) {
+    for (E& e : entries_)
+      if (e.Name() == name) return &e;
     return nullptr;
   }
   int CountByName(const std::string& name) const {
     int n = 0;
-    for (const auto& e : entries_) n += e->Name() == name ? 1 : 0;
+    for (const E& e : entries_) n += e.Name() == name ? 1 : 0;
     return n;
   }
   void Clear() {
@@ -146,12 +147,14 @@ class CTarnClientList {
     loadResult_ = 0;
   }
   size_t GetCount() const { return entries_.size(); }
-  E* GetAt(size_t i) const { return i < entries_.size() ? entries_[i].get() : nullptr; }
+  E* GetAt(size_t i) { return i < entries_.size() ? &entries_[i] : nullptr; }
   // The window over which a refused name is shown.
   void SetOwnerWindow(QWidget* w) { owner_ = w; }
 
  protected:
-  std::vector<std::unique_ptr<E>> entries_;
+  // Filled only by a load, which clears first and reserves the rows the reply holds: the
+  // pointers handed out stay good until the next load or clear.
+  std::vector<E> entries_;
   int32_t userData_ = 0;
   int loadResult_ = 0;
   HTSESS session_ = nullptr;
