@@ -39,6 +39,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -212,9 +213,11 @@ bool ScriptedAnswer(HTSESS s, TIPC_MSG* m, const std::string& name) {
   // The keys of the request, the most precise first: its first two words, then its first.
   std::vector<std::string> keys;
   if (type == TMSG_TYPE_COMMAND) {
-    std::istringstream words(text);
-    std::string first, second;
-    words >> first >> second;
+    // Words end at a blank or a tab, as the first word always did.
+    const size_t firstEnd = std::min(text.find_first_of(" \t"), text.size());
+    std::string first = text.substr(0, firstEnd);
+    const size_t secondAt = std::min(text.find_first_not_of(" \t", firstEnd), text.size());
+    std::string second = text.substr(secondAt, std::min(text.find_first_of(" \t", secondAt), text.size()) - secondAt);
     for (std::string* w : {&first, &second})
       for (char& c : *w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (!second.empty()) keys.push_back(first + " " + second);
