@@ -15,6 +15,12 @@
 //   --event-rc N          return code of the answer to an event that wants one (default 0)
 //   --silent-events       never answer events
 //   --log FILE            the received-message log
+//   --answers FILE        scripted answers, as the test agent's: lines "KEY TYPE HEX" (or
+//                         "WORD WORD TYPE HEX") answer a command by its first two words or
+//                         its first word in upper case, "@TYPE" any other message but a
+//                         login, connect, logoff or disconnect; "KEY#N" the Nth only (counted
+//                         since the file's content last changed); HEX "-" for no data. The
+//                         answers go, with the request's command id, from the QOR
 //   --list-qors MODE      answer "List QORS..." with a listing (310) of two QORs whose Serial#
 //                         is a LONG (long-serial) or a STRING (text-serial), or an odd one:
 //                         no-connect (no Connect column), double-serial (Serial# a DOUBLE),
@@ -63,6 +69,7 @@ struct Options {
   int32_t eventRc = 0;
   std::string log;
   std::string listQors;
+  std::string answers;
 };
 
 struct Session {
@@ -213,6 +220,80 @@ std::vector<unsigned char> QorListing(const std::string& mode) {
   return ResultDictData(dict, block);
 }
 
+// The scripted answers to a request when the answers file has some for its keys.
+bool Scripted(Session& s, const TMSG_HEADER& h, const TMSG_TRIPLE& me, const std::string& text) {
+  if (g_opt.answers.empty()) return false;
+  FILE* f = std::fopen(g_opt.answers.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::string content;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) content.append(buf, n);
+  std::fclose(f);
+  static std::string seen;
+  static std::map<std::string, int> counts;
+  if (content != seen) {
+    seen = content;
+    counts.clear();
+  }
+  std::vector<std::string> keys;
+  if (h.type == TMSG_TYPE_COMMAND) {
+    const auto word = [&](size_t from, size_t* end) {
+      const size_t b = std::min(text.find_first_not_of(" \t", from), text.size());
+      *end = std::min(text.find_first_of(" \t", b), text.size());
+      std::string w = text.substr(b, *end - b);
+      for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return w;
+    };
+    size_t end = 0;
+    const std::string first = word(0, &end);
+    const std::string second = word(end, &end);
+    if (!second.empty()) keys.push_back(first + " " + second);
+    keys.push_back(first);
+  } else {
+    keys.push_back("@" + std::to_string(h.type));
+  }
+  struct Line {
+    std::string key;
+    long type;
+    std::vector<unsigned char> data;
+  };
+  std::vector<Line> all;
+  size_t at = 0;
+  while (at < seen.size()) {
+    const size_t e = std::min(seen.find('\n', at), seen.size());
+    const std::string line = seen.substr(at, e - at);
+    at = e + 1;
+    std::vector<std::string> w;
+    for (size_t p = 0; p < line.size();) {
+      const size_t b = line.find_first_not_of(" \t\r", p);
+      if (b == std::string::npos) break;
+      const size_t x = std::min(line.find_first_of(" \t\r", b), line.size());
+      w.push_back(line.substr(b, x - b));
+      p = x;
+    }
+    if (w.size() != 3 && w.size() != 4) continue;
+    const std::string& t = w[w.size() - 2];
+    if (t.find_first_not_of("0123456789") != std::string::npos) continue;
+    Line l{w.size() == 4 ? w[0] + " " + w[1] : w[0], std::atol(t.c_str()), {}};
+    const std::string& hex = w.back();
+    for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
+      l.data.push_back(static_cast<unsigned char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
+    all.push_back(std::move(l));
+  }
+  std::vector<const Line*> chosen;
+  for (const std::string& key : keys) {
+    const std::string nth = key + "#" + std::to_string(++counts[key]);
+    std::vector<const Line*> plain, numbered;
+    for (const Line& l : all) {
+      if (l.key == nth) numbered.push_back(&l);
+      else if (l.key == key) plain.push_back(&l);
+    }
+    if (chosen.empty()) chosen = numbered.empty() ? plain : numbered;
+  }
+  for (const Line* l : chosen) Send(s, l->type, h.cmdId, me, h.sender, l->data);
+  return !chosen.empty();
+}
+
 void Command(Session& s, const TMSG_HEADER& h, const TMSG_TRIPLE& me, const std::string& text) {
   if (!g_opt.listQors.empty() && Lower(text).rfind("list qors", 0) == 0) {
     if (g_opt.listQors == "status")
@@ -276,6 +357,9 @@ void Handle(Session& s, TIPC_MSG* rec) {
   const TMSG_TRIPLE client{{g_opt.id, s.id, 0}};
   const std::string text =
       h.dataLength > 0 ? std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), h.dataLength)) : "";
+  const bool scriptable = h.type != TMSG_TYPE_LOGIN && h.type != TMSG_TYPE_AGENTLOGIN && h.type != TMSG_TYPE_CONNECT &&
+                          h.type != TMSG_TYPE_LOGOFF && h.type != TMSG_TYPE_DISCONNECT;
+  if (scriptable && Scripted(s, h, me, text)) return;
   switch (h.type) {
     case TMSG_TYPE_LOGIN:
     case TMSG_TYPE_AGENTLOGIN: {
@@ -374,6 +458,7 @@ int main(int argc, char** argv) {
     else if (a == "--event-rc") g_opt.eventRc = std::atoi(v.c_str());
     else if (a == "--log") g_opt.log = v;
     else if (a == "--list-qors") g_opt.listQors = v;
+    else if (a == "--answers") g_opt.answers = v;
     else if (a == "--user" && v.find(':') != std::string::npos) g_opt.users[v.substr(0, v.find(':'))] = v.substr(v.find(':') + 1);
     else if (a == "--object" && v.find('=') != std::string::npos) {
       TMSG_TRIPLE t{};

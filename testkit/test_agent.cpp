@@ -28,8 +28,9 @@
 // Scripted answers, for a test that plays a peer which sends what no real one would: when
 // <dir>/<name>.answers exists, each of its lines "KEY TYPE HEX" is a message of that type
 // and data (HEX, or "-" for none) sent, with the request's command id, to whoever sent a
-// request of that key: a command's first word in upper case ("PREPARE"), or "@TYPE" for a
-// message of another type ("@150"). "KEY#N" answers only the Nth such request since the
+// request of that key: a command's first two words in upper case ("LIST ENTITIES", a line
+// "LIST ENTITIES TYPE HEX"), else its first word ("PREPARE"), or "@TYPE" for a message of
+// another type ("@150"). "KEY#N" answers only the Nth such request since the
 // file's content last changed, in place of the lines of the plain key. A request whose
 // key has no line is served as above. Scripted answers come before the collection's own, and
 // scripted commands are written to .commands too.
@@ -38,6 +39,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -208,31 +210,52 @@ bool ScriptedAnswer(HTSESS s, TIPC_MSG* m, const std::string& name) {
   }
   const long type = TSESS_GetMessageType(m);
   const std::string text = type == TMSG_TYPE_COMMAND ? DataText(m) : std::string();
-  std::string key;
+  // The keys of the request, the most precise first: its first two words, then its first.
+  std::vector<std::string> keys;
   if (type == TMSG_TYPE_COMMAND) {
-    key = text.substr(0, text.find_first_of(" \t"));
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Words end at a blank or a tab, as the first word always did.
+    const size_t firstEnd = std::min(text.find_first_of(" \t"), text.size());
+    std::string first = text.substr(0, firstEnd);
+    const size_t secondAt = std::min(text.find_first_not_of(" \t", firstEnd), text.size());
+    std::string second = text.substr(secondAt, std::min(text.find_first_of(" \t", secondAt), text.size()) - secondAt);
+    for (std::string* w : {&first, &second})
+      for (char& c : *w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!second.empty()) keys.push_back(first + " " + second);
+    keys.push_back(first);
   } else {
-    key = "@" + std::to_string(type);
+    keys.push_back("@" + std::to_string(type));
   }
-  const std::string nth = key + "#" + std::to_string(++counts[key]);
   struct Answer {
     long type;
     std::vector<unsigned char> data;
   };
-  std::vector<Answer> plain, numbered;
+  // A line is "KEY TYPE HEX", or "WORD WORD TYPE HEX" for a two-word key.
+  std::vector<std::pair<std::string, Answer>> all;
   std::istringstream lines(seen);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
-    std::string k, hex;
-    long t = 0;
-    if (!(words >> k >> t >> hex) || (k != key && k != nth)) continue;
-    Answer a{t, {}};
+    std::vector<std::string> w;
+    for (std::string t; words >> t;) w.push_back(t);
+    if (w.size() != 3 && w.size() != 4) continue;
+    const std::string k = w.size() == 4 ? w[0] + " " + w[1] : w[0];
+    const std::string& t = w[w.size() - 2];
+    const std::string& hex = w.back();
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) continue;
+    Answer a{std::stol(t), {}};
     for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
       a.data.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    (k == nth ? numbered : plain).push_back(std::move(a));
+    all.emplace_back(k, std::move(a));
   }
-  const std::vector<Answer>& answers = numbered.empty() ? plain : numbered;
+  std::vector<Answer> answers;
+  for (const std::string& key : keys) {
+    const std::string nth = key + "#" + std::to_string(++counts[key]);
+    std::vector<Answer> plain, numbered;
+    for (const auto& [k, a] : all) {
+      if (k == nth) numbered.push_back(a);
+      else if (k == key) plain.push_back(a);
+    }
+    if (answers.empty()) answers = numbered.empty() ? plain : numbered;
+  }
   if (answers.empty()) return false;
   if (type == TMSG_TYPE_COMMAND) std::ofstream(base + ".commands", std::ios::app) << text << "\n";
   TMSG_HEADER h{};
