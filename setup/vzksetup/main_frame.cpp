@@ -330,6 +330,11 @@ bool CTarnSetupApp::InitInstance(const std::string& binFolder) {
   return true;
 }
 
+CTarnSetupView::CTarnSetupView() {
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+}
+
 CChildFrame::CChildFrame() {
   OnCommand(kIdWindowSplit, [this]() {
     if (splitter_ == nullptr) return;

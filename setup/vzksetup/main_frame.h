@@ -59,6 +59,10 @@ class CTarnSetupDoc : public vzk::ui::Document {
 
 class CTarnSetupView : public vzk::ui::View {
   VZK_DECLARE_DYNCREATE(CTarnSetupView)
+
+ public:
+  // Blank in the window colour, so the splitter's bars stand out between the panes.
+  CTarnSetupView();
 };
 
 class CTarnSetupApp : public vzk::ui::App {
