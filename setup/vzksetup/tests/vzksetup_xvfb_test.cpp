@@ -132,11 +132,21 @@ class AdminProgram {
     user_ = testkit::HostAccounts::UniqueName("vzkx");
     EXPECT_TRUE(accounts.AddUser(user_));
     EXPECT_TRUE(accounts.AddToGroup(user_, "sudo"));
+    EXPECT_TRUE(InSudo()) << "the membership did not stay";
     const passwd* pw = getpwnam(user_.c_str());
     EXPECT_NE(pw, nullptr);
     if (pw != nullptr) home_ = pw->pw_dir;
   }
   ~AdminProgram() { Stop(); }
+  // Whether the account is in sudo; another test's account tool rewriting /etc/group at the
+  // same moment can lose the change, which is made again then.
+  bool InSudo() {
+    for (int i = 0; i < 3; ++i) {
+      if (Has(testkit::RunProgram({"id", "-Gn", user_}).out, "sudo")) return true;
+      testkit::RunProgram({"gpasswd", "-a", user_, "sudo"});
+    }
+    return false;
+  }
   const std::string& user() const { return user_; }
   const std::string& home() const { return home_; }
 
@@ -160,6 +170,7 @@ class AdminProgram {
   }
 
   void Start() {
+    ASSERT_TRUE(InSudo());
     vzk::os::SpawnSpec spec;
     spec.argv = {"setpriv", "--reuid=" + user_, "--regid=" + user_, "--init-groups", "--",
                  "env", "-u", "VZK_REGISTRY_SYSTEM", "-u", "VZK_REGISTRY_USER",
@@ -170,13 +181,11 @@ class AdminProgram {
     ASSERT_EQ(vzk::os::Spawn(spec, program_), 0);
     frame_ = WaitWindow(kFrameTitle);
     ASSERT_FALSE(frame_.empty()) << Output();
-    // The program itself runs as the account, with the administrators' group among its own.
+    // The program itself runs as the account.
     const std::string status = testkit::ReadFile("/proc/" + std::to_string(program_.pid()) + "/status");
     const std::string uid = std::to_string(getpwnam(user_.c_str())->pw_uid);
     EXPECT_TRUE(Has(status, "Uid:\t" + uid + "\t" + uid + "\t" + uid)) << status;
     EXPECT_TRUE(Has(testkit::ReadFile("/proc/" + std::to_string(program_.pid()) + "/comm"), "vzksetup"));
-    const testkit::ProgramResult groups = testkit::RunProgram({"id", "-Gn", user_});
-    EXPECT_TRUE(Has(groups.out, "sudo")) << groups.out;
   }
   // Ends the program through File, Exit; its exit status.
   int Stop() {
