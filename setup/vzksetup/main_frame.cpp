@@ -6,6 +6,9 @@
 #include <sys/utsname.h>
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QPainter>
 #include <QStyle>
 #include <QStatusBar>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "dynamic_splitter.h"
 #include "setup_ids.h"
 #include "setup_library.h"
 #include "vzk/os/process.h"
@@ -64,6 +68,34 @@ std::vector<MenuDef> NoDocumentMenu() {
   };
 }
 
+// While a document window is open: the three commands, then the framework's file, edit,
+// view, window and help items.
+std::vector<MenuDef> DocumentMenu() {
+  std::vector<MenuDef> menus = NoDocumentMenu();
+  menus[0] = MenuDef::Popup(
+      "&File", {MenuDef::Item("Varnosk  &Server Setup...", kIdConfigureServer),
+                MenuDef::Item("Varnosk &Mail Setup...", kIdConfigureMail),
+                MenuDef::Item("Varnosk &Pager Modem Setup...", kIdModemSetup), MenuDef::Separator(),
+                MenuDef::Item("&New\tCtrl+N", kIdFileNew), MenuDef::Item("&Open...\tCtrl+O", kIdFileOpen),
+                MenuDef::Item("&Close", kIdFileClose), MenuDef::Item("&Save\tCtrl+S", kIdFileSave),
+                MenuDef::Item("Save &As...", kIdFileSaveAs), MenuDef::Separator(),
+                MenuDef::Item("&Print...\tCtrl+P", kIdFilePrint), MenuDef::Item("Print Pre&view", kIdFilePrintPreview),
+                MenuDef::Item("P&rint Setup...", kIdFilePrintSetup), MenuDef::Separator(),
+                MenuDef::Item("E&xit", kIdAppExit)});
+  menus.insert(menus.begin() + 1,
+               MenuDef::Popup("&Edit", {MenuDef::Item("&Undo\tCtrl+Z", kIdEditUndo), MenuDef::Separator(),
+                                        MenuDef::Item("Cu&t\tCtrl+X", kIdEditCut),
+                                        MenuDef::Item("&Copy\tCtrl+C", kIdEditCopy),
+                                        MenuDef::Item("&Paste\tCtrl+V", kIdEditPaste)}));
+  menus.insert(menus.begin() + 3,
+               MenuDef::Popup("&Window", {MenuDef::Item("&New Window", kIdWindowNew),
+                                          MenuDef::Item("&Cascade", kIdWindowCascade),
+                                          MenuDef::Item("&Tile", kIdWindowTile),
+                                          MenuDef::Item("&Arrange Icons", kIdWindowArrange),
+                                          MenuDef::Item("Sp&lit", kIdWindowSplit)}));
+  return menus;
+}
+
 struct Prompt {
   uint32_t id;
   const char* text;
@@ -107,8 +139,24 @@ CMainFrame::CMainFrame(std::string binFolder) : bin_(std::move(binFolder)), cfg_
   OnCommand(kIdHelpUsing, [this]() { vzk::ui::ShowHelp(this, vzk::ui::HelpRequest{}); });
 }
 
+void CMainFrame::ShowMenuFor(bool documentOpen) {
+  const uint32_t want = documentOpen ? kDocumentResource : kMainResource;
+  if (want == menu_) return;
+  menu_ = want;
+  SetMenu(documentOpen ? DocumentMenu() : NoDocumentMenu());
+}
+
 bool CMainFrame::OnCreate() {
-  SetMenu(NoDocumentMenu());
+  ShowMenuFor(false);
+  // The menu follows the document windows: 129 while one is open.
+  // (checked once the area has settled: a closing window is still in its list when the
+  // activation moves away from it).
+  connect(MdiArea(), &QMdiArea::subWindowActivated, this, [this] {
+    QTimer::singleShot(0, this, [this] { ShowMenuFor(!MdiArea()->subWindowList().isEmpty()); });
+  });
+  OnCommand(kIdFileClose, [this]() {
+    if (vzk::ui::ChildFrame* child = ActiveChildFrame()) child->CloseFrame();
+  });
   AddToolBar(kIdViewToolbar, "Standard", {kIdConfigureServer, kIdConfigureMail, kIdModemSetup, 0, kIdAppAbout},
              ToolBarImages(style()));
   SetStatusPanes({{0, 0, true}, {kIndicatorCaps, 40, false}, {kIndicatorNum, 40, false}, {kIndicatorScroll, 40, false}});
@@ -269,6 +317,7 @@ bool CTarnSetupApp::InitInstance(const std::string& binFolder) {
                                                         &CChildFrame::classCChildFrame,
                                                         &CTarnSetupView::classCTarnSetupView));
   OnCommand(kIdAppAbout, [this]() { OnAppAbout(); });
+  OnCommand(kIdFileNew, [this]() { OnFileNew(); });
   auto* frame = new CMainFrame(binFolder);
   frame->setAttribute(Qt::WA_DeleteOnClose);
   if (!frame->OnCreate()) {
@@ -279,6 +328,29 @@ bool CTarnSetupApp::InitInstance(const std::string& binFolder) {
   SetMainFrame(frame);
   frame->show();
   return true;
+}
+
+CTarnSetupView::CTarnSetupView() {
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+}
+
+CChildFrame::CChildFrame() {
+  OnCommand(kIdWindowSplit, [this]() {
+    if (splitter_ == nullptr) return;
+    splitter_->SplitRow();
+    splitter_->SplitColumn();
+  });
+}
+
+void CChildFrame::OnCreateFrame() {
+  vzk::ui::View* view = GetView();
+  if (view == nullptr) return;
+  takeCentralWidget();
+  // The further panes show the same (empty) document, as the first one does.
+  splitter_ = new DynamicSplitter(view, [] { return new CTarnSetupView; }, kSplitterRows, kSplitterColumns,
+                                  QSize(kSplitterMinPane, kSplitterMinPane), this);
+  setCentralWidget(splitter_);
 }
 
 namespace {

@@ -26,15 +26,30 @@ class CMainFrame : public vzk::ui::MainFrame {
   void OnModemSetup();
 
   const std::string& ConfigPath() const { return cfg_; }
+  // The menu of resource 128 while no document window is open, else that of 129.
+  uint32_t MenuResource() const { return menu_; }
 
  private:
+  void ShowMenuFor(bool documentOpen);
+  uint32_t menu_ = 0;
   void Message(const std::string& text, bool information = false);
   std::string bin_;
   std::string cfg_;
 };
 
+class DynamicSplitter;
+
+// A document window: its view in a dynamic splitter of at most 2 by 2 panes.
 class CChildFrame : public vzk::ui::ChildFrame {
   VZK_DECLARE_DYNCREATE(CChildFrame)
+
+ public:
+  CChildFrame();
+  void OnCreateFrame() override;
+  DynamicSplitter* Splitter() const { return splitter_; }
+
+ private:
+  DynamicSplitter* splitter_ = nullptr;
 };
 
 // The document stores nothing and the view draws nothing.
@@ -44,6 +59,10 @@ class CTarnSetupDoc : public vzk::ui::Document {
 
 class CTarnSetupView : public vzk::ui::View {
   VZK_DECLARE_DYNCREATE(CTarnSetupView)
+
+ public:
+  // Blank in the window colour, so the splitter's bars stand out between the panes.
+  CTarnSetupView();
 };
 
 class CTarnSetupApp : public vzk::ui::App {

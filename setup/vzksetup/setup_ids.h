@@ -23,6 +23,7 @@ inline constexpr uint32_t kIdWindowNew = 57648;
 inline constexpr uint32_t kIdWindowArrange = 57649;
 inline constexpr uint32_t kIdWindowCascade = 57650;
 inline constexpr uint32_t kIdWindowTile = 57651;
+inline constexpr uint32_t kIdWindowSplit = 57653;
 inline constexpr uint32_t kIdAppAbout = 57664;
 inline constexpr uint32_t kIdAppExit = 57665;
 inline constexpr uint32_t kIdHelpUsing = 57668;
@@ -39,6 +40,10 @@ inline constexpr uint32_t kIndicatorScroll = 59139;
 inline constexpr uint32_t kMainResource = 128;
 inline constexpr uint32_t kDocumentResource = 129;
 inline constexpr int kAboutDialog = 100;
+// A document window's splitter: at most 2 by 2 panes, none smaller than 10 by 10.
+inline constexpr int kSplitterRows = 2;
+inline constexpr int kSplitterColumns = 2;
+inline constexpr int kSplitterMinPane = 10;
 
 inline constexpr const char* kTitle = "Zelko Varnosk Setup";
 inline constexpr const char* kDocumentTexts = "\nSetup\nSetup\n\n\nSetup.Document\nSetup Document";

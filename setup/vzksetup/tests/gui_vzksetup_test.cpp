@@ -10,14 +10,20 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitterHandle>
+#include <QTest>
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
+#include "dynamic_splitter.h"
 #include "mail_page_fixture.h"
 #include "main_frame.h"
 #include "setup_ids.h"
@@ -93,6 +99,93 @@ TEST_F(VzkSetup, TheFrameHasItsMenusToolBarAndPanesAndTheAboutBox) {
       .Press(1);
   EXPECT_TRUE(frame_->RouteCommand(vzksetup::kIdAppAbout));
   EXPECT_TRUE(driver.Finished());
+}
+
+std::vector<std::string> MenuTitles(QMenuBar* bar) {
+  std::vector<std::string> out;
+  for (QAction* a : bar->actions()) out.push_back(a->text().toStdString());
+  return out;
+}
+
+// Drags a splitter's bar (1 the first) by the mouse to `to` in the splitter's coordinates.
+void Drag(QSplitter* s, int bar, QPoint to) {
+  QSplitterHandle* h = s->handle(bar);
+  ASSERT_NE(h, nullptr);
+  const QPoint from = h->rect().center();
+  QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(h, h->mapFrom(s, to));
+  QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, h->mapFrom(s, to));
+}
+
+TEST_F(VzkSetup, ADocumentWindowHasMenu129AndASplitterOfAtMostTwoByTwoPanes) {
+  EXPECT_EQ(frame_->MenuResource(), 128u);
+  ASSERT_TRUE(frame_->RouteCommand(vzksetup::kIdFileNew));
+  auto* child = dynamic_cast<vzksetup::CChildFrame*>(frame_->ActiveChildFrame());
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(testkit::Eventually([&] {
+    QCoreApplication::processEvents();
+    return frame_->MenuResource() == 129u;
+  }, 10000));
+  EXPECT_EQ(MenuTitles(frame_->menuBar()), (std::vector<std::string>{"&File", "&Edit", "&View", "&Window", "&Help"}));
+  std::vector<std::string> file;
+  for (QAction* a : frame_->menuBar()->actions()[0]->menu()->actions()) file.push_back(a->text().toStdString());
+  ASSERT_GE(file.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 3),
+            (std::vector<std::string>{"Varnosk  &Server Setup...", "Varnosk &Mail Setup...", "Varnosk &Pager Modem Setup..."}));
+  EXPECT_EQ(file[4], "&New\tCtrl+N");
+  EXPECT_EQ(file.back(), "E&xit");
+
+  // One pane, the document's view, at first; Split makes the most there may be.
+  vzksetup::DynamicSplitter* split = child->Splitter();
+  ASSERT_NE(split, nullptr);
+  child->SubWindow()->resize(420, 320);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(split->Rows(), 1);
+  EXPECT_EQ(split->Columns(), 1);
+  EXPECT_EQ(split->Pane(0, 0), child->GetView());
+  ASSERT_TRUE(child->RouteCommand(vzksetup::kIdWindowSplit));
+  ASSERT_TRUE(child->RouteCommand(vzksetup::kIdWindowSplit));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(split->Rows(), 2);
+  ASSERT_EQ(split->Columns(), 2);
+  std::set<QWidget*> panes;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_NE(dynamic_cast<vzksetup::CTarnSetupView*>(split->Pane(r, c)), nullptr) << r << c;
+      panes.insert(split->Pane(r, c));
+    }
+  EXPECT_EQ(panes.size(), 4u);
+  EXPECT_EQ(split->Pane(2, 0), nullptr);
+
+  // A bar dragged so that a pane is left below 10 by 10 takes its row or column away;
+  // one left at 10 or more stays.
+  QSplitter* row0 = static_cast<QSplitter*>(split->widget(0));
+  Drag(row0, 1, QPoint(row0->width() - 30, 5));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(split->Columns(), 2);
+  Drag(split, 1, QPoint(5, 3));
+  ASSERT_TRUE(testkit::Eventually([&] {
+    QCoreApplication::processEvents();
+    return split->Rows() == 1;
+  }, 10000)) << split->sizes()[0];
+  EXPECT_EQ(split->Columns(), 2);
+  EXPECT_EQ(split->Pane(0, 0), child->GetView());
+  row0 = static_cast<QSplitter*>(split->widget(0));
+  Drag(row0, 1, QPoint(row0->width() - 3, 5));
+  ASSERT_TRUE(testkit::Eventually([&] {
+    QCoreApplication::processEvents();
+    return split->Columns() == 1;
+  }, 10000)) << row0->sizes()[1];
+  EXPECT_EQ(split->Pane(0, 0), child->GetView());
+
+  // Closed, the menu of no document again.
+  ASSERT_TRUE(frame_->RouteCommand(vzksetup::kIdFileClose));
+  ASSERT_TRUE(testkit::Eventually([&] {
+    QCoreApplication::processEvents();
+    return frame_->MenuResource() == 128u;
+  }, 10000));
+  EXPECT_EQ(MenuTitles(frame_->menuBar()), (std::vector<std::string>{"&File", "&View", "&Help"}));
+  EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(VzkSetup, ServerSetupWritesWhatTheServerThenListensOnAndCancelledWritesNothing) {
