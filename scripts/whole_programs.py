@@ -96,7 +96,9 @@ def programs(build):
             p["timing"].add(test["name"])
             # A program that CTest runs whole (under xvfb-run) is labelled as one.
             p["all_timing"] = p["all_timing"] or test["name"] == p["name"]
-        p["serial"] = p["serial"] or bool(props.get("RUN_SERIAL"))
+        # Programs that hold a lock of CTest's (a host resource they change) run alone here,
+        # since this step does not take CTest's locks.
+        p["serial"] = p["serial"] or bool(props.get("RUN_SERIAL")) or bool(props.get("RESOURCE_LOCK"))
         p["cost"] += cost.get(test["name"], 1.0)
         p["tests"] += 1
         p["whole"] = p["whole"] or test["name"] == p["name"]
