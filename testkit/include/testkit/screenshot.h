@@ -38,15 +38,15 @@ inline bool CaptureScreen(const std::string& path) {
 }
 
 // The X server draws when it gets to it: captures the screen into path and *img until drawn
-// holds for the picture, or timeoutMs passed. False when it never held (or import failed).
+// holds for the picture, or timeoutMs passed. False when it never held. A capture that fails
+// (import can meet a window while it is being mapped) is taken again.
 inline bool CaptureWhenDrawn(const std::string& path, QImage* img, const std::function<bool(const QImage&)>& drawn,
                              long timeoutMs = 60000) {
   QElapsedTimer clock;
   clock.start();
   do {
     QCoreApplication::processEvents();
-    if (!CaptureScreen(path) || !img->load(QString::fromStdString(path))) return false;
-    if (drawn(*img)) return true;
+    if (CaptureScreen(path) && img->load(QString::fromStdString(path)) && drawn(*img)) return true;
   } while (clock.elapsed() < timeoutMs);
   return false;
 }
