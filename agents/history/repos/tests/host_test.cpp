@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "repos/trepos.h"
@@ -119,6 +120,17 @@ TEST(ReposHost, TheHostsCollectionsAreKeptAsTheHostShowsThemAndGoOnAcrossARestar
     return testkit::ReadWholeFile("/proc/" + std::to_string(sleeper.pid()) + "/cmdline") ==
            std::string("sleep\0" "309.5\0", 12);
   }));
+  // The processes ps shows before the collection starts and again after its record: those
+  // in both lived through it (the suite around this test starts and ends many others).
+  const auto psPids = [] {
+    std::set<std::string> pids;
+    for (const std::string& line : testkit::SplitLines(testkit::RunTool({"ps", "-e", "-o", "pid="}).out)) {
+      const auto w = testkit::SplitWords(line);
+      if (!w.empty()) pids.insert(w[0]);
+    }
+    return pids;
+  };
+  const std::set<std::string> before = psPids();
   Repos r;
   ASSERT_NO_FATAL_FAILURE(UseTheHost(r));
   for (const auto& [name, collection] : {std::pair<std::string, std::string>{"PROCS", "PROCESSES"}, {"GLOBAL", "GLOBALSTATS"}}) {
@@ -143,9 +155,14 @@ TEST(ReposHost, TheHostsCollectionsAreKeptAsTheHostShowsThemAndGoOnAcrossARestar
   ASSERT_NE(mine, nullptr) << p.rows.size() << " rows";
   EXPECT_EQ(mine->at("Command"), "sleep 309.5");
   EXPECT_EQ(mine->at("PPid"), std::to_string(getpid()));
-  const auto ps = testkit::RunTool({"ps", "-e", "-o", "pid="});
-  const long psRows = static_cast<long>(testkit::SplitLines(ps.out).size());
-  EXPECT_NEAR(static_cast<long>(p.rows.size()), psRows, 10 + psRows / 10);
+  size_t throughout = 0;
+  for (const std::string& pid : psPids()) {
+    if (before.count(pid) == 0) continue;
+    ++throughout;
+    EXPECT_NE(Row(p, "Pid", pid), nullptr) << "process " << pid << " lived through the collection";
+  }
+  EXPECT_GT(throughout, 1u);
+  EXPECT_GE(p.rows.size(), throughout);
 
   // The figures: memory and swap as free and /proc/meminfo give them.
   const auto global = Records(path("GLOBAL"));
