@@ -94,7 +94,8 @@ void CMainFrame::PollSessionMessages(uint32_t timerId) {
   } done{pumping_};
   HTSESS s = app->GetSession();
   int taken = 0;
-  const long long start = NowMs();
+  const auto now = [this] { return pumpClock_ ? pumpClock_() : NowMs(); };
+  const long long start = now();
   for (;;) {
     TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_OLDEST, nullptr, 1, 1, 0);
     if (m == nullptr) break;
@@ -132,7 +133,7 @@ void CMainFrame::PollSessionMessages(uint32_t timerId) {
     }
     ++taken;
     if (numberMsgs_ != 0 && taken >= numberMsgs_) break;
-    if (elapseTimeMsgs_ != 0 && NowMs() - start >= elapseTimeMsgs_) break;
+    if (elapseTimeMsgs_ != 0 && now() - start >= elapseTimeMsgs_) break;
   }
 }
 

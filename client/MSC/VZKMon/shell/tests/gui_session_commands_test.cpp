@@ -26,9 +26,7 @@
 #include "vzkmon/server_logon_dlg.h"
 #include "vzk/dialogs/alertdg.h"
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -467,12 +465,13 @@ TEST_F(ConsoleSession, ATickThatComesWhileADialogOfATickIsOpenDoesNothing) {
 }
 
 // The data notices of callback data objects, counted as the data objects give them, inside the
-// tick; a slow data object takes its time there.
+// tick; a slow data object moves the pump's clock by the time it takes.
 std::vector<long> g_events;
 int g_slowMs = 0;
+long long g_pumpMs = 0;
 void CountEvents(HTDATA, long event) {
   g_events.push_back(event);
-  if (event == TDATA_EVENT_DATA && g_slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_slowMs));
+  if (event == TDATA_EVENT_DATA) g_pumpMs += g_slowMs;
 }
 long DataEvents() { return std::count(g_events.begin(), g_events.end(), TDATA_EVENT_DATA); }
 
@@ -552,6 +551,7 @@ TEST_F(ConsolePumpLimits, ElapseTimeMsgsEndsTheTickAfterTheMessageThatCompletesT
   Connect("Options/Communications,ElapseTimeMsgs,LONG,200\n");
   // Each result takes its data object 150 ms: the tick ends after the second, at 300 ms.
   g_slowMs = 150;
+  frame_->SetPumpClock([] { return g_pumpMs; });
   HTDATA h = Flood("SLOW", 3);
   EXPECT_EQ(TicksUntil(3), (std::vector<long>{2, 1}));
   g_slowMs = 0;

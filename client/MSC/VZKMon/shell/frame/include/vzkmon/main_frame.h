@@ -63,6 +63,9 @@ class CMainFrame : public vzk::ui::MainFrame {
   int32_t GetMsgTimeout() const { return msgTimeout_; }
   int32_t GetNumberMsgs() const { return numberMsgs_; }
   int32_t GetElapseTimeMsgs() const { return elapseTimeMsgs_; }
+  // The clock (milliseconds) by which a tick's ElapseTimeMsgs is judged; a steady clock
+  // unless a test gives one it moves.
+  void SetPumpClock(std::function<long long()> clock) { pumpClock_ = std::move(clock); }
   int32_t GetTimerPeriod() const { return timerPeriod_; }
   // The id of the message timer, 0 while none runs.
   uint32_t GetTimerId() const { return timerId_; }
@@ -170,6 +173,7 @@ class CMainFrame : public vzk::ui::MainFrame {
   int32_t msgTimeout_ = 0;
   int32_t numberMsgs_ = 0;
   int32_t elapseTimeMsgs_ = 0;
+  std::function<long long()> pumpClock_;
   int32_t timerPeriod_ = 0;
   uint32_t timerId_ = 0;
 
