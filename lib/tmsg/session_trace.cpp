@@ -31,7 +31,8 @@ bool Same(std::string_view a, const char* b) {
 namespace tsess {
 
 // Passwords appear as "PASSWORD [=] value", "LOGON [=] id + value", "AS id + value" and
-// "VLOGINTO qor id value" (the command language's forms). A value runs to the next separator or ";", a quoted one to its
+// "VLOGINTO qor id value" (the command language's forms), and the console's
+// "public=user/value". A value runs to the next separator or ";", a quoted one to its
 // closing quote and one in braces (a parameter list's) to its closing brace, so that
 // characters the language would split on are masked too.
 std::string MaskPasswords(std::string_view t) {
@@ -80,6 +81,20 @@ std::string MaskPasswords(std::string_view t) {
       size_t q = skip(e);
       for (int w = 0; w < 2 && q < n && t[q] != ';'; ++w) q = skip(tokenEnd(q));
       maskAt(q, &e);
+    } else if (Same(tok, "PUBLIC")) {
+      // public=user/password (an entity's public login): the text after the "/".
+      size_t q = skip(e);
+      if (q < n && t[q] == '=') {
+        q = skip(q + 1);
+        if (q < n && t[q] != ';') {
+          // Unquoted, it runs to the ";" that the console puts after it, spaces and all.
+          e = t[q] == '{' || t[q] == '"' ? valueEnd(q) : std::min(t.find(';', q), n);
+          const bool closed = (t[q] == '{' || t[q] == '"') && e > q + 1 && t[e - 1] == (t[q] == '{' ? '}' : '"');
+          const size_t end = closed ? e - 1 : e;
+          const size_t slash = t.substr(0, end).find('/', q);
+          if (slash != std::string_view::npos && slash + 1 < end) masked.emplace_back(slash + 1, end);
+        }
+      }
     } else if (Same(tok, "PASSWORD") || logon) {
       size_t q = skip(e);
       if (q < n && t[q] == '=') q = skip(q + 1);

@@ -128,6 +128,11 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
       {"vlogInto QOR2,ops,\"two words\"", "vlogInto QOR2,ops,********"},
       {"VLOGINTO QOR2 ops", "VLOGINTO QOR2 ops"},
       {"EXECUTECMD E;PASSWORD={never closed;X=1", "EXECUTECMD E;PASSWORD=********"},
+      {"create entity Q.E;public=mon/pubpw;attr={A=1};remote;",
+       "create entity Q.E;public=mon/********;attr={A=1};remote;"},
+      {"alter entity Q.E;public={mon/br ace;x};local;", "alter entity Q.E;public={mon/********};local;"},
+      {"create entity Q.F;public=mon/;attr={};", "create entity Q.F;public=mon/;attr={};"},
+      {"create entity Q.G;public=mon/two, words", "create entity Q.G;public=mon/********"},
       {"connect qor q2;", "connect qor q2;"},
       {"create group ops cap = \"user,config\";", "create group ops cap = \"user,config\";"},
   };
@@ -136,7 +141,7 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
   ASSERT_EQ(lines.size(), 2 * std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[2 * i + 1], cases[i].shown);
   for (const char* secret : {"hunter2", "two words", "s3cr3t", "w0rd", "topsecret", "p1;", "p2", "p w", "x;y", "a{b",
-                             "never"}) {
+                             "never", "pubpw", "br ace", "two, words"}) {
     EXPECT_THAT(All(), Not(HasSubstr(secret)));
   }
 }

@@ -503,9 +503,22 @@ class ConsolePumpLimits : public ConsoleSession {
       const std::string served = qor_->AgentRecord("rounds");
       return served.find(collection + " " + std::to_string(rounds) + " rows") != std::string::npos;
     }, kWaitMs)) << qor_->AgentRecord("rounds");
-    // What the agent sent has reached the console's connection.
-    EXPECT_EQ(TSESS_WaitForInput(app_->GetSession(), kWaitMs), 1);
+    // What the agent sent has reached the console's queue: every round's end, not only the
+    // first, or a tick sees only what had come by then.
+    EXPECT_TRUE(testkit::Eventually([&]() { return QueuedEnds() >= rounds; }, kWaitMs)) << QueuedEnds();
     return h;
+  }
+  // The ends of synchs queued on the console's session, read in from its connection, none
+  // handed out.
+  long QueuedEnds() {
+    HTSESS s = app_->GetSession();
+    long ends = 0;
+    for (TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_OLDEST, nullptr, 0, 1, 0);
+         m != nullptr && reinterpret_cast<intptr_t>(m) > 0; m = TSESS_GetMessage(s, TMSGQ_NEXT, nullptr, 0, 0, 0)) {
+      TMSG_HEADER h{};
+      if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) == 0 && h.type == TMSG_TYPE_ENDSYNCH) ++ends;
+    }
+    return ends;
   }
   // Ticks until the data object has seen rounds results; the data events of each tick.
   std::vector<long> TicksUntil(long rounds) {

@@ -103,18 +103,26 @@ TEST_F(LogonScreenshot, TheErrorsDialogShowsEveryLineWholeTheLastFirst) {
   ASSERT_NE(list, nullptr);
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_errors_screenshot.png";
   QImage img;
-  const QRect area = testkit::OnScreen(list);
-  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) { return testkit::DarkPixels(i, area) > 100; }))
-      << shot;
-  EXPECT_EQ(dlg.windowTitle().toStdString(), "Errors - Sessions <ORA1> - Grid1");
   ASSERT_EQ(list->count(), 3);
+  // Where each line stands on the screen, asked when the picture is taken: the window
+  // manager may still move the dialog after it showed.
+  auto row = [&](int i) {
+    QRect r = list->visualItemRect(list->item(i));
+    r.moveTopLeft(list->viewport()->mapToGlobal(r.topLeft()));
+    return r;
+  };
+  // Drawn when every line shows ink: the list's frame alone is dark enough for a count.
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    for (int r = 0; r < list->count(); ++r)
+      if (testkit::InkBounds(i, row(r)).isNull()) return false;
+    return true;
+  })) << shot;
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Errors - Sessions <ORA1> - Grid1");
   EXPECT_EQ(list->item(0)->text().toStdString(), "Bind - Third error");
   // Each line's ink lies in its row, inside the list; the list needs no scroll bar.
+  const QRect area = testkit::OnScreen(list);
   for (int i = 0; i < list->count(); ++i) {
-    QRect row = list->visualItemRect(list->item(i));
-    row.moveTopLeft(list->viewport()->mapToGlobal(row.topLeft()));
-    const QRect ink = testkit::InkBounds(img, row);
-    EXPECT_FALSE(ink.isNull()) << i;
+    const QRect ink = testkit::InkBounds(img, row(i));
     EXPECT_TRUE(area.contains(ink)) << i << " " << testkit::RectText(ink);
   }
   EXPECT_FALSE(list->verticalScrollBar()->isVisible());
