@@ -1,24 +1,19 @@
 #include "vzkmon/child_frame.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
 #include <QStatusBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPixmap>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <strings.h>
 
 #include "parm_text.h"
 #include "tsl/times.h"
 #include "vzk/ui/message.h"
 #include "vzk/ui/notifier.h"
+#include "vzkmon/interval_dlg.h"
 #include "vzkmon/monitor_host.h"
 #include "vzkmon/monitor_ids.h"
 #include "vzkmon/qxmon_doc.h"
@@ -32,27 +27,17 @@ namespace {
 
 using vzkmon_parm::Upper;
 
-// The per-window interval: a number, its unit and "Synch Interval".
+// The refresh interval dialog in per-window mode: a number, its unit and "Synch Interval".
 bool AskInterval(QWidget* owner, int32_t* value, std::string* unit, bool* synched) {
-  QDialog d(owner);
-  d.setWindowTitle(QStringLiteral("Refresh Interval"));
-  auto* layout = new QVBoxLayout(&d);
-  auto* number = new QSpinBox(&d);
-  number->setRange(1, 99999);
-  number->setValue(std::max<int32_t>(1, *value));
-  auto* units = new QComboBox(&d);
-  for (const char* u : {"Seconds", "Minutes", "Hours"}) units->addItem(QString::fromLatin1(u));
-  units->setCurrentText(QString::fromStdString(*unit));
-  auto* synch = new QCheckBox(QStringLiteral("Synch Interval"), &d);
-  synch->setChecked(*synched);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  for (QWidget* w : std::initializer_list<QWidget*>{number, units, synch, buttons}) layout->addWidget(w);
-  if (d.exec() != QDialog::Accepted) return false;
-  *value = number->value();
-  *unit = units->currentText().toStdString();
-  *synched = synch->isChecked();
+  CTarnIntervalDlg dlg(owner);
+  dlg.SetPerWindowMode(true);
+  dlg.number = *value;
+  dlg.unit = *unit;
+  dlg.check = *synched ? 1 : 0;
+  if (dlg.DoModal() != vzk::ui::kIdOk) return false;
+  *value = dlg.number;
+  *unit = dlg.unit;
+  *synched = dlg.check != 0;
   return true;
 }
 

@@ -2,6 +2,7 @@
 // states, the status pane, the per-window interval and Pause / Resume as instructions to the
 // controls, its size from the definition, its system-menu items and its icon.
 #include <QAction>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusBar>
@@ -9,6 +10,8 @@
 
 #include "monitor_fixture.h"
 #include "tarnctl/ctl_ids.h"
+#include "testkit/dialog_driver.h"
+#include "vzkmon/interval_dlg.h"
 #include "vzkmon/monitor_ids.h"
 
 namespace {
@@ -84,6 +87,59 @@ TEST_F(MonitorFrame, ToolbarTypesAndTheirCommands) {
     EXPECT_EQ(f->GetStatusbarVisible(), c.statusShown);
     doc_->OnCloseDocument();
   }
+}
+
+// Without a stand-in, the command runs the Refresh Interval dialog itself, in per-window mode.
+TEST_F(MonitorFrame, TheIntervalCommandRunsTheRefreshIntervalDialogForTheWindow) {
+  CChildFrame* f = OpenFrame({"Toolbars/ActivitiesToolbar,Type,STRING,STANDARD"});
+  ASSERT_NE(f, nullptr);
+  struct Shown {
+    std::string number, unit, text;
+    bool checked = false, checkEnabled = false, numberEnabled = false;
+  };
+  auto read = [](vzk::ui::Dialog& d) {
+    return Shown{d.ItemText(kIdcIntervalNumber), d.ItemAs<QComboBox>(kIdcIntervalUnit)->currentText().toStdString(),
+                 d.ItemText(kIdcIntervalText), d.IsButtonChecked(kIdcIntervalCheck) == 1,
+                 d.Item(kIdcIntervalCheck)->isEnabled(), d.Item(kIdcIntervalNumber)->isEnabled()};
+  };
+  Shown synched, own;
+  {
+    // Synchronised: the console's 30 seconds, disabled under the checked box, until unchecked.
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kIntervalDialogId)
+        .Do([&](vzk::ui::Dialog& d) { synched = read(d); })
+        .Check(kIdcIntervalCheck, 0)
+        .Do([](vzk::ui::Dialog& d) { d.SetItemText(kIdcIntervalNumber, ""); })  // the range edit takes digits only
+        .Type(kIdcIntervalNumber, "2")
+        .Choose(kIdcIntervalUnit, "Minutes")
+        .Press(vzk::ui::kIdOk);
+    ASSERT_TRUE(f->RouteCommand(kCmdWindowInterval));
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(synched.number, "30");
+  EXPECT_EQ(synched.unit, "Seconds");
+  EXPECT_EQ(synched.text, kIntervalSynchedText);
+  EXPECT_TRUE(synched.checked);
+  EXPECT_TRUE(synched.checkEnabled);
+  EXPECT_FALSE(synched.numberEnabled);
+  EXPECT_EQ(f->GetInterval(), 120);
+  EXPECT_EQ(Calls(doc_, 0, "ProcessInstruction"), (std::vector<std::string>{"ProcessInstruction(TDATA_SETINTERVAL=120;)"}));
+  {
+    // Its own interval now: the box cannot be checked again; Cancel changes nothing.
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kIntervalDialogId).Do([&](vzk::ui::Dialog& d) { own = read(d); }).Press(vzk::ui::kIdCancel);
+    ASSERT_TRUE(f->RouteCommand(kCmdWindowInterval));
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(own.number, "120");
+  EXPECT_EQ(own.unit, "Seconds");
+  EXPECT_EQ(own.text, kIntervalOwnText);
+  EXPECT_FALSE(own.checked);
+  EXPECT_FALSE(own.checkEnabled);
+  EXPECT_TRUE(own.numberEnabled);
+  EXPECT_EQ(f->GetInterval(), 120);
+  EXPECT_EQ(Calls(doc_, 0, "ProcessInstruction").size(), 1u);
+  doc_->OnCloseDocument();
 }
 
 TEST_F(MonitorFrame, TwoMinutesBecomeTheWindowsIntervalAndItsInstruction) {
