@@ -8,6 +8,11 @@ if(VZK_TESTS AND NOT VZK_FUZZ)
   include(GoogleTest)
 endif()
 
+# The test programs' own code is compiled without optimisation: it drives and checks, and at
+# -O2 with the sanitizers its GoogleTest and Qt expansions take most of the build's time. The
+# code under test keeps the build type's flags.
+set(VZK_TEST_CODE_FLAGS -O0 CACHE STRING "Compiler flags for the test programs' own sources")
+
 function(vzk_add_test name)
   if(NOT VZK_TESTS OR VZK_FUZZ)
     return()
@@ -19,6 +24,7 @@ function(vzk_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${VZK_TEST_CODE_FLAGS})
   target_compile_definitions(${name} PRIVATE VZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VZK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
   set(serial "")
@@ -95,6 +101,7 @@ function(vzk_gui_test_program name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vzk_gui_test_main GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${VZK_TEST_CODE_FLAGS})
   target_compile_definitions(${name} PRIVATE VZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VZK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
 endfunction()
