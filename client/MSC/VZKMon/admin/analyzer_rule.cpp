@@ -614,8 +614,9 @@ int CTarnAnalyzerRule::RenameOrCopy(bool rename) {
   dlg.toText = "to";
   dlg.newName.clear();
   if (dlg.DoModal() != vzk::ui::kIdOk || dlg.newName.empty()) return 1;
-  if ((rename ? RenameOnServer(dlg.newName) : CopyOnServer(dlg.newName)) == 0) return 1;
+  // Names are kept and sent in upper case: the analyzer stores the rule as the item names it.
   const std::string newName = CTarnUpper(dlg.newName);
+  if ((rename ? RenameOnServer(newName) : CopyOnServer(newName)) == 0) return 1;
   uint16_t bitmapId = 0;
   int32_t pair = GetBitmapIndex();
   int tablePair = 0;
