@@ -406,7 +406,11 @@ int CTarnAnalyzerRule::ListFromServer() {
     SetEntType(row.Text(kType));
     SetHasParms(row.Text(kParms));
     SetCollection(row.Text(kColl));
-    SetWhere(row.Text(kWhere));
+    // The analyzer keeps the character after WHERE, the blank this item's commands put there:
+    // taken back with the clause, it would gain one more blank with every alter.
+    std::string w = row.Text(kWhere);
+    w.erase(0, w.find_first_not_of(' ') == std::string::npos ? w.size() : w.find_first_not_of(' '));
+    SetWhere(w);
     SetPerform(row.Text(kPerform));
     SetCondition(row.Text(kCond));
     SetEventID(row.Text(kEvent));

@@ -567,6 +567,9 @@ bool CTarnAnalyzerRuleDlg::CheckWholeValues() {
     if (kept(*c.value, c.old)) continue;
     if (const std::string why = TarnCheckValue({c.field, *c.value, c.kind}); !why.empty()) return Refuse(c.tab, why);
   }
+  // The where clause ends at ";": one inside it would start clauses of its own.
+  if (!kept(where, r ? r->GetWhere() : none) && where.find(';') != std::string::npos)
+    return Refuse(kTabDefinition, "The where clause is not valid: it may not hold ';'.");
   // The interval and the counts go into clauses that end at ";": they keep to their edits'
   // characters.
   std::string oldValue, oldUnit, first;

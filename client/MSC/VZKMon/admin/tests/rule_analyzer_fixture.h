@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_tree_items.h"
 #include "testkit/analyzer_tree.h"
@@ -53,7 +54,12 @@ class RuleAnalyzer : public ::testing::Test {
                       {"DESCRIPTION", "shipped rule"}});
     t_.Rule("BADPERF", {{"PERFORM", "every 5"}, {"CONDITION", "TRUE 1 OF 1"}, {"WHERE", "X > 1"}});
     t_.Rule("BADCOND", {{"CONDITION", "SET TRUE 3 PER 5"}, {"WHERE", "X > 1"}});
-    for (const char* r : {"BADPERF", "BADCOND"}) t_.tree.Long(std::string("ANALYZER/RULES/") + r, "EDITABLE", 1, t_.NuvDb());
+    t_.Rule("ONEPARM", {{"COLLECTION", "GLOBALSTATS"},
+                        {"WHERE", "CPUBUSY > 80"},
+                        {"CONDITION", "TRUE 1 OF 1"},
+                        {"MESSAGE", "one"},
+                        {"DECLARE", "P = 1 ; "}});
+    for (const char* r : {"BADPERF", "BADCOND", "ONEPARM"}) t_.tree.Long(std::string("ANALYZER/RULES/") + r, "EDITABLE", 1, t_.NuvDb());
     ASSERT_TRUE(t_.Start()) << t_.tree.Log("QOR") << t_.tree.Log("ANALYZER");
     ASSERT_TRUE(testkit::CreateUser(t_.admin, "cfg1", "pw1", "config"));
     ASSERT_TRUE(testkit::CreateUser(t_.admin, "usr1", "pw2", "user"));
@@ -99,6 +105,25 @@ class RuleAnalyzer : public ::testing::Test {
       std::getline(s, type, ',');
       std::getline(s, value);
       if (rule.find('/') == std::string::npos) rules[rule][name] = value;
+    }
+    // A text that a load line cannot hold (one that begins with a blank) is left out of the
+    // unload and named in cfgtool's output: it is read with the library instead.
+    std::istringstream said(t_.tree.Output("cfgtool.out"));
+    const std::string mark = "Error: entry " + head;
+    for (std::string line; std::getline(said, line);) {
+      const size_t at = line.find(mark);
+      const size_t end = line.find(" not unloaded");
+      if (at == std::string::npos || end == std::string::npos) continue;
+      const std::string path = line.substr(at + mark.size(), end - at - mark.size());
+      const size_t slash = path.rfind('/');
+      if (slash == std::string::npos || path.find('/') != slash) continue;
+      HCFG h = TSL_CfgOpen(db.c_str(), 0);
+      std::vector<char> v(TSL_CFG_MAXVALUE + 1, 0);
+      long type = 0;
+      if (TSL_CfgRead(h, (head + path.substr(0, slash)).c_str(), path.substr(slash + 1).c_str(), T_STRING,
+                      TSL_CFG_MAXVALUE, nullptr, v.data(), &type) >= 0)
+        rules[path.substr(0, slash)][path.substr(slash + 1)] = v.data();
+      TSL_CfgClose(h);
     }
     return rules;
   }
