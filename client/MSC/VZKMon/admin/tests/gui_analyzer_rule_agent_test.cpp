@@ -146,13 +146,21 @@ TEST_F(RuleAnalyzer, FailuresShowTheirTextAndTheAnalyzersAndChangeNothing) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.box}) << c.what;
     host_.roots.RemoveItem(n, 0);
   }
-  // Texts longer than their buffers are refused, never cut: 512 bytes for a copy.
+  // Texts longer than their buffers are refused, never cut: 256 bytes for the lists, 512 for
+  // a delete, a rename or a copy.
   CTarnAnalyzerRule* longName = Add("R1", cfg1_.get(), false);
+  CTarnAnalyzerRule* longRule = Add(std::string(250, 'L'), cfg1_.get(), false);
+  EXPECT_EQ(longRule->ListFromServer(), 0);
+  EXPECT_EQ(longRule->ListParmsFromServer(), 0);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"The command is too long: at most 255 characters can be sent.",
+                                               "The command is too long: at most 255 characters can be sent."}));
+  CTarnAnalyzerRule* longer = Add(std::string(500, 'L'), cfg1_.get(), false);
+  EXPECT_EQ(longer->DeleteOnServer(), 0);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"The command is too long: at most 511 characters can be sent."}));
   EXPECT_EQ(longName->CopyOnServer(std::string(600, 'N')), 0);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"The command is too long: at most 511 characters can be sent."}));
   EXPECT_EQ(longName->CopyOnServer(std::string(480, 'N') + "."), 0);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"The command is too long: at most 511 characters can be sent.",
-                                               "The new name is not valid: it may hold only letters, digits, '-' and "
-                                               "'_'."}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"The new name is not valid: it may hold only letters, digits, '-' and '_'."}));
   EXPECT_EQ(Both(), before);
 }
 
