@@ -75,7 +75,9 @@ class RuleAnalyzer : public ::testing::Test {
                                                     nullptr, 0, "qort", "analyzer", "", "N", 0, 0,
                                                     wrapper_.GetBitmapIndex(8, 5));
     CTarnAnalyzerRule* raw = item.get();
-    if (refresh) EXPECT_EQ(raw->ListFromServer(), 1) << name;
+    if (refresh) {
+      EXPECT_EQ(raw->ListFromServer(), 1) << name;
+    }
     host_.roots.AddItem(std::move(item), 0, 0);
     return raw;
   }
