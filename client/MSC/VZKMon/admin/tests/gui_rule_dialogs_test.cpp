@@ -12,6 +12,8 @@
 #include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
 #include "vzkmon/analyzer_rule.h"
+#include "vzkmon/menu_resource.h"
+#include "vzk/ui/dialog.h"
 #include "vzkmon/rename_rule_dlg.h"
 #include "vzkmon/rule_applied_list_dlg.h"
 
@@ -74,6 +76,36 @@ TEST(RuleDialogs, TheAppliedListOpensEmptyUnderItsLabel) {
   EXPECT_EQ(rule.DoCommand(kTarnCmdListApplied, nullptr, CTarnRuleCollections{}), 1);
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(rule.DoCommand(40099, nullptr, CTarnRuleCollections{}), 0);
+}
+
+// Both rule menus hold the five commands, Copy included; the second marks Delete and Rename
+// grayed, and the page's command route, which decides what a menu enables, grays them.
+TEST(RuleDialogs, TheTwoRuleMenusHoldAllFiveCommands) {
+  testkit::UiRecorder ui;
+  TarnRegisterRuleMenus();
+  vzk::ui::DialogDef def;
+  def.caption = "page";
+  def.cx = 50;
+  def.cy = 50;
+  vzk::ui::Dialog owner(def);
+  owner.OnCommandRange(40001, 40017, [](uint32_t) {});
+  for (int32_t menu : {kTarnRuleMenu, kTarnRuleMenuFixed}) {
+    CTarnAnalyzerRule rule;
+    rule.SetMenuId(menu);
+    ui.menus.clear();
+    EXPECT_EQ(rule.ShowContextMenu(nullptr, nullptr, &owner, ""), 1);
+    ASSERT_EQ(ui.menus.size(), 1u);
+    std::string shown;
+    for (const auto& i : ui.menus[0].items) shown += std::to_string(i.id) + " " + i.text + ";";
+    EXPECT_EQ(shown, "40001 Insert;40010 Edit;40002 Delete;40016 Rename;40017 Copy;") << menu;
+    std::string grayed;
+    const std::optional<vzk::ui::MenuDef> table = LoadMenuResource(static_cast<uint32_t>(menu));
+    ASSERT_TRUE(table.has_value());
+    for (const auto& i : table->items.front().items)
+      if (i.grayed) grayed += i.text + ";";
+    EXPECT_EQ(grayed, menu == kTarnRuleMenu ? "" : "Delete;Rename;") << menu;
+  }
+  ClearMenuResources();
 }
 
 }  // namespace
