@@ -585,7 +585,13 @@ bool CTarnAnalyzerRuleDlg::CheckWholeValues() {
                                                                {"The Set 'Of' value", &cond.setOf},
                                                                {"The Reset 'For' value", &cond.resetFor},
                                                                {"The Reset 'Of' value", &cond.resetOf}};
-  for (const auto& [field, value] : counts) {
+  CTarnConditionFields oldCond;
+  int32_t oldMode = -1;
+  if (r != nullptr) CTarnAnalyzerRule::ParseConditionText(r->GetCondition(), &oldMode, &oldCond);
+  const std::string* olds[] = {&oldCond.setFor, &oldCond.setOf, &oldCond.resetFor, &oldCond.resetOf};
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& [field, value] = counts[i];
+    if (kept(*value, *olds[i])) continue;
     for (const char ch : *value)
       if (std::string(kTimeAllowed).find(ch) == std::string::npos)
         return Refuse(kTabCondition, std::string(field) +
@@ -660,8 +666,13 @@ void CTarnAnalyzerRuleDlg::OkInsert() {
   }
   parmList_ = rule->GetParmList();
   rule->SetRuleDisplay(180);
-  if (CTarnCTreeItemList* owner = ctx.GetOwnerList()) owner->AddItem(std::move(rule), 1, 1);
-  else editRule_ = nullptr;
+  if (CTarnCTreeItemList* owner = ctx.GetOwnerList()) {
+    owner->AddItem(std::move(rule), 1, 1);
+  } else {
+    // Nothing keeps the rule: it goes with this scope, and so does its list.
+    editRule_ = nullptr;
+    parmList_ = nullptr;
+  }
 }
 
 void CTarnAnalyzerRuleDlg::OkEdit() {
