@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include "vzk/ui/dialog.h"
 #include "vzk/ui/notifier.h"
@@ -12,10 +13,21 @@ CTarnNameEdit::CTarnNameEdit() = default;
 
 CTarnNameEdit::~CTarnNameEdit() {
   if (edit_) edit_->removeEventFilter(this);
+  if (multi_) multi_->removeEventFilter(this);
 }
 
 bool CTarnNameEdit::SubclassDlgItem(int id, vzk::ui::Dialog* dialog) {
-  return dialog != nullptr && Attach(dialog->ItemAs<QLineEdit>(id));
+  if (dialog == nullptr) return false;
+  if (auto* multi = dialog->ItemAs<QPlainTextEdit>(id)) return Attach(multi);
+  return Attach(dialog->ItemAs<QLineEdit>(id));
+}
+
+bool CTarnNameEdit::Attach(QPlainTextEdit* edit) {
+  if (edit == nullptr) return false;
+  if (multi_) multi_->removeEventFilter(this);
+  multi_ = edit;
+  edit->installEventFilter(this);
+  return true;
 }
 
 bool CTarnNameEdit::Attach(QLineEdit* edit) {
@@ -43,7 +55,7 @@ bool CTarnNameEdit::Accepts(unsigned char c) const {
 }
 
 bool CTarnNameEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
+  if ((watched != edit_.data() && watched != multi_.data()) || event->type() != QEvent::KeyPress) return false;
   const int c = TypedChar(static_cast<QKeyEvent*>(event));
   if (c < 0) return false;
   // A character beyond Latin-1 is in no set: it passes only where a refused set is used.

@@ -8,6 +8,7 @@
 #include <string>
 
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace vzk::ui {
 class Dialog;
@@ -24,6 +25,8 @@ class CTarnNameEdit : public QObject {
   // Attaches to the edit control id of the dialog; false when it is no edit.
   bool SubclassDlgItem(int id, vzk::ui::Dialog* dialog);
   bool Attach(QLineEdit* edit);
+  // A multi-line edit, filtered alike.
+  bool Attach(QPlainTextEdit* edit);
   QLineEdit* Edit() const { return edit_; }
 
   int SetAllowedChars(const std::string& text);
@@ -37,6 +40,7 @@ class CTarnNameEdit : public QObject {
 
  private:
   QPointer<QLineEdit> edit_;
+  QPointer<QPlainTextEdit> multi_;
   std::string allowed_ = kDefaultAllowed;
   std::string excluded_;
 };
