@@ -425,6 +425,63 @@ TEST_F(AgentNode, ApplyNowTurnsTheNewAgentsPageIntoItsEditPage) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
+TEST_F(AgentNode, AnInsertUnderAnUnlistedParentGoesOnWithTheListedNode) {
+  // The opener stands outside any list: the QOR item has never listed its agents.
+  CTarnAgentFields f;
+  f.name = "OPENER";
+  f.session = s_;
+  f.timeout = kWaitMs;
+  f.parent = qorItem_;
+  f.qorName = "QORF";
+  f.type = "OS";
+  std::unique_ptr<CTarnCAgent> opener = TarnMakeAgentNode(f, nullptr, host_.tree);
+  ASSERT_EQ(qorItem_->GetChildList(), nullptr);
+  std::vector<admin_test::Cell> row = {"NEWB", "OS", "/opt/vzk/bin/agent", "agent.cfg", kConnect, 1, "Stopped", 10};
+  Answer("LIST AGENTS 310 " + Hex(Listing(kAgentCols, {Block{1, kAgentCols, {row}}})) + "\n" + "LIST AGENT 310 " +
+         Hex(Listing(kAgentCols, {Block{1, kAgentCols, {row}}})) + "\n");
+  CTarnAgentSvrPropertyPage* page = nullptr;
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Agent Properties")
+        .Type(kIdcAgentName, "newb")
+        .Choose(kIdcAgentType, "OS")
+        .Type(kIdcAgentPgmFile, "/opt/vzk/bin/agent")
+        .Type(kIdcAgentCfgFile, "agent.cfg")
+        .PressSheet(vzk::ui::kCmdApply)
+        .Do([&](vzk::ui::PropertySheet& s) {
+          page = dynamic_cast<CTarnAgentSvrPropertyPage*>(s.ActivePage());
+          ASSERT_NE(qorItem_->GetChildList(), nullptr);
+          // The page edits the node the tree shows, not one of its own.
+          EXPECT_EQ(page->GetAgent(), qorItem_->GetChildList()->FindByName("NEWB"));
+          EXPECT_NE(page->GetAgent()->GetNode(), nullptr);
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(opener->OnCommand(40001), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(qorItem_->loads, 1);
+  EXPECT_EQ(qorItem_->GetChildList()->GetCount(), 1);
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(AgentNode, ThePagesStopCollapsesTheNodeAndKeepsItsChildren) {
+  CTarnCAgent* a = Agent("OS", "AG", "Running", 1);
+  ASSERT_EQ(a->Expand(a->GetName(), a->GetNode()), 1);
+  ASSERT_NE(a->GetChildList(), nullptr);
+  ui_.boxes.clear();  // "No items to display"
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Agent Properties").Press(kIdcAgentStop).End(vzk::ui::kIdCancel);
+    EXPECT_EQ(a->EditAgent(), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(Commands().back(), "stop agent AG");
+  // Closed, with its child list kept (a stop from the menu deletes it).
+  ASSERT_NE(a->GetChildList(), nullptr);
+  EXPECT_EQ(a->GetChildList()->IsShown(), 0);
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
 TEST_F(AgentNode, TheEditPageChangesOnlyAutoStartAndRestoresARefusedAlter) {
   CTarnCAgent* a = Agent("OS", "AG", "Running", 1);
   {
