@@ -181,8 +181,6 @@ void CTarnAgentSvrPropertyPage::ShowVersion() {
   // The agent is asked through its own QOR, which need not be the one logged in to.
   int32_t v[4] = {};
   if (agent->QueryVersion(agent->GetQorName(), v) == 0) return;
-  agent->GetVersion(v);
-  if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return;  // the agent gave no version
   std::copy(v, v + 4, version.begin());
   char text[64];
   std::snprintf(text, sizeof text, "%d.%d.%d : %d", v[0], v[1], v[2], v[3]);

@@ -448,17 +448,16 @@ CTarnCAgent::VersionEnd CTarnCAgent::AskVersion(const std::string& qorName, int3
                                         TSESS_GETMSG_NO_STATUSARRAY_CALLBACK));
   if (!answer.ok()) return VersionEnd::kNoAnswer;
   TMSG_HEADER h{};
-  if (TSESS_ConvertMessage(answer.get(), nullptr, 0) == 0 &&
-      TMSG_ReadHeader(TSESS_GetMessageHeader(answer.get()), &h) == 0 && h.type == TMSG_TYPE_VERSION &&
-      h.dataLength >= 16) {
-    const unsigned char* d = TSESS_GetMessageData(answer.get());
-    int32_t v[4] = {};
-    if (d != nullptr) {
-      std::memcpy(v, d, sizeof v);
-      SetVersion(v[0], v[1], v[2], v[3]);
-      if (version != nullptr) std::memcpy(version, v, sizeof v);
-    }
-  }
+  if (TSESS_ConvertMessage(answer.get(), nullptr, 0) != 0 ||
+      TMSG_ReadHeader(TSESS_GetMessageHeader(answer.get()), &h) != 0 || h.type != TMSG_TYPE_VERSION ||
+      h.dataLength < 16)
+    return VersionEnd::kOtherAnswer;
+  const unsigned char* d = TSESS_GetMessageData(answer.get());
+  if (d == nullptr) return VersionEnd::kOtherAnswer;
+  int32_t v[4] = {};
+  std::memcpy(v, d, sizeof v);
+  SetVersion(v[0], v[1], v[2], v[3]);
+  if (version != nullptr) std::memcpy(version, v, sizeof v);
   return VersionEnd::kAnswered;
 }
 

@@ -91,6 +91,7 @@ int CTarnCAgentAlerter::EditAgent() {
       case VersionEnd::kNotResolved:
       case VersionEnd::kNoAnswer: return 0;
       case VersionEnd::kNotSent:
+      case VersionEnd::kOtherAnswer:
       case VersionEnd::kAnswered: break;
     }
   }

@@ -57,7 +57,8 @@ class AgentNode : public ::testing::Test {
     answers_ = dir_ + "/qor.answers";
     std::ofstream(answers_) << "";
     ASSERT_TRUE(qor_.Start(testkit::TestProgram("fake_qor"), {"--name", "QORF", "--id", "7", "--object", "QORF=7.0.0",
-                                                                "--object", "QORF.AG=7.3.0", "--answers", answers_}));
+                                                                "--object", "QORF.AG=7.3.0", "--object", "QORF.ANALYZER=7.4.0",
+                                                                "--object", "QORF.HOST=7.5.0", "--object", "QORF.ALERTER=7.50.0", "--answers", answers_}));
     s_ = TSESS_Allocate();
     TSESS_LOGIN l{};
     std::snprintf(l.loginId, sizeof l.loginId, "%s", "ADMIN");
@@ -332,7 +333,8 @@ TEST_F(AgentNode, TheVersionIsAskedOfTheAgentThroughItsQor) {
   qorItem_->isQor = 1;
   // A reply that is no version leaves it unknown.
   int32_t v[4] = {9, 9, 9, 9};
-  EXPECT_EQ(a->QueryVersion("", v), 1);
+  EXPECT_EQ(a->QueryVersion("", v), 0);
+  EXPECT_EQ(v[0], 9);
   EXPECT_EQ(Commands().back(), "GETVERSION");
   EXPECT_EQ(a->CompareVersion(0, 0, 0), 0);
   std::vector<unsigned char> d(16, 0);
@@ -480,6 +482,34 @@ TEST_F(AgentNode, ThePagesStopCollapsesTheNodeAndKeepsItsChildren) {
   ASSERT_NE(a->GetChildList(), nullptr);
   EXPECT_EQ(a->GetChildList()->IsShown(), 0);
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(AgentNode, TheAlerterListsNoChildrenAndEachTypedSheetHasItsHelpKey) {
+  CTarnCAgent* alerter = Agent("ALERTER", "ALERTER", "Running");
+  EXPECT_EQ(alerter->Expand(alerter->GetName(), alerter->GetNode()), 1);
+  EXPECT_EQ(alerter->GetChildList(), nullptr);
+  EXPECT_EQ(alerter->OnCommand(kTarnCmdInsertEntity), 0);
+  EXPECT_EQ(Sent(), 0u);
+  // The alerter's version, once known, is not asked again before its sheet opens.
+  alerter->SetVersion(2, 0, 8, 1);
+  struct Case {
+    CTarnCAgent* agent;
+    const char* key;
+  };
+  const std::vector<Case> cases = {{alerter, "Agent Properties (Alerter)"},
+                                   {Agent("ANALYZER", "ANALYZER", "Running"), "Agent Properties (Analyzer)"},
+                                   {Agent("OS", "HOST", "Running"), "Agent Properties"}};
+  for (const Case& c : cases) {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Agent Properties").Do([&](vzk::ui::PropertySheet& s) {
+      EXPECT_EQ(s.PageCount(), 1);
+      EXPECT_EQ(dynamic_cast<CTarnPropertySheet&>(s).HelpKey(), c.key);
+    }).End(vzk::ui::kIdCancel);
+    EXPECT_EQ(c.agent->OnCommand(kTarnCmdEditProperties), 1) << c.key;
+    EXPECT_TRUE(driver.Finished()) << c.key;
+  }
+  // Only the pages asked for the version, one question each.
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"GETVERSION", "GETVERSION", "GETVERSION"}));
 }
 
 TEST_F(AgentNode, TheEditPageChangesOnlyAutoStartAndRestoresARefusedAlter) {

@@ -102,10 +102,10 @@ class CTarnCAgent : public CTarnCTreeItem {
   virtual int CommitValues();
 
   // Asks the agent for its version (the QOR name, else the parent's name when the parent is
-  // a QOR node) and keeps it as the node's version. 1 when the agent answered (with a
-  // version or another reply); 0 when no target could be formed, the target did not
-  // resolve, the question could not be sent or nothing came back. version (when given)
-  // receives major, minor, release and build of an answer.
+  // a QOR node) and keeps it as the node's version. 1 when the agent answered with its
+  // version; 0, the version left as it was, when no target could be formed, the target did
+  // not resolve, the question could not be sent, or no version came back. version (when
+  // given) receives major, minor, release and build of the answer.
   int QueryVersion(const std::string& qorName, int32_t* version);
 
   // The confirmed copies.
@@ -126,7 +126,7 @@ class CTarnCAgent : public CTarnCTreeItem {
   int TrackMenu(const vzk::ui::MenuDef& popup, QWidget* ownerWindow);
 
   // The resolve and GETVERSION exchange and where it ended.
-  enum class VersionEnd { kNoTarget, kNotResolved, kNotSent, kNoAnswer, kAnswered };
+  enum class VersionEnd { kNoTarget, kNotResolved, kNotSent, kNoAnswer, kOtherAnswer, kAnswered };
   VersionEnd AskVersion(const std::string& qorName, int32_t* version);
 
  private:
