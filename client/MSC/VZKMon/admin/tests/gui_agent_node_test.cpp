@@ -347,6 +347,23 @@ TEST_F(AgentNode, TheVersionIsAskedOfTheAgentThroughItsQor) {
   EXPECT_EQ(a->QueryVersion("QORX", nullptr), 0);
 }
 
+TEST_F(AgentNode, ThePageAsksForTheVersionThroughTheAgentsOwnQor) {
+  CTarnCAgent* a = Agent("OS", "AG", "Running");
+  a->SetQorName("qorb");
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Agent Properties").End(vzk::ui::kIdCancel);
+    EXPECT_EQ(a->EditAgent(), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  std::vector<std::string> targets;
+  for (const std::string& l : qor_.Received(TMSG_TYPE_RESOLVE)) {
+    const std::string t = Unhex(l.substr(l.find("data=") + 5));
+    targets.push_back(t.substr(0, t.find('\0')));
+  }
+  EXPECT_EQ(targets, (std::vector<std::string>{"QORB.AG"}));
+}
+
 TEST_F(AgentNode, ThePageInsertsANodeOfTheTypesClassAndRefusesHistory) {
   CTarnCAgent* from = Agent("ANALYZER", "ANALYZER");
   {
