@@ -19,7 +19,12 @@ class TestQor : public CTarnCTreeItem {
   int OnCommand(uint32_t) override { return 0; }
   int LoadChildren(const std::string&, vzk::tctree::TcNode*) override {
     ++loads;
-    CTarnListRun run = TarnRunListQuiet({GetSession(), GetTimeout(), GetName(), "list agents"});
+    CTarnListRequest q;
+    q.session = GetSession();
+    q.timeoutMs = GetTimeout();
+    q.target = GetName();
+    q.command = "list agents";
+    CTarnListRun run = TarnRunListQuiet(q);
     if (run.end != CTarnListEnd::kListed) return 0;
     auto list = std::make_unique<CTarnCTreeItemList>(this);
     CTarnCTreeItemList* raw = list.get();

@@ -266,8 +266,12 @@ TEST_F(AgentNode, MenusFollowTheTypeAndTheConfirmedStatus) {
     std::vector<uint32_t> ids;
     for (const auto& item : ui_.menus[0].items) {
       ids.push_back(item.id);
-      if (item.id == 40012) EXPECT_EQ(item.enabled, c.start) << c.name << " " << c.status;
-      if (item.id == 40013) EXPECT_EQ(item.enabled, c.stop) << c.name << " " << c.status;
+      if (item.id == 40012) {
+        EXPECT_EQ(item.enabled, c.start) << c.name << " " << c.status;
+      }
+      if (item.id == 40013) {
+        EXPECT_EQ(item.enabled, c.stop) << c.name << " " << c.status;
+      }
     }
     EXPECT_EQ(ids, c.items) << c.name;
   }
