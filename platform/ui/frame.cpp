@@ -447,7 +447,7 @@ std::vector<PopupMenuItem> PopupItems(const std::vector<CommandTarget*>& route, 
     } else {
       const CmdUI ui = QueryRoute(route, m.id);
       item.id = m.id;
-      item.enabled = ui.enabled();
+      item.enabled = ui.enabled() && !m.grayed;
       item.checked = ui.checked().value_or(0) != 0;
       if (ui.text()) item.text = *ui.text();
       if (item.enabled) enabled->push_back(m.id);

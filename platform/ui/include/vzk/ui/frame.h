@@ -39,7 +39,7 @@ struct MenuDef {
   uint32_t id = 0;
   std::vector<MenuDef> items;
   bool separator = false;
-  bool grayed = false;  // a popup shown disabled
+  bool grayed = false;  // a popup, or an item of a context menu, shown disabled
 
   static MenuDef Popup(std::string text, std::vector<MenuDef> items) { return MenuDef{std::move(text), 0, std::move(items)}; }
   static MenuDef Item(std::string text, uint32_t id) { return MenuDef{std::move(text), id, {}}; }
