@@ -75,13 +75,14 @@ class AlerterAdmin : public ::testing::Test {
     EXPECT_TRUE(List(reader_.get(), Target(), command, columns, &rows)) << command;
     return rows;
   }
-  // cfgtool's unload of the entries under key (upper-cased as it writes them).
+  // cfgtool's unload of the entries under key (upper-cased as it writes them), then what it
+  // printed: it names the entries it leaves out, such as the alerter's NUL-padded texts.
   std::string Unload(const std::string& key) {
     const std::string file = srv_.tree.root() + "/unload.txt";
     const testkit::ProgramResult r = testkit::RunProgram(
         {testkit::RootProgram("cfgtool"), srv_.tree.cfgPath(), "-unload=" + file + ",overwrite,hex," + key});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    return testkit::ReadFile(file);
+    return testkit::ReadFile(file) + r.out;
   }
   testkit::Reply Command(const std::string& text) { return srv_.admin.Command(text, &alerter_); }
   void CommandOk(const std::string& text) {
