@@ -7,23 +7,6 @@
 using vzk::ui::Object;
 VZK_IMPLEMENT_SERIAL(CTarnAlertEventActionTemplate, Object, 0)
 
-namespace {
-
-// A value inside braces: balanced braces, and no control character but the line breaks and
-// tabs a template text holds.
-std::string BracedRefusal(const std::string& field, const std::string& v) {
-  int depth = 0;
-  for (const char ch : v) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F)
-      return field + " is not valid: it holds a control character.";
-    if (c == '{') ++depth;
-    if (c == '}' && --depth < 0) break;
-  }
-  return depth == 0 ? std::string() : field + " is not valid: its braces do not balance.";
-}
-
-}  // namespace
 
 CTarnAlertEventActionTemplate::CTarnAlertEventActionTemplate() = default;
 
@@ -127,13 +110,8 @@ int CTarnAlertEventActionTemplate::SendChange(bool create) {
   c.optionValues = {{"SourceType", sourceType_ == 1 ? "3" : "1"}, {"SourceData", sourceData_}, {"Delimiter", delimiter_}};
   c.limit = std::string("create outputtemplate ;SourceType=1;SourceData={};Delimiter={};").size() +
             kTarnAlerterNameMax + kTarnAlerterSourceDataMax + kTarnAlerterDelimiterMax + 1;
+  c.textBlocks = {{"The source data", sourceData_, 0}, {"The delimiter", delimiter_, 0}};
   c.owner = owner_;
-  for (const auto& [field, value] : {std::pair<const char*, const std::string*>{"The source data", &sourceData_},
-                                     {"The delimiter", &delimiter_}})
-    if (std::string why = BracedRefusal(field, *value); !why.empty() && TarnAlerterRefusal(c).empty()) {
-      TarnShowFailure(owner_, c.texts.fail + "\n" + why);
-      return 0;
-    }
   return TarnRunAlerterCommand(c);
 }
 

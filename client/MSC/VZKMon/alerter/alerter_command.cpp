@@ -1,5 +1,21 @@
 #include "vzkmon/alerter_command.h"
 
+namespace {
+
+std::string BlockRefusal(const std::string& field, const std::string& v) {
+  int depth = 0;
+  for (const char ch : v) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F)
+      return field + " is not valid: it holds a control character.";
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) break;
+  }
+  return depth == 0 ? std::string() : field + " is not valid: its braces do not balance.";
+}
+
+}  // namespace
+
 std::string TarnAlerterRefusal(const CTarnAlerterCommand& c) {
   for (const CTarnAlerterField& f : c.lengths)
     if (f.value.size() > f.max)
@@ -8,6 +24,8 @@ std::string TarnAlerterRefusal(const CTarnAlerterCommand& c) {
                                            {"The agent name", c.agentName, CTarnValueKind::kName}};
   values.insert(values.end(), c.values.begin(), c.values.end());
   if (std::string why = TarnCheckValues(values); !why.empty()) return why;
+  for (const CTarnAlerterField& f : c.textBlocks)
+    if (std::string why = BlockRefusal(f.field, f.value); !why.empty()) return why;
   if (!c.optionValues.empty() && TarnParmsAre(c.options, c.optionValues) == 0)
     return "The values would not reach the alerter as they are: a brace or a blank at an edge of a value changes "
            "how it is read.";

@@ -27,6 +27,9 @@ struct CTarnAlerterCommand {
   CTarnExchangeTexts texts;
   std::vector<CTarnAlerterField> lengths;
   std::vector<CTarnCheckedValue> values;
+  // Texts inside braces that may hold line breaks and tabs (a template's text): balanced
+  // braces and no other control character.
+  std::vector<CTarnAlerterField> textBlocks;
   // The option part of the command and what it must read back as (none: no check).
   std::string options;
   std::vector<std::pair<std::string, std::string>> optionValues;
