@@ -3,10 +3,16 @@
 // template, and Insert, Edit and Delete through the Input / Output Template dialog (945),
 // each change shown only once the alerter made it. What the alerter holds is read back
 // with "list inputtemplates" and "list outputtemplates" from another session.
+#include <sys/stat.h>
+
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <filesystem>
+#include <fstream>
 
 #include "alerter_admin_fixture.h"
+#include "testkit/eventually.h"
+#include "vzkmon/alert_action_type.h"
 #include "vzkmon/alert_event_action_template_list.h"
 #include "vzkmon/template_dlg.h"
 #include "vzkmon/templates_dlg.h"
@@ -315,6 +321,36 @@ TEST_F(Templates, AStoppedAlerterLeavesTheListsUnloadedWithTheTimeOutHint) {
   auto dlg = Dialog(console_, 0, {}, {}, 1000);
   EXPECT_EQ(dlg->DoModal(), kIdCancel);
   EXPECT_TRUE(driver.Finished());
+}
+
+TEST_F(Templates, TheChosenInputTemplateShapesWhatTheTypesProgramReceives) {
+  // The program keeps what it reads on its standard input in a file.
+  const std::string got = srv_.tree.root() + "/got.txt";
+  const std::string program = srv_.tree.root() + "/keep.sh";
+  std::ofstream(program) << "#!/bin/sh\ncat > '" << got << ".new' && mv '" << got << ".new' '" << got << "'\n";
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnTemplatesDialogId).Press(kIdcTemplatesInsert).Press(kIdcTemplatesSelect).Press(kIdOk);
+  driver.Dialog(kTarnTemplateDialogId)
+      .Type(kIdcTemplateName, "shape")
+      .Press(kIdcTemplateStringRadio)
+      .Type(kIdcTemplateString, "OBJ=@EVENT_OBJECT@;TXT=@EVENT_TEXT@")
+      .Press(kIdOk);
+  auto dlg = Dialog(console_, 0);
+  ASSERT_EQ(dlg->DoModal(), kIdOk);
+  ASSERT_TRUE(driver.Finished());
+  ASSERT_EQ(dlg->m_InputTemplate, "SHAPE");
+  // An external type that hands its input to the program through a pipe.
+  CTarnAlertActionType type("EXTERNAL", 0, 0, kTarnAlertTypeMenu, console_.get(), 1000, 20000,
+                            static_cast<vzk::tctree::TcTree*>(nullptr), nullptr, "QORT", "ALERTER", 3, program, "", "",
+                            dlg->m_InputTemplate, dlg->m_OutputTemplate, 2, "", 60, 1, 0, 0);
+  ASSERT_EQ(type.CreateOnServer(), 1);
+  CommandOk("create eventhandler QORT.*.SHAPED");
+  CommandOk("create eventaction QORT.*.SHAPED.1;type=EXTERNAL;repeatondups=false;");
+  srv_.SendEvent("QORT.DB1", "SHAPED", "disk full");
+  ASSERT_TRUE(testkit::Eventually([&] { return std::filesystem::exists(got); }, 60000)) << srv_.Log();
+  EXPECT_EQ(testkit::ReadFile(got), "OBJ=QORT.DB1;TXT=disk full");
 }
 
 }  // namespace
