@@ -107,7 +107,10 @@ TEST_F(ActionTypes, ANewTypeWithAllElevenValuesIsStoredUpperCasedAndJoinsTheList
   const std::string unload = Unload("ALERTER/ACTIONTYPES");
   for (const char* line : {"ALERTER/ACTIONTYPES/RUNNER_1,INTERFACE,LONG,3", "ALERTER/ACTIONTYPES/RUNNER_1,IPC,LONG,3",
                            "ALERTER/ACTIONTYPES/RUNNER_1,TIMEOUT,LONG,45", "ALERTER/ACTIONTYPES/RUNNER_1,MULTIPLE,LONG,1",
-                           "ALERTER/ACTIONTYPES/RUNNER_1,MINIMIZED,LONG,1"})
+                           "ALERTER/ACTIONTYPES/RUNNER_1,MINIMIZED,LONG,1",
+                           // The alerter keeps its texts NUL-padded to their widths: cfgtool names them.
+                           "entry ALERTER/ACTIONTYPES/RUNNER_1/CMDLINE not unloaded",
+                           "entry ALERTER/ACTIONTYPES/RUNNER_1/PIPENAME not unloaded"})
     EXPECT_NE(unload.find(line), std::string::npos) << line << "\n" << unload;
 }
 

@@ -23,6 +23,7 @@
 #include "vzkmon/alert_parameter_def.h"
 #include "vzkmon/parameter_def_dlg.h"
 #include "vzkmon/tc_tree.h"
+#include "vzkmon/template_dlg.h"
 #include "vzkmon/templates_dlg.h"
 
 namespace {
@@ -193,6 +194,65 @@ TEST_F(Wire, TemplateListsWithoutAColumnOrWithOneOfAnotherTypeBuildNothing) {
     EXPECT_EQ(dlg.InputList()->GetCount(), 0);
   }
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(Wire, ATemplateChecksItselfAndTheListsResolveFailuresEndWithAFullStop) {
+  const struct {
+    int32_t sourceType;
+    std::string name, data, text;
+  } cases[] = {
+      {0, "", "a.tpl", "Template name must be specified"},
+      {2, "T1", "a.tpl", "Source type must be specified"},
+      {1, "T1", "", "Source data must be specified"},
+  };
+  for (const auto& c : cases) {
+    CTarnAlertEventActionTemplate t("QORF", "ALERTER", c.name, c.sourceType, c.data, "", 0, s_, 1000, 10000);
+    ui_.boxes.clear();
+    EXPECT_EQ(t.CreateOnServer(), 0) << c.text;
+    EXPECT_EQ(t.AlterOnServer(), 0) << c.text;
+    ASSERT_EQ(ui_.boxes.size(), 2u) << c.text;
+    EXPECT_EQ(ui_.boxes[0].text, c.text);
+    EXPECT_EQ(ui_.boxes[1].text, c.text);
+  }
+  ui_.boxes.clear();
+  CTarnAlertEventActionTemplate unnamed("QORF", "ALERTER", "", 0, "a.tpl", "", 1, s_, 1000, 10000);
+  EXPECT_EQ(unnamed.DeleteOnServer(), 0);
+  // A session that never logged in sends nothing.
+  HTSESS idle = TSESS_Allocate();
+  CTarnTemplatesDlg dlg;
+  dlg.SetContext(idle, 1000, 2000, "QORF", "ALERTER", 0);
+  EXPECT_EQ(dlg.LoadOutputTemplates(), 0);
+  TSESS_Free(idle);
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_EQ(ui_.boxes[0].text, "Template name must be specified");
+  EXPECT_EQ(ui_.boxes[1].text, "Error sending 'Resolve Agent' message to server.");
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(Wire, AnOutputTemplateOfANameTheListHoldsIsRefused) {
+  CTarnAlertEventActionTemplateList outputs(1);
+  outputs.AddSorted(std::make_unique<CTarnAlertEventActionTemplate>("QORF", "ALERTER", "OUT_A", 1, "x", "", 1, s_, 1000,
+                                                                    10000));
+  testkit::DialogDriver driver(ui_);
+  driver.Dialog(kTarnTemplateDialogId)
+      .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.windowTitle().toStdString(), "Output Template"); })
+      .Type(kIdcTemplateName, "out_a")
+      .Type(kIdcTemplateFile, "o.tpl")
+      .Press(vzk::ui::kIdOk)
+      // The name edit takes name characters only (no select-all key): the name is erased.
+      .Key(kIdcTemplateName, Qt::Key_End)
+      .Key(kIdcTemplateName, Qt::Key_Home, Qt::ShiftModifier)
+      .Key(kIdcTemplateName, Qt::Key_Delete)
+      .Type(kIdcTemplateName, "out_b")
+      .Press(vzk::ui::kIdOk);
+  driver.Box(kTextOutputTemplateExists, vzk::ui::kIdOk);
+  CTarnTemplateDlg dlg;
+  dlg.SetOutput(1);
+  dlg.SetOutputList(&outputs);
+  EXPECT_EQ(dlg.DoModal(), vzk::ui::kIdOk);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(dlg.GetAccepted(), 1);
+  EXPECT_EQ(dlg.m_strName, "OUT_B");
 }
 
 }  // namespace
