@@ -27,6 +27,10 @@ namespace alertadmin {
 
 using Row = std::map<std::string, std::string>;
 
+// The wait of an exchange with a stopped alerter: long enough for the server's answer to the
+// resolve on a loaded machine, and the time the test then waits for the alerter in vain.
+inline constexpr int32_t kStoppedWaitMs = 4000;
+
 // The rows of a list command as texts by column name (numbers in decimal); false when the
 // list failed.
 inline bool List(HTSESS session, const std::string& target, const std::string& command,

@@ -301,7 +301,7 @@ TEST_F(ActionTypes, ExchangeFailuresShowTheirStepsText) {
   // A stopped alerter leaves the command without an answer.
   t->SetAgentName("alerter");
   StopAlerter();
-  t->CTarnCTreeItem::SetTimeout(1000);
+  t->CTarnCTreeItem::SetTimeout(alertadmin::kStoppedWaitMs);
   EXPECT_EQ(t->AlterOnServer(), 0);
   // A text the alerter would cut, or read otherwise, is never sent.
   t->SetInPath(std::string(256, 'p'));

@@ -241,7 +241,7 @@ TEST_F(Templates, AnUnchangedEditStillSendsTheAlterAndAFailedOneKeepsTheOldValue
   driver.Box("Error retrieving 'Alter Template' status from server", kIdOk);
   driver.Dialog(kTarnTemplateDialogId).Type(kIdcTemplateString, "changed").Press(kIdOk);
   driver.Box("Error retrieving 'Alter Template' status from server", kIdOk);
-  auto dlg = Dialog(console_, 0, {}, {}, 1500);
+  auto dlg = Dialog(console_, 0, {}, {}, alertadmin::kStoppedWaitMs);
   EXPECT_EQ(dlg->DoModal(), kIdOk);
   EXPECT_TRUE(driver.Finished());
   ResumeAlerter();
@@ -318,7 +318,7 @@ TEST_F(Templates, AStoppedAlerterLeavesTheListsUnloadedWithTheTimeOutHint) {
         EXPECT_EQ(d.IsButtonChecked(kIdcTemplatesOutput), 0);
       })
       .End(kIdCancel);
-  auto dlg = Dialog(console_, 0, {}, {}, 1000);
+  auto dlg = Dialog(console_, 0, {}, {}, alertadmin::kStoppedWaitMs);
   EXPECT_EQ(dlg->DoModal(), kIdCancel);
   EXPECT_TRUE(driver.Finished());
 }
