@@ -166,7 +166,14 @@ TEST_F(Parameters, DeleteAsksThenTheItemLeavesTheTreeAndIsFreed) {
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Box("OK to delete A1?", kIdYes);
-  EXPECT_EQ(Item("A1")->OnCommand(kTarnCmdDelete), 1);
+  // The node's menu, as a right click opens it: Delete reaches the item through the host.
+  ui.menuAnswers = {kTarnCmdDelete};
+  const QPoint at = host_.tree->visualItemRect(vzk::tctree::TcTree::ItemOf(Item("A1")->GetNode())).center();
+  QTest::mouseClick(host_.tree->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(ui.menus.size(), 1u);
+  std::vector<std::string> items;
+  for (const auto& i : ui.menus[0].items) items.push_back(i.text);
+  EXPECT_EQ(items, (std::vector<std::string>{"Insert", "Edit", "Delete"}));
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(Item("A1"), nullptr);
   EXPECT_TRUE(host_.tree->findItems("A1", Qt::MatchExactly).isEmpty());
