@@ -244,6 +244,7 @@ TEST_F(Wire, AnOutputTemplateOfANameTheListHoldsIsRefused) {
       .Key(kIdcTemplateName, Qt::Key_Home, Qt::ShiftModifier)
       .Key(kIdcTemplateName, Qt::Key_Delete)
       .Type(kIdcTemplateName, "out_b")
+      .Press(kIdcTemplateHelp)
       .Press(vzk::ui::kIdOk);
   driver.Box(kTextOutputTemplateExists, vzk::ui::kIdOk);
   CTarnTemplateDlg dlg;
@@ -253,6 +254,8 @@ TEST_F(Wire, AnOutputTemplateOfANameTheListHoldsIsRefused) {
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(dlg.GetAccepted(), 1);
   EXPECT_EQ(dlg.m_strName, "OUT_B");
+  ASSERT_EQ(ui_.help.size(), 1u);
+  EXPECT_EQ(ui_.help[0].keyword, "Alerter Template Data");
 }
 
 }  // namespace

@@ -136,10 +136,14 @@ TEST_F(Templates, SelectChoosesAndDeselectClearsTheNameOfTheVisibleKind) {
       })
       .Choose(kIdcTemplatesOutputList, "OUT_A")
       .Press(kIdcTemplatesSelect)
+      .Press(kIdcTemplatesHelp)
       .Press(kIdOk);
   auto dlg = Dialog(console_, 0);
   EXPECT_EQ(dlg->DoModal(), kIdOk);
   EXPECT_TRUE(driver.Finished());
+  ASSERT_EQ(ui.help.size(), 1u);
+  EXPECT_EQ(ui.help[0].file, "vzkmon.hlp");
+  EXPECT_EQ(ui.help[0].keyword, "Alerter Templates");
   EXPECT_EQ(dlg->m_InputTemplate, "IN_B");
   EXPECT_EQ(dlg->m_OutputTemplate, "OUT_A");
 }
