@@ -110,7 +110,7 @@ TEST_F(Wire, TheCommandsGoOutAsTheAlerterReadsThem) {
 }
 
 TEST_F(Wire, TextsTheAlerterWouldCutOrReadOtherwiseAreRefusedBeforeSending) {
-  // The longest texts the alerter keeps go in one command each, beyond the Parts' 512 bytes.
+  // The longest texts the alerter keeps go whole, in commands far beyond 512 bytes.
   CTarnAlertActionType type("WIDE", 0, 0, kTarnAlertTypeMenu, s_, 1000, 10000, static_cast<vzk::tctree::TcTree*>(nullptr),
                             nullptr, "QORF", "ALERTER", 2, std::string(1024, 'c'), std::string(255, 'i'),
                             std::string(255, 'o'), std::string(255, 'n'), std::string(255, 'u'), 3,
