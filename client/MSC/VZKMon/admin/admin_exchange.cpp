@@ -36,9 +36,24 @@ bool Header(TIPC_MSG* m, TMSG_HEADER* h) {
   return TSESS_ConvertMessage(m, nullptr, 0) == 0 && TMSG_ReadHeader(TSESS_GetMessageHeader(m), h) == 0;
 }
 
-// The return code and text of a status reply; false when it is none or too short.
+// The return code and text of a status reply; false when it is none or too short. A status
+// array (an agent's whole status stack, oldest first) is decided by its last entry, and its
+// reason is the text of every failing entry, one a line.
 bool StatusOf(TIPC_MSG* m, const TMSG_HEADER& h, int32_t* rc, std::string* text) {
   const unsigned char* d = TSESS_GetMessageData(m);
+  if (h.type == TMSG_TYPE_STATUSARRAY && d != nullptr && h.dataLength >= 8) {
+    int32_t count = 0;
+    std::memcpy(&count, d, 4);
+    if (count < 1 || (h.dataLength - 8) / TMSG_STATUS_BYTES < count) return false;
+    text->clear();
+    for (int32_t i = 0; i < count; ++i) {
+      const unsigned char* e = d + 8 + static_cast<size_t>(i) * TMSG_STATUS_BYTES;
+      std::memcpy(rc, e + 4, 4);
+      const auto* t = reinterpret_cast<const char*>(e + 12);
+      if (*rc != 0 && *t != '\0') *text += (text->empty() ? "" : "\n") + std::string(t, strnlen(t, 128));
+    }
+    return true;
+  }
   if (h.type != TMSG_TYPE_STATUS || d == nullptr || h.dataLength < TMSG_STATUS_BYTES) return false;
   std::memcpy(rc, d + 4, 4);
   const auto* t = reinterpret_cast<const char*>(d + 12);
