@@ -11,17 +11,12 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Every occurrence of what, left to right; the inserted text is not searched again.
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  std::string out;
-  size_t from = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
-    out.append(text, from, at - from);
-    out += with;
-    from = at + what.size();
+bool HasColumn(const CTarnDataSrc* source, const std::string& name) {
+  for (long c = 0; c < source->GetColumnCount(); ++c) {
+    const CTarnDataSrcCol* col = source->GetColumns().GetAt(static_cast<int>(c));
+    if (col != nullptr && Upper(col->GetName()) == name) return true;
   }
-  out.append(text, from, std::string::npos);
-  return out;
+  return false;
 }
 
 }  // namespace
@@ -40,17 +35,31 @@ bool ColumnPlaceholder(const CTarnDataSrc* source, long row, const std::string& 
 }
 
 std::string FillRowText(const std::string& text, const CTarnDataSrc* source, long row, const std::string& rowKey) {
-  std::string out = ReplaceAll(text, "@ROW@", rowKey);
-  if (source == nullptr || row < 0 || row >= source->GetRowCount()) return out;
-  for (long c = 0; c < source->GetColumnCount(); ++c) {
-    const CTarnDataSrcCol* col = source->GetColumns().GetAt(static_cast<int>(c));
-    if (col == nullptr) continue;
-    const std::string placeholder = "@" + Upper(col->GetName()) + "@";
-    if (out.find(placeholder) == std::string::npos) continue;
+  const bool hasRow = source != nullptr && row >= 0 && row < source->GetRowCount();
+  // One pass over the text as written: what goes in is never searched again.
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t open = text.find('@', i);
+    const size_t close = open == std::string::npos ? std::string::npos : text.find('@', open + 1);
+    if (close == std::string::npos) break;
+    out.append(text, i, open - i);
+    const std::string name = text.substr(open + 1, close - open - 1);
     std::string value;
-    if (!source->GetCellText(row, c, value)) return out;
-    out = ReplaceAll(out, placeholder, value);
+    if (name == "ROW") {
+      out += rowKey;
+      i = close + 1;
+    } else if (hasRow && ColumnPlaceholder(source, row, name, &value)) {
+      out += value;
+      i = close + 1;
+    } else if (hasRow && HasColumn(source, name)) {
+      return out + text.substr(open);  // a value that cannot be formatted ends the filling
+    } else {
+      out += '@';  // no placeholder: the closing "@" may open the next one
+      i = open + 1;
+    }
   }
+  out.append(text, i, std::string::npos);
   return out;
 }
 

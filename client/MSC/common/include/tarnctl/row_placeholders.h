@@ -12,11 +12,10 @@ namespace tarnctl {
 // column has that name or its value cannot be formatted.
 bool ColumnPlaceholder(const CTarnDataSrc* source, long row, const std::string& name, std::string* value);
 
-// A menu text with every "@ROW@" replaced by rowKey, then, for each column in order whose
-// placeholder occurs in it, every occurrence replaced by the column's text in the row. A
-// replacement value is inserted as it is and never searched again. A value that cannot be
-// formatted ends the filling: the text is returned as far as it was filled. Without a row
-// (row < 0) only "@ROW@" is replaced.
+// A menu text with every "@ROW@" replaced by rowKey and every placeholder of a column by the
+// column's text in the row, in one pass over the text as written: a value is inserted as it
+// is and never searched again. A value that cannot be formatted ends the filling: the text
+// is returned as far as it was filled. Without a row (row < 0) only "@ROW@" is replaced.
 std::string FillRowText(const std::string& text, const CTarnDataSrc* source, long row, const std::string& rowKey);
 
 }  // namespace tarnctl
