@@ -224,8 +224,17 @@ intptr_t CTARNTreeCtrl::OnResults(long) {
 void CTARNTreeCtrl::RecalcScrolling(bool growOnly) {
   auto* area = qobject_cast<QAbstractScrollArea*>(Window());
   if (area == nullptr) return;
-  const QSize client = area->viewport()->size();
   const QSize extent = table_.Extent();
+  // The client size as it will be with the bars the extent needs (a bar takes room from the
+  // other direction, so that the last row and column can be scrolled into view).
+  QSize client = area->maximumViewportSize();
+  const int barW = area->verticalScrollBar()->sizeHint().width();
+  const int barH = area->horizontalScrollBar()->sizeHint().height();
+  bool needH = extent.width() > client.width(), needV = extent.height() > client.height();
+  if (needH && !needV) needV = extent.height() > client.height() - barH;
+  if (needV && !needH) needH = extent.width() > client.width() - barW;
+  if (needH) client.rheight() -= barH;
+  if (needV) client.rwidth() -= barW;
   const struct {
     QScrollBar* bar;
     int range, line, page;
