@@ -23,9 +23,8 @@ bool CTarnTreeNodeTable::Build(const std::vector<CTarnTreeRow>& rows, const CTar
   const long need = static_cast<long>(rows.size()) + 10;
   while (capacity < need) capacity += kGrowStep;
   try {
-    std::vector<CTarnTreeRow> copy = rows;
     entries_.reserve(static_cast<size_t>(capacity) + 1);
-    rows_ = std::move(copy);
+    if (&rows != &rows_) rows_ = rows;
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -38,6 +37,7 @@ long CTarnTreeNodeTable::Append(const CTarnTreeNode& n) {
   // Every entry the table gets counts, the "Deadlock!" ones too.
   if (Count() >= capacity_) capacity_ += kGrowStep;
   entries_.push_back(n);
+  slotOf_.push_back(nullptr);
   return Count() - 1;
 }
 
@@ -53,24 +53,30 @@ void CTarnTreeNodeTable::Place(long e, int depth, const CTarnTreeMetrics& m) {
 
 void CTarnTreeNodeTable::Layout(const CTarnTreeMetrics& m) {
   entries_.clear();
-  children_.clear();
-  onPath_.clear();
+  slots_.clear();
+  slotOf_.clear();
   extent_ = QSize();
   row_ = 0;
-  for (size_t i = 0; i < rows_.size() && static_cast<long>(i) < capacity_; ++i) {
-    CTarnTreeNode n;
-    n.nodeId = rows_[i].nodeId;
-    n.parentId = rows_[i].parentId;
-    n.row = static_cast<long>(i);
+  const size_t n = std::min(rows_.size(), static_cast<size_t>(capacity_));
+  entries_.resize(n);
+  slotOf_.resize(n);
+  slots_.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    CTarnTreeNode& e = entries_[i];
+    e.nodeId = rows_[i].nodeId;
+    e.parentId = rows_[i].parentId;
+    e.row = static_cast<long>(i);
     const size_t len = strnlen(rows_[i].label.c_str(), CTarnTreeNode::kLabelSize - 1);
-    std::memcpy(n.label, rows_[i].label.data(), len);
-    entries_.push_back(n);
+    std::memcpy(e.label, rows_[i].label.data(), len);
+    slotOf_[i] = &slots_[e.nodeId];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const CTarnTreeNode& e = entries_[i];
+    if (e.parentId == 0) continue;
+    Slot& parent = slots_[e.parentId];
+    (e.nodeId != 0 ? parent.kids : parent.zeroKids).push_back(static_cast<long>(i));
   }
   const long rowCount = Count();
-  for (long i = 0; i < rowCount; ++i) {
-    const CTarnTreeNode& n = entries_[static_cast<size_t>(i)];
-    if (n.nodeId != 0) children_[n.parentId].push_back(i);
-  }
   // First the roots in table order, then each entry still not placed as a tree of its own.
   for (long i = 0; i < rowCount; ++i)
     if (entries_[static_cast<size_t>(i)].parentId == 0 && entries_[static_cast<size_t>(i)].state == 0) {
@@ -92,86 +98,92 @@ void CTarnTreeNodeTable::LayoutTree(long start, const CTarnTreeMetrics& m) {
   struct Frame {
     long entry;
     int depth;
-    const std::vector<long>* kids;
+    Slot* slot;
     size_t next;
     bool any;
   };
   std::vector<Frame> stack;
-  static const std::vector<long> kNone;
   auto enter = [&](long e, int depth) {
     Place(e, depth, m);
-    const long id = entries_[static_cast<size_t>(e)].nodeId;
-    if (id == 0) return;
-    const auto it = children_.find(id);
-    ++onPath_[id];
-    stack.push_back({e, depth, it != children_.end() ? &it->second : &kNone, 0, false});
+    if (entries_[static_cast<size_t>(e)].nodeId == 0) return;
+    Slot* slot = slotOf_[static_cast<size_t>(e)];
+    ++slot->onPath;
+    stack.push_back({e, depth, slot, 0, false});
   };
   enter(start, 0);
   while (!stack.empty()) {
     Frame& f = stack.back();
     const long id = entries_[static_cast<size_t>(f.entry)].nodeId;
     long child = -1;
-    while (f.next < f.kids->size() && child < 0) {
-      const long c = (*f.kids)[f.next++];
+    const std::vector<long>& kids = f.slot->kids;
+    while (f.next < kids.size() && child < 0) {
+      const long c = kids[f.next++];
       const CTarnTreeNode& n = entries_[static_cast<size_t>(c)];
-      if (n.parentId != id) continue;                         // cut from this parent meanwhile
-      if (n.state != 0 && onPath_.count(n.nodeId) == 0) continue;  // laid out once already
+      if (n.parentId != id) continue;                                     // cut from this parent meanwhile
+      if (n.state != 0 && slotOf_[static_cast<size_t>(c)]->onPath == 0) continue;  // laid out once already
       child = c;
     }
     if (child < 0) {
-      if (--onPath_[id] == 0) onPath_.erase(id);
+      --f.slot->onPath;
       stack.pop_back();
       continue;
     }
     const int depth = f.depth + 1;
     if (f.any) ++row_;
     f.any = true;
-    CTarnTreeNode& c = entries_[static_cast<size_t>(child)];
-    if (onPath_.count(c.nodeId) != 0) {
+    if (slotOf_[static_cast<size_t>(child)]->onPath != 0) {
       // The chain has closed: the node becomes a root and a "Deadlock!" entry takes its place.
+      CTarnTreeNode& c = entries_[static_cast<size_t>(child)];
       CTarnTreeNode d;
       d.parentId = c.parentId;
       d.cycleId = c.nodeId;
       d.row = c.row;
       std::memcpy(d.label, "Deadlock!", sizeof "Deadlock!");
       c.parentId = 0;
-      Place(Append(d), depth, m);
+      Slot* parent = f.slot;
+      const long mark = Append(d);
+      parent->zeroKids.push_back(mark);
+      Place(mark, depth, m);
       continue;
     }
     enter(child, depth);
   }
 }
 
+// A node's children in table order: the two lists of its id's slot merged by entry.
 void CTarnTreeNodeTable::MakeDrawOrder() {
   drawOrder_.clear();
-  std::unordered_map<long, std::vector<long>> byParent;
-  for (long i = 0; i < Count(); ++i) byParent[entries_[static_cast<size_t>(i)].parentId].push_back(i);
+  drawOrder_.reserve(entries_.size());
   struct Frame {
     long entry;
-    const std::vector<long>* kids;
-    size_t next;
+    const Slot* slot;
+    size_t a, b;
   };
-  static const std::vector<long> kNone;
   std::vector<Frame> stack;
   auto draw = [&](long e, long parent) {
     CTarnTreeNode& n = entries_[static_cast<size_t>(e)];
     n.state = 2;
     drawOrder_.push_back({e, parent});
     if (n.nodeId == 0) return;  // a "Deadlock!" box, or a row that can be no one's parent
-    const auto it = byParent.find(n.nodeId);
-    stack.push_back({e, it != byParent.end() ? &it->second : &kNone, 0});
+    stack.push_back({e, slotOf_[static_cast<size_t>(e)], 0, 0});
   };
   for (long i = 0; i < Count(); ++i) {
     if (entries_[static_cast<size_t>(i)].parentId != 0 || entries_[static_cast<size_t>(i)].state == 2) continue;
     draw(i, -1);
     while (!stack.empty()) {
       Frame& f = stack.back();
-      if (f.next == f.kids->size()) {
+      const std::vector<long>& a = f.slot->kids;
+      const std::vector<long>& b = f.slot->zeroKids;
+      long c = -1;
+      if (f.a < a.size() && (f.b >= b.size() || a[f.a] < b[f.b])) c = a[f.a++];
+      else if (f.b < b.size()) c = b[f.b++];
+      if (c < 0) {
         stack.pop_back();
         continue;
       }
-      const long c = (*f.kids)[f.next++];
-      if (entries_[static_cast<size_t>(c)].state == 2) continue;  // each box once
+      const CTarnTreeNode& n = entries_[static_cast<size_t>(c)];
+      // Each box once, and only under the parent it still names.
+      if (n.state == 2 || n.parentId != entries_[static_cast<size_t>(f.entry)].nodeId) continue;
       draw(c, f.entry);
     }
   }

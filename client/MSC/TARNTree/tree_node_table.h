@@ -70,12 +70,21 @@ class CTarnTreeNodeTable {
   void LayoutTree(long e, const CTarnTreeMetrics& m);
   void MakeDrawOrder();
 
+  // What one node id has: the entries that name it as their parent, in table order (those
+  // with a non-zero id, which the layout follows; and those with id 0, which only the
+  // drawing shows), and how often it is on the current path.
+  struct Slot {
+    std::vector<long> kids;
+    std::vector<long> zeroKids;
+    int onPath = 0;
+  };
+
   long capacity_ = kGrowStep;
   std::vector<CTarnTreeNode> entries_;
   std::vector<CTarnTreeRow> rows_;
-  // Entries with a non-zero node id by their parent id, in table order.
-  std::unordered_map<long, std::vector<long>> children_;
-  std::unordered_map<long, int> onPath_;
+  // One slot per node id and parent id, found once per layout; each entry's own.
+  std::unordered_map<long, Slot> slots_;
+  std::vector<Slot*> slotOf_;
   long row_ = 0;
   std::vector<DrawStep> drawOrder_;
   QSize extent_;
