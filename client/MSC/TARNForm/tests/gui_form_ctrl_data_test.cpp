@@ -96,6 +96,8 @@ TEST_F(FormTree, GrowingTheWindowRepaintsOnlyTheUncoveredStrips) {
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(HasRows(*host));
   CTARNFormCtrl* f = Form(*host);
+  // Results still on their way are held, so that nothing but the growth asks for paint.
+  host->Call(tarnctl::CtlMember::PrintLock, {vzk::ole::Variant::Int32(1)});
   const QSize old = w->size();
   // Room in the host window for the growth, which the form's window then makes by itself.
   host->window().resize(old + QSize(40, 40));
