@@ -244,3 +244,51 @@ TEST_F(TreeActions, TheColourPageChangesBoxAndWindowColoursThroughTheArray) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeTree, TheSettingsStringCarriesTheLabelFont) {
+  t.Script("R", Rows({{1, 0}, {2, 1}}));
+  Start();
+  auto host = Host(Definitions(TreeDefs("R")));
+  host->Start(t.client.get());
+  ASSERT_NE(host->Show(), nullptr);
+  ASSERT_TRUE(HasNodes(*host, 2));
+  CTARNTreeCtrl* tree = Tree(*host);
+  Variant r;
+  ASSERT_EQ(host->Call(tarnctl::CtlMember::GetCtlStruct, {}, &r), vzk::ole::kOleOk);
+  EXPECT_EQ(*r.AsString(), "CFGCTL_TREE_STRUCT={CFGCTL_ID_CONTROL=T1;CFGCTL_ID_CTLTYPE=TREE;CFGCTL_TREE_FONTLABEL={NAME=Arial;"
+                           "SIZELO=80000;SIZEHI=0;WEIGHT=400;ITALIC=0;UNDERLINE=0;STRIKETHROUGH=0};}");
+  const int width = tree->Nodes().At(0).right - tree->Nodes().At(0).left;
+  const struct {
+    std::string text;
+    bool ok;
+    const char* message;
+  } cases[] = {
+      {"CFGCTL_ID_CONTROL=T2;CFGCTL_ID_CTLTYPE=TREE", false, "Failed to parse CFGCTL_TREE_STRUCT,\ninvalid CFGCTL_ID_CONTROL value!"},
+      {"CFGCTL_ID_CONTROL=T1;CFGCTL_ID_CTLTYPE=TREE;CFGCTL_TREE_FONTLABEL", false,
+       "Failed to parse CFGCTL_TREE_STRUCT,\nCFGCTL_TREE_FONTLABEL value not found!"},
+      {"CFGCTL_ID_CONTROL=T1;CFGCTL_ID_CTLTYPE=TREE;CFGCTL_TREE_FONTLABEL={NAME=Arial}", false,
+       "Failed to parse CFGCTL_TREE_STRUCT,\nCFGCTL_TREE_FONTLABEL error!"},
+      {"CFGCTL_ID_CONTROL=t1;CFGCTL_ID_CTLTYPE=tree;CFGCTL_TREE_FONTLABEL={NAME=Arial;SIZELO=160000;SIZEHI=0;WEIGHT=700;"
+       "ITALIC=0;UNDERLINE=0;STRIKETHROUGH=0}",
+       true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ui.boxes.clear();
+    ASSERT_EQ(host->Call(tarnctl::CtlMember::SetCtlStruct, {Variant::String(c.text)}, &r), vzk::ole::kOleOk);
+    bool ok = false;
+    r.ToBool(&ok);
+    EXPECT_EQ(ok, c.ok);
+    if (c.message != nullptr) {
+      ASSERT_FALSE(ui.boxes.empty());
+      EXPECT_EQ(ui.boxes.back().text, c.message);
+    }
+  }
+  // A larger label font lays the boxes out again, wider, at the next paint.
+  Area(*host)->viewport()->repaint();
+  EXPECT_GT(tree->Nodes().At(0).right - tree->Nodes().At(0).left, width);
+}
+
+}  // namespace
