@@ -83,6 +83,23 @@ CTARNTreeCtrl::CTARNTreeCtrl()
   SetPropertyPages(tarnctl::CtlListedPages(CtlKind::kTree));
   AddTreeMembers();
   ResetProperties();
+  WatchLabelFont();
+}
+
+CTARNTreeCtrl::~CTARNTreeCtrl() {
+  if (auto f = watched_.lock()) f->Unadvise(watchCookie_);
+}
+
+void CTARNTreeCtrl::WatchLabelFont() {
+  if (auto f = watched_.lock()) {
+    if (f == labelFont_) return;
+    f->Unadvise(watchCookie_);
+  }
+  watched_ = labelFont_;
+  watchCookie_ = labelFont_->Advise([this](int32_t) {
+    layoutNeeded_ = true;
+    Repaint();
+  });
 }
 
 void CTARNTreeCtrl::AddTreeMembers() {
@@ -93,6 +110,7 @@ void CTARNTreeCtrl::AddTreeMembers() {
                   std::shared_ptr<vzk::ole::FontObject> f = v.AsFont();
                   if (f == nullptr) return vzk::ole::kOleTypeMismatch;
                   labelFont_ = f;
+                  WatchLabelFont();
                   SetModified();
                   layoutNeeded_ = true;
                   Repaint();
@@ -112,6 +130,7 @@ void CTARNTreeCtrl::DoPropExchange(vzk::ole::PropExchange& px) {
   int32_t version = 0x10000;
   px.Version(version, 0x10000);
   px.Font("Label Font", labelFont_, LabelFontDesc());
+  WatchLabelFont();
   if (firstExchange_ && !ApplyDefaultFont()) return;
   firstExchange_ = false;
 }

@@ -35,6 +35,7 @@ class CTARNTreeCtrl : public tarnctl::CTarnDisplayCtrl {
   using TreeWindow = tarnctl::CTarnCtlWindow<CTarnTreeArea>;
 
   CTARNTreeCtrl();
+  ~CTARNTreeCtrl() override;
 
   bool SetCtlStruct(const std::string& text) override;
   std::string GetCtlStruct() override;
@@ -75,6 +76,9 @@ class CTARNTreeCtrl : public tarnctl::CTarnDisplayCtrl {
 
  private:
   void AddTreeMembers();
+  // Follows the changes of the label font object in place (the font page's): each lays the
+  // boxes out again.
+  void WatchLabelFont();
   void Repaint();
   bool Fail(const std::string& what);
   bool ApplyDefaultFont();
@@ -85,6 +89,8 @@ class CTARNTreeCtrl : public tarnctl::CTarnDisplayCtrl {
 
   CTarnCCtlDefTree def_;
   std::shared_ptr<vzk::ole::FontObject> labelFont_;
+  std::weak_ptr<vzk::ole::FontObject> watched_;
+  int watchCookie_ = 0;
   CTarnTreeNodeTable table_;
   std::string status_ = "Waiting...";
   bool layoutNeeded_ = false;

@@ -288,7 +288,15 @@ TEST_F(TreeTree, TheSettingsStringCarriesTheLabelFont) {
   }
   // A larger label font lays the boxes out again, wider, at the next paint.
   Area(*host)->viewport()->repaint();
-  EXPECT_GT(tree->Nodes().At(0).right - tree->Nodes().At(0).left, width);
+  const int wider = tree->Nodes().At(0).right - tree->Nodes().At(0).left;
+  EXPECT_GT(wider, width);
+  // So does a change of the font object itself, as the font page makes it.
+  ASSERT_EQ(vzk::ole::GetProperty(*host->control(), tarnctl::CtlDispid(tarnctl::CtlKind::kTree, tarnctl::CtlMember::LabelFont), &r),
+            vzk::ole::kOleOk);
+  ASSERT_NE(r.AsFont(), nullptr);
+  ASSERT_TRUE(r.AsFont()->SetSize(int64_t{6} * vzk::ole::kFontSizeUnit));
+  Area(*host)->viewport()->repaint();
+  EXPECT_LT(tree->Nodes().At(0).right - tree->Nodes().At(0).left, wider);
 }
 
 }  // namespace
