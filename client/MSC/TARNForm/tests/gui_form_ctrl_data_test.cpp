@@ -114,3 +114,38 @@ TEST_F(FormTree, GrowingTheWindowRepaintsOnlyTheUncoveredStrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormTree, PrintingDrawsTheFormOnceBelowThePagesHeading) {
+  t.Script("T", "columns NAME:STRING:8 N:LONG\nkeys NAME\nround\nfirst 1\nsecond 2\n");
+  Start();
+  auto host = Host(Definitions(FormDefs({{"R1", 20, 20, {"C1:NAME:STRING:%s:80"}}})));
+  host->Start(t.client.get());
+  ASSERT_NE(host->Show(), nullptr);
+  ASSERT_TRUE(HasRows(*host, 2));
+  vzk::ole::Variant pages;
+  QImage page(300, 200, QImage::Format_RGB32);
+  page.fill(Qt::black);
+  {
+    QPainter p(&page);
+    ASSERT_EQ(host->Call(tarnctl::CtlMember::PrintCtlPageCount,
+                         {vzk::ole::Variant::IntPtr(reinterpret_cast<intptr_t>(&p)), vzk::ole::Variant::Float(0.5f),
+                          vzk::ole::Variant::Float(0.5f)},
+                         &pages),
+              vzk::ole::kOleOk);
+    host->Call(tarnctl::CtlMember::PrintCtl,
+               {vzk::ole::Variant::IntPtr(reinterpret_cast<intptr_t>(&p)), vzk::ole::Variant::Int32(1),
+                vzk::ole::Variant::Float(0.5f), vzk::ole::Variant::Float(0.5f)});
+  }
+  int32_t n = 0;
+  ASSERT_TRUE(pages.ToInt32(&n));
+  EXPECT_EQ(n, 1);
+  // Half an inch of the page's height is left to the heading; above it the form's first row.
+  const int bottom = 200 - static_cast<int>(page.logicalDpiY() * 0.5f);
+  EXPECT_GT(testkit::ContrastPixels(page, QRect(QPoint(3, 23), QPoint(77, 37))), 5);
+  EXPECT_EQ(testkit::PixelsNear(page, QRect(QPoint(0, 41), QPoint(299, bottom - 1)), Qt::white, 0), 300 * (bottom - 41));
+  EXPECT_EQ(testkit::PixelsNear(page, QRect(QPoint(0, bottom), QPoint(299, 199)), Qt::black, 0), 300 * (200 - bottom));
+}
+
+}  // namespace
