@@ -5,6 +5,8 @@
 //
 //   PsTable(n)    ps -eo pid,ppid,user,comm,rss   PID:LONG PPID:LONG USER:STRING:32
 //                                                 COMM:STRING:64 RSS:ULONG, keys PID
+//   PsTreeTable(n) ps -eo pid,user,ppid,stat,comm  PID:LONG USER:STRING:32 PPID:LONG
+//                                                 STAT:STRING:8 COMM:STRING:64, keys PID
 //   FreeTable(n)  free -b                         NAME:STRING:8 TOTAL:DOUBLE USED:DOUBLE
 //                                                 FREE:DOUBLE, keys NAME ("Mem:", "Swap:")
 //   DfTable(n)    df -k                           FILESYSTEM:STRING:64 BLOCKS:DOUBLE
@@ -99,6 +101,16 @@ inline HostTable PsTable(int snapshots) {
                      if (cut == std::string::npos) return std::vector<std::string>{};
                      const std::string comm = f[3].substr(0, f[3].find_last_not_of(' ', cut) + 1);
                      return std::vector<std::string>{f[0], f[1], f[2], comm, f[3].substr(cut + 1)};
+                   });
+}
+
+inline HostTable PsTreeTable(int snapshots) {
+  using namespace host_tables_detail;
+  return Snapshots({"ps", "-eo", "pid,user,ppid,stat,comm"},
+                   "columns PID:LONG USER:STRING:32 PPID:LONG STAT:STRING:8 COMM:STRING:64\nkeys PID\n", snapshots,
+                   [](const std::string& line) {
+                     std::vector<std::string> f = Fields(line, 4);  // the command may hold blanks
+                     return f.size() == 5 && !f[4].empty() ? f : std::vector<std::string>{};
                    });
 }
 

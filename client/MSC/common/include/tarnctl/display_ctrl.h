@@ -97,7 +97,7 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   // The data-ready notice of the control's window.
   intptr_t OnNotifyDataReady(HTDATA handle, long code);
   // Shows the action menu at a point of the screen (the right button's press).
-  void ShowActionMenu(QPoint globalPos);
+  virtual void ShowActionMenu(QPoint globalPos);
   // Runs the procedures of the action at that place of the menu list.
   void RunAction(size_t index);
   // A left click in the window: the stock Click event.
@@ -149,6 +149,8 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   // Services for the kinds.
   void Beep() const;
   void DropDataSource() { dataSource_.reset(); }
+  // The actions of the menu about to be shown (RunAction takes them by place).
+  void SetMenuActions(std::vector<CTarnCActionDef*> actions) { menuActions_ = std::move(actions); }
   QWidget* Window() const { return ControlWindow(); }
   void ShowMessage(const std::string& text) const;
   void ShowAboutBox() const;
