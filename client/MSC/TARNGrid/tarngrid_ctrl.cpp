@@ -16,6 +16,7 @@
 #include "grid_cursors.h"
 #include "grid_expr_check.h"
 #include "grid_row_text.h"
+#include "grid_sort_text.h"
 #include "tarnctl/error_log.h"
 #include "tarnctl/font_struct.h"
 #include "tarnctl/settings_frame.h"
@@ -702,19 +703,21 @@ void CTarngridCtrl::Paint(QWidget* viewport, const QRect& invalid) {
 
 void CTarngridCtrl::SetCurrentSort(const std::string& text) {
   currentSort_ = text;
-  std::vector<long> numbers;
-  size_t start = 0;
-  while (!text.empty() && start <= text.size()) {
-    const size_t comma = text.find(',', start);
-    numbers.push_back(std::atol(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start).c_str()));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+  bool faulty = false;
+  const std::vector<GridSortKey> keys = ReadGridSort(text, &faulty);
+  if (faulty) {
+    // Only what follows the format sorts; the rest is left out and said so in the log.
+    CTarnRecordError(&Errors(), "CTARNGridCtrl::SetCurrentSort",
+                     "CurrentSort \"" + text + "\" is not well formed; read as \"" + WriteGridSort(keys) + "\"");
+    if (LogEnabled()) tarnctl::WriteErrorsToLog(Errors(), LogFile());
+    Errors().RemoveAll();
   }
-  const long count = numbers.empty() ? 0 : std::clamp(numbers[0], 0L, static_cast<long>(kMaxSortKeys));
   sortRecord_.assign(1 + 2 * kMaxSortKeys, 0);
-  sortRecord_[0] = static_cast<int32_t>(count);
-  for (long i = 0; i < 2 * count; ++i)
-    if (static_cast<size_t>(i + 1) < numbers.size()) sortRecord_[static_cast<size_t>(i + 1)] = static_cast<int32_t>(numbers[static_cast<size_t>(i + 1)]);
+  sortRecord_[0] = static_cast<int32_t>(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    sortRecord_[1 + 2 * i] = static_cast<int32_t>(keys[i].column);
+    sortRecord_[2 + 2 * i] = static_cast<int32_t>(keys[i].direction);
+  }
   if (DataObject() != nullptr) TDATA_SetSortKeys(DataObject(), sortRecord_.data(), 1);
   SetModified();
 }

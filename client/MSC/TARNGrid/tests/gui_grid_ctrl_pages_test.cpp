@@ -1,0 +1,118 @@
+// The grid's sort page over a grid of the real server: the field lists, the CurrentSort text
+// it reads and the one it writes, and the rows the data object then orders.
+#include <QComboBox>
+#include <QPushButton>
+
+#include "grid_fixture.h"
+#include "tarngrid_sort_ppg.h"
+#include "vzk/ole/control.h"
+
+namespace {
+
+using grid_test::GridDefs;
+using grid_test::GridTree;
+using vzk::ole::Variant;
+
+class GridPages : public GridTree {
+ protected:
+  void Open(const std::string& script) {
+    t.Script("PS", script);
+    Start();
+    host = Host(Definitions(GridDefs({"K:K:STRING:%s:60", "N:N:LONG:%d:60"})));
+    host->Start(t.client.get());
+    ASSERT_NE(host->Show(), nullptr);
+    ASSERT_TRUE(HasRows(*host, 3));
+    g = Grid(*host);
+  }
+  void Set(const char* property, const std::string& value) {
+    const int32_t id = g->IdOfName(property);
+    ASSERT_NE(id, vzk::ole::kDispidUnknown) << property;
+    ASSERT_EQ(vzk::ole::SetProperty(*g, id, Variant::String(value)), vzk::ole::kOleOk);
+  }
+  std::unique_ptr<CSortPropPage> Page() {
+    auto p = std::make_unique<CSortPropPage>();
+    p->SetControls({g});
+    EXPECT_TRUE(p->Create());
+    return p;
+  }
+  static QComboBox* List(CSortPropPage& p, int key) { return p.ItemAs<QComboBox>(CSortPropPage::kIdFirstList + key); }
+  static std::vector<std::string> Items(QComboBox* c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
+    return out;
+  }
+  // For each key: the entry chosen (-1 none) and whether Desc is checked.
+  static std::vector<std::pair<int, bool>> Shown(CSortPropPage& p) {
+    std::vector<std::pair<int, bool>> out;
+    for (int i = 0; i < 6; ++i)
+      out.emplace_back(List(p, i)->currentIndex(), p.IsButtonChecked(CSortPropPage::kIdFirstDesc + i) == 1);
+    return out;
+  }
+
+  std::unique_ptr<testkit::ControlHost> host;
+  CTarngridCtrl* g = nullptr;
+};
+
+TEST_F(GridPages, SortPageReadsAndWritesTheKeys) {
+  Open("columns K:STRING:8 N:LONG\nround\na 3\nb 1\nc 2\n");
+  Set("SortFields", "a,,b");
+  {
+    auto p = Page();
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(Items(List(*p, i)), (std::vector<std::string>{"", "a", "b"}));
+      EXPECT_EQ(p->IsButtonChecked(CSortPropPage::kIdFirstAsc + i), 1);
+    }
+    List(*p, 0)->setCurrentIndex(2);
+    ASSERT_TRUE(p->OnApply());
+    EXPECT_EQ(g->CurrentSort(), "1,1,0");
+  }
+  Set("SortFields", "a,b,c,d");
+  {
+    // Keys 1 and 3 set, key 2 empty: two keys, shown again as keys 1 and 2.
+    auto p = Page();
+    EXPECT_EQ(List(*p, 0)->currentIndex(), 2);
+    List(*p, 0)->setCurrentIndex(3);
+    p->CheckButton(CSortPropPage::kIdFirstDesc, 1);
+    p->CheckButton(CSortPropPage::kIdFirstAsc, 0);
+    List(*p, 1)->setCurrentIndex(0);
+    List(*p, 2)->setCurrentIndex(1);
+    ASSERT_TRUE(p->OnApply());
+    EXPECT_EQ(g->CurrentSort(), "2,2,1,0,0");
+    EXPECT_EQ(Shown(*p), (std::vector<std::pair<int, bool>>{{3, true}, {1, false}, {-1, false}, {-1, false},
+                                                           {-1, false}, {-1, false}}));
+    // Clear Sort, then the next exchange writes the empty text.
+    QTest::mouseClick(p->ItemAs<QPushButton>(CSortPropPage::kIdClearSort), Qt::LeftButton);
+    EXPECT_EQ(List(*p, 0)->currentIndex(), 0);
+    EXPECT_EQ(p->IsButtonChecked(CSortPropPage::kIdFirstAsc), 1);
+    ASSERT_TRUE(p->OnApply());
+    EXPECT_EQ(g->CurrentSort(), "");
+  }
+  // A count of 8 shows six keys; a count without its pairs shows what is there.
+  Set("CurrentSort", "8,0,1,1,0,2,1,3,0,0,0,1,1,2,2,3,3");
+  EXPECT_EQ(Shown(*Page()), (std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {3, true}, {4, false},
+                                                              {1, false}, {2, true}}));
+  Set("CurrentSort", "3,2,1");
+  EXPECT_EQ(Shown(*Page()), (std::vector<std::pair<int, bool>>{{3, true}, {-1, false}, {-1, false}, {-1, false},
+                                                              {-1, false}, {-1, false}}));
+  // Only the well-formed key reaches the data object.
+  EXPECT_EQ(g->SortRecord()[0], 1);
+}
+
+TEST_F(GridPages, TheDataObjectOrdersTheRowsByThePagesKeys) {
+  Open("columns K:STRING:8 N:LONG\nround\na 3\nb 1\nc 2\n");
+  EXPECT_EQ(g->SortFields(), "K,N");
+  auto p = Page();
+  List(*p, 0)->setCurrentIndex(2);
+  p->CheckButton(CSortPropPage::kIdFirstDesc, 1);
+  p->CheckButton(CSortPropPage::kIdFirstAsc, 0);
+  ASSERT_TRUE(p->OnApply());
+  EXPECT_EQ(g->CurrentSort(), "1,1,1");
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Cells(*host) == Rows{{"a", "3"}, {"c", "2"}, {"b", "1"}}; }, 20000));
+  List(*p, 0)->setCurrentIndex(1);
+  ASSERT_TRUE(p->OnApply());
+  EXPECT_EQ(g->CurrentSort(), "1,0,1");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Cells(*host) == Rows{{"c", "2"}, {"b", "1"}, {"a", "3"}}; }, 20000));
+}
+
+}  // namespace
