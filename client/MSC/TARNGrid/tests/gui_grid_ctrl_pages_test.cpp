@@ -1,9 +1,13 @@
-// The grid's sort page over a grid of the real server: the field lists, the CurrentSort text
-// it reads and the one it writes, and the rows the data object then orders.
+// The grid's sort and post-filter pages over a grid of the real server: the field lists, the
+// texts they read and write, the filter editor's menu and syntax test, and the rows the data
+// object then orders and filters.
 #include <QComboBox>
 #include <QPushButton>
 
 #include "grid_fixture.h"
+#include <QPlainTextEdit>
+
+#include "tarngrid_filter_ppg.h"
 #include "tarngrid_sort_ppg.h"
 #include "vzk/ole/control.h"
 
@@ -113,6 +117,79 @@ TEST_F(GridPages, TheDataObjectOrdersTheRowsByThePagesKeys) {
   ASSERT_TRUE(p->OnApply());
   EXPECT_EQ(g->CurrentSort(), "1,0,1");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Cells(*host) == Rows{{"c", "2"}, {"b", "1"}, {"a", "3"}}; }, 20000));
+}
+
+TEST_F(GridPages, PostFilterPageEditsTestsAndHandsOverTheFilter) {
+  Open("columns K:STRING:8 N:LONG\nround\na 3\nb 1\nc 2\n");
+  auto p = std::make_unique<CPostFilterPropPage>();
+  p->SetControls({g});
+  ASSERT_TRUE(p->Create());
+  auto* edit = p->ItemAs<QPlainTextEdit>(CPostFilterPropPage::kIdEditor);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(p->Editor(), nullptr);
+  EXPECT_EQ(p->Editor()->Columns(), (std::vector<std::string>{"K", "N"}));
+  auto test = [&](const std::string& text) {
+    edit->setPlainText(QString::fromStdString(text));
+    ui.boxes.clear();
+    QTest::mouseClick(p->ItemAs<QPushButton>(CPostFilterPropPage::kIdTestFilter), Qt::LeftButton);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    if (ui.boxes.empty()) return std::string();
+    EXPECT_EQ(ui.boxes[0].caption, "Filter Test");
+    EXPECT_EQ(ui.boxes[0].buttons(), vzk::ui::kMbOk);
+    return ui.boxes[0].text;
+  };
+  EXPECT_EQ(test("n > 1 AND k != 'b'"), "Filter syntax test succeeded!");
+  EXPECT_EQ(test("N > 1 AND RSS = 2"), "Invalid Column: RSS");
+  EXPECT_EQ(test("N > "), "Syntax Error(Unexpected eof): Incomplete request!");
+
+  // The menu: four submenus of the lists, in order; "not like" over a selection replaces it.
+  edit->setPlainText("N = 2");
+  QTextCursor c = edit->textCursor();
+  c.setPosition(2);
+  c.setPosition(3, QTextCursor::KeepAnchor);
+  edit->setTextCursor(c);
+  ui.menus.clear();
+  ui.menuAnswers.push_back(CGridExprEdit::kFirstOperator + 7);
+  QTest::mouseClick(edit->viewport(), Qt::RightButton, {}, {10, 10});
+  ASSERT_EQ(ui.menus.size(), 1u);
+  std::vector<std::string> titles;
+  for (const auto& i : ui.menus[0].items) titles.push_back(i.text);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Columns", "Operators", "Logical Operators", "Functions"}));
+  ASSERT_EQ(ui.menus[0].items.size(), 4u);
+  EXPECT_EQ(ui.menus[0].items[0].items.size(), 2u);
+  EXPECT_EQ(ui.menus[0].items[1].items.at(7).text, "not like");
+  EXPECT_EQ(ui.menus[0].items[1].items.at(7).id, 56507u);
+  EXPECT_EQ(ui.menus[0].items[3].items.at(1).text, "SUM( <column> )");
+  EXPECT_EQ(edit->toPlainText().toStdString(), "N not like 2");
+  EXPECT_TRUE(p->Editor()->OnCommand(56401));
+  EXPECT_TRUE(p->Editor()->OnCommand(56700));
+  EXPECT_FALSE(p->Editor()->OnCommand(56402));  // no third column
+  EXPECT_EQ(edit->toPlainText().toStdString(), "N not likeNAVG( <column> ) 2");
+
+  // Apply hands the text to the grid, which filters the rows at the data object.
+  edit->setPlainText("N >= 2");
+  ASSERT_TRUE(p->OnApply());
+  EXPECT_EQ(g->CurrentPostFilter(), "N >= 2");
+  EXPECT_EQ(g->FilterHandedOver(), "N >= 2");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g->RowCount() == 2; }, 20000)) << g->RowCount();
+  QTest::mouseClick(p->ItemAs<QPushButton>(CPostFilterPropPage::kIdClearFilter), Qt::LeftButton);
+  EXPECT_EQ(edit->toPlainText().toStdString(), "");
+  ASSERT_TRUE(p->OnApply());
+  EXPECT_EQ(g->CurrentPostFilter(), "");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g->RowCount() == 3; }, 20000)) << g->RowCount();
+
+  // Fields with blanks around them and empty ones; with none every name is refused.
+  Set("PostFilterFields", " k , ,N ");
+  auto q = std::make_unique<CPostFilterPropPage>();
+  q->SetControls({g});
+  ASSERT_TRUE(q->Create());
+  EXPECT_EQ(q->Editor()->Columns(), (std::vector<std::string>{"k", "N"}));
+  Set("PostFilterFields", "");
+  p = std::make_unique<CPostFilterPropPage>();
+  p->SetControls({g});
+  ASSERT_TRUE(p->Create());
+  edit = p->ItemAs<QPlainTextEdit>(CPostFilterPropPage::kIdEditor);
+  EXPECT_EQ(test("N > 1"), "Invalid Column: N");
 }
 
 }  // namespace
