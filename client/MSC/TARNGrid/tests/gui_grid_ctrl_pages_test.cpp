@@ -3,6 +3,8 @@
 // object then orders and filters.
 #include <QComboBox>
 #include <QPushButton>
+#include <fstream>
+#include <iterator>
 
 #include "grid_fixture.h"
 #include <QPlainTextEdit>
@@ -23,6 +25,9 @@ class GridPages : public GridTree {
     t.Script("PS", script);
     Start();
     host = Host(Definitions(GridDefs({"K:K:STRING:%s:60", "N:N:LONG:%d:60"})));
+    log = t.tree.root() + "/grid.log";
+    host->context.logEnabled = 1;
+    host->context.logFile = log;
     host->Start(t.client.get());
     ASSERT_NE(host->Show(), nullptr);
     ASSERT_TRUE(HasRows(*host, 3));
@@ -55,6 +60,7 @@ class GridPages : public GridTree {
 
   std::unique_ptr<testkit::ControlHost> host;
   CTarngridCtrl* g = nullptr;
+  std::string log;
 };
 
 TEST_F(GridPages, SortPageReadsAndWritesTheKeys) {
@@ -98,8 +104,12 @@ TEST_F(GridPages, SortPageReadsAndWritesTheKeys) {
   Set("CurrentSort", "3,2,1");
   EXPECT_EQ(Shown(*Page()), (std::vector<std::pair<int, bool>>{{3, true}, {-1, false}, {-1, false}, {-1, false},
                                                               {-1, false}, {-1, false}}));
-  // Only the well-formed key reaches the data object.
+  // Only the well-formed key reaches the data object; the log tells what was left out.
   EXPECT_EQ(g->SortRecord()[0], 1);
+  std::ifstream in(log);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("CurrentSort \"3,2,1\" is not well formed; read as \"1,2,1\""), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("8,0,1"), std::string::npos) << logged;
 }
 
 TEST_F(GridPages, TheDataObjectOrdersTheRowsByThePagesKeys) {
