@@ -60,7 +60,8 @@ class Parser {
   Parser(const FilterSource& src, const char* text) : src_(&src), text_(text), rows_(src.RowCount()) {}
   // Recognise-only: the grammar alone, reading and evaluating nothing; the factors that name
   // columns leave their marks.
-  Parser(const char* text, int* marks) : text_(text), rows_(1), marks_(marks) {}
+  Parser(const char* text, int* marks, const FilterColumnCheck* check = nullptr)
+      : text_(text), rows_(1), marks_(marks), check_(check) {}
 
   std::optional<Val> Run() {
     Val v = Expression();
@@ -331,7 +332,9 @@ class Parser {
 
   Val Aggregate(bool sum) {
     if (!Punct("(")) Syntax(ReadTokenName());
+    ++aggregate_;
     Val v = Expression();
+    --aggregate_;
     if (!Punct(")")) Syntax(ReadTokenName());
     if (Recognising()) return Constant(0);
     if (!v.numeric()) Fail(filterops::kSumType);
@@ -358,6 +361,11 @@ class Parser {
 
   bool Recognising() const { return src_ == nullptr; }
 
+  // The columns an expression reads, outside the arguments of SUM and AVG.
+  void CheckColumn(const std::string& name) {
+    if (check_ != nullptr && aggregate_ == 0 && !(*check_)(name)) Fail("Invalid Column: " + name);
+  }
+
   long FindColumn(const std::string& name) {
     long index = src_->ColumnIndex(name);
     if (index < 0) Fail(filterops::MissingColumn(name));
@@ -367,6 +375,7 @@ class Parser {
   Val Column(const std::string& name) {
     if (Recognising()) {
       *marks_ |= kFilterMarkColumn;
+      CheckColumn(name);
       return Constant(0);
     }
     long index = FindColumn(name);
@@ -383,6 +392,7 @@ class Parser {
   Val RowColumn(const std::string& row, const std::string& name) {
     if (Recognising()) {
       *marks_ |= kFilterMarkRowColumn;
+      CheckColumn(name);
       return Constant(0);
     }
     long index = FindColumn(name);
@@ -474,6 +484,8 @@ class Parser {
   std::string text_;
   long rows_;
   int* marks_ = nullptr;
+  const FilterColumnCheck* check_ = nullptr;
+  int aggregate_ = 0;  // SUM and AVG arguments being read
   size_t pos_ = 0;
   size_t tokenStart_ = 0;
   int depth_ = 0;
@@ -516,9 +528,13 @@ long SelectFilterRowsFrom(const FilterSource& source, const char* text, std::vec
 }
 
 int RecogniseFilter(const char* text, int* marks, std::string* error) {
+  return RecogniseFilter(text, FilterColumnCheck(), marks, error);
+}
+
+int RecogniseFilter(const char* text, const FilterColumnCheck& check, int* marks, std::string* error) {
   int found = 0;
   try {
-    Parser p(text != nullptr ? text : "", &found);
+    Parser p(text != nullptr ? text : "", &found, check ? &check : nullptr);
     p.Run();
   } catch (const EvalError& e) {
     if (error != nullptr) *error = e.message;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "grid_paint.h"
 #include "vzkmon/dib_surface.h"
@@ -69,13 +70,24 @@ void CTarnGridViewRange::Layout(int first) {
   QRect& h = rowHdg_.Rect();
   h.moveTo(c.left(), c.bottom() + 1);
   rowHdgColRect_ = QRect(QPoint(h.left(), h.top()), QPoint(h.right(), kFarEdge));
+  // The columns before the first lie left of the data area, side by side, so that a scroll
+  // back finds them where they were.
   auto lay = [&](auto& cells, int top, int bottom) {
+    const int start = std::clamp(first, 0, static_cast<int>(cells.size()));
     int x = c.right() + 1;
+    for (int j = start - 1; j >= 0; --j) {
+      QRect& r = cells[static_cast<size_t>(j)]->Rect();
+      const int w = r.width();
+      r.setLeft(x - w);
+      r.setRight(x - 1);
+      x -= w;
+    }
+    x = c.right() + 1;
     int last = c.right();
     for (size_t j = 0; j < cells.size(); ++j) {
       QRect& r = cells[j]->Rect();
       const int w = r.width();
-      if (static_cast<int>(j) >= first) {
+      if (static_cast<int>(j) >= start) {
         r.setLeft(x);
         r.setRight(x + w - 1);
         x = r.right() + 1;
@@ -160,6 +172,210 @@ QRect CTarnGridViewRange::SelectColumn(long index, bool select) {
     repaint = repaint.united(colRect(index));
   }
   return repaint;
+}
+
+// ---- geometry
+
+namespace {
+
+// The edges as the pixels after the last: a cell's extent is edge - left (or - top).
+int RightEdge(const QRect& r) { return r.right() + 1; }
+int BottomEdge(const QRect& r) { return r.bottom() + 1; }
+bool Near(int v, int edge, int zone) { return std::abs(v - edge) < zone; }
+
+}  // namespace
+
+void CTarnGridViewRange::HorzPageTargets(const QRect& client, int f, int* left, int* right) {
+  const int n = ColumnCount();
+  const QRect v = client.intersected(dataAreaRect_);
+  // A recalculation at the same place gives the same targets: compared with themselves they
+  // would move on at every data refresh.
+  const HorzKey key{f, v, dataAreaRect_.left()};
+  if (horzKey_ == key) {
+    if (left != nullptr) *left = lastPageLeft_;
+    if (right != nullptr) *right = lastPageRight_;
+    return;
+  }
+  horzKey_ = key;
+  auto meets = [](const QRect& cell, const QRect& area) {
+    return cell.width() > 0 && cell.left() <= area.right() && cell.right() >= area.left();
+  };
+  int l = 0;
+  if (f > 0 && f < n) {
+    const QRect moved = v.translated(-v.width() + ColumnWidth(f), 0);
+    l = f;
+    for (int j = 0; j < n; ++j)
+      if (meets(dataCells_[static_cast<size_t>(j)]->Rect(), moved)) {
+        l = j;
+        break;
+      }
+    if (l == lastPageLeft_ || l == lastPageRight_ || l > n - 1) l = std::max(0, l - 1);
+  }
+  int rt = f;
+  if (f < n - 1) {
+    int j = f;
+    for (; j < n; ++j) {
+      const QRect& cell = dataCells_[static_cast<size_t>(j)]->Rect();
+      if (cell.width() == 0) continue;
+      if (!meets(cell, v)) {
+        rt = std::max(0, j - 1);
+        break;
+      }
+      if (cell.left() >= v.left() && cell.right() <= v.right()) continue;
+      rt = j;
+      break;
+    }
+    if (j >= n) rt = n;
+    if (rt == l || rt == lastPageRight_ || rt > n - 1) rt = std::min(n - 1, rt + 1);
+  }
+  lastPageLeft_ = l;
+  lastPageRight_ = rt;
+  if (left != nullptr) *left = l;
+  if (right != nullptr) *right = rt;
+}
+
+void CTarnGridViewRange::VertPageTargets(const QRect& client, long n, long r, long* up, long* down) {
+  const long k = client.height() / std::max(1, RowPitch());
+  const VertKey key{r, n, k};
+  if (vertKey_ == key) {
+    if (up != nullptr) *up = lastPageUp_;
+    if (down != nullptr) *down = lastPageDown_;
+    return;
+  }
+  vertKey_ = key;
+  long u = 0;
+  if (r > 0) {
+    u = std::max(0L, r - k + 2);
+    if (u == lastPageUp_ || u == lastPageDown_ || u > n - 1) u = std::max(0L, u - 1);
+  }
+  long d = r;
+  if (r != n - 1) {
+    d = std::max(0L, std::min(n - 1, r + k - 2));
+    if (d == u || d == lastPageDown_) d = std::max(0L, std::min(n - 1, d + 1));
+  }
+  lastPageUp_ = u;
+  lastPageDown_ = d;
+  if (up != nullptr) *up = u;
+  if (down != nullptr) *down = d;
+}
+
+CTarnGridViewRange::CellHit CTarnGridViewRange::HitTestCell(const QRect& client, QPoint p, long n, long r,
+                                                            int f) const {
+  CellHit hit;
+  const int pitch = RowPitch();
+  auto rowAt = [&](bool fullWidth) -> long {
+    for (long i = std::max(0L, r); i < n; ++i) {
+      const QRect h = rowHdg_.Rect().translated(0, static_cast<int>((i - r) * pitch));
+      if (h.top() > client.bottom()) break;
+      if (fullWidth ? p.y() >= h.top() && p.y() <= h.bottom() : h.contains(p)) return i;
+    }
+    return -1;
+  };
+  auto columnAt = [&](bool fullHeight) -> int {
+    for (int j = std::max(0, f); j < ColumnCount(); ++j) {
+      const QRect& h = hdgCells_[static_cast<size_t>(j)]->Rect();
+      if (fullHeight ? h.width() > 0 && p.x() >= h.left() && p.x() <= h.right() : h.contains(p)) return j;
+    }
+    return -1;
+  };
+  if (corner_.Rect().contains(p)) {
+    hit.kind = kHitCorner;
+  } else if (rowHdgShown_ && rowHdgColRect_.contains(p)) {
+    hit.kind = kHitRowHdg;
+    hit.row = rowAt(false);
+  } else if (hdgRowRect_.contains(p)) {
+    hit.kind = kHitColumnHdg;
+    hit.column = columnAt(false);
+  } else if (dataAreaRect_.contains(p)) {
+    hit.kind = kHitData;
+    hit.row = rowAt(true);
+    hit.column = columnAt(true);
+  }
+  return hit;
+}
+
+CTarnGridViewRange::ResizeHit CTarnGridViewRange::HitTestResize(const QRect& client, QPoint p, long n, long r,
+                                                                int f) const {
+  ResizeHit hit;
+  const QRect& c = corner_.Rect();
+  if (p.x() >= c.left() && p.x() <= c.right() && Near(p.y(), BottomEdge(c), kResizeZone)) {
+    hit.code = 1;
+    hit.track = c;
+    hit.limit = c.top();
+    return hit;
+  }
+  if (p.y() >= c.top() && p.y() <= c.bottom() && Near(p.x(), RightEdge(c), kResizeZone)) {
+    hit.code = 2;
+    hit.track = c;
+    hit.limit = 0;
+    return hit;
+  }
+  if (rowHdgShown_ && p.x() >= rowHdgColRect_.left() && p.x() <= rowHdgColRect_.right()) {
+    const int pitch = RowPitch();
+    for (long i = std::max(0L, r); i < n; ++i) {
+      const QRect h = rowHdg_.Rect().translated(0, static_cast<int>((i - r) * pitch));
+      if (h.top() > client.bottom()) break;
+      if (Near(p.y(), BottomEdge(h), kResizeZone)) {
+        hit.code = 5;
+        hit.track = h;
+        hit.limit = h.top();
+        hit.index = i;
+        return hit;
+      }
+    }
+  }
+  if (p.y() >= hdgRowRect_.top() && p.y() <= hdgRowRect_.bottom()) {
+    for (int h = ColumnCount() - 1; h >= std::max(0, f); --h) {
+      const QRect& cell = hdgCells_[static_cast<size_t>(h)]->Rect();
+      if (!Near(p.x(), RightEdge(cell), kResizeZone)) continue;
+      int chosen = h;
+      hit.code = 3;
+      if (h > 0 && Near(p.x(), RightEdge(hdgCells_[static_cast<size_t>(h - 1)]->Rect()), kNarrowZone)) {
+        chosen = h - 1;
+        hit.code = 4;
+      }
+      hit.track = hdgCells_[static_cast<size_t>(chosen)]->Rect();
+      hit.index = chosen;
+      hit.limit = hit.track.left();
+      return hit;
+    }
+  }
+  return hit;
+}
+
+bool CTarnGridViewRange::PointWithinResizeAxis(int code, const QRect& client, QPoint p) {
+  if (code == 1 || code == 5) return p.y() >= client.top() && p.y() <= client.bottom();
+  return p.x() >= client.left() && p.x() <= client.right();
+}
+
+void CTarnGridViewRange::ApplyResize(int code, const QRect& track, long index, int f) {
+  horzKey_ = {};
+  const int width = std::max(0, track.width());
+  const int height = std::max(1, track.height());
+  switch (code) {
+    case 1:
+      corner_.Rect().setBottom(corner_.Rect().top() + height - 1);
+      break;
+    case 2:
+      corner_.Rect().setRight(corner_.Rect().left() + std::max(1, width) - 1);
+      rowHdg_.Rect().setRight(rowHdg_.Rect().left() + std::max(1, width) - 1);
+      break;
+    case 5:
+      rowHdg_.Rect().setBottom(rowHdg_.Rect().top() + height - 1);
+      break;
+    case 3:
+    case 4:
+      if (index >= 0 && index < ColumnCount()) {
+        QRect& h = hdgCells_[static_cast<size_t>(index)]->Rect();
+        QRect& d = dataCells_[static_cast<size_t>(index)]->Rect();
+        h.setRight(h.left() + width - 1);
+        d.setRight(d.left() + width - 1);
+      }
+      break;
+    default:
+      return;
+  }
+  Layout(f);
 }
 
 void CTarnGridViewRange::EraseRect(QPainter* dc, const QRect& r) { dc->fillRect(r, Qt::white); }

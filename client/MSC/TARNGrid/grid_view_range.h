@@ -59,6 +59,38 @@ class CTarnGridViewRange {
   long SelectedColumn() const { return selectedColumn_; }
   void SetTitleFocus(bool focus) { titleFocus_ = focus; }
 
+  // ---- geometry for scrolling, pointing and resizing (client: the window's client rectangle)
+
+  // The page-left and page-right targets (first columns) for first column f; the last
+  // targets are kept so that two page steps never stop on the same column.
+  void HorzPageTargets(const QRect& client, int f, int* left, int* right);
+  // The page-up and page-down targets (first rows) for n rows from first row r.
+  void VertPageTargets(const QRect& client, long n, long r, long* up, long* down);
+
+  struct CellHit {
+    int kind = 0;  // 0 nothing, 1 corner, 2 column heading, 3 row heading, 4 data cell
+    long row = -1;
+    int column = -1;
+  };
+  enum { kHitNothing = 0, kHitCorner = 1, kHitColumnHdg = 2, kHitRowHdg = 3, kHitData = 4 };
+  CellHit HitTestCell(const QRect& client, QPoint p, long n, long r, int f) const;
+
+  struct ResizeHit {
+    int code = 0;  // 0 none, 1 heading height, 2 row-heading width, 3 column width,
+                   // 4 width of the column left of a very narrow one, 5 data row pitch
+    QRect track;   // the cell whose edge is dragged
+    long index = -1;
+    int limit = 0;  // the edge goes no further up (left) than this
+  };
+  static constexpr int kResizeZone = 6;
+  static constexpr int kNarrowZone = 3;
+  ResizeHit HitTestResize(const QRect& client, QPoint p, long n, long r, int f) const;
+  // Whether p lies within the client along the axis the zone code drags.
+  static bool PointWithinResizeAxis(int code, const QRect& client, QPoint p);
+  // Sets the extent that the dragged rectangle track now has, then lays out from f. Heights
+  // stay at least one pixel: a row pitch of 0 would leave no rows to count.
+  void ApplyResize(int code, const QRect& track, long index, int f);
+
   // Draws what meets clip (both in the painter's units). depth: bits a pixel the bar graphs
   // take (0: the device's). 0 when nothing could be drawn.
   int Draw(QPainter* dc, const QRect& bounds, const QRect& clip, const QFont& hdgFont, const QFont& dataFont,
@@ -87,6 +119,20 @@ class CTarnGridViewRange {
   std::string titleText_;
   QRect titleRect_;
   long highlightColumn_ = -1;
+  int lastPageLeft_ = 0, lastPageRight_ = 0;
+  long lastPageUp_ = 0, lastPageDown_ = 0;
+  struct HorzKey {
+    int first = -1;
+    QRect visible;
+    int left = 0;
+    bool operator==(const HorzKey&) const = default;
+  };
+  struct VertKey {
+    long first = -1, rows = -1, perPage = -1;
+    bool operator==(const VertKey&) const = default;
+  };
+  HorzKey horzKey_;
+  VertKey vertKey_;
   std::unordered_map<std::string, long> keyRows_;
 };
 

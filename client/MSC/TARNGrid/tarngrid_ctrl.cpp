@@ -4,13 +4,19 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QScreen>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "grid_cursors.h"
 #include "grid_expr_check.h"
+#include "grid_row_text.h"
+#include "grid_sort_text.h"
 #include "tarnctl/error_log.h"
 #include "tarnctl/font_struct.h"
 #include "tarnctl/settings_frame.h"
@@ -65,6 +71,29 @@ CTarnGridArea::CTarnGridArea(QWidget* parent, CTarngridCtrl* ctrl) : QAbstractSc
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setMouseTracking(true);
+  // The bars' requests as scroll messages; a dragged thumb is followed when it is let go.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    const bool vertical = bar == verticalScrollBar();
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, vertical](int action) {
+      GridScrollCode code;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = GridScrollCode::kLineUp; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = GridScrollCode::kLineDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = GridScrollCode::kPageUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = GridScrollCode::kPageDown; break;
+        case QAbstractSlider::SliderToMinimum: code = GridScrollCode::kTop; break;
+        case QAbstractSlider::SliderToMaximum: code = GridScrollCode::kBottom; break;
+        case QAbstractSlider::SliderMove: code = GridScrollCode::kThumbTrack; break;
+        default: return;
+      }
+      ctrl_->OnScrollMessage(vertical, code, bar->sliderPosition());
+      if (code != GridScrollCode::kThumbTrack)
+        bar->setSliderPosition(vertical ? static_cast<int>(ctrl_->FirstRow()) : ctrl_->FirstColumn());
+    });
+    connect(bar, &QAbstractSlider::sliderReleased, this,
+            [this, vertical] { ctrl_->OnScrollMessage(vertical, GridScrollCode::kEndScroll); });
+  }
 }
 
 void CTarnGridArea::paintEvent(QPaintEvent* e) { ctrl_->Paint(viewport(), e->rect()); }
@@ -77,6 +106,37 @@ void CTarnGridArea::focusInEvent(QFocusEvent* e) {
 void CTarnGridArea::focusOutEvent(QFocusEvent* e) {
   QAbstractScrollArea::focusOutEvent(e);
   ctrl_->FocusChanged(false);
+}
+
+void CTarnGridArea::keyPressEvent(QKeyEvent* e) {
+  if (!ctrl_->OnKeyDown(e->key(), e->modifiers())) QAbstractScrollArea::keyPressEvent(e);
+}
+
+void CTarnGridArea::mousePressEvent(QMouseEvent* e) {
+  // The right button's press is the action menu's, which selects first.
+  if (e->button() == Qt::LeftButton) ctrl_->OnLeftDown(e->position().toPoint());
+  QAbstractScrollArea::mousePressEvent(e);
+}
+
+void CTarnGridArea::mouseMoveEvent(QMouseEvent* e) {
+  ctrl_->OnMouseMove(e->position().toPoint());
+  QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void CTarnGridArea::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) ctrl_->OnLeftUp(e->position().toPoint());
+  QAbstractScrollArea::mouseReleaseEvent(e);
+}
+
+void CTarnGridArea::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) ctrl_->OnLeftDoubleClick(e->position().toPoint());
+  QAbstractScrollArea::mouseDoubleClickEvent(e);
+}
+
+void CTarnGridArea::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  ctrl_->OnSize(viewportSize_, viewport()->size());
+  viewportSize_ = viewport()->size();
 }
 
 // ---- the control
@@ -190,8 +250,8 @@ void CTarngridCtrl::OnAttached(QWidget*) {
   if (pendingDataHeight_ != -1) def_.SetDataHeight(pendingDataHeight_);
   ApplyPendingWidths();
   TDATA_ReserveInstances(DataObject(), def_.GetNumberIntervals(), 1);
-  firstRow_ = 0;
-  firstColumn_ = 0;
+  scroll_.SetFirstRow(0);
+  scroll_.SetFirstColumn(0);
 }
 
 void CTarngridCtrl::ApplyPendingWidths() {
@@ -233,8 +293,8 @@ void CTarngridCtrl::OnBound() {
   if (!highlight.empty()) view_->SetHighlightColumn(highlight);
   if (disableHdgsRow_ != 0) view_->ShowRowHeadings(false);
   view_->SetTitleFocus(hasFocus_);
-  firstRow_ = 0;
-  firstColumn_ = 0;
+  scroll_.SetFirstRow(0);
+  scroll_.SetFirstColumn(0);
   RecalcScrolling(false);
   Repaint();
   // Rows already there come as a result of their own.
@@ -267,28 +327,315 @@ intptr_t CTarngridCtrl::OnResults(long) {
   return 1;
 }
 
+QAbstractScrollArea* CTarngridCtrl::Area() const { return qobject_cast<QAbstractScrollArea*>(Window()); }
+
+QRect CTarngridCtrl::Client() const {
+  QAbstractScrollArea* area = Area();
+  return area != nullptr ? area->viewport()->rect() : QRect();
+}
+
 void CTarngridCtrl::RecalcScrolling(bool reset) {
-  auto* area = qobject_cast<QAbstractScrollArea*>(Window());
-  if (area == nullptr) return;
-  long rows = 0, cols = 0;
-  if (view_ != nullptr) {
-    const int pitch = std::max(1, view_->RowPitch());
-    const long visible = std::max(1L, static_cast<long>(area->viewport()->height() - view_->DataAreaRect().top()) / pitch);
-    rows = std::max(0L, RowCount() - visible);
-    const int width = view_->DataAreaRect().right() + 1;
-    cols = width > area->viewport()->width() ? view_->ColumnCount() - 1 : 0;
-  }
-  area->verticalScrollBar()->setRange(0, static_cast<int>(rows));
-  area->horizontalScrollBar()->setRange(0, static_cast<int>(cols));
   if (reset) {
-    area->verticalScrollBar()->setValue(0);
-    area->horizontalScrollBar()->setValue(0);
+    scroll_.Reset();
+    return;
   }
+  QAbstractScrollArea* area = Area();
+  if (area == nullptr || view_ == nullptr || DataSource() == nullptr) return;
+  const QRect client = Client();
+  const long n = RowCount();
+  scroll_.Recalc(view_.get(), client, n);
+  if (disableScrollBars_ != 0) return;
+  // The ranges are the whole grid; a bar shows only while part of the grid is out of view.
+  const bool rowsHidden = FirstRow() > 0 || view_->DataAreaRect().top() + n * view_->RowPitch() > client.bottom() + 1;
+  const bool columnsHidden = FirstColumn() > 0 || view_->DataAreaRect().right() > client.right();
+  for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+    const bool vertical = bar == area->verticalScrollBar();
+    const QSignalBlocker quiet(bar);
+    bar->setRange(vertical ? static_cast<int>(scroll_.VertMin()) : scroll_.HorzMin(),
+                  vertical ? static_cast<int>(scroll_.VertMax()) : scroll_.HorzMax());
+    bar->setPageStep(1);
+    if (!scroll_.ThumbTracking()) bar->setValue(vertical ? static_cast<int>(FirstRow()) : FirstColumn());
+  }
+  area->setVerticalScrollBarPolicy(rowsHidden ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  area->setHorizontalScrollBarPolicy(columnsHidden ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void CTarngridCtrl::Invalidate(const QRect& r) {
+  QAbstractScrollArea* area = Area();
+  if (area == nullptr || r.isEmpty()) return;
+  dirty_ += r;
+  area->viewport()->update(r);
+}
+
+QRegion CTarngridCtrl::TakeDrawn() {
+  const QRegion r = drawn_;
+  drawn_ = QRegion();
+  return r;
+}
+
+void CTarngridCtrl::OnScrollMessage(bool vertical, GridScrollCode code, int pos) {
+  OnClick();
+  if (view_ == nullptr || DataSource() == nullptr || Area() == nullptr) return;
+  const QRect client = Client();
+  const GridScrollStep step = scroll_.Scroll(view_.get(), client, RowCount(), vertical, code, pos);
+  if (step.kind == GridScrollStep::kNone) return;
+  RecalcScrolling(false);
+  if (step.kind == GridScrollStep::kLine) {
+    ScrollPixels(step.dx, step.dy);
+    return;
+  }
+  // A page, edge or thumb step draws the scrolled part again: the data area with the heading
+  // row or with the row headings, never the title.
+  const QRect& with = vertical ? view_->RowHdgColRect() : view_->HdgRowRect();
+  Invalidate(QRect(QPoint(with.left(), with.top()), client.bottomRight()).intersected(client));
+}
+
+void CTarngridCtrl::ScrollPixels(int dx, int dy) {
+  QAbstractScrollArea* area = Area();
+  const QRect client = Client();
+  const QRect& with = dx != 0 ? view_->HdgRowRect() : view_->RowHdgColRect();
+  const QRect part = QRect(QPoint(with.left(), with.top()), client.bottomRight()).intersected(client);
+  if (pixels_.size() != client.size() || part.isEmpty()) {
+    Invalidate(client);
+    return;
+  }
+  const QRect from = part.translated(-dx, -dy).intersected(part);
+  QRect uncovered;
+  if (dx < 0) uncovered = QRect(QPoint(part.right() + dx + 1, part.top()), part.bottomRight());
+  else if (dx > 0) uncovered = QRect(part.topLeft(), QPoint(part.left() + dx - 1, part.bottom()));
+  else if (dy < 0) uncovered = QRect(QPoint(part.left(), part.bottom() + dy + 1), part.bottomRight());
+  else if (dy > 0) uncovered = QRect(part.topLeft(), QPoint(part.right(), part.top() + dy - 1));
+  uncovered = uncovered.intersected(part);
+  if (!from.isEmpty()) {
+    const QImage moved = pixels_.copy(from);
+    QPainter p(&pixels_);
+    p.drawImage(from.translated(dx, dy).topLeft(), moved);
+  }
+  if (uncovered.isEmpty()) {
+    vzk::ui::MessageBox(Window(), "IsRectEmpty()", "ERROR", vzk::ui::kMbOk);
+    area->viewport()->update(part);
+    return;
+  }
+  dirty_ += uncovered.adjusted(0, 0, 1, 1).intersected(client);
+  area->viewport()->update(part);
+}
+
+bool CTarngridCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  bool vertical = true;
+  GridScrollCode code;
+  if (!GridKeyScroll(key, (modifiers & Qt::ControlModifier) != 0, &vertical, &code)) return false;
+  OnScrollMessage(vertical, code);
+  return true;
+}
+
+void CTarngridCtrl::OnSize(QSize old, QSize now) {
+  // The pixels already shown stay; only the strips the window grew by are drawn.
+  QImage grown(now, QImage::Format_RGB32);
+  grown.fill(Qt::white);
+  QRegion fresh(QRect(QPoint(0, 0), now));
+  if (!pixels_.isNull() && old.isValid()) {
+    QPainter p(&grown);
+    p.drawImage(0, 0, pixels_);
+    fresh = QRegion();
+    if (now.width() > old.width()) fresh += QRect(QPoint(old.width(), 0), QPoint(now.width(), old.height()));
+    if (now.height() > old.height()) fresh += QRect(QPoint(0, old.height()), QPoint(now.width(), now.height()));
+    // The title is centred on the width: it is written again when that changes.
+    if (view_ != nullptr && now.width() != old.width()) fresh += view_->TitleRect().intersected(QRect(QPoint(0, 0), now));
+  }
+  pixels_ = grown;
+  dirty_ = dirty_.intersected(QRect(QPoint(0, 0), now)) + fresh;
+  if (QAbstractScrollArea* area = Area()) area->viewport()->update(fresh);
+  RecalcScrolling(false);
+}
+
+void CTarngridCtrl::SelectAt(QPoint p) {
+  if (view_ == nullptr) return;
+  const CTarnDataSrc* src = DataSource();
+  lastHit_ = view_->HitTestCell(Client(), p, RowCount(), FirstRow(), FirstColumn());
+  hitKey_.clear();
+  if (src != nullptr && lastHit_.row >= 0) src->GetRowKey(lastHit_.row, hitKey_);
+  if (src == nullptr || RowCount() == 0) return;
+  QRect repaint;
+  switch (lastHit_.kind) {
+    case CTarnGridViewRange::kHitCorner:
+      return;
+    case CTarnGridViewRange::kHitRowHdg:
+      if (lastHit_.row >= 0) {
+        repaint = view_->SelectColumn(-1, false).united(view_->SelectRow(FirstRow(), hitKey_, true));
+        break;
+      }
+      [[fallthrough]];
+    case CTarnGridViewRange::kHitColumnHdg:
+      if (lastHit_.kind == CTarnGridViewRange::kHitColumnHdg && lastHit_.column >= 0) {
+        repaint = view_->SelectRow(FirstRow(), "", false).united(view_->SelectColumn(lastHit_.column, true));
+        break;
+      }
+      [[fallthrough]];
+    default:
+      repaint = view_->SelectColumn(-1, false).united(view_->SelectRow(FirstRow(), "", false));
+  }
+  Invalidate(repaint.intersected(Client()));
+}
+
+long CTarngridCtrl::HitRow() const {
+  if (view_ == nullptr || lastHit_.row < 0) return -1;
+  // A refresh while the menu was open may have moved the row: its key finds it again.
+  if (!hitKey_.empty()) return view_->RowOfKey(hitKey_);
+  return lastHit_.row < RowCount() ? lastHit_.row : -1;
+}
+
+void CTarngridCtrl::ShowActionMenu(QPoint globalPos) {
+  QAbstractScrollArea* area = Area();
+  if (area == nullptr || DataSource() == nullptr) return;
+  SelectAt(area->viewport()->mapFromGlobal(globalPos));
+  std::vector<CTarnCActionDef*> rowActions;
+  const long row = HitRow();
+  if (row >= 0 && def_.GetRowDef() != nullptr) {
+    CTarnCActionDefArray* a = def_.GetRowDef()->GetActionDefArray();
+    for (int i = 0; a != nullptr && i < a->GetCount(); ++i) rowActions.push_back(a->GetAt(i));
+  }
+  const std::string key = hitKey_;
+  TrackActionMenu(globalPos, rowActions, [this, row, key](const std::string& text) {
+    return GridRowText(text, DataSource(), row, key);
+  });
+}
+
+bool CTarngridCtrl::ProcedureRowKey(std::string* key) {
+  if (HitRow() < 0) return false;
+  *key = hitKey_;
+  for (char& c : *key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return true;
+}
+
+bool CTarngridCtrl::ProcedurePlaceholder(const std::string& name, std::string* value) {
+  return GridRowValue(DataSource(), HitRow(), name, value);
+}
+
+void CTarngridCtrl::OnLeftDoubleClick(QPoint p) {
+  if (view_ == nullptr) return;
+  if (def_.GetDisplayTitle() != 0 && view_->TitleRect().contains(p)) {
+    FireEvent(tarnctl::kEventMinMax);
+    return;
+  }
+  const CTarnDataSrc* src = DataSource();
+  lastHit_ = view_->HitTestCell(Client(), p, RowCount(), FirstRow(), FirstColumn());
+  hitKey_.clear();
+  if (src != nullptr && lastHit_.row >= 0) src->GetRowKey(lastHit_.row, hitKey_);
+  if (!hasDefaultAction_ || src == nullptr || lastHit_.row < 0) return;
+  if (lastHit_.kind != CTarnGridViewRange::kHitRowHdg && lastHit_.kind != CTarnGridViewRange::kHitData) return;
+  const CTarnCActionDef* action = def_.GetRowDef()->GetDefaultAction();
+  if (action == nullptr) return;
+  const std::vector<std::string> names = action->GetProcedureNames();
+  for (const std::string& name : names) {
+    const CTarnCProcedureDef* proc = def_.FindProcedureDef(name);
+    if (proc != nullptr && proc->GetType() == "CREATEWINDOW") RunProcedure(*proc);
+  }
+}
+
+// ---- resizing
+
+void CTarngridCtrl::SetCursorAt(QPoint p) {
+  QAbstractScrollArea* area = Area();
+  if (area == nullptr || view_ == nullptr) return;
+  const CTarnGridViewRange::ResizeHit hit = view_->HitTestResize(Client(), p, RowCount(), FirstRow(), FirstColumn());
+  const int previous = resize_.code;
+  resize_.code = hit.code;
+  if (hit.code != 0) {
+    if (hit.code == previous) return;
+    const int id = hit.code == 1 || hit.code == 5 ? kCursorSplitV : hit.code == 4 ? kCursorSolidH : kCursorSplitH;
+    resize_.cursor = id;
+    area->viewport()->setCursor(GridCursor(id));
+    return;
+  }
+  const int kind = view_->HitTestCell(Client(), p, RowCount(), FirstRow(), FirstColumn()).kind;
+  const int id = kind == CTarnGridViewRange::kHitCorner      ? kCursorAll
+                 : kind == CTarnGridViewRange::kHitColumnHdg ? kCursorColumn
+                 : kind == CTarnGridViewRange::kHitRowHdg    ? kCursorRow
+                                                             : 0;
+  resize_.cursor = id;
+  area->viewport()->setCursor(GridCursor(id));
+}
+
+void CTarngridCtrl::ToggleTrackingLine() {
+  const QRect client = Client();
+  if (pixels_.size() != client.size()) return;
+  const QRect& t = resize_.hit.track;
+  const bool rows = resize_.hit.code == 1 || resize_.hit.code == 5;
+  const QRect line = rows ? QRect(client.left(), t.bottom() + 1, client.width(), 1)
+                          : QRect(t.right() + 1, client.top(), 1, client.height());
+  {
+    QPainter p(&pixels_);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(line, Qt::white);
+  }
+  resize_.lineShown = !resize_.lineShown;
+  if (QAbstractScrollArea* area = Area()) area->viewport()->update(line);
+}
+
+void CTarngridCtrl::MoveEdge(QPoint p) {
+  QRect& t = resize_.hit.track;
+  const bool rows = resize_.hit.code == 1 || resize_.hit.code == 5;
+  const int at = rows ? p.y() : p.x();
+  int edge = rows ? t.bottom() + 1 : t.right() + 1;
+  if (resize_.hit.limit < at - resize_.offset) {
+    edge += at - resize_.last;
+    resize_.last = at;
+  } else {
+    edge = resize_.hit.limit;
+    resize_.last = resize_.hit.limit;
+  }
+  edge = std::max(edge, resize_.hit.limit);
+  if (rows) t.setBottom(edge - 1);
+  else t.setRight(edge - 1);
+}
+
+void CTarngridCtrl::OnMouseMove(QPoint p) {
+  if (!resize_.tracking) {
+    SetCursorAt(p);
+    return;
+  }
+  if (resize_.lineShown) ToggleTrackingLine();
+  MoveEdge(p);
+  if (CTarnGridViewRange::PointWithinResizeAxis(resize_.hit.code, Client(), p)) ToggleTrackingLine();
+}
+
+void CTarngridCtrl::OnLeftDown(QPoint p) {
+  if (view_ != nullptr && !resize_.tracking) {
+    const CTarnGridViewRange::ResizeHit hit = view_->HitTestResize(Client(), p, RowCount(), FirstRow(), FirstColumn());
+    if (hit.code != 0) {
+      resize_.hit = hit;
+      resize_.code = hit.code;
+      resize_.tracking = true;
+      const bool rows = hit.code == 1 || hit.code == 5;
+      resize_.last = rows ? p.y() : p.x();
+      resize_.offset = rows ? p.y() - (hit.track.bottom() + 1) : p.x() - (hit.track.right() + 1);
+      resize_.lineShown = false;
+      // The data source and the view stay as they are until the drag ends.
+      HoldNotifications(true);
+      ToggleTrackingLine();
+      return;
+    }
+  }
+  SelectAt(p);
+}
+
+void CTarngridCtrl::OnLeftUp(QPoint p) {
+  if (!resize_.tracking) return;
+  if (resize_.lineShown) ToggleTrackingLine();
+  if (view_ != nullptr && CTarnGridViewRange::PointWithinResizeAxis(resize_.hit.code, Client(), p)) {
+    view_->ApplyResize(resize_.hit.code, resize_.hit.track, resize_.hit.index, FirstColumn());
+    RecalcScrolling(false);
+    SetModified();
+    Invalidate(Client());
+  }
+  resize_ = Resize{};
+  HoldNotifications(false);
+  SetCursorAt(p);
 }
 
 bool CTarngridCtrl::SelectRowByKey(const std::string& key) {
   if (view_ == nullptr) return false;
-  view_->SelectRow(firstRow_, key, true);
+  view_->SelectRow(FirstRow(), key, true);
   Repaint();
   return view_->SelectedRowKey() == key;
 }
@@ -297,14 +644,12 @@ void CTarngridCtrl::FocusChanged(bool focus) {
   hasFocus_ = focus;
   if (view_ == nullptr) return;
   view_->SetTitleFocus(focus);
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(Window())) area->viewport()->update(view_->TitleRect());
+  Invalidate(view_->TitleRect().intersected(Client()));
 }
 
 void CTarngridCtrl::MinimizeMaximize() { Repaint(); }
 
-void CTarngridCtrl::Repaint() {
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(Window())) area->viewport()->update();
-}
+void CTarngridCtrl::Repaint() { Invalidate(Client()); }
 
 void CTarngridCtrl::DrawControl(QPainter* dc, const QRect& bounds, const QRect& clip, int depth) {
   dc->save();
@@ -319,7 +664,7 @@ void CTarngridCtrl::DrawControl(QPainter* dc, const QRect& bounds, const QRect& 
     dc->drawText(QRect(10, 10, std::max(1, bounds.width()), std::max(1, bounds.height())),
                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("Waiting..."));
   } else if (!clip.isEmpty() && view_ != nullptr) {
-    view_->Draw(dc, bounds, clip, hdg, data, src, src->GetRowCount(), firstRow_, firstColumn_, printing_,
+    view_->Draw(dc, bounds, clip, hdg, data, src, src->GetRowCount(), FirstRow(), FirstColumn(), printing_,
                 rowsPerPage_, depth);
     if (def_.GetDisplayBorder() != 0) {
       dc->setPen(QPen(Qt::black, 0));
@@ -331,34 +676,48 @@ void CTarngridCtrl::DrawControl(QPainter* dc, const QRect& bounds, const QRect& 
 }
 
 void CTarngridCtrl::Paint(QWidget* viewport, const QRect& invalid) {
-  // The highlight reads back what lies under it: the drawing goes through an image.
-  QImage image(viewport->size(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter p(&image);
-    DrawControl(&p, QRect(QPoint(0, 0), viewport->size()), invalid);
+  // The window's pixels are kept: a paint draws what was marked (or all, for new pixels) and
+  // shows the rest as it stands. The highlight reads back what lies under it, which an image
+  // allows.
+  if (pixels_.size() != viewport->size()) {
+    pixels_ = QImage(viewport->size(), QImage::Format_RGB32);
+    dirty_ = QRegion(viewport->rect());
+  }
+  const QRegion todo = dirty_.intersected(viewport->rect());
+  dirty_ = QRegion();
+  if (!todo.isEmpty()) {
+    QPainter p(&pixels_);
+    p.setClipRegion(todo);
+    p.fillRect(todo.boundingRect(), Qt::white);
+    DrawControl(&p, QRect(QPoint(0, 0), viewport->size()), todo.boundingRect());
+    drawn_ += todo;
   }
   QPainter w(viewport);
-  w.drawImage(invalid.topLeft(), image, invalid);
+  w.drawImage(invalid.topLeft(), pixels_, invalid);
+  // A region drawn now that lies outside this paint is shown by its own.
+  const QRegion outside = todo.subtracted(invalid);
+  if (!outside.isEmpty()) viewport->update(outside);
 }
 
 // ---- sort and post filter
 
 void CTarngridCtrl::SetCurrentSort(const std::string& text) {
   currentSort_ = text;
-  std::vector<long> numbers;
-  size_t start = 0;
-  while (!text.empty() && start <= text.size()) {
-    const size_t comma = text.find(',', start);
-    numbers.push_back(std::atol(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start).c_str()));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+  bool faulty = false;
+  const std::vector<GridSortKey> keys = ReadGridSort(text, &faulty);
+  if (faulty) {
+    // Only what follows the format sorts; the rest is left out and said so in the log.
+    CTarnRecordError(&Errors(), "CTARNGridCtrl::SetCurrentSort",
+                     "CurrentSort \"" + text + "\" is not well formed; read as \"" + WriteGridSort(keys) + "\"");
+    if (LogEnabled()) tarnctl::WriteErrorsToLog(Errors(), LogFile());
+    Errors().RemoveAll();
   }
-  const long count = numbers.empty() ? 0 : std::clamp(numbers[0], 0L, static_cast<long>(kMaxSortKeys));
   sortRecord_.assign(1 + 2 * kMaxSortKeys, 0);
-  sortRecord_[0] = static_cast<int32_t>(count);
-  for (long i = 0; i < 2 * count; ++i)
-    if (static_cast<size_t>(i + 1) < numbers.size()) sortRecord_[static_cast<size_t>(i + 1)] = static_cast<int32_t>(numbers[static_cast<size_t>(i + 1)]);
+  sortRecord_[0] = static_cast<int32_t>(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    sortRecord_[1 + 2 * i] = static_cast<int32_t>(keys[i].column);
+    sortRecord_[2 + 2 * i] = static_cast<int32_t>(keys[i].direction);
+  }
   if (DataObject() != nullptr) TDATA_SetSortKeys(DataObject(), sortRecord_.data(), 1);
   SetModified();
 }
@@ -494,12 +853,12 @@ void CTarngridCtrl::PrintCtl(intptr_t dc, int32_t page, float headingInches, flo
   if (view_ == nullptr || painter == nullptr || painter->device() == nullptr) return;
   rowsPerPage_ = RowsPerPage(painter, headingInches);
   const bool offscreen = offscreen_;
-  const long firstRow = firstRow_;
-  const int firstColumn = firstColumn_;
+  const long firstRow = FirstRow();
+  const int firstColumn = FirstColumn();
   const bool rowHeadings = view_->RowHeadingsShown();
   offscreen_ = false;
-  firstRow_ = std::max(0L, static_cast<long>(page - 1) * rowsPerPage_);
-  firstColumn_ = 0;
+  scroll_.SetFirstRow(std::max(0L, static_cast<long>(page - 1) * rowsPerPage_));
+  scroll_.SetFirstColumn(0);
   view_->Layout(0);
   printing_ = true;
   const QPaintDevice* d = painter->device();
@@ -516,8 +875,8 @@ void CTarngridCtrl::PrintCtl(intptr_t dc, int32_t page, float headingInches, flo
   painter->restore();
   printing_ = false;
   view_->Layout(firstColumn);
-  firstRow_ = firstRow;
-  firstColumn_ = firstColumn;
+  scroll_.SetFirstRow(firstRow);
+  scroll_.SetFirstColumn(firstColumn);
   offscreen_ = offscreen;
   // A grid shown without row headings keeps them hidden after printing.
   view_->ShowRowHeadings(rowHeadings);

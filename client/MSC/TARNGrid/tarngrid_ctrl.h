@@ -5,10 +5,13 @@
 // are handed to the data object, which orders and filters the rows it gives.
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QImage>
+#include <QRegion>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "grid_scroll.h"
 #include "grid_view_range.h"
 #include "tarnctl/display_ctrl.h"
 #include "vzk/ole/font_object.h"
@@ -16,7 +19,8 @@
 
 class CTarngridCtrl;
 
-// The grid's window: it paints the control and tells it of focus changes.
+// The grid's window: it paints the control and hands it the focus, the keys, the mouse, the
+// size changes and the scroll bars' requests.
 class CTarnGridArea : public QAbstractScrollArea {
  public:
   explicit CTarnGridArea(QWidget* parent, CTarngridCtrl* ctrl);
@@ -25,9 +29,18 @@ class CTarnGridArea : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  // The grid moves its own pixels.
+  void scrollContentsBy(int, int) override {}
 
  private:
   CTarngridCtrl* ctrl_;
+  QSize viewportSize_;
 };
 
 class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
@@ -55,8 +68,9 @@ class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
 
   CTarnGridViewRange* View() const { return view_.get(); }
   CTarnCCtlDefGrid& GridDef() { return def_; }
-  long FirstRow() const { return firstRow_; }
-  int FirstColumn() const { return firstColumn_; }
+  long FirstRow() const { return scroll_.FirstRow(); }
+  int FirstColumn() const { return scroll_.FirstColumn(); }
+  const CTarnGridScroll& Scrolling() const { return scroll_; }
   long RowCount() const { return DataSource() != nullptr ? DataSource()->GetRowCount() : 0; }
   long DisableScrollBars() const { return disableScrollBars_; }
   long DisableHdgsRow() const { return disableHdgsRow_; }
@@ -72,6 +86,24 @@ class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
   // The window's painting: everything through one image, then onto the window.
   void Paint(QWidget* viewport, const QRect& invalid);
   void FocusChanged(bool focus);
+  // What the window's paints drew (not only copied from its pixels) since the last call.
+  QRegion TakeDrawn();
+
+  // The window's messages. Every scroll request first fires the stock Click.
+  void OnScrollMessage(bool vertical, GridScrollCode code, int pos = 0);
+  bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void OnSize(QSize old, QSize now);
+  void OnMouseMove(QPoint p);
+  void OnLeftDown(QPoint p);
+  void OnLeftUp(QPoint p);
+  void OnLeftDoubleClick(QPoint p);
+  // The right button: the press's selection, then the menu of the row's and the control's
+  // actions.
+  void ShowActionMenu(QPoint globalPos) override;
+  // The resize zone under the pointer (0 none) and whether a drag is under way.
+  int ResizeCode() const { return resize_.code; }
+  bool ResizeTracking() const { return resize_.tracking; }
+  const CTarnGridViewRange::CellHit& LastHit() const { return lastHit_; }
 
  protected:
   int LoadDefinition() override;
@@ -85,6 +117,8 @@ class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
   void OnBound() override;
   intptr_t OnResults(long code) override;
   void MinimizeMaximize() override;
+  bool ProcedureRowKey(std::string* key) override;
+  bool ProcedurePlaceholder(const std::string& name, std::string* value) override;
   int32_t PrintCtlPageCount(intptr_t dc, float headingInches, float footingInches) override;
   void PrintCtl(intptr_t dc, int32_t page, float headingInches, float footingInches) override;
 
@@ -94,6 +128,19 @@ class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
   void Repaint();
   void ApplyPendingWidths();
   void RecalcScrolling(bool reset);
+  QAbstractScrollArea* Area() const;
+  QRect Client() const;
+  // Marks r to be drawn again at the next paint.
+  void Invalidate(const QRect& r);
+  // Moves the pixels of the scrolled part and draws only what was uncovered.
+  void ScrollPixels(int dx, int dy);
+  // The press's selection (both buttons): kind, row and column of the hit.
+  void SelectAt(QPoint p);
+  // The row the last press or double click hit, found again by its key.
+  long HitRow() const;
+  void SetCursorAt(QPoint p);
+  void MoveEdge(QPoint p);
+  void ToggleTrackingLine();
   long RowsPerPage(QPainter* printer, float headingInches) const;
   bool Fail(const std::string& what);
   // The console's default font into both fonts; false after the message of a refused value.
@@ -111,8 +158,20 @@ class CTarngridCtrl : public tarnctl::CTarnDisplayCtrl {
   long pendingHdgHeight_ = -1, pendingDataHeight_ = -1;
   std::vector<long> pendingWidths_;
   long disableHdgsRow_ = 0, disableScrollBars_ = 0;
-  long firstRow_ = 0;
-  int firstColumn_ = 0;
+  CTarnGridScroll scroll_;
+  QImage pixels_;      // what the window shows
+  QRegion dirty_;      // what must be drawn again before it is shown
+  QRegion drawn_;
+  CTarnGridViewRange::CellHit lastHit_;
+  std::string hitKey_;
+  struct Resize {
+    int code = 0;
+    bool tracking = false;
+    CTarnGridViewRange::ResizeHit hit;
+    int last = 0, offset = 0;
+    bool lineShown = false;
+    int cursor = -1;
+  } resize_;
   bool offscreen_ = false, hasFocus_ = false, printing_ = false;
   long rowsPerPage_ = 0;
   bool firstExchange_ = true;

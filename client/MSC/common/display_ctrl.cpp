@@ -403,7 +403,7 @@ intptr_t CTarnDisplayCtrl::OnNotifyDataReady(HTDATA handle, long code) {
     return 1;
   }
   if (!TakesResults(code)) return 1;
-  if (printLock_) {
+  if (printLock_ || holdNotifications_) {
     held_ = {handle, code, true};
     return 1;
   }
@@ -413,7 +413,16 @@ intptr_t CTarnDisplayCtrl::OnNotifyDataReady(HTDATA handle, long code) {
 
 void CTarnDisplayCtrl::PrintLock(bool locked) {
   printLock_ = locked;
-  if (locked || !held_.pending) return;
+  PostHeld();
+}
+
+void CTarnDisplayCtrl::HoldNotifications(bool hold) {
+  holdNotifications_ = hold;
+  PostHeld();
+}
+
+void CTarnDisplayCtrl::PostHeld() {
+  if (printLock_ || holdNotifications_ || !held_.pending) return;
   const Held h = held_;
   held_ = {};
   vzk::ui::PostMessage(Window(), kMsgDataReady, reinterpret_cast<intptr_t>(h.handle), h.code);
@@ -471,23 +480,35 @@ bool CTarnDisplayCtrl::ProcessInstruction(const std::string& instruction) {
 
 void CTarnDisplayCtrl::ShowActionMenu(QPoint globalPos) {
   if (dataSource_ == nullptr) return;
+  TrackActionMenu(globalPos, {}, [](const std::string& text) { return text; });
+}
+
+void CTarnDisplayCtrl::TrackActionMenu(QPoint globalPos, const std::vector<CTarnCActionDef*>& rowActions,
+                                       const std::function<std::string(const std::string&)>& menuText) {
   menuActions_.clear();
   const CTarnCEntity* entity = Entity();
   const TPARMLIST* attributes = entity != nullptr ? entity->GetParms() : nullptr;
+  auto offered = [&](CTarnCActionDef* a) {
+    return a != nullptr && a->GetShowInMenu() != 0 && a->MatchesAttributes(attributes);
+  };
+  for (CTarnCActionDef* a : rowActions)
+    if (offered(a)) menuActions_.push_back(a);
+  const size_t rowCount = menuActions_.size();
   CTarnCCtlDef* def = Definition();
   CTarnCActionDefArray* actions = def != nullptr ? def->GetActionDefArray() : nullptr;
-  for (int i = 0; actions != nullptr && i < actions->GetCount(); ++i) {
-    CTarnCActionDef* a = actions->GetAt(i);
-    if (a != nullptr && a->GetShowInMenu() != 0 && a->MatchesAttributes(attributes)) menuActions_.push_back(a);
-  }
+  for (int i = 0; actions != nullptr && i < actions->GetCount(); ++i)
+    if (offered(actions->GetAt(i))) menuActions_.push_back(actions->GetAt(i));
   if (menuActions_.empty()) return;
   if (Window() == nullptr) {
     Beep();
     return;
   }
   vzk::ui::MenuDef menu;
-  for (size_t i = 0; i < menuActions_.size(); ++i)
-    menu.items.push_back(vzk::ui::MenuDef::Item(menuActions_[i]->GetMenuText(), kFirstActionCommand + static_cast<uint32_t>(i)));
+  for (size_t i = 0; i < menuActions_.size(); ++i) {
+    if (i == rowCount && rowCount > 0) menu.items.push_back(vzk::ui::MenuDef::Separator());
+    menu.items.push_back(
+        vzk::ui::MenuDef::Item(menuText(menuActions_[i]->GetMenuText()), kFirstActionCommand + static_cast<uint32_t>(i)));
+  }
   vzk::ui::TrackPopupMenu(Window(), menu, globalPos, true);
 }
 

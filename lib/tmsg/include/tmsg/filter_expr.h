@@ -3,6 +3,7 @@
 //   Status = 'OPEN' AND (Used / Total) * 100 > 80
 // parsed and evaluated in one pass, column-wise over all rows.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,11 @@ inline constexpr int kFilterMarkRowColumn = 2;  // key.column: the value of one 
 // checked and no column needs to exist. 0 with the marks of the factors met in *marks, or -1
 // with the syntax error's text in *error; nothing is pushed.
 int RecogniseFilter(const char* text, int* marks, std::string* error);
+
+// Recognition with a check of the columns the expression reads: a plain name that stands as
+// an operand and the column of key.column (not the key, nor the arguments of SUM and AVG).
+// The first name check refuses ends it with "Invalid Column: " and the name.
+using FilterColumnCheck = std::function<bool(const std::string& name)>;
+int RecogniseFilter(const char* text, const FilterColumnCheck& check, int* marks, std::string* error);
 
 }  // namespace tmsg

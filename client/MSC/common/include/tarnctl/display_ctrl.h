@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,16 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   virtual bool ProcedurePlaceholder(const std::string&, std::string*) { return false; }
 
   // Services for the kinds.
+  // The action menu with rowActions first (a separator between them and the control's
+  // actions); each item's text passes through menuText. Actions not shown in menus or whose
+  // attributes do not match the entity are left out.
+  void TrackActionMenu(QPoint globalPos, const std::vector<CTarnCActionDef*>& rowActions,
+                       const std::function<std::string(const std::string&)>& menuText);
+  // Runs one procedure as the menu does.
+  void RunProcedure(const CTarnCProcedureDef& procedure);
+  // While held, data notices wait as under the print lock; the last one waiting is posted
+  // again when neither holds them.
+  void HoldNotifications(bool hold);
   void Beep() const;
   void DropDataSource() { dataSource_.reset(); }
   // The actions of the menu about to be shown (RunAction takes them by place).
@@ -160,7 +171,7 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   int Attach(QWidget* window);
   void RunTdataCall(const std::string& keyword);
   bool ProcedureText(const CTarnCProcedureDef& procedure, std::string* text);
-  void RunProcedure(const CTarnCProcedureDef& procedure);
+  void PostHeld();
   void AddMembers();
   void WriteErrorsToLog();
 
@@ -184,7 +195,7 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
     long code = 0;
     bool pending = false;
   } held_;
-  bool printLock_ = false;
+  bool printLock_ = false, holdNotifications_ = false;
 
   std::vector<CTarnCActionDef*> menuActions_;  // owned by the definition
   std::string procedureText_;

@@ -1,6 +1,8 @@
 // Collected data reaching a monitor window end to end: the test agent's collection through
 // the real server, the console's session, the data objects, the edit control in the window;
 // the window's commands reaching the agent; a window closed while its data arrives.
+#include <QAbstractScrollArea>
+
 #include "data_fixture.h"
 #include "vzkmon/monitor_ids.h"
 
@@ -78,6 +80,63 @@ TEST_F(MonitorData, AWindowClosedWhileItsDataArrives) {
   CTarnQXMonDoc* again = Open("ROW=2;");
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Text(again).rfind("r", 0) == 0; }, 30000)) << Text(again);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's default action: a double click on a row opens the window its procedure names,
+// with the row's key in the parameters.
+TEST_F(MonitorData, ADoubleClickOnAGridRowOpensTheWindowOfThatRow) {
+  std::string error;
+  const VzkOleModule* grid = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
+  ASSERT_NE(grid, nullptr) << error;
+  ASSERT_EQ(grid->DllRegisterServer(), 0);
+  t.Script("PS", "columns DB:STRING:8 SRV:STRING:8 N:LONG\nkeys DB SRV\nround\ndb1 srv 1\ndb2 srv 2\n");
+  Start();
+  const std::string g = "Controls/G1";
+  const std::string detail = "/Windows/ORACLE/SESSION_DETAIL/Versions/1.0";
+  std::vector<std::string> defs = {",Name,STRING,Sessions", g + ",Type,STRING,GRID", g + "/DataObjects/PS,Type,STRING,TABLE",
+                                   g + ",HdgHeight,LONG,22", g + ",DataHeight,LONG,20",
+                                   g + "/Rows/Actions/OPEN,MenuText,STRING,Open @ROW@",
+                                   g + "/Rows/Actions/OPEN,Default,LONG,1",
+                                   g + "/Rows/Actions/OPEN/Procedures,P_OPEN,KEY,",
+                                   g + "/Procedures/P_OPEN,Type,STRING,CREATEWINDOW",
+                                   g + "/Procedures/P_OPEN,Parms,STRING,CFGWND_ID_WINDOW=SESSION_DETAIL;SESSION=@ROW@;",
+                                   detail + ",Name,STRING,Session @SESSION@",
+                                   detail + "/Controls/E1,Type,STRING,EDIT",
+                                   detail + "/Controls/E1/DataObjects/PS,Type,STRING,TABLE"};
+  for (const char* c : {"DB:STRING", "SRV:STRING", "N:LONG"}) {
+    const std::string name = std::string(c).substr(0, std::string(c).find(':'));
+    const std::string type = std::string(c).substr(name.size() + 1);
+    const std::string col = g + "/Columns/" + name;
+    for (const std::string& l : {col + ",FormatType,STRING,CSTYLE", col + ",Width,LONG,60",
+                                 col + "/Data/Metrics/M1,Metric,STRING," + name, col + "/Data/Metrics/M1,Type,STRING," + type,
+                                 col + "/Data/Metrics/M1,Format,STRING," + std::string(type == "LONG" ? "%d" : "%s")})
+      defs.push_back(l);
+  }
+  Definitions(defs);
+  CTarnQXMonDoc* d = Open();
+  ASSERT_NE(d, nullptr);
+  ASSERT_FALSE(d->Items().empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->Items()[0]->GetInPlaceWindow() != nullptr; }, 30000));
+  QWidget* inPlace = d->Items()[0]->GetInPlaceWindow();
+  auto* area = qobject_cast<QAbstractScrollArea*>(inPlace);
+  ASSERT_NE(area, nullptr) << inPlace->metaObject()->className();
+  // Row 0's first cell, below the heading row; a double click before the rows came does
+  // nothing, so it is tried until the window opens.
+  const QPoint row0(30, 22 + 10);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, row0);
+    return app.Documents().size() == 2;
+  }, 30000));
+  auto* opened = dynamic_cast<CTarnQXMonDoc*>(app.Documents().back());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetWindowName(), "SESSION_DETAIL");
+  EXPECT_EQ(opened->GetWindowParms(), "CFGWND_ID_WINDOW=SESSION_DETAIL;SESSION=DB1:SRV;");
+  EXPECT_EQ(opened->GetEntity().GetName(), "DB1");
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 }  // namespace
