@@ -277,25 +277,7 @@ std::string CTARNFormCtrl::FillMenuText(const std::string& text) const {
 
 void CTARNFormCtrl::ShowActionMenu(QPoint globalPos) {
   if (DataSource() == nullptr) return;
-  std::vector<CTarnCActionDef*> actions;
-  const CTarnCEntity* entity = Entity();
-  const TPARMLIST* attributes = entity != nullptr ? entity->GetParms() : nullptr;
-  CTarnCActionDefArray* defs = def_.GetActionDefArray();
-  for (int i = 0; defs != nullptr && i < defs->GetCount(); ++i) {
-    CTarnCActionDef* a = defs->GetAt(i);
-    if (a != nullptr && a->GetShowInMenu() != 0 && a->MatchesAttributes(attributes)) actions.push_back(a);
-  }
-  SetMenuActions(actions);
-  if (actions.empty()) return;
-  if (Window() == nullptr) {
-    Beep();
-    return;
-  }
-  vzk::ui::MenuDef menu;
-  for (size_t i = 0; i < actions.size(); ++i)
-    menu.items.push_back(vzk::ui::MenuDef::Item(FillMenuText(actions[i]->GetMenuText()),
-                                                tarnctl::kFirstActionCommand + static_cast<uint32_t>(i)));
-  vzk::ui::TrackPopupMenu(Window(), menu, globalPos, true);
+  TrackActionMenu(globalPos, {}, [this](const std::string& text) { return FillMenuText(text); });
 }
 
 // ---- the settings string

@@ -370,29 +370,12 @@ void CTARNTreeCtrl::ShowActionMenu(QPoint globalPos) {
   auto* area = qobject_cast<QAbstractScrollArea*>(Window());
   if (src == nullptr || src->GetRowCount() == 0 || area == nullptr) return;
   clickedRow_ = table_.HitTest(area->viewport()->mapFromGlobal(globalPos) + ScrollPos());
-  const CTarnCEntity* entity = Entity();
-  const TPARMLIST* attributes = entity != nullptr ? entity->GetParms() : nullptr;
-  auto offered = [&](CTarnCActionDefArray* defs) {
-    std::vector<CTarnCActionDef*> out;
-    for (int i = 0; defs != nullptr && i < defs->GetCount(); ++i) {
-      CTarnCActionDef* a = defs->GetAt(i);
-      if (a != nullptr && a->GetShowInMenu() != 0 && a->MatchesAttributes(attributes)) out.push_back(a);
-    }
-    return out;
-  };
-  std::vector<CTarnCActionDef*> actions;
-  if (clickedRow_ >= 0) actions = offered(def_.GetNodeActionDefArray());
-  const size_t nodeCount = actions.size();
-  for (CTarnCActionDef* a : offered(def_.GetActionDefArray())) actions.push_back(a);
-  SetMenuActions(actions);
-  if (actions.empty()) return;
-  vzk::ui::MenuDef menu;
-  for (size_t i = 0; i < actions.size(); ++i) {
-    if (i == nodeCount && nodeCount > 0) menu.items.push_back(vzk::ui::MenuDef::Separator());
-    menu.items.push_back(vzk::ui::MenuDef::Item(FillText(actions[i]->GetMenuText(), clickedRow_),
-                                                tarnctl::kFirstActionCommand + static_cast<uint32_t>(i)));
-  }
-  vzk::ui::TrackPopupMenu(Window(), menu, globalPos, true);
+  // A node's own actions come first, only when the press was on a node.
+  std::vector<CTarnCActionDef*> nodeActions;
+  CTarnCActionDefArray* defs = clickedRow_ >= 0 ? def_.GetNodeActionDefArray() : nullptr;
+  for (int i = 0; defs != nullptr && i < defs->GetCount(); ++i) nodeActions.push_back(defs->GetAt(i));
+  const long row = clickedRow_;
+  TrackActionMenu(globalPos, nodeActions, [this, row](const std::string& text) { return FillText(text, row); });
 }
 
 // ---- the settings string

@@ -160,8 +160,6 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   void HoldNotifications(bool hold);
   void Beep() const;
   void DropDataSource() { dataSource_.reset(); }
-  // The actions of the menu about to be shown (RunAction takes them by place).
-  void SetMenuActions(std::vector<CTarnCActionDef*> actions) { menuActions_ = std::move(actions); }
   QWidget* Window() const { return ControlWindow(); }
   void ShowMessage(const std::string& text) const;
   void ShowAboutBox() const;
