@@ -5,7 +5,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
 #include "graph_fixture.h"
+#include "testkit/dialog_driver.h"
+#include "vzk/ole/property_frame.h"
 #include "graph_layout.h"
 #include "graph_paint.h"
 #include "testkit/screenshot.h"
@@ -142,6 +147,51 @@ TEST_F(GraphScreenshot, LineAndStackedGraphs) {
     const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/" + c.file;
     ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, drawn)) << "the series were not drawn within the deadline";
   }
+}
+
+// The Color / Style page with its colour list open: every item's swatch in its colour beside
+// its name, the chosen one on the dark blue bar.
+TEST_F(GraphScreenshot, ColorStylePage) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  t.Script("PS", "columns NAME:STRING:8 VALUE:LONG\nround 1000\na 10\nb 20\n");
+  Start();
+  auto g = Make(Definitions(GraphDefs("PS", {"PS.a.VALUE,LONG", "PS.b.VALUE,LONG"},
+                                      {"/Series/S1,Label,STRING,Sessions", "/Series/S2,Label,STRING,Locks"}),
+                            "page.cfg"));
+  ASSERT_NE(g.host->Show(), nullptr);
+  testkit::DialogDriver driver(ui);
+  driver.Sheet("Graph Properties")
+      .Page(2)
+      .Do([&](vzk::ui::PropertySheet& s) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s, 30000));
+        auto* colours = s.ActivePage()->ItemAs<QComboBox>(219);
+        ASSERT_NE(colours, nullptr);
+        colours->showPopup();
+        QWidget* popup = colours->view()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, 30000));
+        const QRect list = testkit::OnScreen(colours->view());
+        const QRect page = testkit::OnScreen(&s);
+        // Each swatch in its colour at the left of its item, the chosen "Red" too.
+        const auto drawn = [&](const QImage& img) {
+          for (int i = 0; i < colours->count(); ++i) {
+            const QRect item = colours->view()->visualRect(colours->model()->index(i, 0));
+            if (item.bottom() >= colours->view()->viewport()->height()) break;
+            const QPoint centre = testkit::OnScreen(colours->view()->viewport()).topLeft() +
+                                  QPoint(item.left() + item.height() / 2, item.center().y());
+            const uint32_t rgb = colours->itemData(i).toUInt();
+            if (img.pixel(centre) != qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF)) return false;
+          }
+          return testkit::PixelsNear(img, list, QColor(0, 0, 0x80), 4) > 50;
+        };
+        QImage img;
+        EXPECT_TRUE(testkit::CaptureWhenDrawn(std::string(VZK_TEST_BIN_DIR) + "/tarngrph_style_page.png", &img, drawn))
+            << testkit::RectText(list) << " " << testkit::RectText(page);
+        colours->hidePopup();
+      })
+      .PressSheet(vzk::ui::kIdCancel);
+  std::string error;
+  EXPECT_EQ(vzk::ole::ShowPropertyFrame(nullptr, "Graph Properties", {g.ctrl}, &error), vzk::ui::kIdCancel) << error;
+  EXPECT_TRUE(driver.Finished());
 }
 
 }  // namespace
