@@ -4,10 +4,14 @@
 // DisplayBorder, the scale labels and time stamps as QPainter writes them, and "None" for a
 // scale that cannot be divided.
 #include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QTemporaryDir>
 
 #include "graph_fixture.h"
 #include "graph_layout.h"
 #include "graph_paint.h"
+#include "testkit/run_program.h"
 #include "testkit/screenshot.h"
 
 namespace {
@@ -272,6 +276,46 @@ TEST_F(GraphPaint, EqualLowAndHighDrawNone) {
   const QRect below(QPoint(0, l.y1 + 1), QPoint(img.width() - 1, img.height() - 1));
   EXPECT_EQ(testkit::ModeShade(img, below), 255);
   EXPECT_EQ(testkit::DarkPixels(img, below), 0);
+}
+
+// On a printer the graph is drawn directly, in the screen's units that the host's mapping
+// gives it: its scale labels and time stamp are in the page's text.
+TEST_F(GraphPaint, PrintingDrawsTheGraphOnThePrinter) {
+  t.Script("PS", Rounds(3));
+  Start();
+  auto g = Fed(Scale(0, 100, 0), 3);
+  QTemporaryDir dir;
+  const std::string pdf = dir.filePath(QStringLiteral("graph.pdf")).toStdString();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  vzk::ole::Variant pages;
+  ASSERT_EQ(g.host->Call(tarnctl::CtlMember::PrintCtlPageCount,
+                         {vzk::ole::Variant::IntPtr(0), vzk::ole::Variant::Float(0.75f), vzk::ole::Variant::Float(0)},
+                         &pages),
+            0);
+  EXPECT_EQ(pages, vzk::ole::Variant::Int32(1));
+  {
+    QPainter p(&printer);
+    // As a monitor window maps a graph: the screen less the heading onto the page below it.
+    const QSize screen = g.window()->screen()->geometry().size();
+    const int heading = int(printer.logicalDpiY() * 0.75), screenHeading = int(g.window()->logicalDpiY() * 0.75);
+    const double s = std::min(double(printer.width()) / screen.width(),
+                              double(printer.height() - heading) / (screen.height() - screenHeading));
+    p.translate(0, heading);
+    p.scale(s, s);
+    g.host->Call(tarnctl::CtlMember::PrintCtl,
+                 {vzk::ole::Variant::IntPtr(reinterpret_cast<intptr_t>(&p)), vzk::ole::Variant::Int32(1),
+                  vzk::ole::Variant::Float(0.75f), vzk::ole::Variant::Float(0)});
+  }
+  const testkit::ProgramResult r = testkit::RunProgram({"pdftotext", "-layout", pdf, "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* text : {"100", "80", "60", "40", "20", "00:16:50"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
+  // Drawing on the printer left the window's drawing as it was.
+  const QImage img = Grab(g);
+  const graph_layout::Layout l = LayoutOf(g);
+  EXPECT_EQ(At(img, graph_layout::ColumnX(l, 0), graph_layout::ValueY(l, 80 - 5 * 3)), kRed);
 }
 
 }  // namespace
