@@ -29,7 +29,10 @@ constexpr int kBatch = 1000;
   std::exit(1);
 }
 
-constexpr int kImageWidth = 10100, kImageHeight = 600;
+// The drawing's intervals (fewer under --quick, where only the working is checked) and the
+// image: 100 pixels wider than the intervals, 600 high.
+int32_t g_drawn = kIntervals;
+constexpr int kImageHeight = 600;
 
 // A graph of 10,000 intervals of 8 series, as the control would hand it to its painting.
 struct Drawing {
@@ -40,14 +43,14 @@ struct Drawing {
 
 void Fill(Drawing* d) {
   // A window of N holds N - 1 intervals.
-  if (!d->ring.Init(kSeries, kIntervals + 1)) Fail("the drawing's window cannot be made");
+  if (!d->ring.Init(kSeries, g_drawn + 1)) Fail("the drawing's window cannot be made");
   for (int32_t s = 0; s < kSeries; ++s) {
     auto m = std::make_unique<CMetric>();
-    if (!m->Init("PS.row" + std::to_string(s) + ".VALUE", kIntervals + 1, "series " + std::to_string(s)) ||
+    if (!m->Init("PS.row" + std::to_string(s) + ".VALUE", g_drawn + 1, "series " + std::to_string(s)) ||
         !d->ring.AddMetric(m))
       Fail("no metric");
   }
-  for (int32_t t = 0; t < kIntervals; ++t) {
+  for (int32_t t = 0; t < g_drawn; ++t) {
     d->ring.AddInterval(1000 + 10 * t);
     for (int32_t s = 0; s < kSeries; ++s) d->ring.SetValue(s, 5 + std::fmod(t * 0.37 + s * 7.0, 6.0));
   }
@@ -62,10 +65,10 @@ void Fill(Drawing* d) {
   sc.low = 0;
   sc.high = 100;
   sc.pixelsPerInterval = 1;
-  sc.maxIntervals = kIntervals + 1;
-  sc.received = kIntervals;
+  sc.maxIntervals = g_drawn + 1;
+  sc.received = g_drawn;
   sc.intervals = &d->ring;
-  d->arrays.Rebuild(kSeries, kIntervals + 1);
+  d->arrays.Rebuild(kSeries, g_drawn + 1);
 }
 
 // The reference: the plot rectangle of the same layout, the values mapped to it the plain
@@ -178,15 +181,17 @@ int main(int argc, char** argv) {
   std::printf("ratio: graph_add_interval_10k_x8_vs_deque %.3f\n", p.Ratio(0, 1));
   std::printf("spread: %.3f\n", p.Spread(0, 1));
 
+  if (args.quick) g_drawn = 1000;
+  const int imageWidth = g_drawn + 100;
   Drawing d;
   Fill(&d);
-  QImage ourImage(kImageWidth, kImageHeight, QImage::Format_RGB32), plainImage(kImageWidth, kImageHeight,
+  QImage ourImage(imageWidth, kImageHeight, QImage::Format_RGB32), plainImage(imageWidth, kImageHeight,
                                                                                  QImage::Format_RGB32);
-  const QRect whole(0, 0, kImageWidth, kImageHeight);
+  const QRect whole(0, 0, imageWidth, kImageHeight);
   for (const bool stacked : {false, true}) {
     d.scene.stacked = stacked;
-    const graph_layout::Layout l = graph_paint::LayOut(d.scene, kImageWidth, kImageHeight);
-    if (!l.drawable || l.x1 - kIntervals < l.x0) Fail("the image does not take every interval");
+    const graph_layout::Layout l = graph_paint::LayOut(d.scene, imageWidth, kImageHeight);
+    if (!l.drawable || l.x1 - g_drawn < l.x0) Fail("the image does not take every interval");
     const auto ours = [&] {
       return bench::Rate([&] {
         ourImage.fill(Qt::white);
@@ -209,7 +214,7 @@ int main(int argc, char** argv) {
     bench::AbbaRounds(q, 0, 1, args.quick ? 1 : kRounds, ours, plain);
     // Every interval was drawn: the point arrays reach the oldest one.
     const int32_t built = stacked ? d.arrays.StackedCount() - 2 : d.arrays.LineCount();
-    if (built != kIntervals) Fail("the drawing left intervals out");
+    if (built != g_drawn) Fail("the drawing left intervals out");
     const char* style = stacked ? "stacked" : "lines";
     std::printf("figure: graph_paint_%s %.2f per_s\n", style, q.Rate(0));
     std::printf("figure: qpainter_%s %.2f per_s\n", style, q.Rate(1));

@@ -219,13 +219,9 @@ void DrawGraph(QPainter& p, const QRect& rect, const Scene& s, PointArrays& arra
   if (s.stacked) {
     if (arrays.BuildStacked(l, values, s.maxIntervals) && s.received >= 2) DrawAreas(p, s, arrays, series);
     DrawGridLines(p, l);
-  } else {
-    if (arrays.BuildLines(l, values, s.maxIntervals)) {
-      DrawGridLines(p, l);
-      if (s.received >= 2) DrawLines(p, s, arrays, series);
-    } else {
-      DrawGridLines(p, l);
-    }
+  } else if (arrays.BuildLines(l, values, s.maxIntervals)) {
+    DrawGridLines(p, l);
+    if (s.received >= 2) DrawLines(p, s, arrays, series);
   }
   DrawTicksAndStamps(p, l, s, false);
   p.restore();

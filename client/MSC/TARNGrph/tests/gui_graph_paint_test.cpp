@@ -105,6 +105,21 @@ TEST_F(GraphPaint, LinesGoThroughTheValuesInTheirColours) {
   EXPECT_EQ(At(img, 0, 0), kWhite);
 }
 
+// One interval: the frame, scale and legend, but no line.
+TEST_F(GraphPaint, OneIntervalDrawsNoLine) {
+  t.Script("PS", Rounds(1));
+  Start();
+  auto g = Fed(Scale(0, 100, 0), 1);
+  const QImage img = Grab(g);
+  const graph_layout::Layout l = LayoutOf(g);
+  const QRect plot(QPoint(l.x0, l.y0), QPoint(l.x1 - 1, l.y1 - 1));
+  EXPECT_EQ(testkit::PixelsNear(img, plot, QColor(0xFF, 0, 0), 0), 0);
+  EXPECT_EQ(testkit::PixelsNear(img, plot, QColor(0, 0, 0x80), 0), 0);
+  EXPECT_EQ(At(img, l.x0 + 4 + 2, l.m.legendHeight / 2 + 3), kRed);
+  EXPECT_EQ(At(img, l.x0 - 1, (l.y0 + l.y1) / 2), kBlack);
+  EXPECT_GT(testkit::DarkPixels(img, QRect(0, 0, l.x0 - 2, img.height())), 30);  // the labels
+}
+
 // The labels and stamps where the layout puts them, as QPainter writes the same texts in the
 // same fonts.
 TEST_F(GraphPaint, ScaleLabelsAndStampsAreTheTextsInTheirFonts) {
