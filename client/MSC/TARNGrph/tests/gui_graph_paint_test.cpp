@@ -333,4 +333,41 @@ TEST_F(GraphPaint, PrintingDrawsTheGraphOnThePrinter) {
   EXPECT_EQ(At(img, graph_layout::ColumnX(l, 0), graph_layout::ValueY(l, 80 - 5 * 3)), kRed);
 }
 
+// Data that arrives while a print job holds the graph locked shows only after the job: the
+// page has the intervals from before it.
+TEST_F(GraphPaint, DataArrivingDuringAPrintJobShowsAfterIt) {
+  t.Script("PS", Rounds(25));
+  Start();
+  auto g = Fed(Scale(0, 100, 0), 20);  // stamps at n = 0 (round 1) and n = 20 (round 21)
+  HTDATA own = OpenOwn("PS", 0);
+  QTemporaryDir dir;
+  const std::string pdf = dir.filePath(QStringLiteral("job.pdf")).toStdString();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  g.host->Call(tarnctl::CtlMember::PrintLock, {vzk::ole::Variant::Int32(1)});
+  ASSERT_TRUE(g.host->Instruction("TDATA_NOW;"));
+  ASSERT_TRUE(WaitResults(1));  // round 21 is at the console
+  QCoreApplication::sendPostedEvents();
+  {
+    QPainter p(&printer);
+    g.host->Call(tarnctl::CtlMember::PrintCtl,
+                 {vzk::ole::Variant::IntPtr(reinterpret_cast<intptr_t>(&p)), vzk::ole::Variant::Int32(1),
+                  vzk::ole::Variant::Float(0.75f), vzk::ole::Variant::Float(0)});
+  }
+  EXPECT_EQ(g.ctrl->IntervalsReceived(), 20);
+  g.host->Call(tarnctl::CtlMember::PrintLock, {vzk::ole::Variant::Int32(0)});
+  ASSERT_TRUE(g.WaitIntervals(21));
+  const testkit::ProgramResult r = testkit::RunProgram({"pdftotext", "-layout", pdf, "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string first = graph_layout::StampText(1010), newer = graph_layout::StampText(1210);
+  EXPECT_NE(r.out.find(first), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(newer), std::string::npos) << r.out;
+  // After the job the window shows round 21's values at the newest column.
+  const QImage img = Grab(g);
+  const graph_layout::Layout l = LayoutOf(g);
+  EXPECT_EQ(At(img, graph_layout::ColumnX(l, 0), graph_layout::ValueY(l, 10 + 2 * 21)), kDkBlue);
+  TDATA_Close(own);
+}
+
 }  // namespace
