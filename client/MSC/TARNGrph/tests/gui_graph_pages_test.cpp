@@ -2,7 +2,10 @@
 // frame, driven as a person would: the paired scale limits, a series' colour chosen and
 // applied, the line width's limits, the hidden Display group, the interval count refused on
 // Apply, and help by keyword.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -128,6 +131,55 @@ TEST_F(GraphPages, TheColorStylePageWritesTheChosenSeriesColour) {
                      EXPECT_EQ(Combo(s, 220)->currentText(), QStringLiteral("Solid"));
                      EXPECT_EQ(p->ItemText(222), "1");
                      EXPECT_TRUE(p->ItemAs<QRadioButton>(246)->isChecked());
+                     // The lists draw their items: a swatch as wide as the 15-pixel item is
+                     // high, in the item's colour or pattern, and the name beside it.
+                     for (int id : {219, 220}) {
+                       QComboBox* list = Combo(s, id);
+                       // Each item as the list paints it, through the list's delegate.
+                       QAbstractItemDelegate* delegate = list->view()->itemDelegate();
+                       QImage img(160, 15 * list->count(), QImage::Format_RGB32);
+                       img.fill(Qt::gray);
+                       {
+                         QPainter painter(&img);
+                         for (int i = 0; i < list->count(); ++i) {
+                           QStyleOptionViewItem opt;
+                           opt.initFrom(list->view());
+                           opt.state &= ~QStyle::State_Selected;
+                           const QModelIndex index = list->model()->index(i, 0);
+                           EXPECT_EQ(delegate->sizeHint(opt, index).height(), 15) << id << " " << i;
+                           opt.rect = QRect(0, 15 * i, 160, 15);
+                           delegate->paint(&painter, opt, index);
+                         }
+                       }
+                       img.save(QString::fromStdString(std::string(VZK_TEST_BIN_DIR) + "/tarngrph_list_" + std::to_string(id) + ".png"));
+                       for (int i = 0; i < list->count(); ++i) {
+                         const QRect item(0, 15 * i, 160, 15);
+                         const QRect swatch(item.left() + 2, item.top() + 2, 11, 11);
+                         int black = 0, white = 0, colour = 0;
+                         const uint32_t rgb = list->itemData(i).toUInt();
+                         const QRgb want = qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+                         for (int y = swatch.top(); y <= swatch.bottom(); ++y)
+                           for (int x = swatch.left(); x <= swatch.right(); ++x) {
+                             const QRgb px = img.pixel(x, y) & 0xFFFFFF;
+                             black += px == 0;
+                             white += px == 0xFFFFFF;
+                             colour += (img.pixel(x, y) | 0xFF000000) == want;
+                           }
+                         if (id == 219) {
+                           EXPECT_GT(colour, 60) << "colour " << i;
+                         } else if (i == 0 || i == 7) {
+                           EXPECT_GT(black, 100) << "pattern " << i;  // solid black swatches
+                         } else {
+                           EXPECT_GT(black, 8) << "pattern " << i;  // a hatch on white
+                           EXPECT_GT(white, 8) << "pattern " << i;
+                         }
+                         // The name's ink right of the swatch.
+                         int ink = 0;
+                         for (int y = item.top(); y <= item.bottom(); ++y)
+                           for (int x = item.left() + 17; x < item.left() + 60; ++x) ink += qGray(img.pixel(x, y)) < 128;
+                         EXPECT_GT(ink, 5) << id << " " << i;
+                       }
+                     }
                      // The Display group is never seen.
                      for (int id : {265, 260, 259, 261, 255, 256}) {
                        EXPECT_FALSE(p->Item(id)->isVisible()) << id;
