@@ -7,8 +7,11 @@
 //   901 Fire(id, text) fires event id (with the text as its one argument when not empty)
 //   902 Reread    -> the texts read again now through the addresses the control kept:
 //                    "cfg|entity|window|version|control|log"
-// Its window is a label naming its kind and control.
+//   903 PageCount(n) sets what PrintCtlPageCount answers (3 until set)
+// Its window is a label naming its kind and control; PrintCtl writes "<control> page <n>" on
+// the painter it is given.
 #include <QLabel>
+#include <QPainter>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@ using tarnctl::CtlMember;
 constexpr int32_t kRecorded = 900;
 constexpr int32_t kFire = 901;
 constexpr int32_t kReread = 902;
+constexpr int32_t kPageCount = 903;
 
 const std::string* Text(intptr_t a) { return reinterpret_cast<const std::string*>(a); }
 
@@ -57,6 +61,10 @@ class RecordingControl : public ControlBase {
                                   at(window_) + "|" + at(version_) + "|" + at(ctlId_) + "|" + at(logFile_));
       return kOleOk;
     }
+    if (dispid == kPageCount) {
+      if (args.size() != 1 || !args[0].ToInt32(&pages_)) return kOleBadParamCount;
+      return kOleOk;
+    }
     const tarnctl::CtlMemberRow* row = nullptr;
     for (const auto& r : tarnctl::CtlMemberTable())
       if (r.dispid[static_cast<size_t>(kind_)] == dispid) row = &r;
@@ -65,11 +73,25 @@ class RecordingControl : public ControlBase {
       return kOleMemberNotFound;
     }
     lines_.push_back(std::string(row->name) + "(" + Describe(row->member, args) + ")");
+    if (row->member == CtlMember::PrintCtl && args.size() >= 2) {
+      intptr_t dc = 0;
+      int32_t page = 0;
+      auto* painter = args[0].ToIntPtr(&dc) ? reinterpret_cast<QPainter*>(dc) : nullptr;
+      if (painter != nullptr && args[1].ToInt32(&page)) {
+        // In the units of the mapping the host set: 12 of them high.
+        QFont f = painter->font();
+        f.setPixelSize(12);
+        painter->save();
+        painter->setFont(f);
+        painter->drawText(QPoint(20, 40), QString::fromStdString(ctlName_ + " page " + std::to_string(page)));
+        painter->restore();
+      }
+    }
     if (result != nullptr) {
       if (row->member == CtlMember::GetCtlStruct)
         *result = Variant::String(std::string(tarnctl::CtlIdentityOf(kind_).settingsKey) + "=" + ctlName_);
       else if (row->member == CtlMember::PrintCtlPageCount)
-        *result = Variant::Int32(3);
+        *result = Variant::Int32(pages_);
       else
         *result = Variant::Bool(true);
     }
@@ -122,6 +144,7 @@ class RecordingControl : public ControlBase {
   std::vector<std::string> lines_;
   intptr_t cfg_ = 0, entity_ = 0, window_ = 0, version_ = 0, ctlId_ = 0, logFile_ = 0;
   std::string ctlName_;
+  int32_t pages_ = 3;
 };
 
 template <CtlKind K>

@@ -7,6 +7,7 @@
 #include "vzk/ole/registration.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/fonts.h"
+#include "vzk/ui/ids.h"
 #include "vzk/ui/notifier.h"
 
 namespace vzk::ole {
@@ -243,6 +244,15 @@ int ShowPropertyFrame(QWidget* owner, const std::string& caption, const std::vec
   }
   vzk::ui::PropertySheet sheet(caption, owner);
   for (auto& p : pages) sheet.AddPage(p.get());
+  // Help goes to the page shown, when it has a help file.
+  const auto active = [&sheet]() { return dynamic_cast<ControlPage*>(sheet.ActivePage()); };
+  sheet.OnCommand(vzk::ui::kCmdHelp, [active]() {
+    if (ControlPage* p = active()) p->OnHelp();
+  });
+  sheet.OnUpdateCommand(vzk::ui::kCmdHelp, [active](vzk::ui::CmdUI& ui) {
+    ControlPage* p = active();
+    ui.Enable(p != nullptr && !p->GetHelpInfo().file.empty());
+  });
   const int r = sheet.DoModal();
   return r;
 }

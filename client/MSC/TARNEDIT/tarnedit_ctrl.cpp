@@ -129,8 +129,14 @@ void CTarneditCtrl::PrintCtl(intptr_t dc, int32_t, float headingInches, float) {
   QWidget* w = Window();
   if (painter == nullptr || w == nullptr || painter->device() == nullptr) return;
   const QPaintDevice* d = painter->device();
-  const QRect target(0, 0, d->width(), d->height() - static_cast<int>(d->logicalDpiY() * headingInches));
-  if (target.height() <= 0 || w->width() <= 0) return;
+  QRect target(0, 0, d->width(), d->height() - static_cast<int>(d->logicalDpiY() * headingInches));
+  // Under a host's mapping (a monitor window puts the page below its heading in logical
+  // units) the page is what that mapping shows of the device, from its origin on.
+  if (const QTransform t = painter->transform(); !t.isIdentity() && t.isInvertible()) {
+    const QRect logical = t.inverted().mapRect(QRect(0, 0, d->width(), d->height()));
+    target = QRect(QPoint(0, 0), logical.bottomRight());
+  }
+  if (target.height() <= 0 || target.width() <= 0 || w->width() <= 0) return;
   // The window's own painting, scaled to the width of the page below the heading.
   painter->save();
   painter->setClipRect(target);

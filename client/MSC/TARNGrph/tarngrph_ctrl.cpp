@@ -3,12 +3,14 @@
 #include <strings.h>
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QScreen>
 #include <cmath>
 #include <limits>
 
+#include "graph_paint.h"
 #include "tsl/result.h"
 #include "vzk/ui/fonts.h"
 #include "vzk/ui/message.h"
@@ -41,24 +43,9 @@ class GraphWindow : public tarnctl::CTarnCtlWindow<QWidget> {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    ctrl_->PrepareScale();
+  void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Base));
-    const std::string text = ctrl_->PlaceholderText();
-    if (text.empty()) return;
-    QFont f = font();
-    if (const auto& key = ctrl_->KeyFont()) {
-      f = QFont(vzk::ui::MapFontFace(key->Name()));
-      f.setPointSizeF(key->PointSize());
-      f.setWeight(vzk::ui::FontWeightToQt(key->Weight()));
-      f.setItalic(key->Italic());
-      f.setUnderline(key->Underline());
-      f.setStrikeOut(key->Strikethrough());
-    }
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(QPoint(10, 10 + QFontMetrics(f).ascent()), QString::fromStdString(text));
+    ctrl_->Paint(p, rect(), e->rect());
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) ctrl_->OnDoubleClick();
@@ -233,6 +220,7 @@ bool CTARNGrphCtrl::PrepareHistory() {
   CTarnCSeriesDefArray* series = def_.GetSeriesDefArray();
   const int32_t count = series != nullptr ? series->GetCount() : 0;
   if (!intervals_.Init(count, numIntervals_)) return false;
+  points_.Rebuild(count, numIntervals_);
   received_ = 0;
   if (count > 0 && !styleArrays_) {
     colors_.assign(static_cast<size_t>(count), 0);
@@ -415,6 +403,7 @@ bool CTARNGrphCtrl::SetMaxNumIntervals(int32_t n) {
     return false;
   }
   numIntervals_ = n;
+  points_.Rebuild(intervals_.GetNumMetrics(), n);
   Repaint();
   return true;
 }
@@ -519,6 +508,17 @@ void CTARNGrphCtrl::AddGraphMembers() {
   boolProp(CtlMember::bDisplayScale, &displayScale_);
   boolProp(CtlMember::bDisplayTimestamps, &displayTimestamps_);
 
+  // The stock back colour: the fill of pattern 7; the container's until set.
+  t.AddProperty(vzk::ole::kDispidBackColor, "BackColor", vzk::ole::VarType::kInt32,
+                [this] { return Variant::Int32(static_cast<int32_t>(BackColor())); },
+                [this](const Variant& v) {
+                  int32_t x = 0;
+                  if (!v.ToInt32(&x)) return vzk::ole::kOleTypeMismatch;
+                  backColor_ = static_cast<uint32_t>(x) & 0xFFFFFFu;
+                  Repaint();
+                  return kOleOk;
+                });
+
   t.AddMethod(id(CtlMember::GetMinScale), "GetMinScale", [this](vzk::ole::Args, Variant* r) {
     *r = Variant::Double(minimum_);
     return kOleOk;
@@ -565,11 +565,94 @@ void CTARNGrphCtrl::PrintCtl(intptr_t dc, int32_t, float headingInches, float) {
   }
   const QRect bounds(0, 0, width, height - heading);
   if (bounds.height() <= 0 || bounds.width() <= 0) return;
-  // The drawing proper comes with the graph's plot; until then the placeholder text.
-  PrepareScale();
   painter->save();
-  painter->setClipRect(bounds);
-  const std::string text = PlaceholderText();
-  if (!text.empty()) painter->drawText(QPoint(10, 10 + painter->fontMetrics().ascent()), QString::fromStdString(text));
+  painter->setClipRect(bounds, Qt::IntersectClip);
+  painter->setPen(QPen(Qt::black, 1));
+  painter->setBrush(Qt::white);
+  painter->setBackgroundMode(Qt::TransparentMode);
+  Draw(*painter, bounds, bounds, false);
   painter->restore();
+}
+
+// ---- drawing
+
+namespace {
+
+// A font of the control in logical pixels (8 points are 11 pixels at 96 an inch), so that the
+// graph measures and draws alike on the screen, in an image and in a printer's mapping.
+QFont ToQFont(const vzk::ole::FontObject* f) {
+  QFont q(QStringLiteral("Arial"));
+  double points = 8;
+  if (f != nullptr) {
+    q = QFont(vzk::ui::MapFontFace(f->Name()));
+    points = f->PointSize();
+    q.setWeight(vzk::ui::FontWeightToQt(f->Weight()));
+    q.setItalic(f->Italic());
+    q.setUnderline(f->Underline());
+    q.setStrikeOut(f->Strikethrough());
+  } else {
+    q = QFont(vzk::ui::MapFontFace("Arial"));
+  }
+  q.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+  return q;
+}
+
+}  // namespace
+
+QFont CTARNGrphCtrl::DrawingFont(int which) const {
+  const vzk::ole::FontObject* f = which == 0 ? keyFont_.get() : which == 1 ? labelFont_.get() : timeStampFont_.get();
+  return ToQFont(f);
+}
+
+graph_paint::Scene CTARNGrphCtrl::Scene() const {
+  graph_paint::Scene s;
+  s.keyFont = DrawingFont(0);
+  s.labelFont = DrawingFont(1);
+  s.stampFont = DrawingFont(2);
+  if (const CTarnCSeriesDefArray* series = const_cast<CTarnCCtlDefGraph&>(def_).GetSeriesDefArray()) {
+    for (int i = 0; i < series->GetCount(); ++i) {
+      const CTarnCSeriesDef* d = series->GetAt(i);
+      if (d == nullptr) break;
+      s.series.push_back({graph_paint::FromColorRef(d->GetColorRGB()), static_cast<int32_t>(d->GetPattern()),
+                          d->GetSeriesLabel()});
+    }
+  }
+  s.lineWidth = lineWidth_;
+  s.stacked = style_ != 0;
+  s.backColor = graph_paint::FromColorRef(BackColor());
+  s.low = ScaleAsLong(drawLow_);
+  s.high = ScaleAsLong(drawHigh_);
+  s.pixelsPerInterval = pixelsPerInterval_;
+  s.legend = displayLegend_;
+  s.scale = displayScale_;
+  s.stamps = displayTimestamps_;
+  s.maxIntervals = numIntervals_;
+  s.received = received_;
+  s.intervals = &intervals_;
+  return s;
+}
+
+uint32_t CTARNGrphCtrl::BackColor() const {
+  if (backColor_) return *backColor_;
+  Variant v;
+  int32_t rgb = 0;
+  if (Ambient(vzk::ole::kAmbientBackColor, &v) && v.ToInt32(&rgb)) return static_cast<uint32_t>(rgb);
+  return 0xFFFFFF;
+}
+
+void CTARNGrphCtrl::Paint(QPainter& p, const QRect& bounds, const QRect& invalid) { Draw(p, bounds, invalid, true); }
+
+void CTARNGrphCtrl::Draw(QPainter& p, const QRect& bounds, const QRect& invalid, bool screen) {
+  PrepareScale();
+  const std::string text = PlaceholderText();
+  if (!text.empty()) {
+    graph_paint::DrawPlaceholder(p, screen && Window() != nullptr ? Window()->rect() : bounds, DrawingFont(0), text);
+    return;
+  }
+  const graph_paint::Scene s = Scene();
+  if (screen) {
+    graph_paint::DrawOffscreen(p, bounds, invalid, displayBorder_ != 0, s, points_);
+  } else {
+    graph_paint::DrawGraph(p, bounds, s, points_);
+  }
 }

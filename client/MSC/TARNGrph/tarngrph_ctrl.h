@@ -8,9 +8,12 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "graph_layout.h"
+#include "graph_paint.h"
 #include "intervals.h"
 #include "tarnctl/display_ctrl.h"
 #include "tarnctl/graph_settings.h"
@@ -51,6 +54,16 @@ class CTARNGrphCtrl : public tarnctl::CTarnDisplayCtrl {
   // A left double click in the window.
   void OnDoubleClick();
 
+  // The window's painting: the graph composed off-screen and copied in one step, or the
+  // placeholder text.
+  void Paint(QPainter& p, const QRect& bounds, const QRect& invalid);
+  // What a drawing reads, and the fonts it draws with (0 key, 1 label, 2 time stamp).
+  graph_paint::Scene Scene() const;
+  QFont DrawingFont(int which) const;
+  // The stock BackColor (the ambient one until set), as 0x00BBGGRR.
+  uint32_t BackColor() const;
+  const graph_layout::PointArrays& Points() const { return points_; }
+
  protected:
   int LoadDefinition() override;
   CTarnCCtlDef* Definition() override { return &def_; }
@@ -69,6 +82,7 @@ class CTARNGrphCtrl : public tarnctl::CTarnDisplayCtrl {
 
  private:
   void AddGraphMembers();
+  void Draw(QPainter& p, const QRect& bounds, const QRect& invalid, bool screen);
   // Store, mark modified, repaint and fire IconicPaint, when the value changes.
   template <class T>
   void Change(T& slot, T value);
@@ -97,4 +111,6 @@ class CTARNGrphCtrl : public tarnctl::CTarnDisplayCtrl {
   long received_ = 0;
   CIntervals intervals_;
   bool firstExchange_ = true;
+  std::optional<uint32_t> backColor_;
+  graph_layout::PointArrays points_;
 };

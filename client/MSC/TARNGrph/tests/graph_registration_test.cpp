@@ -64,9 +64,24 @@ TEST_F(GraphRegistration, CtlregRegistersAndUnregistersTheModule) {
   const VzkOleModule* m = vzk::ole::LoadModule(fs::canonical(TARNGRPH_MODULE).string(), &error);
   ASSERT_NE(m, nullptr) << error;
   EXPECT_EQ(m->abiVersion, kVzkOleAbiVersion);
-  ASSERT_EQ(m->classCount, 1u);
+  ASSERT_EQ(m->classCount, 4u);
   EXPECT_STREQ(m->classes[0].classId, "{E61323D0-9C1B-11CE-983F-0000C0D66F0E}");
   ASSERT_NE(m->classes[0].createControl, nullptr);
+  // The three pages of its own, registered under the names of their pages.
+  const struct {
+    const char* classId;
+    const char* typeName;
+  } pages[] = {{"{E61323D4-9C1B-11CE-983F-0000C0D66F0E}", "Property Page (General)"},
+               {"{86E028D0-9F49-11CE-9848-0000C0D66F0E}", "Property Page (Color / Style)"},
+               {"{F1E7A7A0-CB42-11CE-9878-0000C0D66F0E}", "Property Page (Interval)"}};
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const VzkOleClass& k = m->classes[i + 1];
+    EXPECT_STREQ(k.classId, pages[i].classId);
+    EXPECT_EQ(k.kind, kVzkOlePropertyPage);
+    ASSERT_NE(k.createPage, nullptr);
+    ASSERT_TRUE(vzk::ole::FindClassRecord(pages[i].classId, &r, &error)) << error;
+    EXPECT_EQ(r.typeName, pages[i].typeName);
+  }
 
   // Made by its class id, it answers by the graph's own numbers.
   auto c = vzk::ole::CreateControl(graph.classId, &error);

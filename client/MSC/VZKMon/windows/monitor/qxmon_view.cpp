@@ -27,6 +27,8 @@ using vzkmon_parm::Upper;
 
 constexpr uint32_t kCmdControlHelp = 57669;      // F1
 constexpr uint32_t kCmdPropertiesVerb = 57872;  // the object-verb item of the Edit menu
+constexpr uint32_t kCmdFilePrint = 57607;        // "&Print...\tCtrl+P"
+constexpr uint32_t kCmdFilePrintPreview = 57608;  // "Print Pre&view"
 
 QRect FromEdges(int32_t l, int32_t t, int32_t r, int32_t b) { return QRect(l, t, r - l, b - t); }
 
@@ -40,6 +42,8 @@ CTarnQXMonView::CTarnQXMonView() {
   });
   OnCommand(kCmdControlHelp, [this] { OnControlHelp(); });
   OnUpdateCommand(kCmdPropertiesVerb, [this](vzk::ui::CmdUI& ui) { ui.SetText(PropertiesVerbText()); });
+  OnCommand(kCmdFilePrint, [this] { OnFilePrint(); });
+  OnCommand(kCmdFilePrintPreview, [this] { OnFilePrintPreview(); });
 }
 
 CTarnQXMonView::~CTarnQXMonView() { OnDestroy(); }
@@ -233,6 +237,11 @@ void CTarnQXMonView::Layout(bool relayout) {
     if (relayout || rect != client || pending) item.MinimizeMaximize(kind);
   });
   if (!relayout && pending && frame != nullptr) frame->SetRestorePending(false);
+}
+
+void CTarnQXMonView::WalkControls(
+    const std::function<void(int, CTarnCCtlDef&, const std::string&, CTarnQXMonCntrItem&)>& f) {
+  Walk([&](int i, CTarnCCtlDef& def, const std::string& kind, CTarnQXMonCntrItem& item) { f(i, def, kind, item); });
 }
 
 void CTarnQXMonView::ApplyLogSettings() {

@@ -31,6 +31,18 @@ class ControlPage : public vzk::ui::PropertyPage {
   // Writes the changed properties after a successful exchange.
   bool OnApply() override;
 
+  // What the page gives the frame for help: its help document string, the help file and
+  // the context. The frame's Help button asks the active page's OnHelp, which reports
+  // whether it handled the request (the base: not).
+  struct HelpInfo {
+    std::string document;
+    std::string file;
+    uint32_t context = 0;
+  };
+  void SetHelpInfo(HelpInfo help) { help_ = std::move(help); }
+  const HelpInfo& GetHelpInfo() const { return help_; }
+  virtual bool OnHelp() { return false; }
+
  protected:
   // Exchange of a field with a property of the controls, for DoDataExchange.
   void PropText(vzk::ui::DataExchange& dx, int id, const std::string& property, std::string& value);
@@ -49,6 +61,7 @@ class ControlPage : public vzk::ui::PropertyPage {
   std::set<int> changed_;
   std::map<std::string, Variant> pending_;
   bool loading_ = false;
+  HelpInfo help_;
 };
 
 // The stock font page: the control's font properties in a list, and face, size and styles of

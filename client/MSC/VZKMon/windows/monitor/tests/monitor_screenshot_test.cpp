@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -11,6 +14,7 @@
 
 #include "data_fixture.h"
 #include "testkit/screenshot.h"
+#include "vzk/ui/common_dialogs.h"
 #include "vzkmon/monitor_ids.h"
 
 namespace {
@@ -115,6 +119,43 @@ TEST_F(MonitorScreenshot, AWindowWithoutAnIconShowsItsControlInItsTitleBar) {
                                                  testkit::PixelsNear(i, TitleIcon(f), QColor(Qt::white), 12) > 60;
                                         },
                                         15000));
+}
+
+// Print preview on the desktop's preview window: the window's page with its heading and the
+// control's rows.
+TEST_F(MonitorScreenshot, PrintPreview) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  t.Script("PS", "columns NAME:STRING:24 STATE:STRING:16\nround\nora_pmon_DB1 ' running\\n'\nora_smon_DB1 ' running\\n'\n");
+  Start();
+  Definitions({",Name,STRING,Processes", "Controls/E1,Type,STRING,EDIT", "Controls/E1/DataObjects/PS,Type,STRING,TABLE"});
+  main.move(20, 20);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
+  CTarnQXMonDoc* d = Open();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(Shows(d, "ora_pmon_DB1 running\nora_smon_DB1 running\n")) << Text(d);
+  // The desktop's dialogs for this one step; the recorder again after it.
+  vzk::ui::SetCommonDialogs(nullptr);
+  bool captured = false;
+  QTimer::singleShot(0, [&] {
+    QPrintPreviewDialog* dlg = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) != nullptr; },
+                                30000));
+    dlg->resize(700, 800);
+    dlg->move(40, 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg, 30000));
+    auto* preview = dlg->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    preview->fitInView();
+    QImage img;
+    // The page drawn: ink of the heading and of the rows on it.
+    captured = testkit::CaptureWhenDrawn(std::string(VZK_TEST_BIN_DIR) + "/vzkmon_print_preview.png", &img,
+                                         [&](const QImage& i) { return testkit::DarkPixels(i, testkit::OnScreen(preview)) > 300; });
+    dlg->reject();
+  });
+  ASSERT_TRUE(d->FirstView()->ExecuteCommand(57608));
+  vzk::ui::SetCommonDialogs(&ui);
+  EXPECT_TRUE(captured) << "the preview did not show its page within the deadline";
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "tmsg/session.h"
@@ -17,6 +19,16 @@
 
 class CTarnQXMonDoc;
 class CChildFrame;
+class QPainter;
+class QPrinter;
+
+// What one print job of a monitor window keeps (the print information of the platform).
+struct CTarnPrintInfo {
+  int32_t maxPage = 0;  // the page range's last page
+  int32_t curPage = 1;  // the page being printed, from 1
+  QRect drawRect;       // the page in the device's own units
+  bool preview = false;
+};
 
 class CTarnQXMonView : public vzk::ui::View {
   VZK_DECLARE_DYNCREATE(CTarnQXMonView)
@@ -54,6 +66,19 @@ class CTarnQXMonView : public vzk::ui::View {
   // Shuts the controls down and releases them (the window closes).
   void OnDestroy();
 
+  // Printing: the print and print-preview commands, and the job's steps on a printer that
+  // the caller has set up (a PDF printer in tests).
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void PrintTo(QPrinter* printer, bool preview = false);
+  virtual bool OnPreparePrinting(CTarnPrintInfo* info);
+  virtual void OnBeginPrinting(QPainter* dc, CTarnPrintInfo* info);
+  virtual void OnPrint(QPainter* dc, CTarnPrintInfo* info);
+  virtual void OnEndPrinting(QPainter* dc, CTarnPrintInfo* info);
+  virtual void PrintPageHeader(QPainter* dc, CTarnPrintInfo* info, CTarnCCtlDef* def);
+  const std::array<int32_t, 10>& PrintPageCounts() const { return pageCounts_; }
+  time_t PrintTime() const { return printTime_; }
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
@@ -66,6 +91,10 @@ class CTarnQXMonView : public vzk::ui::View {
   template <class F>
   void Walk(F f);
   QRect Client() const { return QRect(0, 0, width(), height()); }
+  // Walk for the printing steps.
+  void WalkControls(const std::function<void(int, CTarnCCtlDef&, const std::string&, CTarnQXMonCntrItem&)>& f);
+  // The mapping of one control's printing (the graph in screen units, the others scaled).
+  void SetControlMapping(QPainter* dc, const std::string& kind) const;
 
   CTarnQXMonCntrItem* selection_ = nullptr;
   // Copies of the document's values: the controls keep the addresses of these members, which
@@ -85,4 +114,7 @@ class CTarnQXMonView : public vzk::ui::View {
   std::string version_;
   std::deque<std::string> ctlIds_;
   std::string logFile_;
+  // The print job: the page counts of the first ten controls and the time it began.
+  std::array<int32_t, 10> pageCounts_{};
+  time_t printTime_ = 0;
 };
