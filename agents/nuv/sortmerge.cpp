@@ -199,7 +199,10 @@ struct TSORTMERGE {
   }
   void FindSimpleColumns();
   void DeriveSimple(const Derived& col, const Block& d, long dRowLength, Block& blk1, Block& state) const;
-  void Derive(const Block& d, long dRowLength, Block& blk1, Block& state);
+  // Sums holds a place for each entry (SUMCOLUMN), made before the merge changes anything
+  // so that the derivations cannot fail halfway.
+  using Sums = std::vector<std::pair<bool, double>>;
+  void Derive(const Block& d, long dRowLength, Block& blk1, Block& state, Sums& sums);
 };
 
 long TSORTMERGE_FunctionCode(const char* word) {
@@ -413,17 +416,25 @@ void TSORTMERGE::DeriveSimple(const Derived& col, const Block& d, long dRowLengt
   const Entry& e = entries[col.first];
   const long rows = Rows(d);
   const double seconds = elapsed;
+  // Everything the loop reads is taken into locals first: the byte stores in it could alias
+  // any member or vector, and the compiler would load them again for every row.
+  const bool fromData = e.block == 0, isDouble = e.type == TSL_TYPE_DOUBLE;
+  const size_t operand = static_cast<size_t>(e.offset), out = static_cast<size_t>(col.offset);
+  const size_t dLen = static_cast<size_t>(dRowLength), bLen = static_cast<size_t>(b1RowLength),
+               sLen = static_cast<size_t>(stRowLength);
+  const unsigned char* drow = d.data() + tsl::kBlockHeaderSize;
+  unsigned char* brow = blk1.data() + tsl::kBlockHeaderSize;
+  unsigned char* slot = col.simpleSlot < 0 ? nullptr : state.data() + tsl::kBlockHeaderSize + col.simpleSlot;
   auto each = [&](auto f) {
-    for (long r = 0; r < rows; ++r) {
-      unsigned char* brow = Row(blk1, b1RowLength, r);
+    for (long r = 0; r < rows; ++r, drow += dLen, brow += bLen, slot = slot != nullptr ? slot + sLen : nullptr) {
       const long ms = Load32(brow, 0);
       if (ms < 0) continue;
-      const double x = ReadValue(e.block == 0 ? Row(d, dRowLength, r) : brow, e.offset, e.type);
-      unsigned char* slot = col.simpleSlot < 0 ? nullptr : Row(state, stRowLength, r) + col.simpleSlot;
+      const unsigned char* from = (fromData ? drow : brow) + operand;
+      const double x = isDouble ? LoadDouble(from) : static_cast<double>(Load32(from, 0));
       double st = slot != nullptr ? LoadDouble(slot) : 0;
       const double v = f(x, st, ms);
       if (slot != nullptr) StoreDouble(slot, st);
-      StoreDouble(brow + col.offset, v);
+      StoreDouble(brow + out, v);
     }
   };
   switch (e.code) {
@@ -472,7 +483,7 @@ void TSORTMERGE::DeriveSimple(const Derived& col, const Block& d, long dRowLengt
   }
 }
 
-void TSORTMERGE::Derive(const Block& d, long dRowLength, Block& blk1, Block& state) {
+void TSORTMERGE::Derive(const Block& d, long dRowLength, Block& blk1, Block& state, Sums& sums) {
   const long rows = Rows(d);
   TSL_TIME now{Load32(d.data(), 12), Load32(d.data(), 16)};
   for (const Derived& col : derived) {
@@ -481,7 +492,7 @@ void TSORTMERGE::Derive(const Block& d, long dRowLength, Block& blk1, Block& sta
       continue;
     }
     // Sums of SUMCOLUMN entries, made at the first row evaluated.
-    std::vector<std::pair<bool, double>> sums(entries.size(), {false, 0.0});
+    std::fill(sums.begin(), sums.end(), std::pair<bool, double>{false, 0.0});
     for (long r = 0; r < rows; ++r) {
       const unsigned char* drow = Row(d, dRowLength, r);
       unsigned char* brow = Row(blk1, b1RowLength, r);
@@ -661,6 +672,7 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
     const long sec = tsl::BlockSeconds(block), msec = tsl::BlockMilliseconds(block);
     const long variability = Load32(s->dict, 8);
     const long b1Len = s->b1RowLength, stLen = s->stRowLength;
+    TSORTMERGE::Sums sums(s->entries.size());
     // The new rows, in key order unless they are merged by position: the walk below needs
     // both sides ascending, and drivers deliver many tables in some other order. Rows that
     // come in order are read from the caller's block; a copy is made only where the block
@@ -753,16 +765,20 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
         }
         spans.push_back({kind, p, n, 1});
       };
+      const unsigned char* prevB1 = s->b1.data() + tsl::kBlockHeaderSize;
+      const unsigned char* prevData = s->data.data() + tsl::kBlockHeaderSize;
       long out = 0, p = 0, n = 0;
       while (p < prevRows || n < rows) {
-        if (p < prevRows && Load32(Row(s->b1, b1Len, p), 0) == TSORTMERGE_DELETED) {
+        if (p < prevRows && Load32(prevB1 + static_cast<size_t>(p) * static_cast<size_t>(b1Len), 0) ==
+                                TSORTMERGE_DELETED) {
           ++p;
           changed = 1;
           continue;
         }
         int cmp = p >= prevRows ? 1
                   : n >= rows   ? -1
-                                : s->KeyCompare(Row(s->data, prevRowLength, p), inRow(n));
+                                : s->KeyCompare(prevData + static_cast<size_t>(p) * static_cast<size_t>(prevRowLength),
+                                                inRow(n));
         if (cmp == 0) {
           add(kMatched, p, n);
           ++p;
@@ -783,6 +799,20 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
           changed = 1;
         }
       }
+      if (spans.size() == 1 && spans[0].kind == kMatched && out == prevRows && prevRowLength == rowLength) {
+        // The same rows as last time: the history is updated where it lies, with no new
+        // blocks. These are the bytes the copies below would give.
+        std::memmove(Row(s->data, rowLength, 0), inRows, static_cast<size_t>(out) * static_cast<size_t>(rowLength));
+        tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(s->data.data()), 0, out, rowLength, sec, msec);
+        tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(s->b1.data()), 1, out, b1Len, sec, msec);
+        tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(s->st.data()), 0, out, stLen, sec, msec);
+        unsigned char* b = Row(s->b1, b1Len, 0);
+        for (long i = 0; i < out; ++i, b += b1Len) Store32(b, 0, Load32(b, 0) + 1);
+        s->Derive(s->data, rowLength, s->b1, s->st, sums);
+        s->changed = changed;
+        s->lineage = ++g_lineages;
+        return 0;
+      }
       in = MakeBlock(0, 0, rowLength, sec, msec);
       nb1 = MakeBlock(1, 0, b1Len, sec, msec);
       nst = MakeBlock(0, 0, stLen, sec, msec);
@@ -801,14 +831,16 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
           copy(in, inRow(sp.n), sp.count, rowLength);
           zeros(nb1, sp.count, b1Len);
           zeros(nst, sp.count, stLen);
-          for (long i = 0; i < sp.count; ++i) Store32(Row(nb1, b1Len, o + i), 0, 1);
+          unsigned char* b = Row(nb1, b1Len, o);
+          for (long i = 0; i < sp.count; ++i, b += b1Len) Store32(b, 0, 1);
         } else {
           copy(in, sp.kind == kMatched ? inRow(sp.n) : Row(s->data, prevRowLength, sp.p), sp.count, rowLength);
           copy(nb1, Row(s->b1, b1Len, sp.p), sp.count, b1Len);
           copy(nst, Row(s->st, stLen, sp.p), sp.count, stLen);
-          for (long i = 0; i < sp.count; ++i) {
-            unsigned char* b = Row(nb1, b1Len, o + i);
-            Store32(b, 0, sp.kind == kMatched ? Load32(b, 0) + 1 : static_cast<int32_t>(TSORTMERGE_DELETED));
+          unsigned char* b = Row(nb1, b1Len, o);
+          const bool matched = sp.kind == kMatched;
+          for (long i = 0; i < sp.count; ++i, b += b1Len) {
+            Store32(b, 0, matched ? Load32(b, 0) + 1 : static_cast<int32_t>(TSORTMERGE_DELETED));
           }
         }
         o += sp.count;
@@ -817,7 +849,7 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
       Store32(nb1.data(), 4, static_cast<int32_t>(out));
       Store32(nst.data(), 4, static_cast<int32_t>(out));
     }
-    s->Derive(in, rowLength, nb1, nst);
+    s->Derive(in, rowLength, nb1, nst, sums);
     s->data.swap(in);
     s->b1.swap(nb1);
     s->st.swap(nst);
