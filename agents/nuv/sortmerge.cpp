@@ -36,6 +36,20 @@ struct Entry {
 struct Derived {
   long offset = 0;  // in block 1
   size_t first = 0;  // first evaluation entry
+  // A column of one operand and one function of at most one state slot (most of them) is
+  // computed by a loop of its own rather than through the entry list; simpleSlot is -1 for
+  // a function without a slot.
+  bool simple = false;
+  long simpleSlot = -1;
+};
+
+// A key column as the merge compares it: whole 32-bit integers inline, the rest through
+// TSL_Compare.
+struct KeyColumn {
+  size_t offset = 0;
+  long type = 0;
+  long size = 0;
+  bool whole32 = false;
 };
 
 // A data block as bytes: the 20-byte header, then the rows.
@@ -153,6 +167,7 @@ struct TSORTMERGE {
   long keepDeleted = 0;
   TDICT* dict = nullptr;  // malloc'd, grown with TSL_AppendDictColumn
   std::vector<long> keys;
+  std::vector<KeyColumn> keyColumns;  // of keys, read from the dictionary once
   long msColumn = 0;
   std::vector<Derived> derived;
   std::vector<Entry> entries;
@@ -170,14 +185,24 @@ struct TSORTMERGE {
   int ParseDerive(const std::string& text);
   int CheckColumn(const std::string& name, size_t first);
   int KeyCompare(const unsigned char* a, const unsigned char* b) const {
-    for (long k : keys) {
-      const TDICTCOL* c = tsl::DictColumn(dict, k);
-      int r = TSL_Compare(a + tsl::ColOffset(c), b + tsl::ColOffset(c), tsl::ColType(c), tsl::ColSize(c));
+    for (const KeyColumn& k : keyColumns) {
+      int r;
+      if (k.whole32) {
+        const int32_t x = Load32(a, k.offset), y = Load32(b, k.offset);
+        r = x < y ? -1 : (y < x ? 1 : 0);
+      } else {
+        r = TSL_Compare(a + k.offset, b + k.offset, k.type, k.size);
+      }
       if (r != 0) return r;
     }
     return 0;
   }
-  void Derive(const Block& d, long dRowLength, Block& blk1, Block& state);
+  void FindSimpleColumns();
+  void DeriveSimple(const Derived& col, const Block& d, long dRowLength, Block& blk1, Block& state) const;
+  // Sums holds a place for each entry (SUMCOLUMN), made before the merge changes anything
+  // so that the derivations cannot fail halfway.
+  using Sums = std::vector<std::pair<bool, double>>;
+  void Derive(const Block& d, long dRowLength, Block& blk1, Block& state, Sums& sums);
 };
 
 long TSORTMERGE_FunctionCode(const char* word) {
@@ -320,6 +345,7 @@ TSORTMERGE* TSORTMERGE_Create(const TDICT* dict, const TNUV_MERGEDEF* def) {
     state->msColumn = columns;
     if (!def->derive.empty() && state->ParseDerive(def->derive) != 0) return nullptr;
     if (state->stRowLength == 0) state->stRowLength = 4;
+    state->FindSimpleColumns();
 
     int32_t rowIds = tsl::DictRowIdCount(state->dict);
     for (const std::string& raw : Split(def->keys, ",;")) {
@@ -337,6 +363,13 @@ TSORTMERGE* TSORTMERGE_Create(const TDICT* dict, const TNUV_MERGEDEF* def) {
         return nullptr;
       }
       state->keys.push_back(index);
+      const TDICTCOL* c = tsl::DictColumn(state->dict, index);
+      KeyColumn k;
+      k.offset = static_cast<size_t>(tsl::ColOffset(c));
+      k.type = tsl::ColType(c);
+      k.size = tsl::ColSize(c);
+      k.whole32 = (k.type == TSL_TYPE_LONG || k.type == TSL_TYPE_TIME_T) && (k.size <= 0 || k.size >= 4);
+      state->keyColumns.push_back(k);
       if (rowIds < 4) {
         Store32(state->dict, 20 + 4 * static_cast<size_t>(rowIds), static_cast<int32_t>(index));
         Store32(state->dict, 16, ++rowIds);
@@ -349,12 +382,117 @@ TSORTMERGE* TSORTMERGE_Create(const TDICT* dict, const TNUV_MERGEDEF* def) {
   }
 }
 
-void TSORTMERGE::Derive(const Block& d, long dRowLength, Block& blk1, Block& state) {
+namespace {
+
+// The functions DeriveSimple computes: their arithmetic is the entry loop's below, step for
+// step, so that both give the same bytes.
+bool SimpleFunction(long code) {
+  switch (code) {
+    case TSORTMERGE_FN_NONE:
+    case TSORTMERGE_FN_DELTA:
+    case TSORTMERGE_FN_DELTASTART:
+    case TSORTMERGE_FN_AVERAGEOBSERVED:
+    case TSORTMERGE_FN_MAX:
+    case TSORTMERGE_FN_TOTAL:
+    case TSORTMERGE_FN_RATE: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TSORTMERGE::FindSimpleColumns() {
+  for (Derived& col : derived) {
+    const Entry& e = entries[col.first];
+    const size_t slots = static_cast<size_t>(e.code / 100);
+    if (!SimpleFunction(e.code) || !(e.block == 0 || e.block == 1) || !Numeric(e.type)) continue;
+    if (entries[col.first + 1 + slots].block != kTerminator) continue;
+    col.simple = true;
+    col.simpleSlot = slots == 1 ? entries[col.first + 1].offset : -1;
+  }
+}
+
+void TSORTMERGE::DeriveSimple(const Derived& col, const Block& d, long dRowLength, Block& blk1, Block& state) const {
+  const Entry& e = entries[col.first];
+  const long rows = Rows(d);
+  const double seconds = elapsed;
+  // Everything the loop reads is taken into locals first: the byte stores in it could alias
+  // any member or vector, and the compiler would load them again for every row.
+  const bool fromData = e.block == 0, isDouble = e.type == TSL_TYPE_DOUBLE;
+  const size_t operand = static_cast<size_t>(e.offset), out = static_cast<size_t>(col.offset);
+  const size_t dLen = static_cast<size_t>(dRowLength), bLen = static_cast<size_t>(b1RowLength),
+               sLen = static_cast<size_t>(stRowLength);
+  const unsigned char* drow = d.data() + tsl::kBlockHeaderSize;
+  unsigned char* brow = blk1.data() + tsl::kBlockHeaderSize;
+  unsigned char* slot = col.simpleSlot < 0 ? nullptr : state.data() + tsl::kBlockHeaderSize + col.simpleSlot;
+  auto each = [&](auto f) {
+    for (long r = 0; r < rows; ++r, drow += dLen, brow += bLen, slot = slot != nullptr ? slot + sLen : nullptr) {
+      const long ms = Load32(brow, 0);
+      if (ms < 0) continue;
+      const unsigned char* from = (fromData ? drow : brow) + operand;
+      const double x = isDouble ? LoadDouble(from) : static_cast<double>(Load32(from, 0));
+      double st = slot != nullptr ? LoadDouble(slot) : 0;
+      const double v = f(x, st, ms);
+      if (slot != nullptr) StoreDouble(slot, st);
+      StoreDouble(brow + out, v);
+    }
+  };
+  switch (e.code) {
+    case TSORTMERGE_FN_DELTA:
+      each([](double x, double& st, long ms) {
+        const double v = ms == 1 ? 0 : x - st;
+        st = x;
+        return v;
+      });
+      break;
+    case TSORTMERGE_FN_DELTASTART:
+      each([](double x, double& st, long ms) {
+        if (ms == 1) {
+          st = x;
+          return 0.0;
+        }
+        return x - st;
+      });
+      break;
+    case TSORTMERGE_FN_AVERAGEOBSERVED:
+      each([](double x, double& st, long ms) {
+        st += x;
+        return st / static_cast<double>(ms);
+      });
+      break;
+    case TSORTMERGE_FN_MAX:
+      each([](double x, double& st, long) {
+        st = std::max(st, x);
+        return st;
+      });
+      break;
+    case TSORTMERGE_FN_TOTAL:
+      each([](double x, double& st, long) {
+        st += x;
+        return st;
+      });
+      break;
+    case TSORTMERGE_FN_RATE:
+      each([seconds](double x, double& st, long ms) {
+        const double v = (ms == 1 || x == st || seconds == 0) ? 0 : (x - st) / seconds;
+        st = x;
+        return v;
+      });
+      break;
+    default: each([](double x, double&, long) { return x; }); break;
+  }
+}
+
+void TSORTMERGE::Derive(const Block& d, long dRowLength, Block& blk1, Block& state, Sums& sums) {
   const long rows = Rows(d);
   TSL_TIME now{Load32(d.data(), 12), Load32(d.data(), 16)};
   for (const Derived& col : derived) {
+    if (col.simple) {
+      DeriveSimple(col, d, dRowLength, blk1, state);
+      continue;
+    }
     // Sums of SUMCOLUMN entries, made at the first row evaluated.
-    std::vector<std::pair<bool, double>> sums(entries.size(), {false, 0.0});
+    std::fill(sums.begin(), sums.end(), std::pair<bool, double>{false, 0.0});
     for (long r = 0; r < rows; ++r) {
       const unsigned char* drow = Row(d, dRowLength, r);
       unsigned char* brow = Row(blk1, b1RowLength, r);
@@ -534,29 +672,42 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
     const long sec = tsl::BlockSeconds(block), msec = tsl::BlockMilliseconds(block);
     const long variability = Load32(s->dict, 8);
     const long b1Len = s->b1RowLength, stLen = s->stRowLength;
+    TSORTMERGE::Sums sums(s->entries.size());
     // The new rows, in key order unless they are merged by position: the walk below needs
-    // both sides ascending, and drivers deliver many tables in some other order.
-    Block in(tsl::kBlockHeaderSize + static_cast<size_t>(rows) * static_cast<size_t>(rowLength));
-    std::memcpy(in.data(), block, in.size());
-    tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(in.data()), 0, rows, rowLength, sec, msec);
+    // both sides ascending, and drivers deliver many tables in some other order. Rows that
+    // come in order are read from the caller's block; a copy is made only where the block
+    // itself is kept.
+    const unsigned char* inRows = reinterpret_cast<const unsigned char*>(block) + tsl::kBlockHeaderSize;
+    Block sorted;
     if (variability != 1 && !s->keys.empty()) {
-      std::vector<long> order(static_cast<size_t>(rows));
-      std::iota(order.begin(), order.end(), 0L);
-      auto less = [&](long a, long b) { return s->KeyCompare(Row(in, rowLength, a), Row(in, rowLength, b)) < 0; };
-      if (!std::is_sorted(order.begin(), order.end(), less)) {
-        std::stable_sort(order.begin(), order.end(), less);
-        Block sorted = MakeBlock(0, rows, rowLength, sec, msec);
+      auto at = [&](long i) { return inRows + static_cast<size_t>(i) * static_cast<size_t>(rowLength); };
+      bool ascending = true;
+      for (long i = 1; i < rows && ascending; ++i) ascending = s->KeyCompare(at(i), at(i - 1)) >= 0;
+      if (!ascending) {
+        std::vector<long> order(static_cast<size_t>(rows));
+        std::iota(order.begin(), order.end(), 0L);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](long a, long b) { return s->KeyCompare(at(a), at(b)) < 0; });
+        sorted = MakeBlock(0, rows, rowLength, sec, msec);
         for (long i = 0; i < rows; ++i) {
-          std::memcpy(Row(sorted, rowLength, i), Row(in, rowLength, order[static_cast<size_t>(i)]),
-                      static_cast<size_t>(rowLength));
+          std::memcpy(Row(sorted, rowLength, i), at(order[static_cast<size_t>(i)]), static_cast<size_t>(rowLength));
         }
-        in.swap(sorted);
+        inRows = sorted.data() + tsl::kBlockHeaderSize;
       }
     }
+    auto inRow = [&](long i) { return inRows + static_cast<size_t>(i) * static_cast<size_t>(rowLength); };
+    // The new rows as a block of their own, in merge order.
+    auto inBlock = [&]() {
+      if (!sorted.empty()) return sorted;
+      Block b(tsl::kBlockHeaderSize + static_cast<size_t>(rows) * static_cast<size_t>(rowLength));
+      std::memcpy(b.data(), block, b.size());
+      tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(b.data()), 0, rows, rowLength, sec, msec);
+      return b;
+    };
     if (!s->started) {
       s->b1 = MakeBlock(1, rows, b1Len, sec, msec);
       s->st = MakeBlock(0, rows, stLen, sec, msec);
-      s->data = in;
+      s->data = inBlock();
       s->started = true;
     }
     long changed = 0;
@@ -569,12 +720,13 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
         changed = 1;
       } else {
         for (long i = 0; i < rows && changed == 0; ++i) {
-          if (s->KeyCompare(Row(s->data, prevRowLength, i), Row(in, rowLength, i)) != 0) changed = 1;
+          if (s->KeyCompare(Row(s->data, prevRowLength, i), inRow(i)) != 0) changed = 1;
         }
       }
     }
-    Block nb1, nst;
+    Block in, nb1, nst;
     if (variability == 1 || (variability == 3 && changed == 0)) {
+      in = inBlock();
       // By position; the history follows this result's row count, rows beyond the last
       // result's starting new.
       nb1 = MakeBlock(1, rows, b1Len, sec, msec);
@@ -594,67 +746,110 @@ int TSORTMERGE_Merge(TSORTMERGE* s, const TDATABLOCK* block) {
       }
       if (variability == 1 && rows != prevRows) changed = 1;
     } else {
-      Block nd = MakeBlock(0, 0, rowLength, sec, msec);
-      nb1 = MakeBlock(1, 0, b1Len, sec, msec);
-      nst = MakeBlock(0, 0, stLen, sec, msec);
-      const size_t reserve = static_cast<size_t>(rows + rows / 10);
-      nd.reserve(tsl::kBlockHeaderSize + reserve * static_cast<size_t>(rowLength));
-      nb1.reserve(tsl::kBlockHeaderSize + reserve * static_cast<size_t>(b1Len));
-      nst.reserve(tsl::kBlockHeaderSize + reserve * static_cast<size_t>(stLen));
-      auto emit = [](Block& to, const unsigned char* row, long len) {
-        if (row != nullptr) {
-          to.insert(to.end(), row, row + len);
-        } else {
-          to.insert(to.end(), static_cast<size_t>(len), 0);
-        }
+      // The walk first notes runs of rows that go the same way (matched, kept, new), then
+      // each run is copied at once into blocks of the exact size.
+      enum Kind { kMatched, kKept, kNew };
+      struct Span {
+        Kind kind;
+        long p, n, count;
       };
+      std::vector<Span> spans;
+      auto add = [&](Kind kind, long p, long n) {
+        if (!spans.empty()) {
+          Span& last = spans.back();
+          if (last.kind == kind && (kind == kNew || last.p + last.count == p) &&
+              (kind == kKept || last.n + last.count == n)) {
+            ++last.count;
+            return;
+          }
+        }
+        spans.push_back({kind, p, n, 1});
+      };
+      const unsigned char* prevB1 = s->b1.data() + tsl::kBlockHeaderSize;
+      const unsigned char* prevData = s->data.data() + tsl::kBlockHeaderSize;
       long out = 0, p = 0, n = 0;
       while (p < prevRows || n < rows) {
-        if (p < prevRows && Load32(Row(s->b1, b1Len, p), 0) == TSORTMERGE_DELETED) {
+        if (p < prevRows && Load32(prevB1 + static_cast<size_t>(p) * static_cast<size_t>(b1Len), 0) ==
+                                TSORTMERGE_DELETED) {
           ++p;
           changed = 1;
           continue;
         }
         int cmp = p >= prevRows ? 1
                   : n >= rows   ? -1
-                                : s->KeyCompare(Row(s->data, prevRowLength, p), Row(in, rowLength, n));
+                                : s->KeyCompare(prevData + static_cast<size_t>(p) * static_cast<size_t>(prevRowLength),
+                                                inRow(n));
         if (cmp == 0) {
-          emit(nd, Row(in, rowLength, n), rowLength);
-          emit(nb1, Row(s->b1, b1Len, p), b1Len);
-          Store32(Row(nb1, b1Len, out), 0, Load32(Row(s->b1, b1Len, p), 0) + 1);
-          emit(nst, Row(s->st, stLen, p), stLen);
+          add(kMatched, p, n);
           ++p;
           ++n;
           ++out;
         } else if (cmp < 0) {
-          if (s->keepDeleted != 0) {
-            // A kept row of another row length cannot stand in this result's block.
-            if (prevRowLength == rowLength) {
-              emit(nd, Row(s->data, prevRowLength, p), rowLength);
-              emit(nb1, Row(s->b1, b1Len, p), b1Len);
-              Store32(Row(nb1, b1Len, out), 0, static_cast<int32_t>(TSORTMERGE_DELETED));
-              emit(nst, Row(s->st, stLen, p), stLen);
-              ++out;
-            }
+          // A kept row of another row length cannot stand in this result's block.
+          if (s->keepDeleted != 0 && prevRowLength == rowLength) {
+            add(kKept, p, 0);
+            ++out;
           }
           ++p;
           changed = 1;
         } else {
-          emit(nd, Row(in, rowLength, n), rowLength);
-          emit(nb1, nullptr, b1Len);
-          Store32(Row(nb1, b1Len, out), 0, 1);
-          emit(nst, nullptr, stLen);
+          add(kNew, 0, n);
           ++n;
           ++out;
           changed = 1;
         }
       }
-      Store32(nd.data(), 4, static_cast<int32_t>(out));
+      if (spans.size() == 1 && spans[0].kind == kMatched && out == prevRows && prevRowLength == rowLength) {
+        // The same rows as last time: the history is updated where it lies, with no new
+        // blocks. These are the bytes the copies below would give.
+        std::memmove(Row(s->data, rowLength, 0), inRows, static_cast<size_t>(out) * static_cast<size_t>(rowLength));
+        tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(s->data.data()), 0, out, rowLength, sec, msec);
+        tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(s->b1.data()), 1, out, b1Len, sec, msec);
+        tsl::SetBlockHeader(reinterpret_cast<TDATABLOCK*>(s->st.data()), 0, out, stLen, sec, msec);
+        unsigned char* b = Row(s->b1, b1Len, 0);
+        for (long i = 0; i < out; ++i, b += b1Len) Store32(b, 0, Load32(b, 0) + 1);
+        s->Derive(s->data, rowLength, s->b1, s->st, sums);
+        s->changed = changed;
+        s->lineage = ++g_lineages;
+        return 0;
+      }
+      in = MakeBlock(0, 0, rowLength, sec, msec);
+      nb1 = MakeBlock(1, 0, b1Len, sec, msec);
+      nst = MakeBlock(0, 0, stLen, sec, msec);
+      in.reserve(tsl::kBlockHeaderSize + static_cast<size_t>(out) * static_cast<size_t>(rowLength));
+      nb1.reserve(tsl::kBlockHeaderSize + static_cast<size_t>(out) * static_cast<size_t>(b1Len));
+      nst.reserve(tsl::kBlockHeaderSize + static_cast<size_t>(out) * static_cast<size_t>(stLen));
+      auto copy = [](Block& to, const unsigned char* from, long count, long len) {
+        to.insert(to.end(), from, from + static_cast<size_t>(count) * static_cast<size_t>(len));
+      };
+      auto zeros = [](Block& to, long count, long len) {
+        to.insert(to.end(), static_cast<size_t>(count) * static_cast<size_t>(len), 0);
+      };
+      long o = 0;
+      for (const Span& sp : spans) {
+        if (sp.kind == kNew) {
+          copy(in, inRow(sp.n), sp.count, rowLength);
+          zeros(nb1, sp.count, b1Len);
+          zeros(nst, sp.count, stLen);
+          unsigned char* b = Row(nb1, b1Len, o);
+          for (long i = 0; i < sp.count; ++i, b += b1Len) Store32(b, 0, 1);
+        } else {
+          copy(in, sp.kind == kMatched ? inRow(sp.n) : Row(s->data, prevRowLength, sp.p), sp.count, rowLength);
+          copy(nb1, Row(s->b1, b1Len, sp.p), sp.count, b1Len);
+          copy(nst, Row(s->st, stLen, sp.p), sp.count, stLen);
+          unsigned char* b = Row(nb1, b1Len, o);
+          const bool matched = sp.kind == kMatched;
+          for (long i = 0; i < sp.count; ++i, b += b1Len) {
+            Store32(b, 0, matched ? Load32(b, 0) + 1 : static_cast<int32_t>(TSORTMERGE_DELETED));
+          }
+        }
+        o += sp.count;
+      }
+      Store32(in.data(), 4, static_cast<int32_t>(out));
       Store32(nb1.data(), 4, static_cast<int32_t>(out));
       Store32(nst.data(), 4, static_cast<int32_t>(out));
-      in.swap(nd);
     }
-    s->Derive(in, rowLength, nb1, nst);
+    s->Derive(in, rowLength, nb1, nst, sums);
     s->data.swap(in);
     s->b1.swap(nb1);
     s->st.swap(nst);

@@ -363,6 +363,43 @@ TEST_F(SortMerge, RefusedDefinitions) {
   }
 }
 
+// A column of one operand and one function is computed apart from the entry list; the same
+// column with a no-op entry after it goes through the list, and both must give the same bytes
+// over rows that come, go, come back, arrive out of order and meet an unchanged time.
+TEST_F(SortMerge, OneFunctionColumnsGiveTheBytesOfTheEntryList) {
+  const char* functions[] = {"", "DELTA", "DELTASTART", "AVERAGEOBSERVED", "MAX", "TOTAL", "RATE"};
+  const char* operands[] = {"DiskReads", "Value", "MERGESTATUS"};
+  const std::vector<Row> intervals[] = {
+      {{"a", 100, 1.5}, {"b", 7, 2}, {"c", 50, -3}},
+      {{"c", 60, -1}, {"a", 160, 4}, {"d", 1, 0.5}},
+      {{"a", 160, 4}, {"b", 9, 9}, {"c", 60, -1}, {"d", 5, 0.25}},
+      {{"a", 400, -7.5}, {"d", 2, 1e300}},
+  };
+  const long seconds[] = {1000, 1030, 1030, 1090};
+  struct Mode {
+    long variability, keepDeleted;
+  };
+  for (const Mode mode : {Mode{2, 0}, Mode{2, 1}, Mode{1, 0}}) {
+    for (const char* fn : functions) {
+      for (const char* operand : operands) {
+        const std::string word = *fn != '\0' ? std::string(",") + fn : std::string();
+        const std::string derive = std::string("A=") + operand + word + ";B=" + operand + word + ",,";
+        SCOPED_TRACE(derive + " variability " + std::to_string(mode.variability) + " keep " +
+                     std::to_string(mode.keepDeleted));
+        TSORTMERGE_Destroy(&state_);
+        Create("DeviceID", derive, mode.variability, mode.keepDeleted);
+        for (size_t i = 0; i < std::size(intervals); ++i) {
+          for (const Merged& r : Merge(intervals[i], seconds[i])) {
+            ASSERT_EQ(r.derived.size(), 2u);
+            EXPECT_EQ(std::memcmp(&r.derived[0], &r.derived[1], sizeof(double)), 0)
+                << "interval " << i << " row " << r.device << ": " << r.derived[0] << " against " << r.derived[1];
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SortMerge, ShortRowsAreRefusedAndTheHistoryKept) {
   Create("DeviceID", "D=DiskReads,DELTA");
   Merge({{"a", 1}}, 100);
