@@ -190,10 +190,23 @@ class DbfinderEndToEnd : public ::testing::Test {
                     Keys(window, {"Return"}),
                 "confirmation " + file + " (" + summary.text + ")");
   }
-  // Chooses the entry of the drop-down list box (role "combo box") that the keys reach.
-  bool Choose(const Shown& combo, const std::vector<std::string>& keys) {
-    return ClickOnScreen(QRect(combo.rect.right() - 10, combo.rect.top(), 8, combo.rect.height())) &&
-           Keys(WaitWindow(kWizard), keys);
+  // Chooses the entry of the drop-down list box (role "combo box") that the keys reach in its
+  // open list; true once the list closed and the box shows that entry.
+  bool Choose(const Shown& combo, const std::vector<std::string>& keys, const std::string& entry) {
+    auto listOpen = [&] {
+      for (const Shown& s : ShowingNow(program_.pid()))
+        if (s.role == "list item") return true;
+      return false;
+    };
+    if (!ClickOnScreen(QRect(combo.rect.right() - 10, combo.rect.top(), 8, combo.rect.height())) ||
+        !testkit::Eventually(listOpen, 30000, 200) || !Keys(WaitWindow(kWizard), keys))
+      return false;
+    return testkit::Eventually([&] {
+      shown_ = ShowingNow(program_.pid());
+      bool open = false;
+      for (const Shown& s : shown_) open = open || s.role == "list item";
+      return !open && Find(shown_, "combo box", entry) != nullptr;
+    }, 30000, 200);
   }
 
   // The monitor interval page's number (typed into its box) and unit (the keys that reach it
@@ -208,7 +221,7 @@ class DbfinderEndToEnd : public ::testing::Test {
     if (!Step(ClickOnScreen(box) && Keys(WaitWindow(kWizard), {"ctrl+a", "BackSpace"}) && Type(WaitWindow(kWizard), number),
               "interval " + number))
       return false;
-    if (!unitKeys.empty() && !Step(Choose(combos[1], unitKeys), "unit")) return false;
+    if (!unitKeys.empty()) return Step(Choose(combos[1], unitKeys, unit), "unit " + unit);
     return Step(!WaitShown(program_.pid(), "combo box", unit).empty(), unit + " shown");
   }
 
@@ -246,14 +259,12 @@ TEST_F(DbfinderEndToEnd, AnOracleInsertThroughAllEightPages) {
     if (!Login()) return false;
     if (!Page("Please select a database type from the list:", "e2e_2_discover.png")) return false;
     const Shown* types = Find(shown_, "combo box", "");
-    if (!Step(types != nullptr && Choose(*types, {"Home", "Down", "Return"}), "choose ORACLE")) return false;
-    if (!Step(!WaitShown(program_.pid(), "combo box", "ORACLE").empty(), "ORACLE chosen")) return false;
+    if (!Step(types != nullptr && Choose(*types, {"Home", "Down", "Return"}, "ORACLE"), "choose ORACLE")) return false;
     if (!Press("Next")) return false;
     // The colours' legend shows once every name was pinged.
     if (!Page("Green: Names are pinged successfully", "e2e_3_connection_name.png")) return false;
     const Shown* names = Find(shown_, "combo box", "");
-    if (!Step(names != nullptr && Choose(*names, {"Home", "Return"}), "choose ORCL.WORLD")) return false;
-    if (!Step(!WaitShown(program_.pid(), "combo box", "ORCL.WORLD").empty(), "ORCL.WORLD chosen")) return false;
+    if (!Step(names != nullptr && Choose(*names, {"Home", "Return"}, "ORCL.WORLD"), "choose ORCL.WORLD")) return false;
     if (!Press("Next")) return false;
     if (!Page("Is this database service located on the QOR1 machine or another computer on the network?",
               "e2e_4_location.png"))
@@ -274,12 +285,12 @@ TEST_F(DbfinderEndToEnd, AnOracleInsertThroughAllEightPages) {
     if (!Press("Next")) return false;
     if (!Page("Backup Log file on the QOR1 machine:", "e2e_8_backup_log.png")) return false;
     if (!ClickOn("radio button", "Use the Recovery Manager")) return false;
-    edits = Edits(WaitShown(program_.pid(), "label", "Backup Log file on the QOR1 machine :"));
-    if (!Step(edits.size() == 2 && testkit::Eventually([&] {
-          return Find(Edits(ShowingNow(program_.pid())), edits[0].role, "") != nullptr &&
-                 Edits(ShowingNow(program_.pid()))[0].enabled;
-        }, 30000, 200), "the logs' edits enabled"))
-      return false;
+    // The radio enables the two paths' edits.
+    const bool enabled = testkit::Eventually([&] {
+      edits = Edits(ShowingNow(program_.pid()));
+      return edits.size() == 2 && edits[0].enabled && edits[1].enabled;
+    }, 30000, 200);
+    if (!Step(enabled, "the logs' edits enabled")) return false;
     if (!Step(Fill(edits[0], "/u01/rman/online.log") && Fill(edits[1], "/u01/rman/offline.log"), "logs")) return false;
     if (!Press("Finish")) return false;
     if (!Confirm({"Insert An Entity", "Entity Name: ORCL", "RMAN Online Log File: /u01/rman/online.log",
@@ -346,8 +357,7 @@ TEST_F(DbfinderEndToEnd, AnMssqlInsertAndASecondOneFromTheSameConnectionName) {
       if (&p == &passes[0] && !Login()) return false;  // the first login of the run only
       if (!Page("Green: Names are pinged successfully", "e2e_mssql_" + n + "_3_connection_name.png")) return false;
       const Shown* names = Find(shown_, "combo box", "");
-      if (!Step(names != nullptr && Choose(*names, {"Home", "Return"}), "choose PROD")) return false;
-      if (!Step(!WaitShown(program_.pid(), "combo box", "PROD").empty(), "PROD chosen")) return false;
+      if (!Step(names != nullptr && Choose(*names, {"Home", "Return"}, "PROD"), "choose PROD")) return false;
       if (!Press("Next")) return false;
       if (!Page("located on the QOR1 machine", "e2e_mssql_" + n + "_4_location.png")) return false;
       // The radios keep the choice of the pass before.
