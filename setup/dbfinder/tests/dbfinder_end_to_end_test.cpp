@@ -10,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QAccessible>
-#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -29,6 +27,8 @@ using namespace dbfinder_test;
 namespace fs = std::filesystem;
 
 constexpr const char* kStartTitle = "Zelko Varnosk Database Connection Setup";
+// The database login's password: only in braces of the commands to the agent.
+constexpr const char* kDbPassword = "Mon-Pw-7";
 
 // What the console tool prints for LIST ENTITIES sent to the type's agent, read until every
 // name and the end of the listing showed (or a minute passed). The password goes in on its
@@ -77,15 +77,6 @@ std::string ConsoleList(const std::string& address, const std::string& type, con
   return text;
 }
 
-// The entity command lines the agent got (create, alter, delete), in order.
-std::vector<std::string> EntityCommands(const std::vector<std::string>& commands) {
-  std::vector<std::string> out;
-  for (const std::string& c : commands)
-    if (c.rfind("create entity", 0) == 0 || c.rfind("alter entity", 0) == 0 || c.rfind("delete entity", 0) == 0)
-      out.push_back(c);
-  return out;
-}
-
 class DbfinderEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -132,7 +123,8 @@ class DbfinderEndToEnd : public ::testing::Test {
     if (!ok) trace_ += "\nshowing then:\n" + Describe(ShowingNow(program_.pid()));
     return ok;
   }
-  // Waits for the page whose text (a label's, a button's) holds the text, and keeps its screenshot as file.
+  // Waits for the page whose text (a label's, a button's) holds the text, and keeps its
+  // screenshot as file.
   bool Page(const std::string& label, const std::string& file) {
     shown_ = WaitShown(program_.pid(), "", label);
     const Shown* l = Find(shown_, "", label);
@@ -276,7 +268,7 @@ TEST_F(DbfinderEndToEnd, AnOracleInsertThroughAllEightPages) {
     if (!Press("Next")) return false;
     if (!Page("Enter database connection login id and password.", "e2e_6_db_login.png")) return false;
     edits = Edits(shown_);
-    if (!Step(edits.size() == 3 && Fill(edits[0], "mon") && Fill(edits[1], "pw") && Fill(edits[2], "pw"),
+    if (!Step(edits.size() == 3 && Fill(edits[0], "mon") && Fill(edits[1], kDbPassword) && Fill(edits[2], kDbPassword),
               "database login"))
       return false;
     if (!Press("Next")) return false;
@@ -311,8 +303,8 @@ TEST_F(DbfinderEndToEnd, AnOracleInsertThroughAllEightPages) {
                      "DISCOVER ENTITIES",
                      "PING DBNAMES;LIST=ORCL.WORLD;",
                      "PING DBNAMES;LIST=TEST;",
-                     "CONNECT DATABASE;Entity=ORCL.WORLD;UserId={mon};Password={pw}",
-                     "create entity QOR1.ORCL;type=ORACLE;version={8.1.7};connect=\"ORCL.WORLD\";public={mon/pw};"
+                     "CONNECT DATABASE;Entity=ORCL.WORLD;UserId={mon};Password={Mon-Pw-7}",
+                     "create entity QOR1.ORCL;type=ORACLE;version={8.1.7};connect=\"ORCL.WORLD\";public={mon/Mon-Pw-7};"
                      "attr={LOCAL;RMANLOG=/u01/rman/online.log;RMANLOG2=/u01/rman/offline.log};keepalive=300;local;",
                      "LIST ENTITIES",
                      "install objects ;QOR1.ORCL",
@@ -321,6 +313,7 @@ TEST_F(DbfinderEndToEnd, AnOracleInsertThroughAllEightPages) {
   const std::string console = ConsoleList(qor_->address(), "ORACLE", {"QOR1.ORCL"});
   EXPECT_NE(console.find("QOR1.ORCL"), std::string::npos) << console;
   EXPECT_EQ(tree_.log().find(testkit::kAdminPassword), std::string::npos);
+  EXPECT_EQ(tree_.log().find(kDbPassword), std::string::npos) << tree_.log();
 }
 
 // An MSSQLSERVER insert as the console starts one, ending with Finish on the monitor interval
@@ -369,7 +362,7 @@ TEST_F(DbfinderEndToEnd, AnMssqlInsertAndASecondOneFromTheSameConnectionName) {
       if (!Press("Next")) return false;
       if (!Page("Enter database connection login id and password.", "e2e_mssql_" + n + "_6_db_login.png")) return false;
       edits = Edits(shown_);
-      if (!Step(edits.size() == 3 && Fill(edits[0], "mon") && Fill(edits[1], "pw") && Fill(edits[2], "pw"),
+      if (!Step(edits.size() == 3 && Fill(edits[0], "mon") && Fill(edits[1], kDbPassword) && Fill(edits[2], kDbPassword),
                 "database login"))
         return false;
       if (!Press("Next")) return false;
@@ -393,14 +386,14 @@ TEST_F(DbfinderEndToEnd, AnMssqlInsertAndASecondOneFromTheSameConnectionName) {
   const std::vector<std::string> all = qor_->Commands("MSSQLSERVER");
   const std::vector<std::string> got(all.begin() + static_cast<long>(before), all.end());
   const std::vector<std::string> pass = {"DISCOVER ENTITIES", "PING DBNAMES;LIST=PROD;", "PING DBNAMES;LIST=TEST;",
-                                         "CONNECT DATABASE;Entity=PROD;UserId={mon};Password={pw}"};
+                                         "CONNECT DATABASE;Entity=PROD;UserId={mon};Password={Mon-Pw-7}"};
   std::vector<std::string> want = pass;
-  want.insert(want.end(), {"create entity QOR1.PROD;type=MSSQLSERVER;version={8.0};connect=\"PROD\";public={mon/pw};"
+  want.insert(want.end(), {"create entity QOR1.PROD;type=MSSQLSERVER;version={8.0};connect=\"PROD\";public={mon/Mon-Pw-7};"
                            "attr={REMOTE};keepalive=7200;remote;",
                            "LIST ENTITIES", "install objects ;QOR1.PROD"});
   want.insert(want.end(), pass.begin(), pass.end());
   // The second entity of the type: no objects to install.
-  want.insert(want.end(), {"create entity QOR1.PROD1;type=MSSQLSERVER;version={8.0};connect=\"PROD\";public={mon/pw};"
+  want.insert(want.end(), {"create entity QOR1.PROD1;type=MSSQLSERVER;version={8.0};connect=\"PROD\";public={mon/Mon-Pw-7};"
                            "attr={LOCAL};keepalive=0;local;",
                            "LIST ENTITIES"});
   EXPECT_EQ(got, want);
@@ -411,6 +404,7 @@ TEST_F(DbfinderEndToEnd, AnMssqlInsertAndASecondOneFromTheSameConnectionName) {
   std::vector<std::string> repository = qor_->Entities("REPOS");
   std::sort(repository.begin(), repository.end());
   EXPECT_EQ(repository, (std::vector<std::string>{"ORCL", "PROD", "PROD1"}));
+  EXPECT_EQ(tree_.log().find(kDbPassword), std::string::npos) << tree_.log();
 }
 
 // An alter as the console starts it: the login, the location page with Next only, then the
