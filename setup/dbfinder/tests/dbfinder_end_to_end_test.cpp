@@ -327,6 +327,7 @@ TEST_F(DbfinderEndToEnd, AnMssqlInsertAndASecondOneFromTheSameConnectionName) {
       "CONNECT DATABASE|list|Version#:S:16,Security:S:8|8.0,Yes\n",
       "MSSQLSERVER");
   const size_t before = qor_->Commands("MSSQLSERVER").size();
+  std::vector<std::string> repository = qor_->Entities("REPOS");  // the ORACLE entities of the QOR
   Run({"/DBTYPE", "MSSQLSERVER", "/IP", qor_->address(), "/ACTTYPE", "insert"});
   struct Pass {
     bool remote;
@@ -400,10 +401,13 @@ TEST_F(DbfinderEndToEnd, AnMssqlInsertAndASecondOneFromTheSameConnectionName) {
   EXPECT_EQ(qor_->Entities("MSSQLSERVER"), (std::vector<std::string>{"QOR1.PROD", "QOR1.PROD1"}));
   const std::string console = ConsoleList(qor_->address(), "MSSQLSERVER", {"QOR1.PROD", "QOR1.PROD1"});
   EXPECT_NE(console.find("QOR1.PROD1"), std::string::npos) << console;
-  // What the entity name page was told exists: every entity of the server's database.
-  std::vector<std::string> repository = qor_->Entities("REPOS");
+  // What the entity name page is told exists: every entity of the server's database, those
+  // of the other types too.
+  repository.insert(repository.end(), {"PROD", "PROD1"});
   std::sort(repository.begin(), repository.end());
-  EXPECT_EQ(repository, (std::vector<std::string>{"ORCL", "PROD", "PROD1"}));
+  std::vector<std::string> listed = qor_->Entities("REPOS");
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, repository);
   EXPECT_EQ(tree_.log().find(kDbPassword), std::string::npos) << tree_.log();
 }
 
@@ -412,6 +416,8 @@ TEST_F(DbfinderEndToEnd, AnMssqlInsertAndASecondOneFromTheSameConnectionName) {
 // of ORACLE, and the end of the program after the edit.
 TEST_F(DbfinderEndToEnd, AnOracleAlterAsTheConsoleStartsIt) {
   qor_->Insert("ORA1");
+  const std::vector<std::string> entities = qor_->Entities("ORACLE");
+  ASSERT_NE(std::find(entities.begin(), entities.end(), "QOR1.ORA1"), entities.end());
   const size_t before = qor_->Commands().size();
   Run({"/DBTYPE", "ORACLE", "/ACTTYPE", "alter", "/IP", qor_->address(), "/DBNAME", "ORA1"});
   const bool driven = [&] {
@@ -446,8 +452,8 @@ TEST_F(DbfinderEndToEnd, AnOracleAlterAsTheConsoleStartsIt) {
   EXPECT_EQ(got, std::vector<std::string>{"alter entity QOR1.ORA1;type=ORACLE;version={1.0};connect=\"\";public={/};"
                                           "attr={REMOTE};keepalive=30;remote;"});
   EXPECT_EQ(tree_.log().find("Entity name:"), std::string::npos) << tree_.log();
-  EXPECT_EQ(qor_->Entities("ORACLE"), (std::vector<std::string>{"QOR1.ORA1", "QOR1.ORCL"}));
-  const std::string console = ConsoleList(qor_->address(), "ORACLE", {"QOR1.ORA1", "QOR1.ORCL"});
+  EXPECT_EQ(qor_->Entities("ORACLE"), entities);  // the same entities, ORA1 among them
+  const std::string console = ConsoleList(qor_->address(), "ORACLE", entities);
   EXPECT_NE(console.find("QOR1.ORA1"), std::string::npos) << console;
 }
 
