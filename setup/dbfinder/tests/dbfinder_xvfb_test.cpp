@@ -25,74 +25,13 @@
 #include "testkit/screenshot.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/os/process.h"
+#include "person.h"
 #include "wizard_fixture.h"
 
 namespace {
 
 using namespace dbfinder_test;
 namespace fs = std::filesystem;
-
-// xdotool's output, or "" when it failed.
-std::string Xdo(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const testkit::ProgramResult r = testkit::RunProgram(argv, 15000);
-  return r.status == 0 ? r.out : std::string();
-}
-
-// The visible window of exactly that title, waited for; "" when none came.
-std::string WaitWindow(const std::string& title, long timeoutMs = 60000) {
-  std::string id;
-  testkit::Eventually([&] {
-    const std::string out = Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"});
-    id = out.substr(0, out.find('\n'));
-    return !id.empty();
-  }, timeoutMs, 100);
-  return id;
-}
-
-// Gives the window the keyboard, then the keys (xdotool's names) or the text.
-bool Keys(const std::string& window, const std::vector<std::string>& keys) {
-  if (window.empty()) return false;
-  Xdo({"windowfocus", "--sync", window});
-  std::vector<std::string> args = {"key", "--delay", "50"};
-  args.insert(args.end(), keys.begin(), keys.end());
-  return testkit::RunProgram([&] {
-           std::vector<std::string> a = {"xdotool"};
-           a.insert(a.end(), args.begin(), args.end());
-           return a;
-         }(), 15000).status == 0;
-}
-bool Type(const std::string& window, const std::string& text) {
-  if (window.empty()) return false;
-  Xdo({"windowfocus", "--sync", window});
-  return testkit::RunProgram({"xdotool", "type", "--delay", "40", text}, 15000).status == 0;
-}
-
-// Clicks at a point of the window (its own coordinates).
-bool Click(const std::string& window, QPoint at) {
-  if (window.empty()) return false;
-  return testkit::RunProgram({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(at.x()),
-                              std::to_string(at.y()), "click", "1"},
-                             15000).status == 0;
-}
-
-// A private installation of the program: its log goes to log/ beside its bin/.
-class ProgramTree {
- public:
-  ProgramTree() {
-    fs::create_directories(dir_.path() + "/build/root/bin");
-    fs::create_directories(dir_.path() + "/build/root/log");
-    fs::copy_file(testkit::RootProgram("dbfinder"), program());
-  }
-  std::string program() const { return dir_.path() + "/build/root/bin/dbfinder"; }
-  std::string log() const { return Slurp(dir_.path() + "/build/root/log/dbfinder.log"); }
-  std::string qorData() const { return dir_.path() + "/build/root/cfg/qordata.txt"; }
-  const std::string& dir() const { return dir_.path(); }
-
- private:
-  TempDir dir_;
-};
 
 class DbfinderXvfb : public WithStandinQor {};
 

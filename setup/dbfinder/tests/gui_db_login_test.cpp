@@ -53,6 +53,9 @@ TEST_F(DbfinderDbLogin, TheAgentTestsTheLoginAndAMissingRightOnlyWarns) {
       {kTypeMssql, list + "8.0,Yes", "mon", "pw", "pw", {}, true, "8.0"},
       {kTypeMssql, list + "8.0,No", "mon", "pw", "pw", {{"Public User ID does not have the serveradmin role.", kIdOk}},
        true, "8.0"},
+      // Neither 1 nor 0: the agent could not tell.
+      {kTypeMssql, "CONNECT DATABASE|status|2|role check busy", "mon", "pw", "pw",
+       {{"Error testing for serveradmin role.", kIdOk}}, true, ""},
       {kTypeOracle, list + "8.1.7,No", "mon", "pw", "pw", {{kNoRole, kIdNo}}, true, "8.1.7"},
       {kTypeOracle, "CONNECT DATABASE|status|-1|ORA-01017 invalid username/password", "mon", "pw", "pw",
        {{"", kIdOk}}, false, "OLD"},

@@ -97,4 +97,24 @@ TEST_F(DbfinderEntityName, TheProposalAvoidsTheListedNamesAndNextRefusesATakenOn
   }
 }
 
+// A repository agent that does not answer in the connection's time: the same message, once,
+// and the candidate as it stands.
+TEST_F(DbfinderEntityName, ARepositoryAgentThatDoesNotAnswer) {
+  qor_->Scenario("LIST ENTITIES|silent\n", "REPOS");
+  CWizardData data;
+  Prepare(data, qor_->address());
+  data.connection = qor_->Connect();
+  SetField(data.connectionName, "ORCL.WORLD");
+  CWizardDlg sheet(data);
+  driver.Sheet(kWizardTitle).Do([&](vzk::ui::PropertySheet& s) {
+    ASSERT_TRUE(s.SetActivePage(&sheet.entityName));
+    EXPECT_EQ(sheet.entityName.ItemText(kIdcEntityName), "ORCL");
+  }).End(kIdCancel);
+  driver.Box("Error to get existing entity names", kIdOk);
+  EXPECT_EQ(sheet.DoModal(), kIdCancel);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(qor_->Commands("REPOS").back(), "LIST ENTITIES");
+}
+
 }  // namespace

@@ -178,7 +178,8 @@ using namespace dbfinder;
 using namespace dbfinder_test;
 
 // The location page: its text names the QOR, its radios set the local flag at once, and an
-// alter (logged in already) leaves out the entity name and login pages.
+// alter (logged in already) leaves out the entity name and login pages, and offers Next only
+// when reached going back too.
 TEST_F(DbfinderInterval, TheLocationPageNamesTheQorAndAnAlterGoesOnToTheInterval) {
   for (int32_t action : {kActionInsert, kActionAlter}) {
     SCOPED_TRACE(action);
@@ -203,6 +204,16 @@ TEST_F(DbfinderInterval, TheLocationPageNamesTheQorAndAnAlterGoesOnToTheInterval
         .Do([&](vzk::ui::PropertySheet& s) {
           EXPECT_EQ(s.ActivePage(), action == kActionAlter ? static_cast<vzk::ui::PropertyPage*>(&sheet.monitorInterval)
                                                           : &sheet.entityName);
+          EXPECT_TRUE(Posted(s, kWizBack | vzk::ui::kWizNext));  // Back can be pressed
+        })
+        // Reached going back: an alter still offers Next only, and keeps the choice.
+        .PressSheet(kCmdWizBack)
+        .Do([&](vzk::ui::PropertySheet& s) {
+          EXPECT_EQ(s.ActivePage(), &sheet.location);
+          EXPECT_TRUE(Posted(s, action == kActionAlter ? vzk::ui::kWizNext : kWizBack | vzk::ui::kWizNext));
+          EXPECT_EQ(s.PageCount(), action == kActionAlter ? 5 : 7);
+          EXPECT_EQ(sheet.location.IsButtonChecked(kIdcThisComputer), 1);
+          EXPECT_EQ(data.local, 1);
         })
         .End(vzk::ui::kIdCancel);
     // An insert goes on to the entity name page, which finds no server to list the names.

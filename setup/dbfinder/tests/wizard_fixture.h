@@ -1,8 +1,8 @@
 #pragma once
 // What the wizard's tests share: a real server named QOR1 whose agents ORACLE, SYBASE,
 // MSSQLSERVER and REPOS are the database-agent stand-in of the testkit (steered by scenario files,
-// every command it gets written to a file), a user hive of their own, and a wizard state
-// set up as the pages would leave it.
+// every command it gets written to a file), or whose REPOS is the real repository agent, a user
+// hive of their own, and a wizard state set up as the pages would leave it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <netinet/in.h>
@@ -53,7 +53,9 @@ class TempDir : public testkit::TempDir {
 
 class StandinQor {
  public:
-  StandinQor() {
+  // realRepository: REPOS is the repository agent, listing the entities that the stand-ins keep
+  // in the server's database.
+  explicit StandinQor(bool realRepository = false) {
     standin_ = dir_.path() + "/standin";
     fs::create_directories(standin_);
     setenv("VZK_STANDIN_DIR", standin_.c_str(), 1);
@@ -64,7 +66,10 @@ class StandinQor {
     tree_.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(port + 1) + ",CONN01");
     // REPOS: the repository agent as the entity name page asks it (the names it lists).
     for (const char* type : {"ORACLE", "SYBASE", "MSSQLSERVER", "REPOS"}) {
-      tree_.DefineAgent(type, testkit::TestProgram("db_agent_standin"), 1, "PRIMARY");
+      if (realRepository && std::string(type) == "REPOS")
+        tree_.DefineAgent(type, testkit::RootProgram("vzkrepos"), 1, "REPOSITORY");
+      else
+        tree_.DefineAgent(type, testkit::TestProgram("db_agent_standin"), 1, "PRIMARY");
       tree_.Long(std::string("Agents/") + type, "SleepIntervalMS", 5);
     }
   }
