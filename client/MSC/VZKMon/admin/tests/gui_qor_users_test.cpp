@@ -15,8 +15,11 @@
 
 #include "agent_test_items.h"
 #include "testkit/dialog_driver.h"
+#include "testkit/fake_qor_process.h"
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
+#include "tsl/cfg.h"
+#include "tsl/log.h"
 #include "vzk/ui/ids.h"
 #include "vzkmon/items_to_free.h"
 #include "vzkmon/new_user_dlg.h"
@@ -412,6 +415,191 @@ TEST_F(QorUsers, APlainUserChangesTheOwnPassword) {
   EXPECT_FALSE(CanLogin("bob", "Bob-Pw1234"));
   // The plain user's rights are as they were.
   EXPECT_EQ(Row(ConsolePrints("describe user bob\n"), "bob"), "bob user 0x4");
+}
+
+// The plain user may list the users but not change another: a refused alter puts the node's
+// mask back, a refused delete keeps the node.
+TEST_F(QorUsers, ARefusedAlterOrDeleteLeavesTheNodeAsItWas) {
+  CTarnQorUsersPropertyPage page;
+  uint32_t daveAfter = 0;
+  std::string names;
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Server Users")
+        .Choose(kIdcUsersTree, "DAVE")
+        .Press(kIdcUsersEdit)
+        .Press(kIdcUsersDelete)
+        .Do([&](vzk::ui::PropertySheet&) {
+          daveAfter = User(&page, "DAVE")->GetCapability();
+          names = Names(&page);
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    driver.Dialog(kTarnNewUserTemplate).Check(kIdcNewUserAdmin, 0).Press(vzk::ui::kIdOk);
+    driver.Box("", vzk::ui::kIdOk);
+    driver.Box("OK to delete DAVE?", vzk::ui::kIdYes);
+    driver.Box("", vzk::ui::kIdOk);
+    RunUsersSheet(bob_, &page);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(daveAfter, 5u);
+  EXPECT_EQ(names, "ADMIN BOB CAROL DAVE ");
+  ASSERT_EQ(ui_.boxes.size(), 3u);
+  EXPECT_EQ(ui_.boxes[0].text.rfind("Error altering User on server\n", 0), 0u) << ui_.boxes[0].text;
+  EXPECT_EQ(ui_.boxes[2].text.rfind("Error deleting User on server\n", 0), 0u) << ui_.boxes[2].text;
+}
+
+// A password the command language would read as more than one word is refused at OK, with
+// the dialog open, and nothing is sent.
+TEST_F(QorUsers, APasswordOfMoreThanOneWordIsRefusedAtOk) {
+  CTarnQorUsersPropertyPage page;
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Server Users").Choose(kIdcUsersTree, "DAVE").Press(kIdcUsersEdit).PressSheet(vzk::ui::kIdCancel);
+    driver.Dialog(kTarnNewUserTemplate)
+        .Type(kIdcNewUserPassword, "x cap=\"admin\"")
+        .Type(kIdcNewUserConfirm, "x cap=\"admin\"")
+        .Press(vzk::ui::kIdOk)
+        .Type(kIdcNewUserPassword, "a;b")
+        .Type(kIdcNewUserConfirm, "a;b")
+        .Press(vzk::ui::kIdOk)
+        .End(vzk::ui::kIdCancel);
+    driver.Box(TarnPasswordRefusal(" "), vzk::ui::kIdOk);
+    driver.Box(TarnPasswordRefusal(";"), vzk::ui::kIdOk);
+    RunUsersSheet(admin_, &page);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_TRUE(CanLogin("dave", "Dave-Pw123"));
+}
+
+// A right of the QOR's own beyond the three the console knows is named as the QOR names it,
+// so that an edit keeps it.
+TEST_F(QorUsers, AnEditKeepsARightTheQorNamed) {
+  const testkit::Reply cap = admin_.Command("create cap ops bit = 5");
+  ASSERT_EQ(cap.rc, 0) << cap.text;
+  ASSERT_TRUE(testkit::CreateUser(admin_, "hal", "Hal-Pw1234", "user,ops"));
+  CTarnQorUsersPropertyPage page;
+  uint32_t before = 0, after = 0;
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Server Users")
+        .Do([&](vzk::ui::PropertySheet&) { before = User(&page, "HAL")->GetCapability(); })
+        .Choose(kIdcUsersTree, "HAL")
+        .Press(kIdcUsersEdit)
+        .Do([&](vzk::ui::PropertySheet&) { after = User(&page, "HAL")->GetCapability(); })
+        .PressSheet(vzk::ui::kIdOk);
+    driver.Dialog(kTarnNewUserTemplate).Check(kIdcNewUserAdmin, 1).Press(vzk::ui::kIdOk);
+    RunUsersSheet(admin_, &page);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(before, 0x24u);
+  EXPECT_EQ(after, 0x25u);
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes.front().text;
+  EXPECT_EQ(Row(ConsolePrints("describe user hal\n"), "hal"), "hal user 0x25");
+}
+
+// With the message trace on, the users' commands are traced with their passwords masked.
+TEST_F(QorUsers, TheTraceHoldsNoPassword) {
+  const std::string dir = tree_.root() + "/trace";
+  fs::create_directories(dir);
+  HCFG cfg = TSL_CfgOpen((dir + "/trace.cfg").c_str(), TSL_CFG_READWRITE);
+  ASSERT_FALSE(TSL_CfgBadHandle(cfg));
+  const int32_t on = 1, all = -1;
+  ASSERT_GT(TSL_CfgWrite(cfg, "LOGFILE/SESSTRACE", "PATH", T_STRING, static_cast<long>(dir.size() + 1), dir.c_str()), 0);
+  ASSERT_EQ(TSL_CfgWrite(cfg, "LOGFILE/SESSTRACE", "MSGTRACE", T_LONG, 4, &on), 4);
+  ASSERT_EQ(TSL_CfgWrite(cfg, "LOGFILE/SESSTRACE", "MSGTRACEBYTES", T_LONG, 4, &all), 4);
+  TSL_LOG* log = TSL_LogOpenEx(cfg, "SESSTRACE", 0, 1);
+  ASSERT_FALSE(TIPC_IsBadPointer(log));
+  {
+    // A session of its own, gone before the log it traces to.
+    testkit::Session traced;
+    ASSERT_TRUE(traced.Login(server_, "ADMIN", testkit::kAdminPassword));
+    ASSERT_EQ(TSESS_SetConfig(traced.get(), cfg), 0);
+    ASSERT_EQ(TSESS_SetTraceLog(traced.get(), log), 0);
+    CTarnCUser ivy("ivy", kTarnUserBitmapA, kTarnUserBitmapB, kTarnUserMenu, traced.get(), 1000, kWaitMs,
+                   static_cast<vzk::tctree::TcTree*>(nullptr), nullptr, "QORT", "", 1, -1);
+    ivy.SetPassword("Ivy-Secret1");
+    EXPECT_EQ(ivy.CreateOnServer(), 1);
+    EXPECT_FALSE(ivy.HasPassword());
+    ivy.SetPassword("Ivy-Secret2");
+    EXPECT_EQ(ivy.AlterOnServer(1), 1);
+    EXPECT_FALSE(ivy.HasPassword());
+    EXPECT_EQ(ivy.DeleteOnServer(), 1);
+  }
+  TSL_LogClose(log);
+  TSL_CfgClose(cfg);
+  const std::string trace = testkit::ReadFile(dir + "/SESSTRACE.log");
+  EXPECT_NE(trace.find("create user IVY password=********"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("alter user IVY password=********"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("delete user IVY"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Ivy-Secret"), std::string::npos) << trace;
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// Apply changes the password at once and turns Cancel into Close.
+TEST_F(QorUsers, ApplyOnTheOwnPasswordPageTurnsCancelIntoClose) {
+  CTarnCUser bob("bob", 0, 0, kTarnUserMenu, bob_.get(), 1000, kWaitMs, static_cast<vzk::tctree::TcTree*>(nullptr),
+                 nullptr, "QORT", "user", 4, -1);
+  CTarnQorUserUserPropertyPage page;
+  page.SetCommand(kTarnCmdEditProperties);
+  page.userName = bob.GetName();
+  page.SetUser(&bob);
+  page.SetOwnerItem(&bob);
+  std::string cancelText;
+  bool loggedIn = false;
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("User Properties")
+        .Type(kIdcUserPagePassword, "Bob-App12")
+        .Type(kIdcUserPageConfirm, "Bob-App12")
+        .PressSheet(vzk::ui::kCmdApply)
+        .Do([&](vzk::ui::PropertySheet& sh) {
+          cancelText = sh.Button(vzk::ui::kIdCancel)->text().toStdString();
+          loggedIn = CanLogin("bob", "Bob-App12");
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    CTarnPropertySheet sheet("User Properties");
+    sheet.AddPage(&page);
+    sheet.DoModal();
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(cancelText, "Close");
+  EXPECT_TRUE(loggedIn);
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes.front().text;
+}
+
+TEST(QorUsersOfAFakeQor, AStatusInPlaceOfTheUsersGivesAnEmptyPage) {
+  testkit::FakeQorProcess qor;
+  ASSERT_TRUE(qor.Start(testkit::TestProgram("fake_qor"), {"--name", "QORF", "--id", "7", "--object", "QORF=7.0.0"}));
+  testkit::Session s;
+  HTSESS h = TSESS_Allocate();
+  TSESS_LOGIN l{};
+  std::snprintf(l.loginId, sizeof l.loginId, "%s", "ADMIN");
+  std::snprintf(l.password, sizeof l.password, "%s", "pw");
+  ASSERT_EQ(TSESS_Login(h, qor.ConnectString().c_str(), &l, TSESS_LOGIN_CLIENT, kWaitMs), 0);
+  testkit::UiRecorder ui;
+  CTarnQorUsersPropertyPage page;
+  admin_test::TestQor item("QORF", h, kWaitMs, nullptr);
+  bool listed = true;
+  int nodes = -1;
+  {
+    testkit::DialogDriver driver(ui);
+    driver.Sheet("Server Users")
+        .Do([&](vzk::ui::PropertySheet&) {
+          listed = page.GetUserList() != nullptr;
+          nodes = page.GetTreeWindow()->NodeCount();
+        })
+        .PressSheet(vzk::ui::kIdOk);
+    CTarnPropertySheet sheet("Server Users");
+    page.SetSessionContext(h, 1000, kWaitMs, &item);
+    sheet.AddPage(&page);
+    sheet.DoModal();
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(nodes, 0);
+  EXPECT_TRUE(ui.boxes.empty());
+  TSESS_Logoff(h, 2000);
+  TSESS_Free(h);
 }
 
 TEST(QorUserPasswords, AWordTheCommandLanguageWouldSplitIsRefused) {
