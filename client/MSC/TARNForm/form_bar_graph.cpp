@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "bar_graph.h"
 #include "grid_paint.h"
 
 namespace {
@@ -78,27 +79,12 @@ int CTarnFormBarGraph::Draw(QPainter* dc, const CTarnDataSrc* source, long row) 
   const double high = FitHigh(source, row);
   const QFontMetrics fm(dc->font(), dc->device());
   const int A = fm.ascent();
-  const int W = fm.averageCharWidth();
   const int x0 = R.left() + A / 3;
   const int yMid = R.top() + (R.bottom() - R.top()) / 2;
   int barTop = 0, barBottom = 0;
   Band(R, A, &barTop, &barBottom);
 
-  int t = 0;
-  const std::string highText = Printf("%-6.0lf", high);
-  const int w2 = fm.horizontalAdvance(QString::fromStdString(highText));
-  if (column_->GetDisplayScale() != 0) {
-    const std::string lowText = Printf("%-6.0lf", low);
-    const int w1 = fm.horizontalAdvance(QString::fromStdString(lowText));
-    tarngrid::DrawTextIn(dc, x0 + 3, yMid, x0 + w1 + 3, R.bottom(), Qt::AlignLeft | Qt::AlignTop, lowText);
-    t = reserve != 0 ? R.right() - static_cast<int>(reserve) * W : R.right() - w2 - 3;
-    tarngrid::DrawTextIn(dc, t + 3, yMid, R.right(), R.bottom(), Qt::AlignLeft | Qt::AlignTop, highText);
-  } else {
-    t = reserve != 0 ? R.right() - static_cast<int>(reserve) * W : R.right() - w2;
-  }
-  tarngrid::LineTo(dc, x0, yMid, t, yMid);
-  tarngrid::LineTo(dc, x0, yMid - A / 2, x0, yMid + A / 2);
-  tarngrid::LineTo(dc, t, yMid - A / 2, t, yMid + A / 2);
+  const int t = CTarnBarGraph::DrawScale(dc, R, fm, x0, yMid, low, high, column_->GetDisplayScale() != 0, reserve);
 
   const bool scaled = high > low;
   CTarnCPointDefArray* points = column_->GetPointDefArray();

@@ -72,21 +72,8 @@ CTARNFormCtrl::CTARNFormCtrl()
 }
 
 void CTARNFormCtrl::AddFormMembers() {
-  vzk::ole::DispatchTable& t = Table();
-  auto font = [&](CtlMember m, std::shared_ptr<vzk::ole::FontObject>* slot) {
-    t.AddProperty(CtlDispid(CtlKind::kForm, m), tarnctl::CtlMemberInfo(m).name, vzk::ole::VarType::kFont,
-                  [slot] { return Variant::Font(*slot); },
-                  [this, slot](const Variant& v) {
-                    std::shared_ptr<vzk::ole::FontObject> f = v.AsFont();
-                    if (f == nullptr) return vzk::ole::kOleTypeMismatch;
-                    *slot = f;
-                    SetModified();
-                    Repaint();
-                    return kOleOk;
-                  });
-  };
-  font(CtlMember::HeadingFont, &headingFont_);
-  font(CtlMember::DataFont, &dataFont_);
+  AddFontProperty(CtlMember::HeadingFont, &headingFont_, [this] { Repaint(); });
+  AddFontProperty(CtlMember::DataFont, &dataFont_, [this] { Repaint(); });
 }
 
 void CTARNFormCtrl::DoPropExchange(vzk::ole::PropExchange& px) {

@@ -58,6 +58,30 @@ double CTarnBarGraph::FitHigh(const CTarnDataSrc* source, long row) const {
   return step;
 }
 
+int CTarnBarGraph::DrawScale(QPainter* dc, const QRect& R, const QFontMetrics& fm, int x0, int yMid, double low,
+                             double high, bool displayScale, long reserve) {
+  const int A = fm.ascent();
+  const int W = fm.averageCharWidth();
+  int t = 0;
+  const std::string highText = Printf("%-6.0lf", high);
+  const int w2 = fm.horizontalAdvance(QString::fromStdString(highText));
+  if (displayScale) {
+    const std::string lowText = Printf("%-6.0lf", low);
+    const int w1 = fm.horizontalAdvance(QString::fromStdString(lowText));
+    tarngrid::DrawTextIn(dc, x0 + 3, yMid, x0 + w1 + 3, R.bottom(), Qt::AlignLeft | Qt::AlignTop, lowText);
+    t = reserve != 0 ? R.right() - static_cast<int>(reserve) * W : R.right() - w2 - 3;
+    tarngrid::DrawTextIn(dc, t + 3, yMid, R.right(), R.bottom(), Qt::AlignLeft | Qt::AlignTop, highText);
+  } else {
+    t = reserve != 0 ? R.right() - static_cast<int>(reserve) * W : R.right() - w2;
+  }
+
+  // The axis with a tick at each end, in the current (black) pen.
+  tarngrid::LineTo(dc, x0, yMid, t, yMid);
+  tarngrid::LineTo(dc, x0, yMid - A / 2, x0, yMid + A / 2);
+  tarngrid::LineTo(dc, t, yMid - A / 2, t, yMid + A / 2);
+  return t;
+}
+
 int CTarnBarGraph::Draw(QPainter* dc, const CTarnDataSrc* source, long row, int depth) {
   if (dc == nullptr || column_ == nullptr) return 0;
   const QRect& R = rect_;
@@ -81,30 +105,13 @@ int CTarnBarGraph::Draw(QPainter* dc, const CTarnDataSrc* source, long row, int 
 
   const QFontMetrics fm(dc->font(), dc->device());
   const int A = fm.ascent();
-  const int W = fm.averageCharWidth();
   const int x0 = R.left() + A / 3;
   const int yMid = R.top() + (R.bottom() - R.top()) / 2;
   const int s = A * 3 / 4;
   const int barTop = yMid - s - 3;
   const int barBottom = yMid + 1;
 
-  int t = 0;
-  const std::string highText = Printf("%-6.0lf", high);
-  const int w2 = fm.horizontalAdvance(QString::fromStdString(highText));
-  if (displayScale) {
-    const std::string lowText = Printf("%-6.0lf", low);
-    const int w1 = fm.horizontalAdvance(QString::fromStdString(lowText));
-    tarngrid::DrawTextIn(dc, x0 + 3, yMid, x0 + w1 + 3, R.bottom(), Qt::AlignLeft | Qt::AlignTop, lowText);
-    t = reserve != 0 ? R.right() - static_cast<int>(reserve) * W : R.right() - w2 - 3;
-    tarngrid::DrawTextIn(dc, t + 3, yMid, R.right(), R.bottom(), Qt::AlignLeft | Qt::AlignTop, highText);
-  } else {
-    t = reserve != 0 ? R.right() - static_cast<int>(reserve) * W : R.right() - w2;
-  }
-
-  // The axis with a tick at each end, in the current (black) pen.
-  tarngrid::LineTo(dc, x0, yMid, t, yMid);
-  tarngrid::LineTo(dc, x0, yMid - A / 2, x0, yMid + A / 2);
-  tarngrid::LineTo(dc, t, yMid - A / 2, t, yMid + A / 2);
+  const int t = DrawScale(dc, R, fm, x0, yMid, low, high, displayScale, reserve);
 
   // A scale without width draws its axis alone: no bar has a place on it.
   const bool scaled = high > low;

@@ -7,6 +7,7 @@
 #include "vzkmon/col_def_bargraph.h"
 #include "vzkmon/data_src.h"
 
+class QFontMetrics;
 class QPainter;
 
 class CTarnBarGraph {
@@ -23,6 +24,12 @@ class CTarnBarGraph {
   // The top of the scale for the row: High, or the first of 5, 10, 50, 100, ... not below
   // the reference value when High lies below it.
   double FitHigh(const CTarnDataSrc* source, long row) const;
+
+  // The scale labels low and high (when displayScale; reserve digits keep room for high) and
+  // the axis on yMid from x0 with a tick at each end, in the painter's font and pen; the
+  // axis's right end. The form's bar graph draws its scale the same way.
+  static int DrawScale(QPainter* dc, const QRect& rect, const QFontMetrics& fm, int x0, int yMid, double low,
+                       double high, bool displayScale, long reserve);
 
  private:
   QRect rect_;  // left, top, right, bottom as the cell gives them

@@ -104,18 +104,11 @@ void CTARNTreeCtrl::WatchLabelFont() {
 
 void CTARNTreeCtrl::AddTreeMembers() {
   vzk::ole::DispatchTable& t = Table();
-  t.AddProperty(CtlDispid(CtlKind::kTree, CtlMember::LabelFont), "LabelFont", vzk::ole::VarType::kFont,
-                [this] { return Variant::Font(labelFont_); },
-                [this](const Variant& v) {
-                  std::shared_ptr<vzk::ole::FontObject> f = v.AsFont();
-                  if (f == nullptr) return vzk::ole::kOleTypeMismatch;
-                  labelFont_ = f;
-                  WatchLabelFont();
-                  SetModified();
-                  layoutNeeded_ = true;
-                  Repaint();
-                  return kOleOk;
-                });
+  AddFontProperty(CtlMember::LabelFont, &labelFont_, [this] {
+    WatchLabelFont();
+    layoutNeeded_ = true;
+    Repaint();
+  });
   // The page changes the array in place through its address; writing only tells of it.
   t.AddProperty(CtlDispid(CtlKind::kTree, CtlMember::ColorArray), "ColorArray", vzk::ole::VarType::kIntPtr,
                 [this] { return colors_.empty() ? Variant::IntPtr(0) : Variant::Pointer(colors_.data()); },

@@ -116,6 +116,20 @@ void CTarnDisplayCtrl::ShowAboutBox() const {
 
 // ---- the dispatch members
 
+void CTarnDisplayCtrl::AddFontProperty(CtlMember m, std::shared_ptr<vzk::ole::FontObject>* slot,
+                                       std::function<void()> changed) {
+  Table().AddProperty(CtlDispid(kind_, m), CtlMemberInfo(m).name, vzk::ole::VarType::kFont,
+                      [slot] { return Variant::Font(*slot); },
+                      [this, slot, changed = std::move(changed)](const Variant& v) {
+                        std::shared_ptr<vzk::ole::FontObject> f = v.AsFont();
+                        if (f == nullptr) return vzk::ole::kOleTypeMismatch;
+                        *slot = std::move(f);
+                        SetModified();
+                        if (changed) changed();
+                        return kOleOk;
+                      });
+}
+
 void CTarnDisplayCtrl::AddMembers() {
   vzk::ole::DispatchTable& t = Table();
   auto method = [&](CtlMember m, vzk::ole::DispatchTable::Method fn) {

@@ -1,48 +1,21 @@
 // The edit module's registration with ctlreg, as the installer runs it, and its descriptor
 // against the identity table; a class id that is not registered is refused with its reason.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tarnctl/ctl_ids.h"
+#include "testkit/control_registration.h"
 #include "vzk/ole/registration.h"
-#include "vzk/os/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class EditRegistration : public ::testing::Test {
+class EditRegistration : public testkit::ControlRegistration {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarnedit_reg_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    setenv("VZK_REGISTRY_SYSTEM", (dir_ / "system.cfg").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("VZK_REGISTRY_SYSTEM");
-    fs::remove_all(dir_);
-  }
-  // ctlreg with the arguments; its exit code.
-  int Ctlreg(std::vector<std::string> args) {
-    vzk::os::SpawnSpec spec;
-    spec.argv = {CTLREG_BIN};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.stdoutPath = (dir_ / "ctlreg.out").string();
-    vzk::os::Process p;
-    if (vzk::os::Spawn(spec, p) != 0) return -1;
-    int status = 0;
-    if (p.Wait(120000, &status) != 0) {
-      p.Signal(SIGKILL);
-      p.Wait(-1);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-  }
-  fs::path dir_;
+  EditRegistration() : ControlRegistration("tarnedit_reg_", CTLREG_BIN) {}
 };
 
 TEST_F(EditRegistration, CtlregRegistersAndUnregistersTheModule) {

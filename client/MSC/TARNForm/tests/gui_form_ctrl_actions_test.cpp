@@ -2,6 +2,7 @@
 // its settings string.
 #include "form_fixture.h"
 #include "tarnctl/font_struct.h"
+#include "vzk/ole/property_frame.h"
 
 namespace {
 
@@ -105,6 +106,40 @@ TEST_F(FormActions, TheSettingsStringCarriesBothFonts) {
   EXPECT_EQ(f->HeadingQFont().bold(), true);
   EXPECT_TRUE(f->DataQFont().italic());
   EXPECT_FALSE(f->HeadingQFont().italic());
+}
+
+
+// Each font is written through its own property: anything else is refused and leaves the
+// form unchanged, a font is the one the form then reads and draws with.
+TEST_F(FormActions, EachFontPropertyTakesAFontOnly) {
+  t.Script("T", "columns SPID:LONG NAME:STRING:16\nkeys NAME\nround\n12 a\n");
+  Start();
+  auto host = Host(Definitions(Defs()));
+  host->Start(t.client.get());
+  CTARNFormCtrl* f = Form(*host);
+  const struct {
+    tarnctl::CtlMember member;
+    QFont (CTARNFormCtrl::*read)() const;
+  } cases[] = {{tarnctl::CtlMember::HeadingFont, &CTARNFormCtrl::HeadingQFont},
+               {tarnctl::CtlMember::DataFont, &CTARNFormCtrl::DataQFont}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tarnctl::CtlMemberInfo(c.member).name);
+    const int32_t id = tarnctl::CtlDispid(tarnctl::CtlKind::kForm, c.member);
+    f->SetModified(false);
+    EXPECT_EQ(vzk::ole::SetProperty(*host->control(), id, Variant::String("Arial")), vzk::ole::kOleTypeMismatch);
+    EXPECT_FALSE(f->IsModified());
+    vzk::ole::FontDesc desc;
+    desc.face = "Courier";
+    desc.size = 14 * vzk::ole::kFontSizeUnit;
+    const std::shared_ptr<vzk::ole::FontObject> font = vzk::ole::FontObject::Create(desc);
+    ASSERT_EQ(vzk::ole::SetProperty(*host->control(), id, Variant::Font(font)), vzk::ole::kOleOk);
+    EXPECT_TRUE(f->IsModified());
+    Variant r;
+    ASSERT_EQ(vzk::ole::GetProperty(*host->control(), id, &r), vzk::ole::kOleOk);
+    EXPECT_EQ(r.AsFont(), font);
+    EXPECT_EQ((f->*c.read)(), vzk::ole::ToQFont(*font));
+    EXPECT_EQ((f->*c.read)().family(), "Courier");
+  }
 }
 
 }  // namespace

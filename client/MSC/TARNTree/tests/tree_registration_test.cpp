@@ -1,46 +1,20 @@
 // The tree module's registration with ctlreg, as the installer runs it: its control and its
 // page class by class id and program id, and gone again after unregistering.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
 #include "tarnctl/ctl_ids.h"
+#include "testkit/control_registration.h"
 #include "vzk/ole/registration.h"
-#include "vzk/os/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Registration : public ::testing::Test {
+class Registration : public testkit::ControlRegistration {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarntree_reg_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    setenv("VZK_REGISTRY_SYSTEM", (dir_ / "system.cfg").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("VZK_REGISTRY_SYSTEM");
-    fs::remove_all(dir_);
-  }
-  int Ctlreg(std::vector<std::string> args) {
-    vzk::os::SpawnSpec spec;
-    spec.argv = {CTLREG_BIN};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.stdoutPath = (dir_ / "ctlreg.out").string();
-    vzk::os::Process p;
-    if (vzk::os::Spawn(spec, p) != 0) return -1;
-    int status = 0;
-    if (p.Wait(120000, &status) != 0) {
-      p.Signal(SIGKILL);
-      p.Wait(-1);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-  }
-  fs::path dir_;
+  Registration() : ControlRegistration("tarntree_reg_", CTLREG_BIN) {}
 };
 
 TEST_F(Registration, TarntreeRegistersItsControlAndPageAndUnregisters) {

@@ -163,6 +163,9 @@ class CTarnDisplayCtrl : public vzk::ole::ControlBase {
   QWidget* Window() const { return ControlWindow(); }
   void ShowMessage(const std::string& text) const;
   void ShowAboutBox() const;
+  // A font property of member m held in *slot: a new font marks the control changed, then
+  // changed() lets the kind redraw; anything but a font is a type mismatch.
+  void AddFontProperty(CtlMember m, std::shared_ptr<vzk::ole::FontObject>* slot, std::function<void()> changed);
 
  private:
   QWidget* OnCreateWindow(QWidget* parent) final;
