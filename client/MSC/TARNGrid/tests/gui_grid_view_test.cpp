@@ -135,7 +135,9 @@ TEST_F(GridView, EachTypeIsWrittenWithItsFormat) {
   CTarnGridViewRange view(&cols, 20, 20, 0, "");
   for (int i = 0; i < view.ColumnCount(); ++i) {
     const auto& c = cases[i];
-    if (c.row0 != nullptr) EXPECT_EQ(view.DataCell(i).Text(&src, 0), c.row0) << c.metric;
+    if (c.row0 != nullptr) {
+      EXPECT_EQ(view.DataCell(i).Text(&src, 0), c.row0) << c.metric;
+    }
     EXPECT_EQ(view.DataCell(i).Text(&src, 1), c.row1) << c.metric;
   }
   // A time is the local ctime text without its line feed.

@@ -183,7 +183,9 @@ TEST_F(GraphPaint, StackedBandsInTheirBrushesFromTheLastSeriesToTheFirst) {
     const int ya = graph_layout::ValueY(l, 80 - 5 * k), yb = graph_layout::ValueY(l, 80 - 5 * k + 10 + 2 * k);
     // Series 1's band, from the bottom (above the ticks) to its value, solid.
     for (int y = ya + 6; y < l.y1 - 12; ++y)
-      if (!onGrid(y)) EXPECT_EQ(At(img, x, y), kRed) << y;
+      if (!onGrid(y)) {
+        EXPECT_EQ(At(img, x, y), kRed) << y;
+      }
     // Series 2's band above it: the hatch in dark blue on white, never red.
     int blue = 0, white = 0;
     for (int y = yb + 6; y < ya - 5; ++y)
