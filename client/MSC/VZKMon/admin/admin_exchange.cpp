@@ -69,6 +69,9 @@ CTarnExchangeTexts TarnResolveTexts(CTarnTargetKind kind) {
     case CTarnTargetKind::kQorAgents:
       return {"Error sending 'Resolve Server' message to server",
               "Error retrieving 'Resolve Server' message from server", "Error resolving server"};
+    case CTarnTargetKind::kEntity:
+      return {"Error sending 'Resolve Entity' message to server",
+              "Error retrieving 'Resolve Entity' message from server", "Error resolving entity"};
     case CTarnTargetKind::kQorUsers:
       break;
   }
