@@ -13,6 +13,7 @@
 #include "vzk/ui/notifier.h"
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/agent_svr_property_page.h"
+#include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/items_to_free.h"
 #include "vzkmon/agent_menus.h"
 #include "vzkmon/menu_resource.h"
@@ -492,7 +493,7 @@ int CTarnCAgent::RunEditSheet(const std::string& helpKey) {
 
 int CTarnCAgent::EditAgent() { return RunEditSheet("Agent Properties"); }
 
-int CTarnCAgent::InsertEntity() { return 0; }
+int CTarnCAgent::InsertEntity() { return TarnRunEntitySheet(this, this, nullptr); }
 
 int CTarnCAgent::DeleteAgent() {
   QWidget* window = GetTreeWindow();

@@ -8,6 +8,7 @@
 #include "tmsg/queue.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/admin_exchange.h"
+#include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/items_to_free.h"
 #include "vzkmon/menu_resource.h"
 #include "vzkmon/tarn_agent.h"
@@ -460,8 +461,8 @@ int CTarnCEnt::OnCommand(uint32_t id) {
   return 0;
 }
 
-int CTarnCEnt::OnInsert() { return 0; }
-int CTarnCEnt::OnProperties() { return 0; }
+int CTarnCEnt::OnInsert() { return TarnRunEntitySheet(this, GetParentItem(), nullptr); }
+int CTarnCEnt::OnProperties() { return TarnRunEntitySheet(this, nullptr, this); }
 
 int CTarnCEnt::OnDelete() {
   QWidget* window = GetTreeWindow();

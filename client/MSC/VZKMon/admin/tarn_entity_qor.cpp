@@ -1,5 +1,6 @@
 #include "vzkmon/tarn_entity_qor.h"
 
+#include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/tarn_agent.h"
 
 VZK_IMPLEMENT_DYNCREATE(CTarnCEQor, Object)
@@ -18,4 +19,4 @@ CTarnCEQor::CTarnCEQor(const std::string& name, uint16_t bitmapIdA, uint16_t bit
 
 int CTarnCEQor::OnCommand(uint32_t id) { return id == kTarnCmdInsertEntity ? InsertEntity() : 0; }
 
-int CTarnCEQor::InsertEntity() { return 0; }
+int CTarnCEQor::InsertEntity() { return TarnRunEntitySheet(this, this, nullptr); }

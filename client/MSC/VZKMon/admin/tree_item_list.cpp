@@ -244,7 +244,9 @@ int CTarnCTreeItemList::ShowNewItem(CTarnCTreeItem* item, CTarnCTreeItem* siblin
     code = tree->InsertBefore(sibling->GetNode(), *defs);
   } else {
     defs->SetParent(0);
-    CTarnCTreeItem* parent = item->GetParentItem();
+    // Under the item whose children these are (an entity of a QOR group keeps its agent as
+    // its parent item).
+    CTarnCTreeItem* parent = owningItem_ != nullptr ? owningItem_ : item->GetParentItem();
     code = tree->InsertChildren(parent != nullptr ? parent->GetNode() : nullptr, 1, *defs);
   }
   item->SetNode(defs->NodeOf(0));

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "listing_bytes.h"
 #include "nuvlang/action_stmt.h"
 #include "test_tree_items.h"
+#include "testkit/dialog_driver.h"
 #include "testkit/eventually.h"
 #include "testkit/fake_qor_process.h"
 #include "testkit/install_tree.h"
@@ -25,6 +27,7 @@
 #include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "vzk/ui/ids.h"
+#include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/tarn_ent.h"
 #include "vzkmon/tarn_entity_qor.h"
 #include "vzkmon/typed_agent_nodes.h"
@@ -526,6 +529,157 @@ TEST_F(EntityNode, DeleteAsksThenLeavesTheTreeOnlyWhenTheServerAgrees) {
   ui_.answers = {vzk::ui::kIdYes};
   EXPECT_EQ(e->OnCommand(kTarnCmdDelete), 1);
   EXPECT_FALSE(a->GetChildList()->Contains(e));
+}
+
+TEST(EntityTexts, TheSybaseAttributeRule) {
+  struct Case {
+    const char* type;
+    const char* connect;
+    const char* attributes;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{{"SYBASE", "host/db", "", "MS;"},
+                                         {"SYBASE", "host", "", "DBCC;"},
+                                         {"SYBASE", "host", "A=1", "A=1;DBCC;"},
+                                         {"SYBASE", "host", "A=1;", "A=1;DBCC;"},
+                                         {"SYBASE", "host", "dbcc=2;A=1", "dbcc=2;A=1"},
+                                         {"SYBASE", "h/x", "A=1 \t\r\n", "A=1;MS;"},
+                                         {"SYBASE", "h/x", " \t", "MS;"},
+                                         {"ORACLE", "h/x", "A=1  ", "A=1"},
+                                         {"ORACLE", "h/x", "", ""}}) {
+    std::string refusal;
+    EXPECT_EQ(TarnEntityAttributes(c.type, c.connect, c.attributes, &refusal), c.out) << c.attributes;
+    EXPECT_EQ(refusal, "") << c.attributes;
+  }
+}
+
+TEST_F(EntityNode, InsertUnderTheAnalyzerMakesAGroupOnceAndRefusesItsOwnQor) {
+  CTarnCAgent* a = Agent("ANALYZER", "ANALYZER");
+  Answer("LIST ENTITIES 310 " +
+         Hex(Listing(kEntityCols, {Block{1, kEntityCols, {{"SRV9", "OWN1", 2, "9", "", "", ""}}}})) + "\n");
+  ASSERT_EQ(a->Expand(a->GetName(), a->GetNode()), 1);
+  Answer("");
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = dynamic_cast<vzk::ui::Dialog*>(s.ActivePage());
+          EXPECT_EQ(page->ItemAs<QComboBox>(kIdcEntityType)->count(), 6);
+          EXPECT_EQ(page->ItemAs<QComboBox>(kIdcEntityType)->currentText().toStdString(), "ORACLE");
+          EXPECT_EQ(page->ItemText(kIdcEntityServer), "QORF");
+          EXPECT_FALSE(page->Item(kIdcEntityConnect)->isVisible());
+          EXPECT_TRUE(page->Item(kIdcEntityStdRule)->isVisible());
+        })
+        // The name edit takes no select-all key: the field is emptied first.
+        .Do([](vzk::ui::PropertySheet& s) {
+          dynamic_cast<vzk::ui::Dialog*>(s.ActivePage())->SetItemText(kIdcEntityServer, "");
+        })
+        .Type(kIdcEntityServer, "srv2")
+        .Type(kIdcEntityName, "db1")
+        .Type(kIdcEntityVersion, "9.2")
+        .Check(kIdcEntityStdRule, 1)
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(a->OnCommand(kTarnCmdInsertEntity), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  ASSERT_FALSE(Commands().empty());
+  EXPECT_EQ(Commands().back(),
+            "create entity SRV2.DB1;type=ORACLE;version=9.2;connect=\"\";public=/;attr={};keepalive=;remote;StdRule=1;"
+            "StdStore=0;");
+  CTarnCTreeItem* group = a->GetChildList()->FindByName("SRV2");
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->IsEntityQor(), 1);
+  EXPECT_EQ(group->GetBitmapIdA(), 820);
+  EXPECT_EQ(group->GetBitmapIdB(), 821);
+  EXPECT_NE(group->GetNode(), nullptr);
+  ASSERT_NE(group->GetChildList(), nullptr);
+  CTarnCTreeItem* db1 = group->GetChildList()->FindByName("DB1");
+  ASSERT_NE(db1, nullptr);
+  EXPECT_NE(db1->GetNode(), nullptr);
+  EXPECT_EQ(vzk::tctree::TcTree::ParentOf(db1->GetNode()), group->GetNode());
+  EXPECT_EQ(db1->GetBitmapIdA(), 802);
+
+  // From the group: its QOR is given, and the group is reused.
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Do([](vzk::ui::PropertySheet& s) {
+          EXPECT_EQ(dynamic_cast<vzk::ui::Dialog*>(s.ActivePage())->ItemText(kIdcEntityServer), "SRV2");
+        })
+        .Type(kIdcEntityName, "db2")
+        .Type(kIdcEntityVersion, "10")
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(group->OnCommand(kTarnCmdInsertEntity), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(Names(a->GetChildList()), (std::vector<std::string>{"SRV2", "SRV9"}));
+  EXPECT_EQ(Names(group->GetChildList()), (std::vector<std::string>{"DB1", "DB2"}));
+
+  // The agent's own QOR: refused, nothing sent, the sheet stays with what was typed.
+  const size_t sent = Commands().size();
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Type(kIdcEntityName, "db3")
+        .Type(kIdcEntityVersion, "10")
+        .PressSheet(vzk::ui::kIdOk)
+        .Do([](vzk::ui::PropertySheet& s) { EXPECT_TRUE(s.isVisible()); })
+        .PressSheet(vzk::ui::kIdCancel);
+    driver.Box("Insert Entity for agents of type ANALYZER must be for a remote server", vzk::ui::kIdOk);
+    EXPECT_EQ(a->OnCommand(kTarnCmdInsertEntity), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(Commands().size(), sent);
+}
+
+TEST_F(EntityNode, EditSendsAnAlterOnlyForAChangeAndPutsBackARefusedOne) {
+  CTarnCAgent* a = Agent("PRIMARY", "AG");
+  CTarnCEnt* e = Entity(a, "DB1", "ORACLE");
+  const size_t before = Commands().size();
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = dynamic_cast<vzk::ui::Dialog*>(s.ActivePage());
+          EXPECT_EQ(page->ItemText(kIdcEntityVersion), "9.2");
+          EXPECT_EQ(page->ItemText(kIdcEntityConnect), "host:1521");
+          EXPECT_FALSE(page->Item(kIdcEntityServer)->isEnabled());
+          EXPECT_FALSE(page->Item(kIdcEntityName)->isEnabled());
+          EXPECT_FALSE(page->Item(kIdcEntityStdRule)->isVisible());
+        })
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(Commands().size(), before);
+  // A changed password alone is an alter.
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Type(kIdcEntityPassword, "pw2")
+        .Type(kIdcEntityConfirm, "pw2")
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  ASSERT_EQ(Commands().size(), before + 1);
+  EXPECT_EQ(Commands().back(), "alter entity QORF.DB1;type=ORACLE;version=9.2;connect=\"host:1521\";public=mon/pw2;"
+                               "attr={MS;};keepalive=60;local;StdRule=1;StdStore=0;");
+  // A refused alter: the old values are back.
+  Answer("ALTER ENTITY 120 " + StatusHex(-1, "No") + "\n");
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Type(kIdcEntityVersion, "10")
+        .Type(kIdcEntityPassword, "pw3")
+        .Type(kIdcEntityConfirm, "pw3")
+        .PressSheet(vzk::ui::kIdOk);
+    driver.Box("Error altering Entity on server\nNo", vzk::ui::kIdOk);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(e->GetVersion(), "9.2");
+  EXPECT_NE(e->EntityCommand("alter").find("public=mon/;attr="), std::string::npos);
 }
 
 }  // namespace

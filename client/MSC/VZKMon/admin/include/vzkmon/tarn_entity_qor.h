@@ -24,6 +24,6 @@ class CTarnCEQor : public CTarnCTreeItem {
   int LoadChildren(const std::string&, vzk::tctree::TcNode*) override { return 1; }
   int OnCommand(uint32_t commandId) override;
   int IsEntityQor() override { return 1; }
-  // The entity sheet with this group as the new entity's parent; 0 until the page exists.
+  // The entity sheet with this group as the new entity's parent.
   int InsertEntity();
 };
