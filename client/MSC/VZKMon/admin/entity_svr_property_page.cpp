@@ -9,6 +9,7 @@
 #include "tsl/status.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzkmon/admin_exchange.h"
+#include "vzkmon/entity_action_page.h"
 #include "vzkmon/tarn_agent.h"
 #include "vzkmon/tarn_ent.h"
 #include "vzkmon/tarn_entity_qor.h"
@@ -500,6 +501,12 @@ int TarnRunEntitySheet(CTarnCTreeItem* owner, CTarnCTreeItem* parent, CTarnCEnt*
     }
     page->SetOwnerItem(owner);
     sheet.AddPage(page.get());
+    std::unique_ptr<CTarnEntityActionPage> actions;
+    if (edited != nullptr)
+      if (CTarnCAgent* agent = AsAgent(edited->GetParentItem()); agent != nullptr && agent->IsPrimary() != 0) {
+        actions = std::make_unique<CTarnEntityActionPage>(edited);
+        sheet.AddPage(actions.get());
+      }
     sheet.DoModal();
     sheet.DeleteOwnedPages();
   }

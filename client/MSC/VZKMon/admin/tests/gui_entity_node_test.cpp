@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,9 @@
 #include "tsl/bytes.h"
 #include "tsl/status.h"
 #include "vzk/ui/ids.h"
+#include "vzkmon/convert_line_breaks.h"
+#include "vzkmon/entity_action_dlg.h"
+#include "vzkmon/entity_action_page.h"
 #include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/tarn_ent.h"
 #include "vzkmon/tarn_entity_qor.h"
@@ -635,7 +640,14 @@ TEST_F(EntityNode, InsertUnderTheAnalyzerMakesAGroupOnceAndRefusesItsOwnQor) {
 TEST_F(EntityNode, EditSendsAnAlterOnlyForAChangeAndPutsBackARefusedOne) {
   CTarnCAgent* a = Agent("PRIMARY", "AG");
   CTarnCEnt* e = Entity(a, "DB1", "ORACLE");
-  const size_t before = Commands().size();
+  // The entity commands, without the listing of the Actions page.
+  auto entityCommands = [this] {
+    std::vector<std::string> out;
+    for (const std::string& c : Commands())
+      if (c.rfind("LIST ACTIONS", 0) != 0) out.push_back(c);
+    return out;
+  };
+  const size_t before = 0;
   {
     testkit::DialogDriver driver(ui_);
     driver.Sheet("Entity Properties")
@@ -651,7 +663,7 @@ TEST_F(EntityNode, EditSendsAnAlterOnlyForAChangeAndPutsBackARefusedOne) {
     EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
     EXPECT_TRUE(driver.Finished());
   }
-  EXPECT_EQ(Commands().size(), before);
+  EXPECT_EQ(entityCommands().size(), before);
   // A changed password alone is an alter.
   {
     testkit::DialogDriver driver(ui_);
@@ -662,8 +674,8 @@ TEST_F(EntityNode, EditSendsAnAlterOnlyForAChangeAndPutsBackARefusedOne) {
     EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
     EXPECT_TRUE(driver.Finished());
   }
-  ASSERT_EQ(Commands().size(), before + 1);
-  EXPECT_EQ(Commands().back(), "alter entity QORF.DB1;type=ORACLE;version=9.2;connect=\"host:1521\";public=mon/pw2;"
+  ASSERT_EQ(entityCommands().size(), before + 1);
+  EXPECT_EQ(entityCommands().back(), "alter entity QORF.DB1;type=ORACLE;version=9.2;connect=\"host:1521\";public=mon/pw2;"
                                "attr={MS;};keepalive=60;local;StdRule=1;StdStore=0;");
   // A refused alter: the old values are back.
   Answer("ALTER ENTITY 120 " + StatusHex(-1, "No") + "\n");
@@ -680,6 +692,74 @@ TEST_F(EntityNode, EditSendsAnAlterOnlyForAChangeAndPutsBackARefusedOne) {
   }
   EXPECT_EQ(e->GetVersion(), "9.2");
   EXPECT_NE(e->EntityCommand("alter").find("public=mon/;attr="), std::string::npos);
+}
+
+TEST(EntityTexts, LineBreaksAsAnEditShowsThem) {
+  EXPECT_EQ(ConvertLineBreaks("a\nb\r\nc\rd\n"), "a\r\nb\r\ncd\r\n");
+  EXPECT_EQ(ConvertLineBreaks(""), "");
+}
+
+TEST_F(EntityNode, TheActionsPageRunsEditsDeletesAndRefreshesTheActions) {
+  CTarnCAgent* a = Agent("PRIMARY", "NUV");
+  CTarnCEnt* e = Entity(a, "DB1", "NUV");
+  const std::string listing =
+      "LIST ACTIONS;ENTITY=QORF.DB1 310 " +
+      Hex(Listing(kActionCols, {Block{1, kActionCols, {{"one", "line 1\nline 2", "", "", "OS", "/bin/true"},
+                                                       {"two", "second", "", "", "OS", "exit 3"}}}})) +
+      "\n";
+  Answer(listing);
+  auto page = [](vzk::ui::PropertySheet& s) { return dynamic_cast<CTarnEntityActionPage*>(s.ActivePage()); };
+  auto select = [page](int row) {
+    return [page, row](vzk::ui::PropertySheet& s) {
+      QTreeWidget* l = page(s)->ListControl();
+      ASSERT_NE(l, nullptr);
+      l->setCurrentItem(l->topLevelItem(row));
+    };
+  };
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Page(1)
+        .Do([page](vzk::ui::PropertySheet& s) {
+          CTarnEntityActionPage* p = page(s);
+          ASSERT_NE(p, nullptr);
+          ASSERT_EQ(p->ListControl()->topLevelItemCount(), 2);
+          EXPECT_EQ(p->ListControl()->topLevelItem(1)->text(0).toStdString(), "two");
+          EXPECT_EQ(p->ListControl()->topLevelItem(1)->text(2).toStdString(), "second");
+          EXPECT_FALSE(p->Item(kIdcActionExecute)->isEnabled());
+        })
+        .Do(select(1))
+        .Press(kIdcActionExecute)
+        .Do(select(0))
+        .Press(kIdcActionEdit)
+        .Do(select(0))
+        .Press(kIdcActionDelete)
+        .Do([this](vzk::ui::PropertySheet&) {
+          Answer("LIST ACTIONS;ENTITY=QORF.DB1 120 " + StatusHex(0, "No actions") + "\n");
+        })
+        .Press(kIdcActionRefresh)
+        .Do([page](vzk::ui::PropertySheet& s) { EXPECT_EQ(page(s)->ListControl()->topLevelItemCount(), 2); })
+        .PressSheet(vzk::ui::kIdCancel);
+    driver.Dialog(kTarnEntityActionDlgTemplate)
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_TRUE(d.ItemAs<QLineEdit>(kIdcActionName)->isReadOnly());
+          // The bare line feed shows as a line break.
+          EXPECT_EQ(d.ItemAs<QPlainTextEdit>(kIdcActionDescription)->document()->blockCount(), 2);
+        })
+        .Type(kIdcActionDescription, "new text")
+        .Press(vzk::ui::kIdOk);
+    driver.Box(kTarnDeleteActionQuestion, vzk::ui::kIdOk);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  std::vector<std::string> actionCommands;
+  for (const std::string& c : Commands())
+    if (c.rfind("LIST ACTIONS", 0) != 0 && c.find("ACTION") != std::string::npos) actionCommands.push_back(c);
+  EXPECT_EQ(actionCommands, (std::vector<std::string>{"EXECUTE ACTION two;ENTITY=QORF.DB1",
+                                                      "DELETE ACTION one;ENTITY=QORF.DB1; ",
+                                                      "CREATE ACTION one;ENTITY=QORF.DB1; TYPE OS; DESCRIPTION new text ;  "
+                                                      "  AS /bin/true",
+                                                      "DELETE ACTION one;ENTITY=QORF.DB1; "}));
 }
 
 }  // namespace
