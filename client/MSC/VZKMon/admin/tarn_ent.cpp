@@ -531,16 +531,24 @@ int CTarnCEnt::ActionCommand(const std::string& text, int32_t resolveTimeoutMs) 
   // status goes once to the session's status handler on its way out.
   const Reply reply(TSESS_GetMessage(GetSession(), TMSGQ_BY_CMDID, &id, 1, 1, 10000));
   if (!reply.ok() || TSESS_ConvertMessage(reply.get(), nullptr, 0) != 0) return 0;
-  const long type = TSESS_GetMessageType(reply.get());
-  if (type == TMSG_TYPE_STATUSARRAY) return 1;
-  if (type != TMSG_TYPE_STATUS) return 0;
-  // A refusal is a status too: only return code 0 is success.
+  // A refusal is a status too (an agent's refusal of the sender a status array): only
+  // return codes 0 are success.
   TMSG_HEADER h{};
   const unsigned char* d = TSESS_GetMessageData(reply.get());
-  if (TMSG_ReadHeader(TSESS_GetMessageHeader(reply.get()), &h) != 0 || d == nullptr || h.dataLength < 8) return 0;
-  int32_t rc = -1;
-  std::memcpy(&rc, d + 4, 4);
-  return rc == 0 ? 1 : 0;
+  if (TMSG_ReadHeader(TSESS_GetMessageHeader(reply.get()), &h) != 0 || d == nullptr) return 0;
+  const size_t length = h.dataLength < 0 ? 0 : static_cast<size_t>(h.dataLength);
+  auto word = [d](size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, d + at, 4);
+    return v;
+  };
+  if (h.type == TMSG_TYPE_STATUS) return length >= 8 && word(4) == 0 ? 1 : 0;
+  if (h.type != TMSG_TYPE_STATUSARRAY || length < 8) return 0;
+  const int32_t count = word(0);
+  if (count < 0 || 8 + static_cast<size_t>(count) * TMSG_STATUS_BYTES > length) return 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (word(8 + static_cast<size_t>(i) * TMSG_STATUS_BYTES + 4) != 0) return 0;
+  return 1;
 }
 
 int CTarnCEnt::ExecuteAction(int index) {

@@ -1,0 +1,98 @@
+// An entity's actions through the real server and the real NUV agent: the action files the
+// agent writes and lists back, a run that writes a marker and exits 3 with its status shown
+// once, and who may create and run actions (an administrator, a config user, a plain user).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent_sessions_fixture.h"
+#include "testkit/install_tree.h"
+#include "testkit/ui_recorder.h"
+#include "tmsg/message.h"
+#include "vzkmon/tarn_ent.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWaitMs = 20000;
+
+class EntityNuv : public nuvtest::NuvAgentSessions {
+ protected:
+  // The node of entity V3 as the console holds it, on session s.
+  std::unique_ptr<CTarnCEnt> Node(testkit::Session& s) {
+    auto e = std::make_unique<CTarnCEnt>("V3", 964, 964, kTarnEntityMenuId, s.get(), 0, kWaitMs,
+                                         static_cast<vzk::tctree::TcTree*>(nullptr), nullptr, "QORT", "NUV", "PRIMARY",
+                                         "QORT", "NUV", "3", "host", "", 0, "0", "", "", 0, "", 0, 0, 0);
+    TSESS_RegisterCallback(s.get(), &EntityNuv::OnStatus, this);
+    return e;
+  }
+  static void OnStatus(void* self, long, const void* data, long length) {
+    if (data == nullptr || length < TMSG_STATUS_BYTES) return;
+    const char* t = static_cast<const char*>(data) + 12;
+    static_cast<EntityNuv*>(self)->statuses.emplace_back(t, strnlen(t, 128));
+  }
+  std::string Script() const {
+    const std::string script = tree_.root() + "/mark.sh";
+    std::ofstream(script) << "#!/bin/sh\ntouch " << Marker() << "\nexit 3\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  }
+  std::string Marker() const { return tree_.root() + "/marker"; }
+
+  std::vector<std::string> statuses;
+  testkit::UiRecorder ui_;
+};
+
+TEST_F(EntityNuv, ActionsAreWrittenListedRunAndDeletedByTheAgent) {
+  std::unique_ptr<CTarnCEnt> e = Node(admin_);
+  const CTarnEntityAction mark{"mark", "copy; \"all\" of it\nnightly", "2", "", "OS", Script()};
+  ASSERT_EQ(e->CreateAction(&mark, 0), 1) << tree_.Log("NUV");
+  ASSERT_TRUE(fs::exists(ActionFile("mark")));
+  ASSERT_EQ(e->ListActions(1), 1) << tree_.Log("NUV");
+  const CTarnEntityAction* listed = e->GetAction(0);
+  EXPECT_EQ(listed->name, "mark");
+  EXPECT_EQ(listed->description, mark.description);
+  EXPECT_EQ(listed->startVersion, "2");
+  EXPECT_EQ(listed->type, "OS");
+  EXPECT_EQ(listed->definition, mark.definition);
+
+  statuses.clear();
+  EXPECT_EQ(e->ExecuteAction(0), 1);
+  EXPECT_TRUE(fs::exists(Marker()));
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Execute Action 'mark' on 'QORT.V3' returned 3."}));
+
+  // Replace: the file holds the new description.
+  CTarnEntityAction changed = *listed;
+  changed.description = "only this";
+  EXPECT_EQ(e->CreateAction(&changed, 1), 1);
+  ASSERT_EQ(e->ListActions(1), 1);
+  EXPECT_EQ(e->GetAction(0)->description, "only this");
+
+  EXPECT_EQ(e->DeleteAction(e->GetAction(0)), 1);
+  EXPECT_FALSE(fs::exists(ActionFile("mark")));
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(EntityNuv, OnlyTheAdministratorRunsAndAPlainUserChangesNothing) {
+  const CTarnEntityAction mark{"mark", "", "", "", "OS", Script()};
+  std::unique_ptr<CTarnCEnt> bob = Node(bob_);
+  EXPECT_EQ(bob->CreateAction(&mark, 0), 0);
+  EXPECT_FALSE(fs::exists(ActionFile("mark")));
+
+  std::unique_ptr<CTarnCEnt> carol = Node(carol_);
+  ASSERT_EQ(carol->CreateAction(&mark, 0), 1) << tree_.Log("NUV");
+  ASSERT_EQ(carol->ListActions(1), 1);
+  EXPECT_EQ(carol->ExecuteAction(0), 0);
+  ASSERT_EQ(bob->ListActions(1), 1);
+  EXPECT_EQ(bob->ExecuteAction(0), 0);
+  EXPECT_EQ(bob->DeleteAction(bob->GetAction(0)), 0);
+  EXPECT_TRUE(fs::exists(ActionFile("mark")));
+  EXPECT_FALSE(fs::exists(Marker()));
+}
+
+}  // namespace
