@@ -46,6 +46,30 @@ bool StatusOf(TIPC_MSG* m, const TMSG_HEADER& h, int32_t* rc, std::string* text)
   return true;
 }
 
+// The first failing entry of a status array (its return code and text); rc 0 when every
+// entry succeeded, -1 for an array that does not fit its data.
+void StatusArrayOf(TIPC_MSG* m, const TMSG_HEADER& h, int32_t* rc, std::string* text) {
+  *rc = -1;
+  const unsigned char* d = TSESS_GetMessageData(m);
+  const size_t length = h.dataLength < 0 ? 0 : static_cast<size_t>(h.dataLength);
+  if (d == nullptr || length < 8) return;
+  int32_t count = 0;
+  std::memcpy(&count, d, 4);
+  if (count < 0 || 8 + static_cast<size_t>(count) * TMSG_STATUS_BYTES > length) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const unsigned char* e = d + 8 + static_cast<size_t>(i) * TMSG_STATUS_BYTES;
+    int32_t entryRc = 0;
+    std::memcpy(&entryRc, e + 4, 4);
+    if (entryRc != 0) {
+      *rc = entryRc;
+      const auto* t = reinterpret_cast<const char*>(e + 12);
+      text->assign(t, strnlen(t, 128));
+      return;
+    }
+  }
+  *rc = 0;
+}
+
 bool IsNameChar(unsigned char c) { return (c < 0x80 && std::isalnum(c) != 0) || c == '-' || c == '_'; }
 
 bool HasControl(const std::string& v) {
@@ -210,7 +234,17 @@ int TarnRunCommand(const CTarnCommandRequest& q, const std::function<void()>& af
   TMSG_HEADER h{};
   int32_t rc = -1;
   std::string reason;
-  if (!Header(reply.get(), &h) || !StatusOf(reply.get(), h, &rc, &reason) || rc != 0) {
+  if (Header(reply.get(), &h) && h.type == TMSG_TYPE_STATUSARRAY) {
+    // An agent that refuses the sender answers with its status stack.
+    StatusArrayOf(reply.get(), h, &rc, &reason);
+    if (rc != 0) {
+      TarnShowFailure(q.owner, WithReason(q.texts.fail, reason));
+      return 0;
+    }
+    if (after) after();
+    return 1;
+  }
+  if (!StatusOf(reply.get(), h, &rc, &reason) || rc != 0) {
     TarnShowFailure(q.owner, WithReason(q.texts.fail, rc != 0 ? reason : std::string()));
     return 0;
   }

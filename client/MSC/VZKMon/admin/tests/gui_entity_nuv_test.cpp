@@ -43,6 +43,15 @@ class EntityNuv : public nuvtest::NuvAgentSessions {
     return script;
   }
   std::string Marker() const { return tree_.root() + "/marker"; }
+  // The entries under key of the server's database as cfgtool unloads them.
+  std::string Unloaded(const std::string& key) const {
+    const std::string out = tree_.root() + "/unload.txt";
+    fs::remove(out);
+    auto p = tree_.Start({testkit::RootProgram("cfgtool"), tree_.cfgPath(), "-unload=" + out + ",overwrite,hex," + key},
+                         {}, "cfgtool.out", tree_.root());
+    EXPECT_EQ(testkit::InstallTree::Finish(p), 0) << tree_.Output("cfgtool.out");
+    return testkit::ReadFile(out);
+  }
 
   std::vector<std::string> statuses;
   testkit::UiRecorder ui_;
@@ -93,6 +102,25 @@ TEST_F(EntityNuv, OnlyTheAdministratorRunsAndAPlainUserChangesNothing) {
   EXPECT_EQ(bob->DeleteAction(bob->GetAction(0)), 0);
   EXPECT_TRUE(fs::exists(ActionFile("mark")));
   EXPECT_FALSE(fs::exists(Marker()));
+}
+
+TEST_F(EntityNuv, AnAlterIsWrittenToTheServersDatabaseAndAPlainUsersIsRefused) {
+  std::unique_ptr<CTarnCEnt> e = Node(admin_);
+  e->SetVersion("7");
+  e->SetConnectString("otherhost");
+  ASSERT_EQ(e->AlterOnServer(), 1) << (ui_.boxes.empty() ? "" : ui_.boxes[0].text) << tree_.Log("NUV");
+  std::string record = Unloaded("ENTITIES/QORT.V3");
+  EXPECT_NE(record.find("otherhost"), std::string::npos) << record;
+
+  std::unique_ptr<CTarnCEnt> bob = Node(bob_);
+  bob->SetConnectString("bobhost");
+  EXPECT_EQ(bob->AlterOnServer(), 0);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].text.rfind("Error altering Entity on server\n", 0), 0u) << ui_.boxes[0].text;
+  EXPECT_GT(ui_.boxes[0].text.size(), std::string("Error altering Entity on server\n").size());
+  record = Unloaded("ENTITIES/QORT.V3");
+  EXPECT_EQ(record.find("bobhost"), std::string::npos) << record;
+  EXPECT_NE(record.find("otherhost"), std::string::npos) << record;
 }
 
 }  // namespace
