@@ -17,15 +17,16 @@ vzk::ui::DialogDef ActionPageTable() {
   vzk::ui::DialogDef d;
   d.id = kTarnEntityActionPageTemplate;
   d.caption = "Actions";
-  d.cx = 260;
-  d.cy = 186;
+  d.cx = 300;
+  d.cy = 166;
+  // The list is wide enough for its three columns side by side.
   d.controls = {
-      {kIdcActionList, ControlKind::kStatic, "ActionList", 7, 7, 246, 146, vzk::ui::kStyleHidden},
-      {kIdcActionCreate, ControlKind::kPushButton, "&Create", 7, 163, 44, 14},
-      {kIdcActionEdit, ControlKind::kPushButton, "&Edit", 57, 163, 44, 14},
-      {kIdcActionDelete, ControlKind::kPushButton, "Delete", 107, 163, 44, 14},
-      {kIdcActionExecute, ControlKind::kPushButton, "E&xecute", 157, 163, 44, 14},
-      {kIdcActionRefresh, ControlKind::kPushButton, "Refresh &List", 207, 163, 46, 14},
+      {kIdcActionList, ControlKind::kStatic, "ActionList", 7, 7, 286, 130, vzk::ui::kStyleHidden},
+      {kIdcActionCreate, ControlKind::kPushButton, "&Create", 7, 145, 52, 14},
+      {kIdcActionEdit, ControlKind::kPushButton, "&Edit", 65, 145, 52, 14},
+      {kIdcActionDelete, ControlKind::kPushButton, "Delete", 123, 145, 52, 14},
+      {kIdcActionExecute, ControlKind::kPushButton, "E&xecute", 181, 145, 52, 14},
+      {kIdcActionRefresh, ControlKind::kPushButton, "Refresh &List", 239, 145, 54, 14},
   };
   return d;
 }
@@ -63,7 +64,7 @@ bool CTarnEntityActionPage::OnInitDialog() {
     list_->setHeaderLabels({"Name", "Type", "Description"});
     list_->header()->setDefaultAlignment(Qt::AlignCenter);
     const int widths[] = {200, 80, 200};
-    for (int i = 0; i < 3; ++i) list_->setColumnWidth(i, widths[i] * list_->logicalDpiX() / 96);
+    for (int i = 0; i < 3; ++i) list_->setColumnWidth(i, widths[i]);
     list_->show();
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { OnListClick(); });
   }
