@@ -762,4 +762,36 @@ TEST_F(EntityNode, TheActionsPageRunsEditsDeletesAndRefreshesTheActions) {
                                                       "DELETE ACTION one;ENTITY=QORF.DB1; "}));
 }
 
+TEST_F(EntityNode, TheTypeListFollowsTheAgentsName) {
+  struct Case {
+    const char* type;
+    const char* name;
+    std::vector<std::string> entries;
+    std::string selected;
+  };
+  const std::vector<Case> cases = {
+      {"REPOSITORY", "REPOS", {"ORACLE", "SYBASE", "MSSQLSERVER", "NUV", "VUV", "MPEIX"}, "ORACLE"},
+      {"REPOSITORY", "REPOSITORY", {}, ""},
+      {"PRIMARY", "ORACLE", {"ORACLE"}, "ORACLE"},
+      {"PRIMARY", "NUV", {"NUV"}, "NUV"},
+  };
+  for (const Case& c : cases) {
+    CTarnCAgent* a = Agent(c.type, c.name);
+    std::vector<std::string> entries;
+    std::string selected;
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Do([&](vzk::ui::PropertySheet& s) {
+          auto* box = dynamic_cast<vzk::ui::Dialog*>(s.ActivePage())->ItemAs<QComboBox>(kIdcEntityType);
+          for (int i = 0; i < box->count(); ++i) entries.push_back(box->itemText(i).toStdString());
+          selected = box->currentText().toStdString();
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(a->OnCommand(kTarnCmdInsertEntity), 1) << c.name;
+    EXPECT_TRUE(driver.Finished()) << c.name;
+    EXPECT_EQ(entries, c.entries) << c.name;
+    EXPECT_EQ(selected, c.selected) << c.name;
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
 #include "tmsg/message.h"
+#include "tmsg/queue.h"
 #include "vzkmon/tarn_ent.h"
 
 namespace {
@@ -121,6 +122,43 @@ TEST_F(EntityNuv, AnAlterIsWrittenToTheServersDatabaseAndAPlainUsersIsRefused) {
   record = Unloaded("ENTITIES/QORT.V3");
   EXPECT_EQ(record.find("bobhost"), std::string::npos) << record;
   EXPECT_NE(record.find("otherhost"), std::string::npos) << record;
+}
+
+// The status texts of the messages a pump would take from the session's queue, until one
+// holds want or the wait ends.
+std::string QueuedUntil(HTSESS s, const std::string& want) {
+  std::string seen;
+  for (int i = 0; i < 20 && seen.find(want) == std::string::npos; ++i) {
+    TIPC_MSG* m = TSESS_GetMessage(s, TMSGQ_OLDEST, nullptr, 1, 1, 1000);
+    if (m == nullptr || TIPC_IsBadPointer(m)) continue;
+    TSESS_ConvertMessage(m, nullptr, 0);
+    const unsigned char* d = TSESS_GetMessageData(m);
+    TMSG_HEADER h{};
+    TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
+    if (d != nullptr) seen.append(reinterpret_cast<const char*>(d), static_cast<size_t>(h.dataLength)).push_back('|');
+    TSESS_FreeMessage(m);
+  }
+  return seen;
+}
+
+TEST_F(EntityNuv, InstallAnswersAtOnceAndItsStatusReachesThePump) {
+  std::unique_ptr<CTarnCEnt> e = Node(admin_);
+  EXPECT_EQ(e->InstallObjects(), 1);
+  const std::string seen = QueuedUntil(admin_.get(), "Objects successfully installed");
+  EXPECT_NE(seen.find("Objects successfully installed"), std::string::npos) << seen << tree_.Log("NUV");
+
+  std::unique_ptr<CTarnCEnt> none = Node(admin_);
+  none->SetName("NONE", 1);
+  EXPECT_EQ(none->UninstallObjects(), 0);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].text.rfind("Error uninstalling objects\n", 0), 0u) << ui_.boxes[0].text;
+
+  // A plain user's install is sent, and refused by the agent.
+  std::unique_ptr<CTarnCEnt> bob = Node(bob_);
+  EXPECT_EQ(bob->InstallObjects(), 1);
+  const std::string refused = QueuedUntil(bob_.get(), "apabilit");
+  EXPECT_NE(refused.find("apabilit"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("successfully"), std::string::npos) << refused;
 }
 
 }  // namespace
