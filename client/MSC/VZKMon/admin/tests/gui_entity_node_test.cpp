@@ -794,4 +794,28 @@ TEST_F(EntityNode, TheTypeListFollowsTheAgentsName) {
   }
 }
 
+TEST_F(EntityNode, AnInsertUnderAnAgentNeverOpenedShowsTheListedNode) {
+  CTarnCAgent* a = Agent("PRIMARY", "NUV");
+  ASSERT_EQ(a->GetChildList(), nullptr);
+  // The listing the expansion gets already holds the new entity.
+  Answer("LIST ENTITIES 310 " +
+         Hex(Listing(kEntityCols, {Block{1, kEntityCols, {{"QORF", "DB1", 6, "1", "c", "u", ""}}}})) + "\n");
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Type(kIdcEntityName, "db1")
+        .Type(kIdcEntityVersion, "1")
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(a->OnCommand(kTarnCmdInsertEntity), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  const std::vector<std::string> c = Commands();
+  ASSERT_GE(c.size(), 2u);
+  EXPECT_EQ(c[c.size() - 2].rfind("create entity QORF.DB1;", 0), 0u) << c[c.size() - 2];
+  EXPECT_EQ(c.back(), "List Entities");
+  ASSERT_NE(a->GetChildList(), nullptr);
+  EXPECT_EQ(Names(a->GetChildList()), (std::vector<std::string>{"DB1"}));
+  EXPECT_NE(a->GetChildList()->GetAt(0)->GetNode(), nullptr);
+}
+
 }  // namespace
