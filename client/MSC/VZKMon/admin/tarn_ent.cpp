@@ -482,9 +482,10 @@ const CTarnEntityAction* CTarnCEnt::GetAction(int i) const {
 bool CTarnCEnt::ResolveActionAgent(int32_t timeoutMs, TMSG_TRIPLE* to) const {
   const std::string path = qorName_ + "." + def_.type;
   if (!TarnCheckValue({"The agent", path, CTarnValueKind::kJoinedName}).empty()) return false;
-  if (!TarnCheckValue({"The entity", ActionEntity(), CTarnValueKind::kJoinedName}).empty() &&
-      GetName().find(':') == std::string::npos)
-    return false;
+  // The entity goes into the command: the names of the name sets only (":" in the entity).
+  if (!TarnCheckValue({"The QOR", qorName_, CTarnValueKind::kName}).empty() || GetName().empty()) return false;
+  for (const unsigned char c : GetName())
+    if (!IsNameChar(c) && c != ':') return false;
   return TSESS_ResolveObject(GetSession(), path.c_str(), to, timeoutMs) == 0;
 }
 

@@ -519,6 +519,14 @@ TEST_F(EntityNode, ActionsAreListedCreatedDeletedAndRunByCommandId) {
   // A refresh answered by a status leaves no list.
   Answer("LIST ACTIONS;ENTITY=QORF.DB1 120 " + StatusHex(-1, "Unknown entity") + "\n");
   EXPECT_EQ(e->ListActions(1), 0);
+
+  // An entity name that would add a section to the command sends nothing.
+  CTarnCEnt* odd = Entity(a, "X;ENTITY=QORF.DB1", "NUV");
+  const size_t now = Sent();
+  EXPECT_EQ(odd->ListActions(1), 0);
+  const CTarnEntityAction good{"ok", "", "", "", "OS", "x"};
+  EXPECT_EQ(odd->CreateAction(&good, 0), 0);
+  EXPECT_EQ(Sent(), now);
 }
 
 TEST_F(EntityNode, DeleteAsksThenLeavesTheTreeOnlyWhenTheServerAgrees) {
