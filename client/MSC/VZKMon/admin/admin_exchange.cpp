@@ -84,6 +84,9 @@ CTarnExchangeTexts TarnResolveTexts(CTarnTargetKind kind) {
     case CTarnTargetKind::kQorAgents:
       return {"Error sending 'Resolve Server' message to server",
               "Error retrieving 'Resolve Server' message from server", "Error resolving server"};
+    case CTarnTargetKind::kEntity:
+      return {"Error sending 'Resolve Entity' message to server",
+              "Error retrieving 'Resolve Entity' message from server", "Error resolving entity"};
     case CTarnTargetKind::kQorUsers:
       break;
   }
@@ -222,6 +225,7 @@ int TarnRunCommand(const CTarnCommandRequest& q, const std::function<void()>& af
   TMSG_HEADER h{};
   int32_t rc = -1;
   std::string reason;
+  // An agent that refuses the sender answers with its status stack (a status array).
   if (!Header(reply.get(), &h) || !StatusOf(reply.get(), h, &rc, &reason) || rc != 0) {
     TarnShowFailure(q.owner, WithReason(q.texts.fail, rc != 0 ? reason : std::string()));
     return 0;

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,10 +13,14 @@
 #include "vzk/ui/notifier.h"
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/agent_svr_property_page.h"
+#include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/items_to_free.h"
 #include "vzkmon/agent_menus.h"
 #include "vzkmon/menu_resource.h"
 #include "vzkmon/session_target.h"
+#include "vzkmon/tarn_ent.h"
+#include "vzkmon/tarn_entity_qor.h"
+#include "vzkmon/tc_tree.h"
 #include "vzkmon/tree_item_list.h"
 
 VZK_IMPLEMENT_DYNCREATE(CTarnCAgent, Object)
@@ -306,10 +311,89 @@ int CTarnCAgent::ListFromServer() {
   return out.end == CTarnReadEnd::kRead || out.end == CTarnReadEnd::kEmptyBlock ? 1 : 0;
 }
 
-int CTarnCAgent::LoadChildren(const std::string&, vzk::tctree::TcNode*) {
+int CTarnCAgent::LoadChildren(const std::string& name, vzk::tctree::TcNode*) {
   SetChildList(nullptr);
   if (GetParentItem() == nullptr) return 0;
-  SetChildList(std::make_unique<CTarnCTreeItemList>(this));
+  const std::string qor = GetParentItem()->GetName();
+  CTarnListRequest q;
+  q.session = GetSession();
+  q.timeoutMs = GetTimeout();
+  q.target = qor + "." + name;
+  q.command = "List Entities";
+  q.limit = kCommandLimit;
+  q.values = {{"The agent", q.target, CTarnValueKind::kJoinedName}};
+  const CTarnListRun run = TarnRunListQuiet(q);
+  if (run.end != CTarnListEnd::kListed || run.result.dict == nullptr) return 0;
+
+  enum { kQor, kEntityId, kType, kVersion, kConnect, kPublicUser, kAttributes, kKeepAlive, kStdRule, kStdStore };
+  CTarnTCTree* tree = GetTCTree();
+  std::vector<std::unique_ptr<CTarnCEnt>> work;
+  work.reserve(TarnCountRows(run.result));
+  const CTarnReadOutcome out = TarnReadRows(
+      run.result,
+      {{"QOR", kTarnColumnText},
+       {"EntityID", kTarnColumnText},
+       {"Type", kTarnColumnLong},
+       {"Version", kTarnColumnText},
+       {"ConnectString", kTarnColumnText},
+       {"PublicUser", kTarnColumnText},
+       {"Attributes", kTarnColumnText},
+       {"KeepAlive", kTarnColumnLong, true},
+       {"StdRule", kTarnColumnLong, true},
+       {"StdStore", kTarnColumnLong, true}},
+      [&](const CTarnRowView& row) {
+        const int32_t stdRule = row.Has(kStdRule) ? row.Long(kStdRule) : 0;
+        const int32_t stdStore = row.Has(kStdStore) ? row.Long(kStdStore) : 0;
+        const std::string keepAlive = row.Has(kKeepAlive) ? std::to_string(row.Long(kKeepAlive)) : "0";
+        const CTarnEntityTypeBitmap t = TarnEntityTypeOfCode(row.Long(kType), stdRule);
+        std::unique_ptr<CTarnCEnt> e;
+        if (tree != nullptr)
+          e = std::make_unique<CTarnCEnt>(row.Text(kEntityId), t.bitmapId, t.bitmapId, kTarnEntityMenuId, GetSession(),
+                                          GetSessionTag(), GetTimeout(), tree, this, qor, name, type_,
+                                          row.Text(kQor), t.type, row.Text(kVersion), row.Text(kConnect),
+                                          row.Text(kPublicUser), 0, keepAlive, "", "", 0, row.Text(kAttributes),
+                                          stdRule, stdStore, t.pairIndex < 0 ? -1 : tree->GetBitmapIndex(1, t.pairIndex));
+        else
+          e = std::make_unique<CTarnCEnt>(row.Text(kEntityId), t.bitmapId, t.bitmapId, kTarnEntityMenuId, GetSession(),
+                                          GetSessionTag(), GetTimeout(), GetTreeWindow(), this, qor, name, type_,
+                                          row.Text(kQor), t.type, row.Text(kVersion), row.Text(kConnect),
+                                          row.Text(kPublicUser), 0, keepAlive, "", "", 0, row.Text(kAttributes),
+                                          stdRule, stdStore, -1);
+        work.push_back(std::move(e));
+        return true;
+      });
+  if (out.end != CTarnReadEnd::kRead && out.end != CTarnReadEnd::kEmptyBlock) return 0;
+  // Ordered by server name, rows of one server in the order they came.
+  std::stable_sort(work.begin(), work.end(),
+                   [](const auto& a, const auto& b) { return a->GetServerName() < b->GetServerName(); });
+  auto list = std::make_unique<CTarnCTreeItemList>(this);
+  CTarnCTreeItemList* own = list.get();
+  SetChildList(std::move(list));
+  CTarnCTreeItemList* group = nullptr;
+  std::string groupServer;
+  for (std::unique_ptr<CTarnCEnt>& e : work) {
+    const std::string server = e->GetServerName();
+    if (server == qor) {
+      own->AddItem(std::move(e), 0, 1);
+      continue;
+    }
+    if (group == nullptr || server != groupServer) {
+      std::unique_ptr<CTarnCEQor> g;
+      if (tree != nullptr)
+        g = std::make_unique<CTarnCEQor>(server, kTarnEntityQorBitmapA, kTarnEntityQorBitmapB, 0, GetSession(),
+                                         GetSessionTag(), GetTimeout(), tree, this,
+                                         tree->GetBitmapIndex(1, kTarnEntityQorPair));
+      else
+        g = std::make_unique<CTarnCEQor>(server, kTarnEntityQorBitmapA, kTarnEntityQorBitmapB, 0, GetSession(),
+                                         GetSessionTag(), GetTimeout(), GetTreeWindow(), this, -1);
+      g->SetChildList(std::make_unique<CTarnCTreeItemList>(g.get()));
+      group = g->GetChildList();
+      groupServer = server;
+      // The list keeps the groups after the agent's own entities.
+      own->AddItem(std::move(g), 0, 1);
+    }
+    group->AddItem(std::move(e), 0, 1);
+  }
   return 1;
 }
 
@@ -409,7 +493,7 @@ int CTarnCAgent::RunEditSheet(const std::string& helpKey) {
 
 int CTarnCAgent::EditAgent() { return RunEditSheet("Agent Properties"); }
 
-int CTarnCAgent::InsertEntity() { return 0; }
+int CTarnCAgent::InsertEntity() { return TarnRunEntitySheet(this, this, nullptr); }
 
 int CTarnCAgent::DeleteAgent() {
   QWidget* window = GetTreeWindow();

@@ -38,7 +38,8 @@ constexpr int kInvalidCodeText = kLastCode + 1;
 
 bool IsKnownCode(int code) { return code < 0 && code >= -kLastCode && kCodeTexts[-code] != nullptr; }
 
-bool NameLess(const std::string& a, const std::string& b) { return a < b; }
+bool KeyLess(int sa, const std::string& a, int sb, const std::string& b) { return sa != sb ? sa < sb : a < b; }
+int SectionOf(CTarnCTreeItem* item) { return item->IsEntityQor() != 0 ? 1 : 0; }
 
 // One entry of a definition array: the item's text, bitmap set and the item itself.
 void Describe(TcDefs& defs, int i, CTarnCTreeItem* item) {
@@ -83,7 +84,7 @@ void CTarnCTreeItemList::AfterInsert(TcTree* treeWindow, int code) {
 
 void CTarnCTreeItemList::Settle() const {
   if (added_.empty()) return;
-  const auto byName = [](const Entry& a, const Entry& b) { return NameLess(a.name, b.name); };
+  const auto byName = [](const Entry& a, const Entry& b) { return KeyLess(a.section, a.name, b.section, b.name); };
   std::stable_sort(added_.begin(), added_.end(), byName);
   if (items_.empty()) {
     items_.swap(added_);
@@ -144,9 +145,13 @@ int CTarnCTreeItemList::RemoveFromTree(TcTree* treeWindow, TcNode* parentNode, i
 
 CTarnCTreeItem* CTarnCTreeItemList::FindByName(const std::string& name) const {
   Settle();
-  const auto it = std::lower_bound(items_.begin(), items_.end(), name,
-                                   [](const Entry& e, const std::string& n) { return NameLess(e.name, n); });
-  return it != items_.end() && it->name == name ? it->item.get() : nullptr;
+  for (const int section : {0, 1}) {
+    const auto it = std::lower_bound(items_.begin(), items_.end(), name, [section](const Entry& e, const std::string& n) {
+      return KeyLess(e.section, e.name, section, n);
+    });
+    if (it != items_.end() && it->section == section && it->name == name) return it->item.get();
+  }
+  return nullptr;
 }
 
 CTarnCTreeItem* CTarnCTreeItemList::GetAt(int i) const {
@@ -157,9 +162,11 @@ CTarnCTreeItem* CTarnCTreeItemList::GetAt(int i) const {
 
 CTarnCTreeItemList::Items::iterator CTarnCTreeItemList::Find(const CTarnCTreeItem* item, const std::string& name) const {
   Settle();
-  auto it = std::lower_bound(items_.begin(), items_.end(), name,
-                             [](const Entry& e, const std::string& n) { return NameLess(e.name, n); });
-  for (; it != items_.end() && it->name == name; ++it)
+  const int section = SectionOf(const_cast<CTarnCTreeItem*>(item));
+  auto it = std::lower_bound(items_.begin(), items_.end(), name, [section](const Entry& e, const std::string& n) {
+    return KeyLess(e.section, e.name, section, n);
+  });
+  for (; it != items_.end() && it->section == section && it->name == name; ++it)
     if (it->item.get() == item) return it;
   return items_.end();
 }
@@ -174,8 +181,9 @@ void CTarnCTreeItemList::Rename(CTarnCTreeItem* item, const std::string& oldName
   Entry e = std::move(*it);
   items_.erase(it);
   e.name = item->NamePtr();
-  const auto at = std::upper_bound(items_.begin(), items_.end(), e.name,
-                                   [](const std::string& n, const Entry& x) { return NameLess(n, x.name); });
+  const auto at = std::upper_bound(items_.begin(), items_.end(), e, [](const Entry& n, const Entry& x) {
+    return KeyLess(n.section, n.name, x.section, x.name);
+  });
   items_.insert(at, std::move(e));
 }
 
@@ -203,16 +211,20 @@ int CTarnCTreeItemList::AddItem(std::unique_ptr<CTarnCTreeItem> item, int show, 
   if (show == 0) {
     // Placed by name when the order is next needed.
     std::string name = item->NamePtr();
-    added_.push_back({std::move(name), std::move(item)});
+    const int section = SectionOf(item.get());
+    added_.push_back({std::move(name), std::move(item), section});
     return 1;
   }
   // After every item of the same name: the first whose name is greater is the sibling.
   Settle();
+  const int section = SectionOf(item.get());
   const auto at = std::upper_bound(items_.begin(), items_.end(), item->NamePtr(),
-                                   [](const std::string& n, const Entry& x) { return NameLess(n, x.name); });
+                                   [section](const std::string& n, const Entry& x) {
+                                     return KeyLess(section, n, x.section, x.name);
+                                   });
   CTarnCTreeItem* sibling = at != items_.end() ? at->item.get() : nullptr;
   CTarnCTreeItem* placed = item.get();
-  items_.insert(at, Entry{placed->NamePtr(), std::move(item)});
+  items_.insert(at, Entry{placed->NamePtr(), std::move(item), section});
   return ShowNewItem(placed, sibling);
 }
 
@@ -232,7 +244,9 @@ int CTarnCTreeItemList::ShowNewItem(CTarnCTreeItem* item, CTarnCTreeItem* siblin
     code = tree->InsertBefore(sibling->GetNode(), *defs);
   } else {
     defs->SetParent(0);
-    CTarnCTreeItem* parent = item->GetParentItem();
+    // Under the item whose children these are (an entity of a QOR group keeps its agent as
+    // its parent item).
+    CTarnCTreeItem* parent = owningItem_ != nullptr ? owningItem_ : item->GetParentItem();
     code = tree->InsertChildren(parent != nullptr ? parent->GetNode() : nullptr, 1, *defs);
   }
   item->SetNode(defs->NodeOf(0));

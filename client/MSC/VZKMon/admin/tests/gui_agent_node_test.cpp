@@ -489,9 +489,16 @@ TEST_F(AgentNode, AnInsertUnderAnUnlistedParentGoesOnWithTheListedNode) {
 
 TEST_F(AgentNode, ThePagesStopCollapsesTheNodeAndKeepsItsChildren) {
   CTarnCAgent* a = Agent("OS", "AG", "Running", 1);
+  const std::vector<Col> entityCols = {{"QOR", 11, 32, 0},           {"EntityID", 11, 64, 32},
+                                       {"Type", 3, 4, 96},           {"Version", 11, 32, 100},
+                                       {"ConnectString", 11, 128, 132}, {"PublicUser", 11, 32, 260},
+                                       {"Attributes", 11, 128, 292}};
+  Answer("LIST ENTITIES 310 " +
+         Hex(Listing(entityCols, {Block{1, entityCols, {{"QORF", "HOST", 6, "1", "", "", ""}}}})) + "\n");
   ASSERT_EQ(a->Expand(a->GetName(), a->GetNode()), 1);
   ASSERT_NE(a->GetChildList(), nullptr);
-  ui_.boxes.clear();  // "No items to display"
+  EXPECT_EQ(a->GetChildList()->GetCount(), 1);
+  ui_.boxes.clear();
   {
     testkit::DialogDriver driver(ui_);
     driver.Sheet("Agent Properties").Press(kIdcAgentStop).End(vzk::ui::kIdCancel);

@@ -168,11 +168,10 @@ TEST_F(AgentServer, StartRunsTheProgramAndStopCollapsesTheNode) {
   EXPECT_EQ(args[2], "NUV");
   EXPECT_TRUE(testkit::Eventually([&] { return Listed(nuv) == "Running"; })) << tree_.Log("QOR");
 
-  // Until entity nodes come the agent has no children to show.
+  // The running agent lists its entities.
   ASSERT_EQ(nuv->Expand(nuv->GetName(), nuv->GetNode()), 1);
   ASSERT_NE(nuv->GetChildList(), nullptr);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].text, "No items to display");
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].text;
   ui_.boxes.clear();
   EXPECT_EQ(nuv->OnCommand(kTarnCmdStopAgent), 1);
   EXPECT_EQ(nuv->GetChildList(), nullptr);

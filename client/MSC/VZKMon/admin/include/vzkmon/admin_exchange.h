@@ -34,7 +34,7 @@ struct CTarnExchangeTexts {
 };
 
 // The kind of target, which chooses the resolve's texts.
-enum class CTarnTargetKind { kAgent, kQorAgents, kQorUsers };
+enum class CTarnTargetKind { kAgent, kQorAgents, kQorUsers, kEntity };
 CTarnExchangeTexts TarnResolveTexts(CTarnTargetKind kind);
 
 // A value that goes into a command, checked by its kind before anything is sent.

@@ -45,8 +45,8 @@ class CTarnCAgent : public CTarnCTreeItem {
   ~CTarnCAgent() override;
 
   void Serialize(vzk::ui::Archive& ar) override;
-  // Builds the child list of the agent's entities; until entity nodes exist the list is
-  // empty. 0 without a parent item.
+  // Builds the child list of the agent's entities from its "List Entities": those of its own
+  // QOR first, then one group per other QOR. 0 without a parent item or a listing.
   int LoadChildren(const std::string& key, vzk::tctree::TcNode* node) override;
   // Lists the agent first, so that the menu follows its fresh status; 0 ("List agent
   // failed!") when that fails.
@@ -77,7 +77,7 @@ class CTarnCAgent : public CTarnCTreeItem {
   virtual int InsertAgent();
   virtual int EditAgent();
   virtual int DeleteAgent();
-  // Waits for the entity page; 0.
+  // The entity sheet for a new entity under this agent.
   virtual int InsertEntity();
   virtual int StartAgent();
   virtual int StopAgent();

@@ -1,6 +1,6 @@
 #pragma once
 // The children of one administration item (or the roots of a tree's host): kept sorted by
-// name, an item of a name already there going after it, and put into the tree control and
+// name (the QOR groups of an agent after its own entities), an item of a name already there going after it, and put into the tree control and
 // taken out of it as a whole or one by one. The list owns its items.
 #include <QPointer>
 #include <cstdint>
@@ -26,6 +26,7 @@ class CTarnCTreeItemList : public vzk::ui::Object {
   struct Entry {
     std::string name;
     std::unique_ptr<CTarnCTreeItem> item;
+    int section = 0;  // QOR groups (1) come after every other item (0)
   };
   using Items = std::vector<Entry>;
 
