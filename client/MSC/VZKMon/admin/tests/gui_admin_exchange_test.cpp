@@ -126,7 +126,9 @@ TEST_F(Exchange, EachFailureStepShowsItsTextAndLeavesTheItemAlone) {
     EXPECT_EQ(ui_.boxes[0].text, c.text) << c.what;
     EXPECT_EQ(ui_.boxes[0].icon(), vzk::ui::kMbIconExclamation) << c.what;
     EXPECT_EQ(ui_.boxes[0].buttons(), vzk::ui::kMbOk) << c.what;
-    if (std::string(c.what) != "a refusing status") EXPECT_EQ(Commands("TA1"), before) << c.what << ": sent nothing";
+    if (std::string(c.what) != "a refusing status") {
+      EXPECT_EQ(Commands("TA1"), before) << c.what << ": sent nothing";
+    }
   }
 }
 
@@ -213,7 +215,7 @@ TEST_F(Exchange, ListRepliesAreReadByColumnNameBlockByBlock) {
   };
   for (const Case& c : cases) {
     Answers("TA1", "LIST THINGS 310 " + Hex(c.reply) + "\n");
-    CTarnListRequest q{console_.get(), kWaitMs, "QORT.TA1", "list things"};
+    CTarnListRequest q{console_.get(), kWaitMs, "QORT.TA1", "list things", 256, {}};
     CTarnListRun run;
     ui_.boxes.clear();
     ASSERT_TRUE(TarnRunList(q, CTarnTargetKind::kAgent, "Error listing things!", &run)) << c.what;
@@ -231,7 +233,7 @@ TEST_F(Exchange, AListThatTimesOutShowsItsTextWithTheTimeOutHint) {
   hung_ = server_->AgentPid("TA2");
   const TMSG_TRIPLE ta2 = console_.Resolve("QORT.TA2");
   console_.SendCommand("hang", &ta2);
-  CTarnListRequest q{console_.get(), 1500, "QORT.TA2", "list things"};
+  CTarnListRequest q{console_.get(), 1500, "QORT.TA2", "list things", 256, {}};
   CTarnListRun run;
   EXPECT_FALSE(TarnRunList(q, CTarnTargetKind::kAgent, "Error listing things!", &run));
   EXPECT_EQ(run.value, -2);
@@ -250,7 +252,7 @@ TEST_F(Exchange, AListRefusedByAStatusSaysWhy) {
                    std::memcpy(s.data() + 12, "Capability refused", 18);
                    return s;
                  }()) + "\n");
-  CTarnListRequest q{console_.get(), kWaitMs, "QORT.TA1", "list things"};
+  CTarnListRequest q{console_.get(), kWaitMs, "QORT.TA1", "list things", 256, {}};
   EXPECT_FALSE(TarnRunList(q, CTarnTargetKind::kAgent, "Error listing things!", nullptr));
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].text, "Error listing things!\nCapability refused");
