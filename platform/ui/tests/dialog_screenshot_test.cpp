@@ -32,7 +32,9 @@ TEST(UiScreenshot, LabelsOfATableDialogAreDrawnWhereTheTableSaysOnARealDisplay) 
   const int labels[] = {8000, 8001, 8002, 8004, 8006, 8008, 8010, 8012, 8014};
   QImage img;
   ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-    return DarkPixels(i, OnScreen(dlg.Item(8000))) > 0;
+    for (int id : labels)
+      if (!testkit::ShowsInk(i, OnScreen(dlg.Item(id)))) return false;
+    return true;
   })) << "no text appeared within the deadline";
   for (int id : labels) {
     std::string why;

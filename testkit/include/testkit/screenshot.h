@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -46,6 +47,8 @@ inline bool CaptureWhenDrawn(const std::string& path, QImage* img, const std::fu
   clock.start();
   do {
     QCoreApplication::processEvents();
+    // What this program asked the server to draw is drawn before the picture is taken.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) QGuiApplication::sync();
     if (CaptureScreen(path) && img->load(QString::fromStdString(path)) && drawn(*img)) return true;
   } while (clock.elapsed() < timeoutMs);
   return false;
@@ -115,6 +118,12 @@ inline QRect InkBounds(const QImage& img, const QRect& r, int by = 80) {
         if (g - mode >= by || mode - g >= by) ink |= QRect(x, y, 1, 1);
       }
   return ink;
+}
+
+// Whether r shows ink on a painted background. A window the server has mapped but not yet
+// painted, and the root around it, are black: a count of dark pixels would take them for text.
+inline bool ShowsInk(const QImage& img, const QRect& r) {
+  return ModeShade(img, r) > 32 && !InkBounds(img, r).isNull();
 }
 
 inline std::string RectText(const QRect& r) {

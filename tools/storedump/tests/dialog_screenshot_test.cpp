@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -12,19 +11,14 @@
 #include <string>
 
 #include "storedump/export_dialog.h"
+#include "testkit/screenshot.h"
 #include "vzk/os/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int DarkPixels(const QImage& img, const QRect& r) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (img.rect().contains(x, y) && qGray(img.pixel(x, y)) < 110) ++n;
-  return n;
-}
+using testkit::DarkPixels;
 
 // Runs a program to its end (killed after the deadline): its exit status, or -1.
 int RunTool(const std::vector<std::string>& argv, long timeoutMs = 60000, const std::string& out = "") {
@@ -52,16 +46,14 @@ TEST(StoreDumpScreenshot, TheDialogsLabelsAreDrawnOnARealDisplay) {
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/storedump_dialog_screenshot.png";
   const int labels[] = {1000, 1002, 1004, 1006, 1009, 1012, 1014, 1016, 1018, 1020, 1, 2};
   QImage img;
-  QElapsedTimer clock;
-  clock.start();
-  bool drawn = false;
-  while (!drawn && clock.elapsed() < 60000) {
-    QCoreApplication::processEvents();
-    ASSERT_EQ(RunTool({"import", "-window", "root", shot}), 0) << "import failed";
-    ASSERT_TRUE(img.load(QString::fromStdString(shot)));
-    QWidget* first = dlg.Item(1000);
-    drawn = DarkPixels(img, QRect(first->mapToGlobal(QPoint(0, 0)), first->size())) > 0;
-  }
+  // Taken once every label looked at below shows its text on a painted background.
+  const bool drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    for (int id : labels) {
+      QWidget* w = dlg.Item(id);
+      if (!testkit::ShowsInk(i, QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) return false;
+    }
+    return true;
+  });
   ASSERT_TRUE(drawn) << "no text appeared within the deadline";
   for (int id : labels) {
     QWidget* w = dlg.Item(id);

@@ -54,11 +54,13 @@ TEST(AlertPopupScreenshot, ThreeAlertsWithTheFirstOnesDetails) {
   auto* list = dynamic_cast<TcTree*>(popup->Item(talertdg::kIdList));
   ASSERT_NE(list, nullptr);
   QImage img;
-  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-    return DarkPixels(i, OnScreen(popup->Item(talertdg::kIdMessage))) > 0 && DarkPixels(i, OnScreen(popup->Item(8000))) > 0;
-  })) << "no text appeared within the deadline";
   const int shown[] = {8000, 8001, 8002, 8004, 8006, 8008, 8010, 8012, 8014, talertdg::kIdIncident, talertdg::kIdPriority,
                        talertdg::kIdTime, talertdg::kIdEventObject, talertdg::kIdAlertObject, talertdg::kIdMessage};
+  ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    for (int id : shown)
+      if (!testkit::ShowsInk(i, OnScreen(popup->Item(id)))) return false;
+    return true;
+  })) << "no text appeared within the deadline";
   for (int id : shown) {
     std::string why;
     EXPECT_TRUE(testkit::LabelTextWhole(img, popup->ItemAs<QLabel>(id), &why)) << id << ": " << why;

@@ -34,7 +34,9 @@ TEST(DynDlgScreenshot, ATemplatesDialogOnARealDisplay) {
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/dyndlg_screenshot.png";
   QImage img;
   ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-    return DarkPixels(i, OnScreen(dlg.Item(2))) > 8 && DarkPixels(i, OnScreen(dlg.Item(200))) > 8;
+    for (int id : {200, 1001, 1003, 210, 1002, 1004, 6, 7, 2})
+      if (!testkit::ShowsInk(i, OnScreen(dlg.Item(id)))) return false;
+    return true;
   })) << "no text appeared within the deadline";
   for (int id : {200, 1001, 1003, 210}) {
     std::string why;

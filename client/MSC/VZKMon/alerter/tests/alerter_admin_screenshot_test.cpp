@@ -54,7 +54,7 @@ void Judge(vzk::ui::Dialog& d, const std::string& shot) {
   const std::vector<QWidget*> inked = Inked(d);
   const bool drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
     for (QWidget* w : inked)
-      if (testkit::DarkPixels(i, OnScreen(w)) == 0) return false;
+      if (!testkit::ShowsInk(i, OnScreen(w))) return false;
     // Each name of the visible list, on a highlight or not.
     for (QListWidget* l : d.findChildren<QListWidget*>())
       for (int r = 0; l->isVisible() && r < l->count(); ++r)

@@ -36,9 +36,9 @@ TEST(AlerterScreenshot, IncludeExcludeTimesShowsEveryTextWhole) {
         // server may show the dialog a part at a time.
         const bool drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
           for (int id : {kIdcStartDayLabel, kIdcEndDayLabel, kIdcStartTimeLabel, kIdcEndTimeLabel})
-            if (testkit::DarkPixels(i, OnScreen(d.Item(id))) == 0) return false;
+            if (!testkit::ShowsInk(i, OnScreen(d.Item(id)))) return false;
           for (int id : {kIdcStartDay, kIdcStartTime, kIdcEndDay, kIdcEndTime})
-            if (testkit::DarkPixels(i, OnScreen(d.ItemAs<QComboBox>(id)->lineEdit())) == 0) return false;
+            if (!testkit::ShowsInk(i, OnScreen(d.ItemAs<QComboBox>(id)->lineEdit()))) return false;
           return true;
         });
         ASSERT_TRUE(drawn) << "see " << shot;
