@@ -62,6 +62,7 @@ CChildFrame::CChildFrame() {
   SetCommandPrompt(kCmdResume, "Resume window collection\nResume");
   SetCommandPrompt(kCmdPause, "Pause window collection\nPause");
   SetCommandPrompt(kCmdSaveSettings, "Save window settings\nSave Settings");
+  SetCommandPrompt(kCmdDefaultSettings, "Default window settings\nDefault Settings");
   vzk::ui::SetMessageHandler(this, kWmTarnFrameStartup, [this](intptr_t, intptr_t) -> intptr_t {
     OnFrameStartup();
     return 0;
