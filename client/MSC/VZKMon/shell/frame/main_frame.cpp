@@ -1,5 +1,9 @@
 #include "vzkmon/main_frame.h"
 
+#include "vzkmon/child_frame.h"
+
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -7,6 +11,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "tsl/log.h"
@@ -16,6 +21,7 @@
 #include "vzk/ui/notifier.h"
 #include "vzk/ui/timer.h"
 #include "vzkmon/cfg_read.h"
+#include "vzkmon/child_frame.h"
 #include "vzkmon/console_app.h"
 #include "vzkmon/console_bitmaps.h"
 #include "vzkmon/console_ids.h"
@@ -186,6 +192,10 @@ CMainFrame::CMainFrame(std::string configFile)
     OnSelectEntity(reinterpret_cast<CTarnCEntity*>(l));
     return 0;
   });
+  OnCommand(vzk::ui::kCmdWindowArrange, [this]() { OnArrange(0); });
+  OnCommand(vzk::ui::kCmdWindowTileHorizontal, [this]() { OnArrange(1); });
+  OnCommand(vzk::ui::kCmdWindowTileVertical, [this]() { OnArrange(2); });
+  OnCommand(vzk::ui::kCmdWindowCascade, [this]() { OnArrange(3); });
   OnCommand(kIdServerHierarchy, [this]() { OnServerHierarchy(); });
   OnUpdateCommand(kIdServerHierarchy, [this](vzk::ui::CmdUI& ui) { OnUpdateServerHierarchy(ui); });
   OnCommand(kIdViewToolbar, [this]() { OnToolbars(); });
@@ -569,4 +579,69 @@ void CMainFrame::changeEvent(QEvent* e) {
 void CMainFrame::closeEvent(QCloseEvent* e) {
   StopMessageTimer();
   vzk::ui::MainFrame::closeEvent(e);
+}
+
+bool CMainFrame::HasSmallWindows() const {
+  for (vzk::ui::ChildFrame* f : ChildFrames())
+    if (auto* c = dynamic_cast<CChildFrame*>(f); c != nullptr && c->IsSmallWindow()) return true;
+  return false;
+}
+
+void CMainFrame::OnArrange(int kind) {
+  vzk::ui::WaitCursor wait;
+  if (HasSmallWindows()) {
+    ArrangeWindows(kind);
+    return;
+  }
+  switch (kind) {
+    case 0: MDIIconArrange(); break;
+    case 1: MDITile(true); break;
+    case 2: MDITile(false); break;
+    default: MDICascade(); break;
+  }
+}
+
+bool CMainFrame::ArrangeWindows(int kind) {
+  if (kind < 0 || kind > 3) return false;
+  QMdiArea* area = MdiArea();
+  MDIIconArrange();
+  const QRect client = area->viewport()->rect();
+  // The first row of tiles stands 64 pixels above the highest icon, else above the bottom.
+  int y = client.height();
+  bool iconFound = false;
+  for (QMdiSubWindow* s : area->subWindowList())
+    if (s->isMinimized() && (!iconFound || s->y() < y)) {
+      y = s->y();
+      iconFound = true;
+    }
+  y = std::max(0, y - 64);
+  int x = 0;
+  std::vector<QMdiSubWindow*> aside;
+  // Window order: the top of the stack first.
+  QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+  std::reverse(order.begin(), order.end());
+  for (QMdiSubWindow* s : order) {
+    auto* c = dynamic_cast<CChildFrame*>(s->widget());
+    if (c != nullptr && c->IsSmallWindow()) {
+      s->setGeometry(x, y, 64, 64);
+      x += 64;
+      if (x > client.width()) {
+        x = 0;
+        y = std::max(0, y - 64);
+      }
+    }
+    if ((c != nullptr && c->IsSmallWindow()) || s->isMinimized()) aside.push_back(s);
+  }
+  if (kind == 0) return true;
+  // The others are arranged in the area above the current row, the tiles and icons out of it.
+  QList<QMdiSubWindow*> rest;
+  for (QMdiSubWindow* s : area->subWindowList(QMdiArea::StackingOrder))
+    if (std::find(aside.begin(), aside.end(), s) == aside.end() && !s->isHidden()) rest.push_back(s);
+  const QRect above(0, 0, client.width(), y);
+  if (kind == 1) MDITile(true, above, rest);
+  else if (kind == 2) MDITile(false, above, rest);
+  else MDICascade(above, rest);
+  // The tiles stay in front of what was arranged.
+  for (QMdiSubWindow* s : aside) s->raise();
+  return true;
 }
