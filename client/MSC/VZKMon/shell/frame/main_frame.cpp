@@ -1,6 +1,9 @@
 #include "vzkmon/main_frame.h"
 
 #include "vzkmon/child_frame.h"
+#include "vzkmon/monitor_host.h"
+#include "vzkmon/window_list_dlg.h"
+#include "vzkmon/wnd_def_array.h"
 
 #include <algorithm>
 
@@ -192,6 +195,8 @@ CMainFrame::CMainFrame(std::string configFile)
     OnSelectEntity(reinterpret_cast<CTarnCEntity*>(l));
     return 0;
   });
+  OnCommandRange(kIdWindowsToolbarFirst, kIdWindowsToolbarFirst + 99, [this](uint32_t id) { OnWindowsButton(id); });
+  OnUpdateCommandRange(kIdWindowsToolbarFirst, kIdWindowsToolbarFirst + 99, [](vzk::ui::CmdUI& ui) { ui.Enable(true); });
   OnCommand(vzk::ui::kCmdWindowArrange, [this]() { OnArrange(0); });
   OnCommand(vzk::ui::kCmdWindowTileHorizontal, [this]() { OnArrange(1); });
   OnCommand(vzk::ui::kCmdWindowTileVertical, [this]() { OnArrange(2); });
@@ -446,6 +451,10 @@ void CMainFrame::OnSelectEntity(CTarnCEntity* entity) {
       const std::string bitmap = cmd->GetBitmap().empty() ? "DEFAULT.BMP" : cmd->GetBitmap();
       cmd->SetImageIndex(windowsBar_->FindBitmap(bitmap));
       QAction* a = Action(kIdWindowsToolbarFirst + static_cast<uint32_t>(i));
+      // The tip and the status-bar message of the button, at most 80 characters.
+      const QString tip = QString::fromStdString(cmd->GetTooltip().substr(0, 80));
+      a->setToolTip(tip);
+      a->setStatusTip(tip);
       windowsBar_->addAction(a);
       windowsBar_->SetButtonImage(a, cmd->GetImageIndex());
     }
@@ -644,4 +653,45 @@ bool CMainFrame::ArrangeWindows(int kind) {
   // The tiles stay in front of what was arranged.
   for (QMdiSubWindow* s : aside) s->raise();
   return true;
+}
+
+void CMainFrame::OpenOrActivateWindow() {
+  if (CTarnMonitorHost* host = ::MonitorHost()) host->OpenPendingWindow();
+}
+
+void CMainFrame::OnWindowsButton(uint32_t id) {
+  CTarnCCmd* cmd = commands_ != nullptr ? commands_->GetAt(static_cast<int>(id - kIdWindowsToolbarFirst)) : nullptr;
+  if (cmd == nullptr) return;
+  if (cmd->IsWindow()) {
+    auto* w = dynamic_cast<CTarnCCmdWindow*>(cmd);
+    if (w == nullptr) return;
+    SetNextWindow(w->GetWindow(), "");
+    OpenOrActivateWindow();
+  } else if (cmd->IsCommand()) {
+    ChooseGraphWindows();
+  }
+}
+
+void CMainFrame::ChooseGraphWindows() {
+  CTarnCWndDefArray defs;
+  if (!defs.Load(GetModuleConfigFile(selected_.GetType()), selected_, "GRAPH") || defs.GetSize() == 0) {
+    vzk::ui::MessageBeep();
+    return;
+  }
+  std::vector<int32_t> chosen(static_cast<size_t>(defs.GetSize()), 0);
+  CTarnWindowListDlg dlg(this);
+  dlg.SetClass("GRAPH");
+  dlg.SetWndDefArray(&defs);
+  dlg.SetSelectionBuffer(chosen.data());
+  if (dlg.DoModal() != vzk::ui::kIdOk) return;
+  const int n = std::min(dlg.GetSelectionCount(), static_cast<int>(chosen.size()));
+  for (int i = 0; i < n; ++i) {
+    CTarnCWndDef* def = defs.GetAt(chosen[static_cast<size_t>(i)]);
+    if (def == nullptr) {
+      vzk::ui::MessageBeep();
+      return;
+    }
+    SetNextWindow(def->GetWindowName(), "CFGWND_ID_WINDOW=" + def->GetWindowName() + ";");
+    OpenOrActivateWindow();
+  }
 }

@@ -61,7 +61,8 @@ class ConsoleArrange : public vzkmon_test::TempFolder {
                                     "Windows/ORACLE/W1/Versions/1.0,WindowWidth,LONG,300\n"
                                     "Windows/ORACLE/W1/Versions/1.0,WindowHeight,LONG,200\n"
                                     "Windows/ORACLE/W1/Versions/1.0/Controls/E1,Type,STRING,EDIT\n"
-                                    "Windows/ORACLE/W1/Versions/1.0/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n");
+                                    "Windows/ORACLE/W1/Versions/1.0/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n" +
+                                        extra_);
     testkit::DialogDriver driver(ui_);
     driver.Dialog(kServerLogonDialogId).Type(kIdcLogonUser, "ops1").Type(kIdcLogonPassword, "pw-1").Press(vzk::ui::kIdOk);
     app_ = std::make_unique<ConsoleApp>(db);
@@ -129,6 +130,7 @@ class ConsoleArrange : public vzkmon_test::TempFolder {
     return out;
   }
 
+  std::string extra_;  // more lines of the console's database, set before SetUp
   std::unique_ptr<vzkmon_test::LogonServer> qor_;
   std::unique_ptr<ConsoleApp> app_;
   CMainFrame* frame_ = nullptr;

@@ -142,6 +142,15 @@ class CMainFrame : public vzk::ui::MainFrame {
   // The four Window menu commands: ArrangeWindows when there are tiles, else the area's own.
   void OnArrange(int kind);
 
+  // Brings the open window of the next window's name, parameters and the selected entity
+  // forward, or opens it.
+  void OpenOrActivateWindow();
+  // The window list of the selected entity's GRAPH windows; each chosen one opened with
+  // "CFGWND_ID_WINDOW=<name>;".
+  void ChooseGraphWindows();
+  // A Windows toolbar button (56200 + the command's index).
+  void OnWindowsButton(uint32_t id);
+
   void OnServerHierarchy();
   void OnUpdateServerHierarchy(vzk::ui::CmdUI& ui);
   void OnToolbars();
