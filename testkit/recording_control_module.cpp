@@ -8,11 +8,13 @@
 //   902 Reread    -> the texts read again now through the addresses the control kept:
 //                    "cfg|entity|window|version|control|log"
 //   903 PageCount(n) sets what PrintCtlPageCount answers (3 until set)
+//   904 Settings(text) sets what GetCtlStruct answers ("<settings key>=<control>" until set)
 // Its window is a label naming its kind and control; PrintCtl writes "<control> page <n>" on
 // the painter it is given.
 #include <QLabel>
 #include <QPainter>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ constexpr int32_t kRecorded = 900;
 constexpr int32_t kFire = 901;
 constexpr int32_t kReread = 902;
 constexpr int32_t kPageCount = 903;
+constexpr int32_t kSettings = 904;
 
 const std::string* Text(intptr_t a) { return reinterpret_cast<const std::string*>(a); }
 
@@ -65,6 +68,11 @@ class RecordingControl : public ControlBase {
       if (args.size() != 1 || !args[0].ToInt32(&pages_)) return kOleBadParamCount;
       return kOleOk;
     }
+    if (dispid == kSettings) {
+      if (args.size() != 1 || args[0].AsString() == nullptr) return kOleBadParamCount;
+      settings_ = *args[0].AsString();
+      return kOleOk;
+    }
     const tarnctl::CtlMemberRow* row = nullptr;
     for (const auto& r : tarnctl::CtlMemberTable())
       if (r.dispid[static_cast<size_t>(kind_)] == dispid) row = &r;
@@ -89,7 +97,8 @@ class RecordingControl : public ControlBase {
     }
     if (result != nullptr) {
       if (row->member == CtlMember::GetCtlStruct)
-        *result = Variant::String(std::string(tarnctl::CtlIdentityOf(kind_).settingsKey) + "=" + ctlName_);
+        *result = Variant::String(settings_ ? *settings_
+                                            : std::string(tarnctl::CtlIdentityOf(kind_).settingsKey) + "=" + ctlName_);
       else if (row->member == CtlMember::PrintCtlPageCount)
         *result = Variant::Int32(pages_);
       else
@@ -145,6 +154,7 @@ class RecordingControl : public ControlBase {
   intptr_t cfg_ = 0, entity_ = 0, window_ = 0, version_ = 0, ctlId_ = 0, logFile_ = 0;
   std::string ctlName_;
   int32_t pages_ = 3;
+  std::optional<std::string> settings_;
 };
 
 template <CtlKind K>

@@ -347,14 +347,51 @@ void MainFrame::MDITile(bool horizontal) {
     mdi_->tileSubWindows();
     return;
   }
-  // One above the other, each the full width.
+  // One above the other, each the full width; hidden and minimized windows stay out of it.
+  QList<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* s : subs)
+    if (!s->isHidden() && !s->isMinimized()) shown.push_back(s);
+  if (shown.isEmpty()) return;
   const QRect area = mdi_->viewport()->rect();
-  const int h = area.height() / static_cast<int>(subs.size());
+  const int h = area.height() / static_cast<int>(shown.size());
   int y = 0;
-  for (QMdiSubWindow* s : subs) {
+  for (QMdiSubWindow* s : shown) {
     s->showNormal();
     s->setGeometry(0, y, area.width(), h);
     y += h;
+  }
+}
+
+void MainFrame::MDICascade(const QRect& area, const QList<QMdiSubWindow*>& windows) {
+  if (windows.isEmpty()) return;
+  const int step = std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  const int n = static_cast<int>(windows.size());
+  const int w = std::max(area.width() - step * (n - 1), std::min(area.width(), 160));
+  const int h = std::max(area.height() - step * (n - 1), std::min(area.height(), 100));
+  int i = 0;
+  // The bottom of the stack first: the active window ends in front, lowest and furthest right.
+  for (QMdiSubWindow* s : windows) {
+    s->showNormal();
+    s->setGeometry(area.left() + step * i, area.top() + step * i, w, h);
+    s->raise();
+    ++i;
+  }
+}
+
+void MainFrame::MDITile(bool horizontal, const QRect& area, const QList<QMdiSubWindow*>& windows) {
+  if (windows.isEmpty()) return;
+  const int n = static_cast<int>(windows.size());
+  int i = 0;
+  for (QMdiSubWindow* s : windows) {
+    s->showNormal();
+    if (horizontal) {
+      const int h = area.height() / n;
+      s->setGeometry(area.left(), area.top() + i * h, area.width(), h);
+    } else {
+      const int w = area.width() / n;
+      s->setGeometry(area.left() + i * w, area.top(), w, area.height());
+    }
+    ++i;
   }
 }
 

@@ -1,5 +1,12 @@
 #include "vzkmon/main_frame.h"
 
+#include "vzkmon/child_frame.h"
+#include "vzkmon/monitor_host.h"
+#include "vzkmon/window_list_dlg.h"
+#include "vzkmon/wnd_def_array.h"
+
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -7,6 +14,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "tsl/log.h"
@@ -16,6 +24,7 @@
 #include "vzk/ui/notifier.h"
 #include "vzk/ui/timer.h"
 #include "vzkmon/cfg_read.h"
+#include "vzkmon/child_frame.h"
 #include "vzkmon/console_app.h"
 #include "vzkmon/console_bitmaps.h"
 #include "vzkmon/console_ids.h"
@@ -186,6 +195,12 @@ CMainFrame::CMainFrame(std::string configFile)
     OnSelectEntity(reinterpret_cast<CTarnCEntity*>(l));
     return 0;
   });
+  OnCommandRange(kIdWindowsToolbarFirst, kIdWindowsToolbarFirst + 99, [this](uint32_t id) { OnWindowsButton(id); });
+  OnUpdateCommandRange(kIdWindowsToolbarFirst, kIdWindowsToolbarFirst + 99, [](vzk::ui::CmdUI& ui) { ui.Enable(true); });
+  OnCommand(vzk::ui::kCmdWindowArrange, [this]() { OnArrange(0); });
+  OnCommand(vzk::ui::kCmdWindowTileHorizontal, [this]() { OnArrange(1); });
+  OnCommand(vzk::ui::kCmdWindowTileVertical, [this]() { OnArrange(2); });
+  OnCommand(vzk::ui::kCmdWindowCascade, [this]() { OnArrange(3); });
   OnCommand(kIdServerHierarchy, [this]() { OnServerHierarchy(); });
   OnUpdateCommand(kIdServerHierarchy, [this](vzk::ui::CmdUI& ui) { OnUpdateServerHierarchy(ui); });
   OnCommand(kIdViewToolbar, [this]() { OnToolbars(); });
@@ -436,6 +451,10 @@ void CMainFrame::OnSelectEntity(CTarnCEntity* entity) {
       const std::string bitmap = cmd->GetBitmap().empty() ? "DEFAULT.BMP" : cmd->GetBitmap();
       cmd->SetImageIndex(windowsBar_->FindBitmap(bitmap));
       QAction* a = Action(kIdWindowsToolbarFirst + static_cast<uint32_t>(i));
+      // The tip and the status-bar message of the button, at most 80 characters.
+      const QString tip = QString::fromStdString(cmd->GetTooltip().substr(0, 80));
+      a->setToolTip(tip);
+      a->setStatusTip(tip);
       windowsBar_->addAction(a);
       windowsBar_->SetButtonImage(a, cmd->GetImageIndex());
     }
@@ -569,4 +588,110 @@ void CMainFrame::changeEvent(QEvent* e) {
 void CMainFrame::closeEvent(QCloseEvent* e) {
   StopMessageTimer();
   vzk::ui::MainFrame::closeEvent(e);
+}
+
+bool CMainFrame::HasSmallWindows() const {
+  for (vzk::ui::ChildFrame* f : ChildFrames())
+    if (auto* c = dynamic_cast<CChildFrame*>(f); c != nullptr && c->IsSmallWindow()) return true;
+  return false;
+}
+
+void CMainFrame::OnArrange(int kind) {
+  vzk::ui::WaitCursor wait;
+  if (HasSmallWindows()) {
+    ArrangeWindows(kind);
+    return;
+  }
+  switch (kind) {
+    case 0: MDIIconArrange(); break;
+    case 1: MDITile(true); break;
+    case 2: MDITile(false); break;
+    default: MDICascade(); break;
+  }
+}
+
+bool CMainFrame::ArrangeWindows(int kind) {
+  if (kind < 0 || kind > 3) return false;
+  QMdiArea* area = MdiArea();
+  MDIIconArrange();
+  const QRect client = area->viewport()->rect();
+  // The first row of tiles stands 64 pixels above the highest icon, else above the bottom.
+  int y = client.height();
+  bool iconFound = false;
+  for (QMdiSubWindow* s : area->subWindowList())
+    if (s->isMinimized() && (!iconFound || s->y() < y)) {
+      y = s->y();
+      iconFound = true;
+    }
+  y = std::max(0, y - 64);
+  int x = 0;
+  std::vector<QMdiSubWindow*> aside;
+  // Window order: the top of the stack first.
+  QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+  std::reverse(order.begin(), order.end());
+  for (QMdiSubWindow* s : order) {
+    auto* c = dynamic_cast<CChildFrame*>(s->widget());
+    if (c != nullptr && c->IsSmallWindow()) {
+      s->setGeometry(x, y, 64, 64);
+      x += 64;
+      if (x > client.width()) {
+        x = 0;
+        y = std::max(0, y - 64);
+      }
+    }
+    if ((c != nullptr && c->IsSmallWindow()) || s->isMinimized()) aside.push_back(s);
+  }
+  if (kind == 0) return true;
+  // The others are arranged in the area above the current row, the tiles and icons out of it.
+  QList<QMdiSubWindow*> rest;
+  for (QMdiSubWindow* s : area->subWindowList(QMdiArea::StackingOrder))
+    if (std::find(aside.begin(), aside.end(), s) == aside.end() && !s->isHidden()) rest.push_back(s);
+  const QRect above(0, 0, client.width(), y);
+  if (kind == 1) MDITile(true, above, rest);
+  else if (kind == 2) MDITile(false, above, rest);
+  else MDICascade(above, rest);
+  // The tiles stay in front of what was arranged.
+  for (QMdiSubWindow* s : aside) s->raise();
+  return true;
+}
+
+void CMainFrame::OpenOrActivateWindow() {
+  if (CTarnMonitorHost* host = ::MonitorHost()) host->OpenPendingWindow();
+}
+
+void CMainFrame::OnWindowsButton(uint32_t id) {
+  CTarnCCmd* cmd = commands_ != nullptr ? commands_->GetAt(static_cast<int>(id - kIdWindowsToolbarFirst)) : nullptr;
+  if (cmd == nullptr) return;
+  if (cmd->IsWindow()) {
+    auto* w = dynamic_cast<CTarnCCmdWindow*>(cmd);
+    if (w == nullptr) return;
+    SetNextWindow(w->GetWindow(), "");
+    OpenOrActivateWindow();
+  } else if (cmd->IsCommand()) {
+    ChooseGraphWindows();
+  }
+}
+
+void CMainFrame::ChooseGraphWindows() {
+  CTarnCWndDefArray defs;
+  if (!defs.Load(GetModuleConfigFile(selected_.GetType()), selected_, "GRAPH") || defs.GetSize() == 0) {
+    vzk::ui::MessageBeep();
+    return;
+  }
+  std::vector<int32_t> chosen(static_cast<size_t>(defs.GetSize()), 0);
+  CTarnWindowListDlg dlg(this);
+  dlg.SetClass("GRAPH");
+  dlg.SetWndDefArray(&defs);
+  dlg.SetSelectionBuffer(chosen.data());
+  if (dlg.DoModal() != vzk::ui::kIdOk) return;
+  const int n = std::min(dlg.GetSelectionCount(), static_cast<int>(chosen.size()));
+  for (int i = 0; i < n; ++i) {
+    CTarnCWndDef* def = defs.GetAt(chosen[static_cast<size_t>(i)]);
+    if (def == nullptr) {
+      vzk::ui::MessageBeep();
+      return;
+    }
+    SetNextWindow(def->GetWindowName(), "CFGWND_ID_WINDOW=" + def->GetWindowName() + ";");
+    OpenOrActivateWindow();
+  }
 }

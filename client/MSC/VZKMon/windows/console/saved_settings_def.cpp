@@ -6,7 +6,6 @@
 VZK_IMPLEMENT_SERIAL(CTarnCSavedSettingsDef, Object, 0)
 
 namespace {
-constexpr long kListCtlStructMax = 8191;  // an 8,192-byte buffer
 bool IsReadError(long rc) { return rc < 0 && rc != -3 && rc != -8; }
 }  // namespace
 
@@ -46,7 +45,7 @@ int CTarnCSavedSettingsDef::Load(const std::string& cfgFile, const std::string& 
     for (auto [key, v] : {std::pair{"Interval", &interval}, std::pair{"ActivitiesToolbarVisible", &toolbar},
                           std::pair{"StatusbarVisible", &statusbar}})
       if (IsReadError(vzkmon_cfg::ReadLong(db.get(), path, key, v))) return 0;
-    if (IsReadError(vzkmon_cfg::ReadText(db.get(), path, "ListCtlStruct", kListCtlStructMax, &list))) return 0;
+    if (IsReadError(vzkmon_cfg::ReadText(db.get(), path, "ListCtlStruct", kTarnListCtlStructMax, &list))) return 0;
   }
   SetName(name);
   SetInterval(interval);

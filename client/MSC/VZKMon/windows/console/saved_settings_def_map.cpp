@@ -24,6 +24,14 @@ int CTarnCSavedSettingsDefMap::Load(const std::string& cfgFile, const std::strin
 }
 
 CTarnCSavedSettingsDef* CTarnCSavedSettingsDefMap::GetSavedSettings(const std::string& key) const {
-  const auto it = sets_.find(key);
+  const auto it = sets_.find(CTarnUpper(key));
   return it == sets_.end() ? nullptr : it->second.get();
 }
+
+int CTarnCSavedSettingsDefMap::SetAt(const std::string& key, std::unique_ptr<CTarnCSavedSettingsDef> set) {
+  if (set == nullptr) return 0;
+  sets_[CTarnUpper(key)] = std::move(set);
+  return 1;
+}
+
+int CTarnCSavedSettingsDefMap::RemoveKey(const std::string& key) { return sets_.erase(CTarnUpper(key)) > 0 ? 1 : 0; }

@@ -9,7 +9,10 @@
 #include <QPixmap>
 #include <strings.h>
 
+#include <algorithm>
+
 #include "parm_text.h"
+#include "vzkmon/caption_bar.h"
 #include "tsl/times.h"
 #include "vzk/ui/message.h"
 #include "vzk/ui/notifier.h"
@@ -52,6 +55,10 @@ CChildFrame::CChildFrame() {
   OnCommand(kCmdToggleStatusBar, [this] { OnToggleStatusBar(); });
   OnCommand(kCmdViewStatusBar, [this] { OnToggleStatusBar(); });
   OnCommand(kCmdSmallWindow, [this] { ToggleSmallWindow(); });
+  OnUpdateCommand(kCmdSmallWindow, [this](vzk::ui::CmdUI& ui) {
+    ui.Enable(SmallModeOffered());
+    ui.SetCheck(small_ ? 1 : 0);
+  });
   for (uint32_t id : {kCmdWindowInterval, kCmdCollectNow, kCmdResume, kCmdPause})
     OnUpdateCommand(id, [this, id](vzk::ui::CmdUI& ui) { ui.Enable(CommandEnabled(id)); });
   OnUpdateCommand(kCmdViewStatusBar, [this](vzk::ui::CmdUI& ui) { ui.SetCheck(statusShown_ ? 1 : 0); });
@@ -62,6 +69,7 @@ CChildFrame::CChildFrame() {
   SetCommandPrompt(kCmdResume, "Resume window collection\nResume");
   SetCommandPrompt(kCmdPause, "Pause window collection\nPause");
   SetCommandPrompt(kCmdSaveSettings, "Save window settings\nSave Settings");
+  SetCommandPrompt(kCmdDefaultSettings, "Default window settings\nDefault Settings");
   vzk::ui::SetMessageHandler(this, kWmTarnFrameStartup, [this](intptr_t, intptr_t) -> intptr_t {
     OnFrameStartup();
     return 0;
@@ -91,6 +99,17 @@ void CChildFrame::OnCreateFrame() {
   if (CTarnQXMonDoc* doc = GetMonitorDoc(); doc != nullptr && !doc->GetIcon().isNull() && sub != nullptr) {
     setWindowIcon(doc->GetIcon());
     sub->setWindowIcon(doc->GetIcon());
+  }
+  captionBar_ = new CTarnCaptionBar(this);
+  captionBar_->SetMoveTarget(sub);
+  captionBar_->SetOnDoubleClick([this] {
+    if (small_) ToggleSmallWindow();
+    setFocus();
+  });
+  captionBar_->hide();
+  setMenuWidget(captionBar_);
+  if (sub != nullptr) {
+    if (QMenu* menu = sub->systemMenu()) connect(menu, &QMenu::aboutToShow, this, [this] { UpdateSystemMenu(); });
   }
   SetStatusPanes({{kPaneSynchInterval, 100, true}});
   AddToolBar(kBarActivities, "Activities", {kCmdSaveSettings, 0, kCmdWindowInterval, kCmdCollectNow, kCmdResume, kCmdPause});
@@ -313,6 +332,7 @@ void CChildFrame::OnPause() {
 }
 
 void CChildFrame::OnToggleToolbar() {
+  if (small_) return;  // a tile shows no bars
   toolbarShown_ = !toolbarShown_;
   ShowControlBar(kBarActivities, toolbarShown_ && toolbarAvailable_);
   SetCheck(kCmdToggleToolbar, toolbarShown_);
@@ -320,8 +340,82 @@ void CChildFrame::OnToggleToolbar() {
 }
 
 void CChildFrame::OnToggleStatusBar() {
+  if (small_) return;
   ShowStatusBar(!statusShown_);
   repaint();
+}
+
+bool CChildFrame::SmallModeOffered() const {
+  QMdiSubWindow* sub = SubWindow();
+  return smallModeAvailable_ && sub != nullptr && !sub->isMinimized() && !sub->isMaximized();
+}
+
+void CChildFrame::UpdateSystemMenu() {
+  QMenu* menu = SystemMenu();
+  if (menu == nullptr) return;
+  for (QAction* a : menu->actions()) {
+    const uint32_t id = a->data().toUInt();
+    if (id == kCmdSmallWindow) {
+      a->setEnabled(SmallModeOffered());
+      a->setCheckable(true);
+      a->setChecked(small_);
+      continue;
+    }
+    if (!small_) continue;
+    // A tile is neither sized, minimized, maximized nor given bars.
+    QString text = a->text();
+    text.remove('&');
+    if (id == kCmdToggleToolbar || id == kCmdToggleStatusBar || text == "Restore" || text == "Size" ||
+        text == "Minimize" || text == "Maximize")
+      a->setEnabled(false);
+  }
+}
+
+void CChildFrame::RestoreSystemMenu() {
+  for (auto& [action, enabled] : offWhileSmall_)
+    if (action != nullptr) action->setEnabled(enabled);
+  offWhileSmall_.clear();
+}
+
+void CChildFrame::ToggleSmallWindow() {
+  QMdiSubWindow* sub = SubWindow();
+  if (sub == nullptr || captionBar_ == nullptr) return;
+  if (!small_) {
+    if (!smallModeAvailable_ || sub->isMinimized() || sub->isMaximized()) return;
+    if (!restoringSmall_) normalRect_ = sub->geometry();
+    captionBar_->SetCaption(sub->windowTitle().toStdString());
+    // The menu's states as they are now come back with the normal window (the tile's fixed size
+    // makes the subwindow turn some off by itself).
+    offWhileSmall_.clear();
+    if (QMenu* menu = SystemMenu())
+      for (QAction* a : menu->actions()) offWhileSmall_.emplace_back(a, a->isEnabled());
+    normalFlags_ = sub->windowFlags();
+    sub->setWindowFlags(normalFlags_ | Qt::FramelessWindowHint);
+    small_ = true;
+    captionBar_->SetActive(sub->windowState() & Qt::WindowActive);
+    captionBar_->show();
+    ShowControlBar(kBarActivities, false);
+    if (statusBar() != nullptr) statusBar()->hide();
+    const QPoint at = smallRect_.isNull() ? sub->pos() : smallRect_.topLeft();
+    sub->setFixedSize(64, 64);
+    sub->move(at);
+    sub->show();
+    SetCheck(kCmdSmallWindow, true);
+    UpdateSystemMenu();
+    return;
+  }
+  smallRect_ = sub->geometry();
+  sub->setMinimumSize(0, 0);
+  sub->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  sub->setWindowFlags(normalFlags_);
+  small_ = false;
+  captionBar_->hide();
+  ShowControlBar(kBarActivities, toolbarShown_ && toolbarAvailable_);
+  if (statusBar() != nullptr) statusBar()->setVisible(statusShown_);
+  sub->setGeometry(normalRect_);
+  sub->show();
+  RestoreSystemMenu();
+  SetCheck(kCmdSmallWindow, false);
 }
 
 QRect CChildFrame::GetNormalRect() const {
@@ -370,6 +464,9 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* e) {
     // their size change).
     if (!sub->isMinimized() && !sub->isMaximized() && wasIconicOrZoomed) restorePending_ = true;
     if (sub->isMinimized()) RefreshDrawnIcon();
+    if (captionBar_ != nullptr) captionBar_->SetActive(sub->windowState() & Qt::WindowActive);
+  } else if (e->type() == QEvent::WindowTitleChange && captionBar_ != nullptr) {
+    captionBar_->SetCaption(sub->windowTitle().toStdString());
   } else if (e->type() == QEvent::Resize) {
     const QRect now = sub->geometry();
     if (now == lastRect_) return vzk::ui::ChildFrame::eventFilter(watched, e);

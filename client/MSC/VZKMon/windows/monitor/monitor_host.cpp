@@ -13,8 +13,9 @@ namespace {
 CTarnMonitorHost* g_host = nullptr;
 
 bool SameEntity(const CTarnCEntity& a, const CTarnCEntity& b) {
+  // The version is left out: a window stays the entity's when its server is upgraded.
   return a.GetQor() == b.GetQor() && a.GetAgent() == b.GetAgent() && a.GetServer() == b.GetServer() &&
-         a.GetName() == b.GetName() && a.GetType() == b.GetType() && a.GetVersion() == b.GetVersion();
+         a.GetName() == b.GetName() && a.GetType() == b.GetType() && a.GetConnectString() == b.GetConnectString();
 }
 }  // namespace
 
@@ -49,7 +50,7 @@ void CTarnBasicMonitorHost::OpenPendingWindow() {
   const CTarnCEntity entity = GetPendingEntity();
   for (vzk::ui::Document* d : app->Documents()) {
     auto* doc = dynamic_cast<CTarnQXMonDoc*>(d);
-    if (doc == nullptr || doc->GetWindowName() != window || strcasecmp(doc->GetWindowParms().c_str(), parms.c_str()) != 0 ||
+    if (doc == nullptr || strcasecmp(doc->GetWindowName().c_str(), window.c_str()) != 0 || strcasecmp(doc->GetWindowParms().c_str(), parms.c_str()) != 0 ||
         !SameEntity(doc->GetEntity(), entity))
       continue;
     for (vzk::ui::View* v : doc->Views()) {

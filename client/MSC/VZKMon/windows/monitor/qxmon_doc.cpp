@@ -6,9 +6,14 @@
 #include <cctype>
 
 #include "parm_text.h"
+#include "tsl/cfg.h"
+#include "vzk/ui/notifier.h"
+#include "vzkmon/cfg_read.h"
+#include "vzkmon/def_paths.h"
 #include "tsl/parms.h"
 #include "vzkmon/child_frame.h"
 #include "vzkmon/monitor_host.h"
+#include "vzkmon/monitor_ids.h"
 #include "vzkmon/program_path.h"
 #include "vzkmon/qxmon_view.h"
 
@@ -43,7 +48,14 @@ bool ReadRect(vzk::ui::Archive& ar, QRect* r) {
 
 }  // namespace
 
-CTarnQXMonDoc::CTarnQXMonDoc() { InitAmbientProperties(); }
+CTarnQXMonDoc::CTarnQXMonDoc() {
+  InitAmbientProperties();
+  OnCommand(vzkmon::kCmdSaveSettings, [this] { OnSaveSettings(); });
+  OnCommand(vzkmon::kCmdDefaultSettings, [this] { OnDefaultSettings(); });
+  OnUpdateCommand(vzkmon::kCmdSaveSettings,
+                  [this](vzk::ui::CmdUI& ui) { ui.Enable(wndDef_ != nullptr && wndDef_->GetSaveSettings() != 0); });
+  OnUpdateCommand(vzkmon::kCmdDefaultSettings, [this](vzk::ui::CmdUI& ui) { ui.Enable(HasSavedControlSettings()); });
+}
 
 CTarnQXMonDoc::~CTarnQXMonDoc() {
   ReleaseItems();
@@ -308,4 +320,133 @@ void CTarnQXMonDoc::Serialize(vzk::ui::Archive& ar) {
   }
   // A window opened from a file is opened on the console's session.
   restoring_ = false;
+}
+
+CTarnCSavedSettingsDef* CTarnQXMonDoc::SavedSet() const {
+  if (wndDef_ == nullptr || wndDef_->GetSaveSettings() == 0) return nullptr;
+  CTarnCSavedSettingsDefMap* map = wndDef_->GetSavedSettingsMap();
+  return map != nullptr ? map->GetSavedSettings(wndDef_->GetSavedSettingsKey()) : nullptr;
+}
+
+bool CTarnQXMonDoc::HasSavedControlSettings() const {
+  const CTarnCSavedSettingsDef* set = SavedSet();
+  return set != nullptr && set->HasListCtlStruct() != 0;
+}
+
+// A set whose control settings are blank counts as none for every look-up.
+int32_t CTarnQXMonDoc::GetSavedInterval() const {
+  return HasSavedControlSettings() ? static_cast<int32_t>(SavedSet()->GetInterval()) : -1;
+}
+bool CTarnQXMonDoc::GetSavedToolbarVisible() const {
+  return HasSavedControlSettings() && SavedSet()->GetActivitiesToolbarVisible() != 0;
+}
+bool CTarnQXMonDoc::GetSavedStatusbarVisible() const {
+  return HasSavedControlSettings() && SavedSet()->GetStatusbarVisible() != 0;
+}
+std::string CTarnQXMonDoc::GetSavedListCtlStruct() const {
+  return HasSavedControlSettings() ? SavedSet()->GetListCtlStruct() : std::string();
+}
+
+std::string CTarnQXMonDoc::SavedSettingsPath() const {
+  return CTarnVersionPath(entity_, wndDef_->GetWindowName(), wndDef_->GetVersion()) + "/SavedSettings/MapToSavedSettings";
+}
+
+void CTarnQXMonDoc::OnSaveSettings() {
+  using namespace vzkmon;
+  using vzk::ui::MessageBox;
+  QWidget* owner = FirstFrame();
+  if (wndDef_ == nullptr) {
+    MessageBox(owner, kMsgSaveNoDef, "", vzk::ui::kMbOk);
+    return;
+  }
+  if (wndDef_->GetSaveSettings() == 0) {
+    MessageBox(owner, kMsgSaveNotCapable, "", vzk::ui::kMbOk | vzk::ui::kMbIconExclamation);
+    return;
+  }
+  if (HasSavedControlSettings() &&
+      MessageBox(owner, kMsgSaveOverwrite, "", vzk::ui::kMbYesNo | vzk::ui::kMbIconQuestion) == vzk::ui::kIdNo)
+    return;
+  std::string list;
+  int32_t interval = static_cast<int32_t>(wndDef_->GetInterval());
+  bool toolbar = wndDef_->GetActivitiesToolbarVisible() != 0, status = wndDef_->GetStatusbarVisible() != 0;
+  if (CChildFrame* f = FirstFrame()) {
+    list = f->GetListCtlStruct();
+    interval = f->GetInterval();
+    toolbar = f->GetActivitiesToolbarVisible();
+    status = f->GetStatusbarVisible();
+  }
+  CTarnCSavedSettingsDefMap* map = wndDef_->GetSavedSettingsMap();
+  // A text the reader could not take back whole is refused rather than stored cut.
+  if (map == nullptr || static_cast<long>(list.size()) > kTarnListCtlStructMax) {
+    MessageBox(owner, kMsgSaveFailed, "", vzk::ui::kMbOk);
+    return;
+  }
+  const std::string key = wndDef_->GetSavedSettingsKey();
+  CTarnCSavedSettingsDef* set = map->GetSavedSettings(key);
+  if (set == nullptr) {
+    auto made = std::make_unique<CTarnCSavedSettingsDef>();
+    made->SetName(key);
+    set = made.get();
+    if (!map->SetAt(key, std::move(made))) {
+      MessageBox(owner, kMsgSaveFailed, "", vzk::ui::kMbOk);
+      return;
+    }
+  }
+  set->SetInterval(interval);
+  set->SetActivitiesToolbarVisible(toolbar);
+  set->SetStatusbarVisible(status);
+  set->SetListCtlStruct(list);
+  vzkmon_cfg::OpenCfg db(CTarnResolvePath(cfgFile_), TSL_CFG_READWRITE);
+  if (!db.ok()) {
+    MessageBox(owner, kMsgSaveOpenFailed, "", vzk::ui::kMbOk);
+    return;
+  }
+  const std::string path = SavedSettingsPath() + "/" + key;
+  const int32_t longs[3] = {interval, toolbar ? 1 : 0, status ? 1 : 0};
+  const char* names[3] = {"Interval", "ActivitiesToolbarVisible", "StatusbarVisible"};
+  bool ok = true;
+  for (int i = 0; i < 3 && ok; ++i) {
+    unsigned char bytes[4];
+    const auto u = static_cast<uint32_t>(longs[i]);
+    for (int b = 0; b < 4; ++b) bytes[b] = static_cast<unsigned char>(u >> (8 * b));
+    ok = TSL_CfgWrite(db.get(), path.c_str(), names[i], T_LONG, 4, bytes) >= 0;
+  }
+  if (ok)
+    ok = TSL_CfgWrite(db.get(), path.c_str(), "ListCtlStruct", T_STRING, static_cast<long>(list.size() + 1),
+                      list.c_str()) >= 0;
+  db.Close();
+  if (!ok) MessageBox(owner, kMsgSaveWriteFailed, "", vzk::ui::kMbOk);
+}
+
+void CTarnQXMonDoc::OnDefaultSettings() {
+  using namespace vzkmon;
+  using vzk::ui::MessageBox;
+  QWidget* owner = FirstFrame();
+  if (wndDef_ == nullptr) {
+    MessageBox(owner, kMsgDefaultNoDef, "", vzk::ui::kMbOk);
+    return;
+  }
+  if (wndDef_->GetSaveSettings() == 0) {
+    MessageBox(owner, kMsgDefaultNotCapable, "", vzk::ui::kMbOk | vzk::ui::kMbIconExclamation);
+    return;
+  }
+  if (!HasSavedControlSettings()) {
+    MessageBox(owner, kMsgDefaultAlready, "", vzk::ui::kMbOk | vzk::ui::kMbIconInformation);
+    return;
+  }
+  if (MessageBox(owner, kMsgDefaultAsk, "", vzk::ui::kMbYesNo | vzk::ui::kMbIconQuestion) == vzk::ui::kIdNo) return;
+  CTarnCSavedSettingsDefMap* map = wndDef_->GetSavedSettingsMap();
+  const std::string key = wndDef_->GetSavedSettingsKey();
+  if (map == nullptr || map->GetSavedSettings(key) == nullptr || !map->RemoveKey(key)) {
+    MessageBox(owner, kMsgDefaultFailed, "", vzk::ui::kMbOk);
+    return;
+  }
+  vzkmon_cfg::OpenCfg db(CTarnResolvePath(cfgFile_), TSL_CFG_READWRITE);
+  if (!db.ok()) {
+    MessageBox(owner, kMsgDefaultOpenFailed, "", vzk::ui::kMbOk);
+    return;
+  }
+  const long rc = TSL_CfgDelete(db.get(), SavedSettingsPath().c_str(), key.c_str(), 1);
+  db.Close();
+  if (rc <= 0) MessageBox(owner, kMsgDefaultDeleteFailed, "", vzk::ui::kMbOk);
 }

@@ -167,7 +167,8 @@ void CTarnQXMonView::OnStartControls() {
         char name[128] = {0};
         if (TSL_ParmGetParmName(list.p, i, name, sizeof name) >= 0 &&
             strcasecmp(name, ("CFGCTL_" + kind + "_STRUCT").c_str()) == 0 && !ClassIdOfKind(kind).empty()) {
-          std::string value(8191, '\0');
+          // No control's part is longer than the whole text.
+          std::string value(settings.size() + doc->GetSavedListCtlStruct().size() + 1, '\0');
           if (TSL_ParmGetValByIdx(list.p, i, 0, value.data(), static_cast<long>(value.size())) >= 0) {
             value.resize(value.find('\0'));
             item.SetCtlStruct(kind, value);

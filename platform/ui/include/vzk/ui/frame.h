@@ -8,8 +8,10 @@
 // Frames and dialogs without an icon of their own show the application's (app_icon.h).
 #include <QImage>
 #include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <map>
 #include <string>
@@ -140,6 +142,12 @@ class MainFrame : public FrameWindow {
   void MDICascade();
   void MDITile(bool horizontal);
   void MDIIconArrange();
+  // The same for only these windows, inside area (in the MDI area's viewport): each cascade
+  // place one title bar further down and right, windows as large as the rest of the area
+  // allows; tiles one above the other (horizontal) or side by side, each the full width or
+  // height.
+  void MDICascade(const QRect& area, const QList<QMdiSubWindow*>& windows);
+  void MDITile(bool horizontal, const QRect& area, const QList<QMdiSubWindow*>& windows);
 
   // Active child frame's route, then this frame, then the application.
   std::vector<CommandTarget*> CommandRoute() override;

@@ -178,7 +178,7 @@ TEST_F(WndDefs, SavedSettingsSets) {
   EXPECT_EQ(d->GetName(), "DEFAULT");
   EXPECT_EQ(d->GetInterval(), 30);
   EXPECT_EQ(d->HasListCtlStruct(), 1);
-  EXPECT_EQ(map.GetSavedSettings("default"), nullptr);
+  EXPECT_EQ(map.GetSavedSettings("default"), d);  // found in any case
   EXPECT_EQ(map.GetSavedSettings("NOPE"), nullptr);
   const CTarnCSavedSettingsDef* blank = map.GetSavedSettings("BLANK");
   ASSERT_NE(blank, nullptr);
@@ -186,7 +186,8 @@ TEST_F(WndDefs, SavedSettingsSets) {
   EXPECT_EQ(blank->GetActivitiesToolbarVisible(), 0);
   EXPECT_EQ(blank->GetStatusbarVisible(), 1);
   EXPECT_EQ(blank->HasListCtlStruct(), 0);
-  EXPECT_EQ(map.GetSavedSettings("LONG")->GetListCtlStruct(), longText.substr(0, 8191));
+  // A text longer than the older 8,191-character buffer is read whole, never cut.
+  EXPECT_EQ(map.GetSavedSettings("long")->GetListCtlStruct(), longText);
   // The archive form: name, interval, the two flags, the control settings.
   vzk::ui::Archive out;
   CTarnCSavedSettingsDef copy = *d;

@@ -134,6 +134,23 @@ class CMainFrame : public vzk::ui::MainFrame {
   void SetHierarchyContext(const HierarchyContext& context);
   void FreeCachedLists();
 
+  // Window arrangement: kind 0 arrange icons, 1 tile horizontally, 2 tile vertically, 3
+  // cascade. The small tiles go into rows along the bottom (above the minimized windows' icons)
+  // and the other windows are tiled or cascaded in the area above them. False for another kind.
+  bool ArrangeWindows(int kind);
+  bool HasSmallWindows() const;
+  // The four Window menu commands: ArrangeWindows when there are tiles, else the area's own.
+  void OnArrange(int kind);
+
+  // Brings the open window of the next window's name, parameters and the selected entity
+  // forward, or opens it.
+  void OpenOrActivateWindow();
+  // The window list of the selected entity's GRAPH windows; each chosen one opened with
+  // "CFGWND_ID_WINDOW=<name>;".
+  void ChooseGraphWindows();
+  // A Windows toolbar button (56200 + the command's index).
+  void OnWindowsButton(uint32_t id);
+
   void OnServerHierarchy();
   void OnUpdateServerHierarchy(vzk::ui::CmdUI& ui);
   void OnToolbars();

@@ -7,6 +7,9 @@
 #include "vzk/ui/archive.h"
 #include "vzk/ui/runtime_class.h"
 
+// The longest control settings text a set keeps: a whole configuration entry with its zero.
+inline constexpr long kTarnListCtlStructMax = 28999;
+
 class CTarnCSavedSettingsDef : public vzk::ui::Object {
   VZK_DECLARE_DYNCREATE(CTarnCSavedSettingsDef)
 

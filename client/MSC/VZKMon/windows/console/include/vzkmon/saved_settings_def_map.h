@@ -16,6 +16,10 @@ class CTarnCSavedSettingsDefMap : public vzk::ui::Object {
   int Load(const std::string& cfgFile, const std::string& path);
   // The set stored under that name, or nullptr.
   CTarnCSavedSettingsDef* GetSavedSettings(const std::string& key) const;
+  // Enters set under the key (in capitals), replacing one there; 0 for no set.
+  int SetAt(const std::string& key, std::unique_ptr<CTarnCSavedSettingsDef> set);
+  // Removes and deletes the set under the key; 0 when there is none.
+  int RemoveKey(const std::string& key);
   void RemoveAll() { sets_.clear(); }
   int GetCount() const { return static_cast<int>(sets_.size()); }
 

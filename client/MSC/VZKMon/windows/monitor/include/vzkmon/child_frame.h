@@ -3,14 +3,19 @@
 // Interval, Collect Now, Resume and Pause commands (instructions to its controls), the status
 // pane telling whether the window follows the console's interval, its placement when it
 // opens, its icon, and the items it adds to its subwindow's system menu.
+#include <QAction>
 #include <QIcon>
+#include <QPointer>
 #include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vzk/ui/frame.h"
 
+class CTarnCaptionBar;
 class CTarnQXMonDoc;
 class CTarnQXMonView;
 class QMenu;
@@ -40,8 +45,10 @@ class CChildFrame : public vzk::ui::ChildFrame {
   bool IsRestorePending() const { return restorePending_; }
   void SetRestorePending(bool on) { restorePending_ = on; }
   bool SendInstruction(const std::string& instruction);
-  // Small-window mode comes with the window-state settings; until then nothing switches.
-  void ToggleSmallWindow() {}
+  // Switches between the normal window and the 64 x 64 tile under its caption bar; nothing
+  // for a window without small mode or one that is minimized or maximized.
+  void ToggleSmallWindow();
+  CTarnCaptionBar* CaptionBar() const { return captionBar_; }
 
   // The commands.
   void OnWindowInterval();
@@ -77,6 +84,10 @@ class CChildFrame : public vzk::ui::ChildFrame {
   void UpdateStatusPane();
   void ShowStatusBar(bool show);
   void SetCheck(uint32_t id, bool on);
+  // The system menu's states: the small-mode item, and the items a tile cannot use.
+  void UpdateSystemMenu();
+  bool SmallModeOffered() const;
+  void RestoreSystemMenu();
 
   bool iconFetched_ = false;
   QIcon windowIcon_, drawnIcon_;
@@ -97,4 +108,7 @@ class CChildFrame : public vzk::ui::ChildFrame {
   bool started_ = false;
   std::string instruction_;
   IntervalAsker asker_;
+  CTarnCaptionBar* captionBar_ = nullptr;
+  Qt::WindowFlags normalFlags_;
+  std::vector<std::pair<QPointer<QAction>, bool>> offWhileSmall_;  // with their states before
 };

@@ -17,6 +17,7 @@ inline constexpr uint32_t kCmdPause = 32782;
 inline constexpr uint32_t kCmdToggleToolbar = 32783;
 inline constexpr uint32_t kCmdToggleStatusBar = 32784;
 inline constexpr uint32_t kCmdSaveSettings = 32787;
+inline constexpr uint32_t kCmdDefaultSettings = 32788;
 inline constexpr uint32_t kCmdSmallWindow = 32789;
 inline constexpr uint32_t kCmdViewStatusBar = 59393;
 inline constexpr uint32_t kCmdFirstQuiet = 56400;  // 56400 to 56499: enabled, no action
@@ -31,6 +32,21 @@ inline constexpr const char* kMsgCreateFailed =
     "Failed to create object.  Make sure the object is entered in the system registry.";
 inline constexpr const char* kMsgWorkspaceListBad = "Failed to parse workspace CFGWND_LIST_CTL_STRUCT";
 inline constexpr const char* kMsgSavedListBad = "Failed to parse saved settings CFGWND_LIST_CTL_STRUCT";
+inline constexpr const char* kMsgSaveNoDef = "Cannot save Window Settings ... NULL window definition!";
+inline constexpr const char* kMsgSaveNotCapable = "Window is not capable of saving settings!";
+inline constexpr const char* kMsgSaveOverwrite = "There are saved settings for this window.\nDo you wish to overwrite?";
+inline constexpr const char* kMsgSaveFailed = "Failed saving Window Settings!";
+inline constexpr const char* kMsgSaveOpenFailed = "Failed opening configuration file to save Window Settings!";
+inline constexpr const char* kMsgSaveWriteFailed = "Failed saving Window Settings to configuration file!";
+inline constexpr const char* kMsgDefaultNoDef = "Cannot default Window Settings ... NULL window definition!";
+inline constexpr const char* kMsgDefaultNotCapable = "Window is not capable of saved settings!";
+inline constexpr const char* kMsgDefaultAlready = "Window already utilizing default settings!";
+inline constexpr const char* kMsgDefaultAsk =
+    "Returning to default settings for this window will require\nthe window to be closed and reopened for defaults to "
+    "take effect.\nDo you wish to return to default settings for this window?";
+inline constexpr const char* kMsgDefaultFailed = "Failed defaulting Window Settings!";
+inline constexpr const char* kMsgDefaultOpenFailed = "Failed opening configuration file to default Window Settings!";
+inline constexpr const char* kMsgDefaultDeleteFailed = "Failed defaulting Window Settings to configuration file!";
 inline constexpr const char* kMsgConvertFailed = "Error occured converting to seconds!";
 
 }  // namespace vzkmon

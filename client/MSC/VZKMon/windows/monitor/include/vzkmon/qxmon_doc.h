@@ -71,13 +71,16 @@ class CTarnQXMonDoc : public vzk::ui::Document {
   bool IsRestoring() const { return restoring_; }
   bool IsClosing() const { return closing_; }
 
-  // Saved settings of the window: none are kept yet, so a window behaves as one without.
-  bool HasSavedControlSettings() const { return false; }
-  bool GetSavedToolbarVisible() const { return false; }
-  bool GetSavedStatusbarVisible() const { return false; }
-  int32_t GetSavedInterval() const { return -1; }
-  std::string GetSavedListCtlStruct() const { return {}; }
-  void OnSaveSettings() {}
+  // The window's saved-settings set under its key; without a set (or a definition that keeps
+  // none) the values of a window that has no saved settings.
+  bool HasSavedControlSettings() const;
+  bool GetSavedToolbarVisible() const;
+  bool GetSavedStatusbarVisible() const;
+  int32_t GetSavedInterval() const;
+  std::string GetSavedListCtlStruct() const;
+  // Save Settings and Default Settings (the window menu's commands).
+  void OnSaveSettings();
+  void OnDefaultSettings();
 
   // Ambient properties.
   void InitAmbientProperties();
@@ -97,6 +100,9 @@ class CTarnQXMonDoc : public vzk::ui::Document {
 
  private:
   bool ResolveIcon();
+  CTarnCSavedSettingsDef* SavedSet() const;
+  // Windows/<type>/<window>/Versions/<ver>/SavedSettings/MapToSavedSettings of the definition.
+  std::string SavedSettingsPath() const;
   // The keys of the run-time parameters: save with workspace (first opening only), the
   // saved-settings key and the row. False when the string or a present key is unusable.
   bool ApplyParms(bool firstOpening);
