@@ -158,6 +158,9 @@ bool CTarnNewActionDlg::OnInitDialog() {
     templates->setCurrentIndex(TarnComboFindPrefix(templates, m_strTemplate));
     ShowList(false);
   }
+  // The entries just selected stay selected when the members go into the controls again.
+  m_strActionType = types->currentText().toStdString();
+  m_strTemplate = templates->currentText().toStdString();
   UpdateData(false);
   return ok;
 }

@@ -11,10 +11,10 @@
 
 #include "tmsg/session.h"
 #include "vzk/ui/dialog.h"
+#include "vzkmon/alert_action_def.h"
+#include "vzkmon/alert_action_type.h"
 #include "vzkmon/tree_item_list.h"
 
-class CTarnAlertActionDef;
-class CTarnAlertActionType;
 class QComboBox;
 
 inline constexpr int kTarnNewActionDialogId = 923;

@@ -7,9 +7,9 @@
 
 #include "tmsg/session.h"
 #include "vzk/ui/dialog.h"
+#include "vzkmon/alert_action_type.h"
 #include "vzkmon/tree_item_list.h"
 
-class CTarnAlertActionType;
 class QComboBox;
 
 inline constexpr int kTarnNewTemplateDialogId = 928;
