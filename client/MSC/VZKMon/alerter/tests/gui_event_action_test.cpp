@@ -2,7 +2,15 @@
 // stores them (read back with "list eventactions for ..." and cfgtool), the version gate on
 // the run state, what Insert and Edit hand to a kind's editor (a recording editor stands in
 // for the kind editors), the New Action dialog, delete and the users' capabilities.
+// The action records name a field "slots": they come before any Qt header.
+#include "action_records.h"
+#include "vzkmon/action_data.h"
 #include <QComboBox>
+#include <cstring>
+#include <ctime>
+
+#include "testkit/data_words.h"
+#include "tsl/bytes.h"
 
 #include "alerter_admin_fixture.h"
 #include "vzkmon/action_editor.h"
@@ -374,6 +382,60 @@ TEST_F(EventActions, ALowerCaseStoredKindOpensNoEditor) {
   testkit::UiRecorder ui;
   EXPECT_EQ(a->OnCommand(kTarnCmdEditProperties), 1);
   EXPECT_TRUE(g_rec.handed.empty());
+}
+
+// The alerter reads a template when an action made from it runs: a change of the template's
+// message after the action was created reaches the alert.
+TEST_F(EventActions, AnActionByTemplateRunsWithTheTemplateAsItIsThen) {
+  ASSERT_TRUE(testkit::CreateUser(srv_.admin, "watcher", "Watch-Pw1", "user"));
+  testkit::Session watcher;
+  ASSERT_TRUE(watcher.Login(srv_.server, "watcher", "Watch-Pw1"));
+  auto record = actiontest::New<TACTSTANDARD>();
+  actiontest::Set(record->objectName, "QORT.WATCHER");
+  actiontest::Set(record->format, "before @EVENT_TEXT@");
+  CTarnActionSettings s;
+  s.type = "STANDARD";
+  ASSERT_EQ(FormatActionData("STANDARD", nullptr, record.get(), &s.data, &s.format), 0);
+  s.retryInterval = "1";
+  s.retryIntervalUnit = "Minutes";
+  s.retryCount = 9;
+  auto def = std::make_unique<CTarnAlertActionDef>("TOWATCH", kTarnAlertDefBitmapA, kTarnAlertDefBitmapB,
+                                                   kTarnAlertDefMenu, console_.get(), 1000, 20000,
+                                                   static_cast<vzk::tctree::TcTree*>(nullptr), nullptr, "qort",
+                                                   "alerter", s, 0);
+  def->SetVersion(2, 0, 8, 0);
+  testkit::UiRecorder ui;
+  ASSERT_EQ(def->CreateOnServer(), 1) << First(ui);
+  CTarnAlertEventAction* a = Add(console_, "001", Standard(), 2, 0, 8, 1, "towatch");
+  ASSERT_EQ(a->CreateOnServer(), 1) << First(ui);
+  actiontest::Set(record->format, "after @EVENT_TEXT@");
+  std::string data, format;
+  ASSERT_EQ(FormatActionData("STANDARD", nullptr, record.get(), &data, &format), 0);
+  def->SetFormat(format);
+  ASSERT_EQ(def->AlterOnServer(), 1) << First(ui);
+
+  std::string d(32, '\0');
+  tsl::Store32(d.data(), 0, 2);
+  tsl::Store32(d.data(), 4, static_cast<int32_t>(std::time(nullptr)));
+  const std::string texts[] = {"QORT.DB1", kEvent, "", "the event"};
+  for (size_t i = 0; i < 4; ++i) {
+    if (texts[i].empty()) continue;
+    tsl::Store32(d.data(), 16 + 4 * i, static_cast<int32_t>(d.size()));
+    d += texts[i];
+    d.push_back('\0');
+  }
+  srv_.admin.Send(TMSG_TYPE_EVENT, alerter_, d, TMSG_CMDID{1, 4242});
+  std::string message;
+  const bool seen = testkit::Eventually([&] {
+    const testkit::Reply r = watcher.Next(200);
+    if (r.type != TMSG_TYPE_ALERT) return false;
+    const int32_t at = testkit::Word(r.data, 20);
+    if (at <= 0 || static_cast<size_t>(at) >= r.data.size()) return false;
+    message.assign(r.data.data() + at, strnlen(r.data.data() + at, r.data.size() - static_cast<size_t>(at)));
+    return true;
+  }, 60000);
+  ASSERT_TRUE(seen) << srv_.Log();
+  EXPECT_EQ(message, "after the event");
 }
 
 }  // namespace
