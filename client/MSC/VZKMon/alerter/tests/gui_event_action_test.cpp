@@ -438,4 +438,22 @@ TEST_F(EventActions, AnActionByTemplateRunsWithTheTemplateAsItIsThen) {
   EXPECT_EQ(message, "after the event");
 }
 
+TEST_F(EventActions, BothLoadsOfNewActionShowTheirFailureThenTheDialogsText) {
+  CTarnAlertEventAction* a = Add(console_, "001", Standard());
+  a->SetTimeout(alertadmin::kStoppedWaitMs);
+  StopAlerter();
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  for (const char* text : {"", kTextTemplatesNotLoaded, "", kTextTypesNotLoaded}) driver.Box(text, kIdOk);
+  driver.Dialog(kTarnNewActionDialogId).Press(kIdOk).End(kIdCancel);
+  driver.Box(kTextNewActionTemplateMissing, kIdOk);
+  EXPECT_EQ(a->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver.Finished());
+  ResumeAlerter();
+  ASSERT_EQ(ui.boxes.size(), 5u);
+  EXPECT_EQ(ui.boxes[0].text.rfind("Error listing action definitions!\nTimeout encountered", 0), 0u) << ui.boxes[0].text;
+  EXPECT_EQ(ui.boxes[2].text.rfind("Error listing action types!\nTimeout encountered", 0), 0u) << ui.boxes[2].text;
+  EXPECT_TRUE(g_rec.handed.empty());
+}
+
 }  // namespace
