@@ -351,4 +351,20 @@ TEST_F(ActionDefs, DeleteWithNoSendsNothingAndWithYesTheItemIsFreed) {
   EXPECT_EQ(Stored().count("GONE"), 0u);
 }
 
+// An alter carries what a create carried: a template with long texts alters whole.
+TEST_F(ActionDefs, AnAlterAsLongAsItsCreateGoesThrough) {
+  CTarnActionSettings s = LogErrors();
+  s.format = std::string(900, 'f');
+  CTarnAlertActionDef* d = Add(console_, "LONGALT", s);
+  testkit::UiRecorder ui;
+  ASSERT_EQ(d->CreateOnServer(), 1) << (ui.boxes.empty() ? "" : ui.boxes[0].text);
+  d->SetFormat(std::string(1000, 'g'));
+  d->SetInclude("[min]{int}in[480..1020]");
+  d->SetRunWhen(2);
+  ASSERT_EQ(d->AlterOnServer(), 1) << (ui.boxes.empty() ? "" : ui.boxes[0].text);
+  const Row r = Stored()["LONGALT"];
+  EXPECT_EQ(r.at("Format"), std::string(1000, 'g'));
+  EXPECT_EQ(r.at("Include"), "[min]{int}in[480..1020]");
+}
+
 }  // namespace
