@@ -21,9 +21,9 @@ CTarnAlertActionDef::CTarnAlertActionDef(const std::string& name, uint16_t bitma
                                          const CTarnActionSettings& settings, int32_t bitmapIndex)
     : CTarnCTreeItem(name, bitmapIdA, bitmapIdB, menuId, session, sessionTag, timeout, treeWindow, parent, 0,
                      bitmapIndex),
+      CTarnActionSettingsFields(settings),
       aqorName_(CTarnUpper(aqorName)),
-      agentName_(CTarnUpper(agentName)),
-      s_(settings) {}
+      agentName_(CTarnUpper(agentName)) {}
 
 CTarnAlertActionDef::CTarnAlertActionDef(const std::string& name, uint16_t bitmapIdA, uint16_t bitmapIdB,
                                          int32_t menuId, HTSESS session, intptr_t sessionTag, int32_t timeout,
@@ -31,9 +31,9 @@ CTarnAlertActionDef::CTarnAlertActionDef(const std::string& name, uint16_t bitma
                                          const std::string& agentName, const CTarnActionSettings& settings,
                                          int32_t bitmapIndex)
     : CTarnCTreeItem(name, bitmapIdA, bitmapIdB, menuId, session, sessionTag, timeout, tree, parent, 0, bitmapIndex),
+      CTarnActionSettingsFields(settings),
       aqorName_(CTarnUpper(aqorName)),
-      agentName_(CTarnUpper(agentName)),
-      s_(settings) {}
+      agentName_(CTarnUpper(agentName)) {}
 
 CTarnAlertActionDef::~CTarnAlertActionDef() = default;
 

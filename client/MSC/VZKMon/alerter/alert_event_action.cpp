@@ -28,10 +28,10 @@ CTarnAlertEventAction::CTarnAlertEventAction(const std::string& name, uint16_t b
                                              const Key& key, const CTarnActionSettings& settings, int32_t bitmapIndex)
     : CTarnCTreeItem(name, bitmapIdA, bitmapIdB, menuId, session, sessionTag, timeout, treeWindow, parent, 0,
                      bitmapIndex),
+      CTarnActionSettingsFields(settings),
       aqorName_(CTarnUpper(aqorName)),
       agentName_(CTarnUpper(agentName)),
-      k_(key),
-      s_(settings) {
+      k_(key) {
   k_.templateName = CTarnUpper(key.templateName);
 }
 
@@ -41,10 +41,10 @@ CTarnAlertEventAction::CTarnAlertEventAction(const std::string& name, uint16_t b
                                              const std::string& agentName, const Key& key,
                                              const CTarnActionSettings& settings, int32_t bitmapIndex)
     : CTarnCTreeItem(name, bitmapIdA, bitmapIdB, menuId, session, sessionTag, timeout, tree, parent, 0, bitmapIndex),
+      CTarnActionSettingsFields(settings),
       aqorName_(CTarnUpper(aqorName)),
       agentName_(CTarnUpper(agentName)),
-      k_(key),
-      s_(settings) {
+      k_(key) {
   k_.templateName = CTarnUpper(key.templateName);
 }
 

@@ -21,7 +21,7 @@ inline constexpr int kTarnAlertEventActionTreeKind = 4;
 // The bitmap pair of the tree kind: 1 for a disabled action (NEVER), else 0.
 inline int TarnAlertEventActionBitmapPair(int32_t runWhen) { return runWhen == 1 ? 1 : 0; }
 
-class CTarnAlertEventAction : public CTarnCTreeItem {
+class CTarnAlertEventAction : public CTarnCTreeItem, public CTarnActionSettingsFields {
   VZK_DECLARE_DYNCREATE(CTarnAlertEventAction)
 
  public:
@@ -59,41 +59,10 @@ class CTarnAlertEventAction : public CTarnCTreeItem {
   std::string GetEventID() const { return k_.eventId; }
   int SetSequence(const std::string& v) { return Set(&k_.sequence, v); }
   std::string GetSequence() const { return k_.sequence; }
-  int SetType(const std::string& v) { return Set(&s_.type, v); }
-  std::string GetType() const { return s_.type; }
-  int SetData(const std::string& v) { return Set(&s_.data, v); }
-  std::string GetData() const { return s_.data; }
-  int SetFormat(const std::string& v) { return Set(&s_.format, v); }
-  std::string GetFormat() const { return s_.format; }
-  int SetTimeDelay(const std::string& v) { return Set(&s_.timeDelay, v); }
-  std::string GetTimeDelay() const { return s_.timeDelay; }
-  int SetTimeDelayUnit(const std::string& v) { return Set(&s_.timeDelayUnit, v); }
-  std::string GetTimeDelayUnit() const { return s_.timeDelayUnit; }
-  int SetRepeatInterval(const std::string& v) { return Set(&s_.repeatInterval, v); }
-  std::string GetRepeatInterval() const { return s_.repeatInterval; }
-  int SetRepeatIntervalUnit(const std::string& v) { return Set(&s_.repeatIntervalUnit, v); }
-  std::string GetRepeatIntervalUnit() const { return s_.repeatIntervalUnit; }
-  int SetRepeatCount(int32_t v) { return Set(&s_.repeatCount, v); }
-  int32_t GetRepeatCount() const { return s_.repeatCount; }
-  int SetRetryInterval(const std::string& v) { return Set(&s_.retryInterval, v); }
-  std::string GetRetryInterval() const { return s_.retryInterval; }
-  int SetRetryIntervalUnit(const std::string& v) { return Set(&s_.retryIntervalUnit, v); }
-  std::string GetRetryIntervalUnit() const { return s_.retryIntervalUnit; }
-  int SetRetryCount(int32_t v) { return Set(&s_.retryCount, v); }
-  int32_t GetRetryCount() const { return s_.retryCount; }
-  int SetRepeatOnDups(int32_t v) { return Set(&s_.repeatOnDups, v); }
-  int32_t GetRepeatOnDups() const { return s_.repeatOnDups; }
   int SetUseTemplate(int32_t v) { return Set(&k_.useTemplate, v); }
   int32_t GetUseTemplate() const { return k_.useTemplate; }
   int SetTemplateName(const std::string& v);
   std::string GetTemplateName() const { return k_.templateName; }
-  int SetRunWhen(int32_t v) { return Set(&s_.runWhen, v); }
-  int32_t GetRunWhen() const { return s_.runWhen; }
-  int SetInclude(const std::string& v) { return Set(&s_.include, v); }
-  std::string GetInclude() const { return s_.include; }
-  int SetExclude(const std::string& v) { return Set(&s_.exclude, v); }
-  std::string GetExclude() const { return s_.exclude; }
-  const CTarnActionSettings& Settings() const { return s_; }
 
   // 1 when the alerter took the command, else 0 with the failure shown.
   int CreateOnServer();
@@ -123,5 +92,4 @@ class CTarnAlertEventAction : public CTarnCTreeItem {
 
   std::string aqorName_, agentName_;
   Key k_;
-  CTarnActionSettings s_;
 };
