@@ -24,14 +24,6 @@ namespace {
 constexpr const char* kSettingsKey = "CFGCTL_FORM_STRUCT";
 constexpr size_t kValueWidth = 1023;
 
-vzk::ole::FontDesc FormFont(int16_t weight) {
-  vzk::ole::FontDesc d;
-  d.face = "Arial";
-  d.size = 8 * vzk::ole::kFontSizeUnit;
-  d.weight = weight;
-  return d;
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -64,8 +56,8 @@ void CTarnFormArea::resizeEvent(QResizeEvent* e) {
 
 CTARNFormCtrl::CTARNFormCtrl()
     : tarnctl::CTarnDisplayCtrl(CtlKind::kForm),
-      headingFont_(vzk::ole::FontObject::Create(FormFont(700))),
-      dataFont_(vzk::ole::FontObject::Create(FormFont(400))) {
+      headingFont_(vzk::ole::FontObject::Create(tarnctl::StockFont(700))),
+      dataFont_(vzk::ole::FontObject::Create(tarnctl::StockFont(400))) {
   SetPropertyPages(tarnctl::CtlListedPages(CtlKind::kForm));
   AddFormMembers();
   ResetProperties();
@@ -79,8 +71,8 @@ void CTARNFormCtrl::AddFormMembers() {
 void CTARNFormCtrl::DoPropExchange(vzk::ole::PropExchange& px) {
   int32_t version = 0x10000;
   px.Version(version, 0x10000);
-  px.Font("HeadingFont", headingFont_, FormFont(700));
-  px.Font("DataFont", dataFont_, FormFont(400));
+  px.Font("HeadingFont", headingFont_, tarnctl::StockFont(700));
+  px.Font("DataFont", dataFont_, tarnctl::StockFont(400));
   if (firstExchange_ && !ApplyDefaultFont()) return;
   firstExchange_ = false;
 }

@@ -39,14 +39,6 @@ constexpr const char* kSettingsKey = "CFGCTL_GRID_STRUCT";
 constexpr size_t kValueWidth = 1023;
 constexpr size_t kWidthWidth = 127;
 
-vzk::ole::FontDesc GridFont(int16_t weight) {
-  vzk::ole::FontDesc d;
-  d.face = "Arial";
-  d.size = 8 * vzk::ole::kFontSizeUnit;
-  d.weight = weight;
-  return d;
-}
-
 std::string TrimBlanks(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
@@ -143,8 +135,8 @@ void CTarnGridArea::resizeEvent(QResizeEvent* e) {
 
 CTarngridCtrl::CTarngridCtrl()
     : tarnctl::CTarnDisplayCtrl(CtlKind::kGrid),
-      headingFont_(vzk::ole::FontObject::Create(GridFont(700))),
-      dataFont_(vzk::ole::FontObject::Create(GridFont(400))) {
+      headingFont_(vzk::ole::FontObject::Create(tarnctl::StockFont(700))),
+      dataFont_(vzk::ole::FontObject::Create(tarnctl::StockFont(400))) {
   SetPropertyPages(tarnctl::CtlListedPages(CtlKind::kGrid));
   AddGridMembers();
   ResetProperties();
@@ -175,8 +167,8 @@ void CTarngridCtrl::AddGridMembers() {
 void CTarngridCtrl::DoPropExchange(vzk::ole::PropExchange& px) {
   int32_t version = 0x10000;
   px.Version(version, 0x10000);
-  px.Font("HeadingFont", headingFont_, GridFont(700));
-  px.Font("DataFont", dataFont_, GridFont(400));
+  px.Font("HeadingFont", headingFont_, tarnctl::StockFont(700));
+  px.Font("DataFont", dataFont_, tarnctl::StockFont(400));
   px.String("CurrentSort", currentSort_, "");
   if (firstExchange_ && !ApplyDefaultFont()) return;
   firstExchange_ = false;

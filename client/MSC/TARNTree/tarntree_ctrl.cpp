@@ -32,14 +32,6 @@ constexpr size_t kValueWidth = 1023;
 // The columns a row gives the tree.
 constexpr long kIdColumn = 0, kParentColumn = 2, kLabelColumn = 4;
 
-vzk::ole::FontDesc LabelFontDesc() {
-  vzk::ole::FontDesc d;
-  d.face = "Arial";
-  d.size = 8 * vzk::ole::kFontSizeUnit;
-  d.weight = 400;
-  return d;
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -79,7 +71,7 @@ void CTarnTreeArea::scrollContentsBy(int, int) { viewport()->update(); }
 // ---- the control
 
 CTARNTreeCtrl::CTARNTreeCtrl()
-    : tarnctl::CTarnDisplayCtrl(CtlKind::kTree), labelFont_(vzk::ole::FontObject::Create(LabelFontDesc())) {
+    : tarnctl::CTarnDisplayCtrl(CtlKind::kTree), labelFont_(vzk::ole::FontObject::Create(tarnctl::StockFont(400))) {
   SetPropertyPages(tarnctl::CtlListedPages(CtlKind::kTree));
   AddTreeMembers();
   ResetProperties();
@@ -122,7 +114,7 @@ void CTARNTreeCtrl::AddTreeMembers() {
 void CTARNTreeCtrl::DoPropExchange(vzk::ole::PropExchange& px) {
   int32_t version = 0x10000;
   px.Version(version, 0x10000);
-  px.Font("Label Font", labelFont_, LabelFontDesc());
+  px.Font("Label Font", labelFont_, tarnctl::StockFont(400));
   WatchLabelFont();
   if (firstExchange_ && !ApplyDefaultFont()) return;
   firstExchange_ = false;

@@ -12,6 +12,15 @@ class QWidget;
 
 namespace tarnctl {
 
+// The stock font of the grid, form and tree controls: 8-point Arial of that weight.
+inline vzk::ole::FontDesc StockFont(int16_t weight) {
+  vzk::ole::FontDesc d;
+  d.face = "Arial";
+  d.size = 8 * vzk::ole::kFontSizeUnit;
+  d.weight = weight;
+  return d;
+}
+
 // The FONTSTRUCT of font; false, nothing written, without an out text or a font.
 bool GetFontStruct(const vzk::ole::FontObject* font, std::string* out);
 
