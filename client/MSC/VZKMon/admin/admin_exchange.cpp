@@ -14,24 +14,6 @@
 
 namespace {
 
-// A received reply, freed when it goes out of scope.
-class Reply {
- public:
-  explicit Reply(TIPC_MSG* m) : m_(m) {}
-  ~Reply() {
-    if (!TIPC_IsBadPointer(m_)) TSESS_FreeMessage(m_);
-  }
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  bool ok() const { return !TIPC_IsBadPointer(m_); }
-  // The wait's result when nothing came: -2 time-out, -1 error.
-  long failure() const { return m_ == reinterpret_cast<TIPC_MSG*>(-2) ? -2 : -1; }
-  TIPC_MSG* get() const { return m_; }
-
- private:
-  TIPC_MSG* m_;
-};
-
 bool Header(TIPC_MSG* m, TMSG_HEADER* h) {
   return TSESS_ConvertMessage(m, nullptr, 0) == 0 && TMSG_ReadHeader(TSESS_GetMessageHeader(m), h) == 0;
 }
@@ -177,7 +159,7 @@ CTarnResolved TarnResolve(HTSESS session, const std::string& target, int32_t tim
     r.end = CTarnResolveEnd::kNotSent;
     return r;
   }
-  const Reply reply(TSESS_GetMessage(session, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs));
+  const CTarnReply reply(TSESS_GetMessage(session, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs));
   if (!reply.ok() || reply.get() == nullptr) {
     r.end = CTarnResolveEnd::kNoReply;
     r.waitValue = reply.get() == nullptr ? -1 : reply.failure();
@@ -217,7 +199,7 @@ int TarnRunCommand(const CTarnCommandRequest& q, const std::function<void()>& af
     TarnShowFailure(q.owner, q.texts.send);
     return 0;
   }
-  const Reply reply(TSESS_GetMessage(q.session, TMSGQ_BY_CMDID, &id, 1, 1, q.timeoutMs));
+  const CTarnReply reply(TSESS_GetMessage(q.session, TMSGQ_BY_CMDID, &id, 1, 1, q.timeoutMs));
   if (!reply.ok() || reply.get() == nullptr) {
     TarnShowFailure(q.owner, q.texts.retrieve);
     return 0;

@@ -35,21 +35,6 @@ vzk::ui::DialogDef UsersPageTable() {
   return d;
 }
 
-class Reply {
- public:
-  explicit Reply(TIPC_MSG* m) : m_(m) {}
-  ~Reply() {
-    if (ok()) TSESS_FreeMessage(m_);
-  }
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  bool ok() const { return m_ != nullptr && !TIPC_IsBadPointer(m_); }
-  TIPC_MSG* get() const { return m_; }
-
- private:
-  TIPC_MSG* m_;
-};
-
 unsigned char* CopyBytes(const unsigned char* p, size_t n) {
   auto* out = static_cast<unsigned char*>(std::malloc(n > 0 ? n : 1));
   if (out != nullptr && n > 0) std::memcpy(out, p, n);
@@ -66,7 +51,7 @@ Listing ReadListing(HTSESS session, const TMSG_TRIPLE& to, const char* command, 
   if (TSESS_SendMessage(session, TMSG_TYPE_COMMAND, &id, nullptr, 1, &to, static_cast<long>(std::strlen(command) + 1),
                         command, timeoutMs) < 0)
     return Listing::kFailed;
-  const Reply reply(TSESS_GetMessage(session, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs));
+  const CTarnReply reply(TSESS_GetMessage(session, TMSGQ_BY_CMDID, &id, 1, 1, timeoutMs));
   if (!reply.ok()) return Listing::kFailed;
   TMSG_HEADER h{};
   if (TMSG_ReadHeader(TSESS_GetMessageHeader(reply.get()), &h) != 0 || h.type != TMSG_TYPE_RESULTDICT)

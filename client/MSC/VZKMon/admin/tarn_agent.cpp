@@ -52,21 +52,6 @@ std::string OptionValueRefusal(const std::string& field, const std::string& valu
   return {};
 }
 
-class Reply {
- public:
-  explicit Reply(TIPC_MSG* m) : m_(m) {}
-  ~Reply() {
-    if (ok()) TSESS_FreeMessage(m_);
-  }
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  bool ok() const { return m_ != nullptr && !TIPC_IsBadPointer(m_); }
-  TIPC_MSG* get() const { return m_; }
-
- private:
-  TIPC_MSG* m_;
-};
-
 }  // namespace
 
 CTarnCAgent::CTarnCAgent() { CommitValues(); }
@@ -528,7 +513,7 @@ CTarnCAgent::VersionEnd CTarnCAgent::AskVersion(const std::string& qorName, int3
   if (TSESS_SendMessage(GetSession(), TMSG_TYPE_COMMAND, &id, nullptr, 1, &resolved.address, sizeof kGetVersion,
                         kGetVersion, GetTimeout()) < 0)
     return VersionEnd::kNotSent;
-  const Reply answer(TSESS_GetMessageEx(GetSession(), TMSGQ_BY_CMDID, &id, 1, 1, GetTimeout(),
+  const CTarnReply answer(TSESS_GetMessageEx(GetSession(), TMSGQ_BY_CMDID, &id, 1, 1, GetTimeout(),
                                         TSESS_GETMSG_NO_STATUSARRAY_CALLBACK));
   if (!answer.ok()) return VersionEnd::kNoAnswer;
   TMSG_HEADER h{};

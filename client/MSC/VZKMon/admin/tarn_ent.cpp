@@ -79,22 +79,6 @@ bool ActionValue(const std::string& v, std::string* out) {
   return true;
 }
 
-// A received reply, freed when it goes out of scope.
-class Reply {
- public:
-  explicit Reply(TIPC_MSG* m) : m_(m) {}
-  ~Reply() {
-    if (ok()) TSESS_FreeMessage(m_);
-  }
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  bool ok() const { return m_ != nullptr && !TIPC_IsBadPointer(m_); }
-  TIPC_MSG* get() const { return m_; }
-
- private:
-  TIPC_MSG* m_;
-};
-
 void EnsureEntityMenu() {
   if (LoadMenuResource(kTarnEntityMenuId)) return;
   SetMenuResource(kTarnEntityMenuId,
@@ -530,7 +514,7 @@ int CTarnCEnt::ActionCommand(const std::string& text, int32_t resolveTimeoutMs) 
     return 0;
   // By command id: alerts and results for open windows stay queued for the pump, and the
   // status goes once to the session's status handler on its way out.
-  const Reply reply(TSESS_GetMessage(GetSession(), TMSGQ_BY_CMDID, &id, 1, 1, 10000));
+  const CTarnReply reply(TSESS_GetMessage(GetSession(), TMSGQ_BY_CMDID, &id, 1, 1, 10000));
   if (!reply.ok() || TSESS_ConvertMessage(reply.get(), nullptr, 0) != 0) return 0;
   // A refusal is a status too (an agent's refusal of the sender a status array): only
   // return codes 0 are success.

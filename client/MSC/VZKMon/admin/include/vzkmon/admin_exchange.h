@@ -61,6 +61,25 @@ std::string TarnCheckLength(const std::string& field, const std::string& text, s
 // expected (name, value) in that order, each with that one whole value, and nothing more.
 int TarnParmsAre(const std::string& text, const std::vector<std::pair<std::string, std::string>>& expected);
 
+// A message taken from a session's queue, freed when it goes out of scope; not ok when the
+// wait gave none (NULL, or -2 for a time-out, -1 for an error).
+class CTarnReply {
+ public:
+  explicit CTarnReply(TIPC_MSG* m) : m_(m) {}
+  ~CTarnReply() {
+    if (ok()) TSESS_FreeMessage(m_);
+  }
+  CTarnReply(const CTarnReply&) = delete;
+  CTarnReply& operator=(const CTarnReply&) = delete;
+  bool ok() const { return !TIPC_IsBadPointer(m_); }
+  // The wait's result when nothing came: -2 time-out, -1 error.
+  long failure() const { return m_ == reinterpret_cast<TIPC_MSG*>(-2) ? -2 : -1; }
+  TIPC_MSG* get() const { return m_; }
+
+ private:
+  TIPC_MSG* m_;
+};
+
 // Shows a failure in the application's standard message box (OK, warning icon).
 void TarnShowFailure(QWidget* owner, const std::string& text);
 
