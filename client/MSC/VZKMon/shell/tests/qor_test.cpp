@@ -201,11 +201,28 @@ TEST_F(ConsoleQorListFromServer, NoReplyFailsTheFill) {
 }
 
 TEST(ConsoleQorEnumeration, NobodyAnsweringGivesAnEmptyList) {
-  const int port = testkit::FreePortTriple();
-  ASSERT_NE(port, 0);
+  // The port is held by a socket that never answers, so that no QOR of a test running beside
+  // this one can take it between the choice and the request.
+  int port = 0;
+  int silent = -1;
+  for (int i = 0; i < 50 && silent < 0; ++i) {
+    port = testkit::UnusedPort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
+    silent = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(silent);
+      silent = -1;
+    }
+  }
+  ASSERT_GE(silent, 0);
   CTarnCQORList l;
-  ASSERT_EQ(l.FillFromEnumeration("127.0.0.1", port, 500), 1) << testkit::StatusDump();
+  EXPECT_EQ(l.FillFromEnumeration("127.0.0.1", port, 500), 1) << testkit::StatusDump();
   EXPECT_EQ(l.GetCount(), 0);
+  close(silent);
 }
 
 }  // namespace
