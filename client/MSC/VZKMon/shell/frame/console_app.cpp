@@ -16,6 +16,7 @@
 #include "vzkmon/qxmon_doc.h"
 #include "vzkmon/qxmon_view.h"
 #include "vzkmon/raise_window.h"
+#include "vzkmon/workspace_timer.h"
 
 using vzk::ui::App;
 VZK_IMPLEMENT_DYNAMIC(ConsoleApp, App)
@@ -95,6 +96,8 @@ void ConsoleApp::SetUpCommands() {
   OnCommand(kIdResumeCollection, [this]() { OnResumeCollection(); });
   OnCommand(kIdPauseCollection, [this]() { OnPauseCollection(); });
   OnCommand(kIdCloseAll, [this]() { OnCloseAll(); });
+  OnCommand(kIdOpenWorkspace, [this]() { OnOpenWorkspace(); });
+  OnCommand(kIdSaveWorkspace, [this]() { OnSaveWorkspace(); });
   OnUpdateCommand(kIdConnect, when(&CommandState::connect));
   OnUpdateCommand(kIdDisconnect, when(&CommandState::connected));
   OnUpdateCommand(kIdInterval, when(&CommandState::interval));

@@ -17,6 +17,28 @@ bool ConsoleMonitorHost::GetRefreshInterval(int32_t* value, std::string* unit) c
   return app_.GetRefreshSetting(value, unit);
 }
 
+bool ConsoleMonitorHost::IsRestoringWorkspace() const { return app_.IsRestoringWorkspace(); }
+std::string ConsoleMonitorHost::GetRestoreConfigFile() const { return app_.GetRestoreConfigFile(); }
+std::string ConsoleMonitorHost::GetRestoreWindowName() const { return app_.GetRestoreWindowName(); }
+int32_t ConsoleMonitorHost::GetRestoreHeight() const { return app_.GetRestoreHeight(); }
+int32_t ConsoleMonitorHost::GetRestoreWidth() const { return app_.GetRestoreWidth(); }
+int32_t ConsoleMonitorHost::GetRestoreInterval() const { return app_.GetRestoreInterval(); }
+std::string ConsoleMonitorHost::GetRestoreToolbarType() const { return app_.GetRestoreToolbarType(); }
+int32_t ConsoleMonitorHost::GetRestoreToolbarVisible() const { return app_.GetRestoreToolbarVisible(); }
+int32_t ConsoleMonitorHost::GetRestoreStatusBarVisible() const { return app_.GetRestoreStatusBarVisible(); }
+std::string ConsoleMonitorHost::GetRestoreWindowParms() const { return app_.GetRestoreWindowParms(); }
+std::string ConsoleMonitorHost::GetRestoreRowKey() const { return app_.GetRestoreRowKey(); }
+QRect ConsoleMonitorHost::GetRestoreNormalRect() const { return app_.GetRestoreNormalRect(); }
+int32_t ConsoleMonitorHost::GetRestoreWindowState() const { return app_.GetRestoreWindowState(); }
+QRect ConsoleMonitorHost::GetRestoreSmallRect() const { return app_.GetRestoreSmallRect(); }
+int32_t ConsoleMonitorHost::GetRestoreSmallMode() const { return app_.GetRestoreSmallMode(); }
+std::string ConsoleMonitorHost::GetRestoreControlSettings() const { return app_.GetRestoreControlSettings(); }
+CTarnCQOR ConsoleMonitorHost::GetRestoreQor() const { return app_.GetRestoreQor(); }
+CTarnCEntity ConsoleMonitorHost::GetRestoreEntity() const { return app_.GetRestoreEntity(); }
+void ConsoleMonitorHost::SetRestoreActiveWindow(vzk::ui::ChildFrame* frame) { app_.SetRestoreActiveWindow(frame); }
+void ConsoleMonitorHost::SetRestoreMaximizeWindow(vzk::ui::ChildFrame* frame) { app_.SetRestoreMaximizeWindow(frame); }
+void ConsoleMonitorHost::SetRestoreBusy(int busy) { app_.SetRestoreBusy(busy); }
+
 vzk::ui::MainFrame* ConsoleMonitorHost::GetMainFrame() const { return Frame(); }
 
 std::string ConsoleMonitorHost::GetConfigFile() const {

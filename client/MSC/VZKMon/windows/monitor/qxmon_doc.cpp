@@ -8,6 +8,7 @@
 #include "parm_text.h"
 #include "tsl/cfg.h"
 #include "vzk/ui/notifier.h"
+#include "vzkmon/archive_rect.h"
 #include "vzkmon/cfg_read.h"
 #include "vzkmon/def_paths.h"
 #include "tsl/parms.h"
@@ -30,20 +31,6 @@ std::string Trim(const std::string& s, bool right) {
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (right && e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
-}
-
-void WriteRect(vzk::ui::Archive& ar, const QRect& r) {
-  ar.WriteInt32(r.left());
-  ar.WriteInt32(r.top());
-  ar.WriteInt32(r.left() + r.width());
-  ar.WriteInt32(r.top() + r.height());
-}
-
-bool ReadRect(vzk::ui::Archive& ar, QRect* r) {
-  int32_t l = 0, t = 0, rr = 0, b = 0;
-  if (!ar.ReadInt32(l) || !ar.ReadInt32(t) || !ar.ReadInt32(rr) || !ar.ReadInt32(b)) return false;
-  *r = QRect(l, t, rr - l, b - t);
-  return true;
 }
 
 }  // namespace
@@ -282,9 +269,9 @@ void CTarnQXMonDoc::Serialize(vzk::ui::Archive& ar) {
     ar.WriteInt32(statusbarVisible_);
     ar.WriteString(parms_);
     ar.WriteString(row_);
-    WriteRect(ar, normalRect_);
+    WriteArchiveRect(ar, normalRect_);
     ar.WriteInt32(showState_);
-    WriteRect(ar, smallRect_);
+    WriteArchiveRect(ar, smallRect_);
     ar.WriteInt32(smallWindow_);
     ar.WriteInt32(saveWithWorkspace_);
     ar.WriteString(ctlStruct_);
@@ -297,8 +284,8 @@ void CTarnQXMonDoc::Serialize(vzk::ui::Archive& ar) {
   int32_t tv = 0, sv = 0, sw = 0, sww = 1, n = 0;
   if (!ar.ReadString(cfgFile_) || !ar.ReadString(windowName_) || !ar.ReadInt32(windowHeight_) ||
       !ar.ReadInt32(windowWidth_) || !ar.ReadInt32(interval_) || !ar.ReadString(toolbarType_) || !ar.ReadInt32(tv) ||
-      !ar.ReadInt32(sv) || !ar.ReadString(parms_) || !ar.ReadString(row_) || !ReadRect(ar, &normalRect_) ||
-      !ar.ReadInt32(showState_) || !ReadRect(ar, &smallRect_) || !ar.ReadInt32(sw) || !ar.ReadInt32(sww) ||
+      !ar.ReadInt32(sv) || !ar.ReadString(parms_) || !ar.ReadString(row_) || !ReadArchiveRect(ar, &normalRect_) ||
+      !ar.ReadInt32(showState_) || !ReadArchiveRect(ar, &smallRect_) || !ar.ReadInt32(sw) || !ar.ReadInt32(sww) ||
       !ar.ReadString(ctlStruct_))
     return;
   toolbarVisible_ = tv != 0;

@@ -3,6 +3,8 @@
 // QOR logged in to, the default refresh setting, the command-line logon, the default font,
 // the enabled state of the session and collection commands), its start-up (crash handler,
 // one console per server and port, the main frame) and the application commands' enabling.
+#include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +17,9 @@
 #include "vzkmon/main_frame.h"
 #include "vzkmon/qor.h"
 #include "vzkmon/single_instance.h"
+#include "vzkmon/workspace_window_record.h"
+
+class WorkspaceTimer;
 
 // The name of the QOR the console is logged in to; empty while not connected.
 std::string& LoggedInQorName();
@@ -95,6 +100,38 @@ class ConsoleApp : public vzk::ui::App {
   // What the monitor windows ask of the console (the process's monitor host from
   // InitInstance on).
   ConsoleMonitorHost& GetMonitorHost() { return host_; }
+  // Workspaces. Save writes a record per open window whose definition allows it; Open closes
+  // every window and has the loader reopen the recorded ones, one per tick of a 300 ms timer,
+  // each after the one before has finished its start-up.
+  void OnSaveWorkspace();
+  void OnOpenWorkspace();
+  // One step of the reopening (the workspace timer's tick).
+  void WorkspaceLoader();
+  bool IsRestoringWorkspace() const { return wsLoading_; }
+  // The record a window being reopened takes its values from.
+  std::string GetRestoreConfigFile() const { return wsRecord_.configFile; }
+  std::string GetRestoreWindowName() const { return wsRecord_.windowName; }
+  int32_t GetRestoreHeight() const { return wsRecord_.height; }
+  int32_t GetRestoreWidth() const { return wsRecord_.width; }
+  int32_t GetRestoreInterval() const { return wsRecord_.interval; }
+  std::string GetRestoreToolbarType() const { return wsRecord_.toolbarType; }
+  int32_t GetRestoreToolbarVisible() const { return wsRecord_.toolbarVisible; }
+  int32_t GetRestoreStatusBarVisible() const { return wsRecord_.statusBarVisible; }
+  std::string GetRestoreWindowParms() const { return wsRecord_.windowParms; }
+  std::string GetRestoreRowKey() const { return wsRecord_.rowKey; }
+  QRect GetRestoreNormalRect() const { return wsRecord_.normalRect; }
+  int32_t GetRestoreWindowState() const { return wsRecord_.windowState; }
+  QRect GetRestoreSmallRect() const { return wsRecord_.smallRect; }
+  int32_t GetRestoreSmallMode() const { return wsRecord_.smallMode; }
+  std::string GetRestoreControlSettings() const { return wsRecord_.controlSettings; }
+  CTarnCQOR GetRestoreQor() const { return wsRecord_.qor; }
+  CTarnCEntity GetRestoreEntity() const { return wsRecord_.entity; }
+  // What a reopened window tells the loader: it is the one to activate (or to maximize), and
+  // its start-up has run (busy 0).
+  void SetRestoreActiveWindow(vzk::ui::ChildFrame* frame) { wsActivate_ = frame; }
+  void SetRestoreMaximizeWindow(vzk::ui::ChildFrame* frame) { wsMaximize_ = frame; }
+  void SetRestoreBusy(int busy) { wsBusy_ = busy != 0; }
+
   // The file named on the command line, while it waits for the first Connect to end.
   const std::string& CommandLineFile() const { return commandLineFile_; }
 
@@ -118,4 +155,20 @@ class ConsoleApp : public vzk::ui::App {
   int exitCode_ = 0;
   ConsoleMonitorHost host_{*this};
   std::string commandLineFile_;
+
+  // The workspace loader's state.
+  void FinishWorkspaceLoading();
+  void StopWorkspaceLoading(const std::string& message);
+  void ClearWorkspaceState();
+  // To standard error and, when the console logs, to its log.
+  void WorkspaceLog(const std::string& line);
+  std::unique_ptr<WorkspaceTimer> wsTimer_;
+  bool wsLoading_ = false;
+  bool wsBusy_ = false;
+  int32_t wsNext_ = 0;
+  QPointer<vzk::ui::ChildFrame> wsMaximize_, wsActivate_;
+  std::string wsPath_;
+  WorkspaceWindowRecord wsRecord_;
+  std::chrono::steady_clock::time_point wsBusySince_;
+  std::chrono::seconds wsWindowTimeout_{30};
 };

@@ -2,7 +2,7 @@
 // The console as its monitor windows see it: the application's session, connected QOR,
 // default font and refresh setting; the main frame's configuration databases, icon cache,
 // log settings and window to open next (the selected entity, the next window's name and
-// parameters). No workspace is reopened yet: the restore record answers as none.
+// parameters), and the record of the workspace window being reopened.
 #include "vzkmon/monitor_host.h"
 
 class ConsoleApp;
@@ -16,6 +16,28 @@ class ConsoleMonitorHost : public CTarnBasicMonitorHost {
   CTarnCQOR GetConnectedQOR() const override;
   const CTarnCDefaultFont& GetDefaultFont() const override;
   bool GetRefreshInterval(int32_t* value, std::string* unit) const override;
+
+  bool IsRestoringWorkspace() const override;
+  std::string GetRestoreConfigFile() const override;
+  std::string GetRestoreWindowName() const override;
+  int32_t GetRestoreHeight() const override;
+  int32_t GetRestoreWidth() const override;
+  int32_t GetRestoreInterval() const override;
+  std::string GetRestoreToolbarType() const override;
+  int32_t GetRestoreToolbarVisible() const override;
+  int32_t GetRestoreStatusBarVisible() const override;
+  std::string GetRestoreWindowParms() const override;
+  std::string GetRestoreRowKey() const override;
+  QRect GetRestoreNormalRect() const override;
+  int32_t GetRestoreWindowState() const override;
+  QRect GetRestoreSmallRect() const override;
+  int32_t GetRestoreSmallMode() const override;
+  std::string GetRestoreControlSettings() const override;
+  CTarnCQOR GetRestoreQor() const override;
+  CTarnCEntity GetRestoreEntity() const override;
+  void SetRestoreActiveWindow(vzk::ui::ChildFrame* frame) override;
+  void SetRestoreMaximizeWindow(vzk::ui::ChildFrame* frame) override;
+  void SetRestoreBusy(int busy) override;
 
   vzk::ui::MainFrame* GetMainFrame() const override;
   std::string GetConfigFile() const override;

@@ -70,6 +70,8 @@ class CChildFrame : public vzk::ui::ChildFrame {
   QMenu* SystemMenu() const;
   bool ToolbarAvailable() const { return toolbarAvailable_; }
   bool SmallModeAvailable() const { return smallModeAvailable_; }
+  // The deferred start-up has run: the window stands in its place and state.
+  bool IsStarted() const { return started_; }
   // The icon drawn from the first control (none while the window has an icon of its own).
   const QIcon& DrawnIcon() const { return drawnIcon_; }
   // Makes the drawn icon again from the first control and shows it on the subwindow.
