@@ -848,8 +848,18 @@ void CTarngridCtrl::PrintCtl(intptr_t dc, int32_t page, float headingInches, flo
   const double scale = d->logicalDpiY() / screenDpi;
   const long margin = static_cast<long>(d->logicalDpiY() * headingInches);
   painter->save();
-  painter->scale(scale, scale);
-  const QRect bounds(0, 0, static_cast<int>(d->width() / scale), static_cast<int>((d->height() - margin) / scale));
+  QRect bounds;
+  if (painter->transform().isIdentity()) {
+    // A bare printer: the grid scales itself from the screen's resolution to the printer's.
+    painter->scale(scale, scale);
+    bounds = QRect(0, 0, static_cast<int>(d->width() / scale), static_cast<int>((d->height() - margin) / scale));
+  } else {
+    // The container mapped the window onto the page below its heading (a monitor window's
+    // print): the page's area in that mapping, which scaling again would overflow.
+    bounds = painter->transform().inverted().mapRect(
+        QRect(0, static_cast<int>(margin), d->width(), d->height() - static_cast<int>(margin)));
+    bounds.moveTopLeft(QPoint(0, 0));
+  }
   painter->setClipRect(bounds);
   DrawControl(painter, bounds, bounds);
   painter->restore();

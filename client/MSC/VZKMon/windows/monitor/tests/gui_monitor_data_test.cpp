@@ -2,8 +2,14 @@
 // the real server, the console's session, the data objects, the edit control in the window;
 // the window's commands reaching the agent; a window closed while its data arrives.
 #include <QAbstractScrollArea>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
 
 #include "data_fixture.h"
+#include "testkit/run_program.h"
 #include "vzkmon/monitor_ids.h"
 
 namespace {
@@ -137,6 +143,69 @@ TEST_F(MonitorData, ADoubleClickOnAGridRowOpensTheWindowOfThatRow) {
   EXPECT_EQ(opened->GetWindowParms(), "CFGWND_ID_WINDOW=SESSION_DETAIL;SESSION=DB1:SRV;");
   EXPECT_EQ(opened->GetEntity().GetName(), "DB1");
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Printed from its window, the grid draws in the mapping the window sets for it (the
+// window's extent fitted to the page below the heading): every row lands on a page, once,
+// and the pages are as many as the grid counts.
+TEST_F(MonitorData, AGridPrintedFromItsWindowPutsEveryRowOnItsPagesOnce) {
+  std::string error;
+  const VzkOleModule* grid = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
+  ASSERT_NE(grid, nullptr) << error;
+  ASSERT_EQ(grid->DllRegisterServer(), 0);
+  constexpr int kRows = 150;
+  std::string script = "columns NAME:STRING:16 N:LONG\nround\n";
+  for (int i = 0; i < kRows; ++i) script += "item" + std::to_string(1000 + i) + " " + std::to_string(i) + "\n";
+  t.Script("PS", script);
+  Start();
+  const std::string g = "Controls/G1";
+  std::vector<std::string> defs = {",Name,STRING,Items", g + ",Type,STRING,GRID", g + "/DataObjects/PS,Type,STRING,TABLE",
+                                   g + ",HdgHeight,LONG,22", g + ",DataHeight,LONG,20"};
+  for (const char* c : {"NAME:STRING:%s", "N:LONG:%d"}) {
+    const std::string f = c;
+    const std::string name = f.substr(0, f.find(':'));
+    const std::string type = f.substr(name.size() + 1, f.rfind(':') - name.size() - 1);
+    const std::string col = g + "/Columns/" + name;
+    for (const std::string& l : {col + ",FormatType,STRING,CSTYLE", col + ",Width,LONG,90",
+                                 col + "/Data/Metrics/M1,Metric,STRING," + name, col + "/Data/Metrics/M1,Type,STRING," + type,
+                                 col + "/Data/Metrics/M1,Format,STRING," + f.substr(f.rfind(':') + 1)})
+      defs.push_back(l);
+  }
+  Definitions(defs);
+  CTarnQXMonDoc* d = Open();
+  ASSERT_NE(d, nullptr);
+  // The rows come in one round: they are in once the grid counts more than its one empty page
+  // on a small page of 100 dots an inch.
+  QImage small(850, 1100, QImage::Format_RGB32);
+  small.setDotsPerMeterX(3937);
+  small.setDotsPerMeterY(3937);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (d->Items().empty() || d->Items()[0]->GetControl() == nullptr) return false;
+    QPainter dc(&small);
+    return d->Items()[0]->PrintCtlPageCount("GRID", reinterpret_cast<intptr_t>(&dc), 0.75f, 0.0f) > 1;
+  }, 30000));
+  QTemporaryDir dir;
+  const std::string pdf = dir.filePath(QStringLiteral("grid.pdf")).toStdString();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  d->FirstView()->PrintTo(&printer);
+  const testkit::ProgramResult info = testkit::RunProgram({"pdfinfo", pdf});
+  ASSERT_EQ(info.status, 0) << info.err;
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromStdString(info.out));
+  ASSERT_TRUE(m.hasMatch()) << info.out;
+  const int pages = m.captured(1).toInt();
+  EXPECT_GT(pages, 1);
+  std::map<std::string, int> seen;
+  for (int p = 1; p <= pages; ++p) {
+    const testkit::ProgramResult text =
+        testkit::RunProgram({"pdftotext", "-f", std::to_string(p), "-l", std::to_string(p), pdf, "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const QString page = QString::fromStdString(text.out);
+    for (const QRegularExpressionMatch& row : QRegularExpression(QStringLiteral("item\\d{4}")).globalMatch(page))
+      ++seen[row.captured(0).toStdString()];
+  }
+  for (int i = 0; i < kRows; ++i) EXPECT_EQ(seen["item" + std::to_string(1000 + i)], 1) << i;
 }
 
 }  // namespace
