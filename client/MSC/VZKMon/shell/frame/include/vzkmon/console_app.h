@@ -15,6 +15,7 @@
 #include "vzkmon/main_frame.h"
 #include "vzkmon/qor.h"
 #include "vzkmon/single_instance.h"
+#include "vzkmon/tarn_lists.h"
 
 // The name of the QOR the console is logged in to; empty while not connected.
 std::string& LoggedInQorName();
@@ -57,6 +58,8 @@ class ConsoleApp : public vzk::ui::App {
 
   HTSESS GetSession() const { return session_; }
   CTarnCQOR* GetQor() const { return qor_.get(); }
+  // The cached name lists of the dialogs, emptied by Connect and Disconnect.
+  CTarnCLists& GetLists() { return lists_; }
   CMainFrame* GetFrame() const { return frame_; }
   // Both outputs must be given; false otherwise.
   bool GetRefreshSetting(int32_t* interval, std::string* unit) const;
@@ -108,6 +111,7 @@ class ConsoleApp : public vzk::ui::App {
   ConsoleCommandLine line_;
   bool commandLineLogon_ = false;  // the first Connect logs in with -A, -U and -P
   std::unique_ptr<CTarnCQOR> qor_;
+  CTarnCLists lists_;
   HTSESS session_ = nullptr;
   int32_t refreshInterval_ = 30;
   std::string refreshUnit_ = "Seconds";
