@@ -214,6 +214,7 @@ TEST_F(QorServers, TheAgentsAreTypedNodesAndAnAdministratorInsertsOne) {
 TEST_F(QorServers, OnlyAnAdministratorDeletesAQorOrInsertsAnAgent) {
   const std::string before = testkit::ReadFile(qorData_);
   ASSERT_NE(before.find("QORC"), std::string::npos) << before;
+  const std::string database = testkit::ReadFile(a_->tree.cfgPath());
   for (testkit::Session* s : {&carol_, &bob_}) {
     ui_.boxes.clear();
     CTarnCAQor* c = Node(*s, "QORC", "13", c_->cs());
@@ -246,6 +247,7 @@ TEST_F(QorServers, OnlyAnAdministratorDeletesAQorOrInsertsAnAgent) {
   }
   EXPECT_EQ(testkit::ReadFile(qorData_), before);
   EXPECT_EQ(AgentNames(), (std::vector<std::string>{"ALERTER", "NUV", "SYB"}));
+  EXPECT_EQ(testkit::ReadFile(a_->tree.cfgPath()), database);
 
   // The administrator may: the definition leaves the QOR data file, the node its tree.
   CTarnCAQor* c = Node(a_->admin, "QORC", "13", c_->cs());
