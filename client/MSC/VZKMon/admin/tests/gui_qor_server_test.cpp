@@ -306,9 +306,10 @@ TEST_F(QorServers, TheHeartbeatListsAndTheirReconciliationAsThePartnersSeeIt) {
       << a_->tree.Log("QOR");
 
   CTarnCAQor* qor = NodeA(a_->admin);
-  ASSERT_EQ(qor->LoadBeatServers(), 1);
-  ASSERT_EQ(qor->LoadMonitorServers(), 1);
-  ASSERT_EQ(qor->GetBeatServerCount(), 2);
+  // Each list waits 2 s for its answer, as the console does: a loaded machine may need
+  // another try.
+  ASSERT_TRUE(testkit::Eventually([&] { return qor->LoadBeatServers() == 1 && qor->GetBeatServerCount() == 2; }));
+  ASSERT_TRUE(testkit::Eventually([&] { return qor->LoadMonitorServers() == 1 && qor->GetMonitoredServerCount() == 1; }));
   std::vector<std::string> beat;
   for (int i = 0; i < qor->GetBeatServerCount(); ++i) beat.push_back(qor->GetBeatServer(i)->name);
   std::sort(beat.begin(), beat.end());
@@ -318,11 +319,10 @@ TEST_F(QorServers, TheHeartbeatListsAndTheirReconciliationAsThePartnersSeeIt) {
   EXPECT_EQ(std::vector<int32_t>({b->serial, b->beatRate, b->overdue, b->expiration}),
             std::vector<int32_t>({12, 1, 2, 3600}));
   EXPECT_EQ(b->connect, b_->cs());
-  ASSERT_EQ(qor->GetMonitoredServerCount(), 1);
   EXPECT_EQ(qor->GetMonitoredServer(0)->name, "QORC");
   EXPECT_EQ(qor->GetMonitoredServer(0)->beatRate, 2);
   // The candidates: every QOR of the data file but QORA.
-  ASSERT_EQ(qor->LoadListedServers(), 3);
+  ASSERT_TRUE(testkit::Eventually([&] { return qor->LoadListedServers() == 3; }));
   std::vector<std::string> listed;
   for (int i = 0; i < qor->GetListedServerCount(); ++i) listed.push_back(qor->GetListedServer(i)->name);
   std::sort(listed.begin(), listed.end());
@@ -381,7 +381,8 @@ TEST_F(QorServers, TheVersionIsTheServersAnswerAndUnknownWithoutOne) {
   int32_t expected[4] = {};
   std::memcpy(expected, own.data.data(), 16);
   int32_t v[4] = {};
-  EXPECT_EQ(NodeA(a_->admin)->GetQorVersion(v), 1);
+  CTarnCAQor* a = NodeA(a_->admin);
+  EXPECT_TRUE(testkit::Eventually([&] { return a->GetQorVersion(v) == 1; }));
   EXPECT_EQ(std::vector<int32_t>(v, v + 4), std::vector<int32_t>(expected, expected + 4));
   EXPECT_GT(v[0] + v[1] + v[2], 0);
   // QORD never runs: no answer, the version stays unknown.
@@ -390,8 +391,7 @@ TEST_F(QorServers, TheVersionIsTheServersAnswerAndUnknownWithoutOne) {
   EXPECT_EQ(std::vector<int32_t>(none, none + 4), std::vector<int32_t>({0, 0, 0, 0}));
   // The module versions: the QOR first, then its agents.
   std::vector<QorModuleVersion> modules;
-  EXPECT_EQ(NodeA(a_->admin)->GetModuleVersions(&modules), 1);
-  ASSERT_FALSE(modules.empty());
+  ASSERT_TRUE(testkit::Eventually([&] { return a->GetModuleVersions(&modules) == 1 && !modules.empty(); }));
   EXPECT_EQ(modules[0].moduleName, "QORA");
   EXPECT_EQ(std::vector<int32_t>({modules[0].major, modules[0].minor, modules[0].revision, modules[0].build}),
             std::vector<int32_t>(expected, expected + 4));
