@@ -112,6 +112,10 @@ std::string TarnCheckValue(const CTarnCheckedValue& v) {
     case CTarnValueKind::kWord:
       return s.find_first_of(" \t;=") == std::string::npos ? std::string()
                                                             : bad + "it may not hold a blank, ';' or '='.";
+    case CTarnValueKind::kToken:
+      if (s.empty()) return bad + "it is empty.";
+      return s.find_first_of(" \t;={}") == std::string::npos ? std::string()
+                                                              : bad + "it may not hold a blank, ';', '=' or a brace.";
   }
   return {};
 }
@@ -259,6 +263,28 @@ CTarnListRun TarnRunListQuiet(const CTarnListRequest& q) {
   }
   run.end = CTarnListEnd::kListed;
   return run;
+}
+
+bool TarnResultSetOf(TIPC_MSG* reply, CTarnResultSet* out) {
+  TMSG_HEADER h{};
+  if (out == nullptr || !Header(reply, &h) || h.type != TMSG_TYPE_RESULTDICT || h.dataLength < 8) return false;
+  const unsigned char* d = TSESS_GetMessageData(reply);
+  if (d == nullptr) return false;
+  int32_t resultOffset = 0, columns = 0;
+  std::memcpy(&resultOffset, d, 4);
+  std::memcpy(&columns, d + 4, 4);
+  const int64_t dictLength = TMSG_DICT_HEADER + int64_t{TMSG_DICT_COLUMN} * columns;
+  if (columns < 0 || 4 + dictLength > resultOffset || resultOffset > h.dataLength) return false;
+  const auto copy = [](const unsigned char* from, size_t n) {
+    auto* p = static_cast<unsigned char*>(std::malloc(n > 0 ? n : 1));
+    if (p != nullptr && n > 0) std::memcpy(p, from, n);
+    return p;
+  };
+  out->dict.reset(copy(d + 4, static_cast<size_t>(dictLength)));
+  out->rows.reset(copy(d + resultOffset, static_cast<size_t>(h.dataLength - resultOffset)));
+  out->dictLength = static_cast<long>(dictLength);
+  out->rowsLength = h.dataLength - resultOffset;
+  return out->dict != nullptr && out->rows != nullptr;
 }
 
 bool TarnRunList(const CTarnListRequest& q, CTarnTargetKind kind, const std::string& listFail, CTarnListRun* out,

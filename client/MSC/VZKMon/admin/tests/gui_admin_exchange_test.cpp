@@ -291,6 +291,8 @@ TEST(CommandValues, EachKindRefusesWhatWouldChangeTheCommand) {
       {CTarnValueKind::kBraced, "{a;b}", true},       {CTarnValueKind::kBraced, "a}b{", false},
       {CTarnValueKind::kBraced, "{{a}", false},       {CTarnValueKind::kWord, "Minutes", true},
       {CTarnValueKind::kWord, "5;x=1", false},        {CTarnValueKind::kWord, "a b", false},
+      {CTarnValueKind::kToken, "SOCKET,STREAM,CLIENT,10.1.2.3,12203", true},
+      {CTarnValueKind::kToken, "host{1}", false},     {CTarnValueKind::kToken, "", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TarnCheckValue({"F", c.value, c.kind}).empty(), c.passes) << c.value;

@@ -142,6 +142,7 @@ bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string&
         kMonitorTemplateId, "\nVZKMon\nVZKMon\nVZKMon Files (*.qxm)\n.QXM\nVZKMon.Document\nZelko Varnosk Document",
         CTarnQXMonDoc::ThisClass(), CChildFrame::ThisClass(), CTarnQXMonView::ThisClass()));
   frame_ = new CMainFrame(configFile_);
+  frame_->SetFreeCachedListsHook([this] { lists_.FreeAll(); });
   SetMainFrame(frame_);
   if (!frame_->LoadFrame(FrameTitle())) {
     vzk::ui::MessageBox(nullptr, kStrLoadFrameFailed, "", vzk::ui::kMbOk);

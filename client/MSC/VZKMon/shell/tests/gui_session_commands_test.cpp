@@ -84,7 +84,7 @@ class ConsoleSession : public vzkmon_test::TempFolder {
     frame_ = app_->GetFrame();
     ASSERT_NE(frame_, nullptr);
     frame_->SetHierarchyContextHook([this](const CMainFrame::HierarchyContext& c) { OnContext(c); });
-    frame_->SetFreeCachedListsHook([this]() { events_.push_back("lists"); });
+    if (recordLists_) frame_->SetFreeCachedListsHook([this]() { events_.push_back("lists"); });
     ASSERT_TRUE(driver.WaitFinished());
   }
   void Connect(const std::string& extra = "") {
@@ -141,6 +141,7 @@ class ConsoleSession : public vzkmon_test::TempFolder {
   CMainFrame* frame_ = nullptr;
   std::string db_;
   std::vector<std::string> events_;
+  bool recordLists_ = true;  // false: the application's own hook empties its cached lists
   testkit::UiRecorder ui_;
 };
 
@@ -187,6 +188,34 @@ TEST_F(ConsoleSession, ConnectSetsTheSessionUpAndDisconnectTakesItDownInOrder) {
   testkit::DialogDriver none(ui_);
   Command(kIdDisconnect);
   app_->OnDisconnect();
+}
+
+TEST_F(ConsoleSession, ConnectAndDisconnectEmptyTheCachedLists) {
+  recordLists_ = false;
+  Connect();
+  CTarnCLists& lists = app_->GetLists();
+  EXPECT_EQ(lists.GetServerList(app_->GetSession(), kWaitMs, "qorc"), 1);
+  ASSERT_NE(lists.FindServerList("QORC"), nullptr);
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Box(kStrAskDisconnect, kIdYes);
+    Command(kIdDisconnect);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(lists.FindServerList("QORC"), nullptr);
+  EXPECT_FALSE(lists.HasServerMap());
+  // A list of a load that failed, while disconnected, is gone after the next Connect.
+  EXPECT_EQ(lists.GetEntityList(nullptr, 100, "QORC", "NUV"), 0);
+  ASSERT_NE(lists.FindEntityList("QORC", "NUV"), nullptr);
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Dialog(kServerLogonDialogId).Type(kIdcLogonUser, "ops1").Type(kIdcLogonPassword, "pw-1").Press(kIdOk);
+    Command(kIdConnect);
+    EXPECT_TRUE(driver.Finished());
+  }
+  ASSERT_NE(app_->GetSession(), nullptr) << qor_->Log();
+  EXPECT_EQ(lists.FindEntityList("QORC", "NUV"), nullptr);
+  EXPECT_FALSE(lists.HasEntityMap());
 }
 
 TEST_F(ConsoleSession, TheCommandLineLoginPostsItsOwnOkWithUserAndPasswordCutTo31Characters) {

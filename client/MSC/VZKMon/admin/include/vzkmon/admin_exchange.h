@@ -45,6 +45,7 @@ enum class CTarnValueKind {
   kSingleQuoted,  // a text inside '...': no single quote, no control character
   kBraced,        // a value inside {...}: balanced braces, no control character
   kWord,          // no blank, ";", "=" or control character
+  kToken,         // a word of a server list: no blank, ";", "=", brace or control character
 };
 struct CTarnCheckedValue {
   std::string field;  // what the refusal names
@@ -185,6 +186,10 @@ struct CTarnReadOutcome {
 // Reads the blocks in order; build is called for each row and returns false to stop.
 CTarnReadOutcome TarnReadRows(const CTarnResultSet& result, const std::vector<CTarnColumnSpec>& columns,
                               const std::function<bool(const CTarnRowView&)>& build);
+
+// The dictionary and rows of a listing (310) taken off a session, brought into host order
+// and copied out; false for any other reply, or one whose dictionary does not fit its data.
+bool TarnResultSetOf(TIPC_MSG* reply, CTarnResultSet* out);
 
 // The rows of the blocks whose rows take bytes, when the result set fits its sizes (else 0):
 // what a reader may reserve room for.

@@ -17,6 +17,7 @@
 #include "vzkmon/main_frame.h"
 #include "vzkmon/qor.h"
 #include "vzkmon/single_instance.h"
+#include "vzkmon/tarn_lists.h"
 #include "vzkmon/workspace_window_record.h"
 
 class WorkspaceTimer;
@@ -62,6 +63,8 @@ class ConsoleApp : public vzk::ui::App {
 
   HTSESS GetSession() const { return session_; }
   CTarnCQOR* GetQor() const { return qor_.get(); }
+  // The cached name lists of the dialogs, emptied by Connect and Disconnect.
+  CTarnCLists& GetLists() { return lists_; }
   CMainFrame* GetFrame() const { return frame_; }
   // Both outputs must be given; false otherwise.
   bool GetRefreshSetting(int32_t* interval, std::string* unit) const;
@@ -145,6 +148,7 @@ class ConsoleApp : public vzk::ui::App {
   ConsoleCommandLine line_;
   bool commandLineLogon_ = false;  // the first Connect logs in with -A, -U and -P
   std::unique_ptr<CTarnCQOR> qor_;
+  CTarnCLists lists_;
   HTSESS session_ = nullptr;
   int32_t refreshInterval_ = 30;
   std::string refreshUnit_ = "Seconds";
