@@ -73,7 +73,8 @@ class EntityAgents : public ::testing::Test {
     tree_.Long("AGENTS/REPOS", "ReplyTimeoutMS", 5000);
     tree_.DefineAgent("VUV", testkit::TestProgram("test_agent"), 1, "PRIMARY");
     std::ofstream(agentDir_ + "/VUV.answers")
-        << "LIST ENTITIES 310 " << Hex(Listing(kEntityCols, {Block{1, kEntityCols, {{"QORT", "VV1", 7, "2", "vv", "", ""}}}}))
+        << "LIST ENTITIES 310 "
+        << Hex(Listing(kEntityCols, {Block{1, kEntityCols, {{"QORT", "VV1", 7, "2", "vv", "", ""}}}}))
         << "\nLIST ACTIONS;ENTITY=QORT.VV1 310 "
         << Hex(Listing(kActionCols, {Block{1, kActionCols, {{"vact", "", "", "", "OS", "x"}}}})) << "\n";
     // The server's entities: own ones of three types (one of an unknown code), and two
@@ -167,7 +168,9 @@ class EntityAgents : public ::testing::Test {
     }
     return out;
   }
-  std::string Commands(const std::string& agent) const { return testkit::ReadFile(agentDir_ + "/" + agent + ".commands"); }
+  std::string Commands(const std::string& agent) const {
+    return testkit::ReadFile(agentDir_ + "/" + agent + ".commands");
+  }
 
   testkit::InstallTree tree_{"QORT", 7};
   std::string agentDir_ = tree_.root() + "/agents";
@@ -319,7 +322,10 @@ TEST_F(EntityAgents, AnInsertUnderTheAnalyzerIsStoredAndMakesItsGroupOnce) {
   // From the group: the second insert joins it.
   {
     testkit::DialogDriver driver(ui_);
-    driver.Sheet("Entity Properties").Type(kIdcEntityName, "db2").Type(kIdcEntityVersion, "10").PressSheet(vzk::ui::kIdOk);
+    driver.Sheet("Entity Properties")
+        .Type(kIdcEntityName, "db2")
+        .Type(kIdcEntityVersion, "10")
+        .PressSheet(vzk::ui::kIdOk);
     EXPECT_EQ(group->OnCommand(kTarnCmdInsertEntity), 1);
     EXPECT_TRUE(driver.Finished());
   }
