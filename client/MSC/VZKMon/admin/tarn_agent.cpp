@@ -35,6 +35,10 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// A text of an entity listing: the NUV and repository agents list an absent value as
+// "None Specified", which an edit would otherwise write back (or refuse, for its blank).
+std::string ListedValue(const std::string& text) { return text == "None Specified" ? std::string() : text; }
+
 // The option words the QOR looks for in a create or alter command: a value that holds one
 // would be read by the QOR in place of the option.
 constexpr const char* kOptionWords[] = {"TYPE", "AUTOSTART", "PGMFILE", "CFGFILE", "CONNECT", "TERMINATE",
@@ -340,14 +344,16 @@ int CTarnCAgent::LoadChildren(const std::string& name, vzk::tctree::TcNode*) {
         if (tree != nullptr)
           e = std::make_unique<CTarnCEnt>(row.Text(kEntityId), t.bitmapId, t.bitmapId, kTarnEntityMenuId, GetSession(),
                                           GetSessionTag(), GetTimeout(), tree, this, qor, name, type_,
-                                          row.Text(kQor), t.type, row.Text(kVersion), row.Text(kConnect),
-                                          row.Text(kPublicUser), remote, keepAlive, "", "", 0, row.Text(kAttributes),
+                                          row.Text(kQor), t.type, ListedValue(row.Text(kVersion)),
+                                          ListedValue(row.Text(kConnect)), ListedValue(row.Text(kPublicUser)), remote,
+                                          keepAlive, "", "", 0, ListedValue(row.Text(kAttributes)),
                                           stdRule, stdStore, t.pairIndex < 0 ? -1 : tree->GetBitmapIndex(1, t.pairIndex));
         else
           e = std::make_unique<CTarnCEnt>(row.Text(kEntityId), t.bitmapId, t.bitmapId, kTarnEntityMenuId, GetSession(),
                                           GetSessionTag(), GetTimeout(), GetTreeWindow(), this, qor, name, type_,
-                                          row.Text(kQor), t.type, row.Text(kVersion), row.Text(kConnect),
-                                          row.Text(kPublicUser), remote, keepAlive, "", "", 0, row.Text(kAttributes),
+                                          row.Text(kQor), t.type, ListedValue(row.Text(kVersion)),
+                                          ListedValue(row.Text(kConnect)), ListedValue(row.Text(kPublicUser)), remote,
+                                          keepAlive, "", "", 0, ListedValue(row.Text(kAttributes)),
                                           stdRule, stdStore, -1);
         work.push_back(std::move(e));
         return true;

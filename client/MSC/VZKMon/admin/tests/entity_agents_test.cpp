@@ -219,6 +219,9 @@ TEST_F(EntityAgents, EachAgentsListingGivesItsNodesTheirFields) {
     EXPECT_EQ(zdb->GetServerName(), "QORT");
     EXPECT_EQ(zdb->GetAgentName(), name);
     EXPECT_EQ(zdb->GetRemote(), 0);
+    // The repository's "None Specified" for an absent value is no value.
+    EXPECT_EQ(zdb->GetPublicUser(), "");
+    EXPECT_EQ(zdb->GetAttributes(), "");
     CTarnCEnt* b2 = Ent(srvb, "B2");
     ASSERT_NE(b2, nullptr);
     EXPECT_EQ(b2->GetServerName(), "SRVB");
@@ -465,6 +468,56 @@ TEST_F(EntityAgents, OnlyAnAdministratorOrAConfigUserChangesEntities) {
       EXPECT_NE(ui_.boxes[i].text.find("config"), std::string::npos) << ui_.boxes[i].text;
     }
   }
+}
+
+TEST_F(EntityAgents, AnEditOfTheNuvEntityThroughTheSheetAltersItsRecord) {
+  CTarnCAgent* nuv = Agent(admin_, "NUV");
+  ASSERT_NE(nuv, nullptr);
+  CTarnCEnt* v3 = Ent(nuv, "V3");
+  ASSERT_NE(v3, nullptr);
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties").Type(kIdcEntityConnect, "otherhost").PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(v3->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].text;
+  std::map<std::string, std::string> r = Record("QORT.V3");
+  EXPECT_EQ(r["CONNECTSTRING"], "otherhost") << testing::PrintToString(r);
+  EXPECT_EQ(r["KEEPALIVE"], "45");
+  // The agent lists the absent public user and attributes as "None Specified": not written.
+  EXPECT_EQ(r.count("PUBLICUSERID") == 0 || r["PUBLICUSERID"].empty(), true) << r["PUBLICUSERID"];
+  EXPECT_EQ(r["ATTRIBUTES"], "");
+  // A new password alone is an alter too: the stored (scrambled) password changes.
+  const std::string before = r["PUBLICPASSWORD"];
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Type(kIdcEntityPassword, "pw2")
+        .Type(kIdcEntityConfirm, "pw2")
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(v3->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  r = Record("QORT.V3");
+  EXPECT_NE(r["PUBLICPASSWORD"], before) << testing::PrintToString(r);
+  EXPECT_EQ(r["CONNECTSTRING"], "otherhost");
+}
+
+// Installs and uninstalls go to the entity's own agent, the NUV agent: a config user may.
+TEST_F(EntityAgents, AConfigUserInstallsAndUninstallsObjects) {
+  CTarnCAgent* nuv = Agent(carol_, "NUV");
+  ASSERT_NE(nuv, nullptr);
+  CTarnCEnt* v3 = Ent(nuv, "V3");
+  ASSERT_NE(v3, nullptr);
+  EXPECT_EQ(v3->InstallObjects(), 1);
+  // The answer comes later, to the session's queue.
+  const testkit::Reply r = carol_.Next(kWaitMs);
+  EXPECT_EQ(r.type, TMSG_TYPE_STATUS);
+  EXPECT_EQ(r.rc, 0) << r.text;
+  EXPECT_EQ(r.text, "Objects successfully installed");
+  EXPECT_EQ(v3->UninstallObjects(), 1);
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].text;
 }
 
 TEST_F(EntityAgents, ADeleteAsksAndARefusedOneLeavesTheNode) {
