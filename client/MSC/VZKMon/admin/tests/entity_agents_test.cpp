@@ -321,6 +321,10 @@ TEST_F(EntityAgents, AnInsertUnderTheAnalyzerIsStoredAndMakesItsGroupOnce) {
   EXPECT_EQ(group->GetBitmapIdA(), kTarnEntityQorBitmapA);
   EXPECT_EQ(group->GetBitmapIdB(), kTarnEntityQorBitmapB);
   EXPECT_EQ(Names(group->GetChildList()), (std::vector<std::string>{"DB1"}));
+  // Its menu is that of the analyzer's entities.
+  CTarnCEnt* db1 = Ent(group, "DB1");
+  ASSERT_NE(db1, nullptr);
+  EXPECT_EQ(Menu(db1).first, (std::vector<std::string>{"Insert", "Edit", "Delete"}));
 
   // From the group: the second insert joins it.
   {
