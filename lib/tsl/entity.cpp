@@ -281,6 +281,11 @@ struct OptionReader {
     if (pos < text.size() && text[pos] == '=') ++pos;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
   }
+  // Whether a keyword has no value ("keepalive=;"): the next option is then not its value.
+  bool NoValue() {
+    SkipToValue();
+    return pos >= text.size() || text[pos] == ';';
+  }
   // Text up to ";" or a double quote; a quoted value is taken without its quotes.
   std::string UpToSemicolon(size_t max) {
     SkipToValue();
@@ -380,6 +385,10 @@ static long MaintainEntityBody(HCFG cfg, const char* name, long commandId, const
       Copy(e.version, r.Braced(31, &v) ? v : r.UpToSemicolon(31));
     } else if (MatchesKeyword(word, "KEEPALIVE", 3)) {
       std::string number, unit;
+      if (r.NoValue()) {
+        e.keepAlive = 0;
+        continue;
+      }
       if (!r.Next(number)) number = "0";
       size_t save = r.pos;
       // A unit word may follow the number.
@@ -395,11 +404,11 @@ static long MaintainEntityBody(HCFG cfg, const char* name, long commandId, const
       Copy(e.attributes, r.Braced(511, &v) ? v : r.UpToSemicolon(511));
     } else if (MatchesKeyword(word, "STDRULE", 1)) {
       std::string v;
-      r.Next(v);
+      if (!r.NoValue()) r.Next(v);
       e.stdRule = std::atol(v.c_str());
     } else if (MatchesKeyword(word, "STDSTORE", 1)) {
       std::string v;
-      r.Next(v);
+      if (!r.NoValue()) r.Next(v);
       e.stdStore = std::atol(v.c_str());
     } else {
       TSL_PushStatus(1170120, -1, 0, "Invalid option %s", word);

@@ -126,6 +126,14 @@ TEST_F(EntityDb, MaintainReadFormatAndDelete) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(e.publicPassword), strnlen(reinterpret_cast<char*>(e.publicPassword), 32)), "pw;x");
   EXPECT_STREQ(e.attributes, "A={1};B=2");
   EXPECT_EQ(e.keepAlive, 60);
+  // An empty value takes nothing of the options after it.
+  EXPECT_EQ(TSL_MaintainEntity(cfg_, "PROD", 80, "keepalive=;remote;StdRule=;StdStore=1;"), 0);
+  ASSERT_EQ(TSL_GetEntityInfo(cfg_, "PROD", &e), 0);
+  EXPECT_EQ(e.keepAlive, 0);
+  EXPECT_EQ(e.remote, 1);
+  EXPECT_EQ(e.stdRule, 0);
+  EXPECT_EQ(e.stdStore, 1);
+  EXPECT_EQ(TSL_MaintainEntity(cfg_, "PROD", 80, "local;keepalive=60"), 0);
   EXPECT_EQ(TSL_MaintainEntity(cfg_, "PROD", 80, "TYPE=SYBASE;CONNECTSTRING=srv/db;PUBLICUSER=scott/tiger"), 0);
 
   // The stored password is scrambled.

@@ -35,6 +35,10 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// A text of an entity listing: the NUV and repository agents list an absent value as
+// "None Specified", which an edit would otherwise write back (or refuse, for its blank).
+std::string ListedValue(const std::string& text) { return text == "None Specified" ? std::string() : text; }
+
 // The option words the QOR looks for in a create or alter command: a value that holds one
 // would be read by the QOR in place of the option.
 constexpr const char* kOptionWords[] = {"TYPE", "AUTOSTART", "PGMFILE", "CFGFILE", "CONNECT", "TERMINATE",
@@ -310,7 +314,9 @@ int CTarnCAgent::LoadChildren(const std::string& name, vzk::tctree::TcNode*) {
   const CTarnListRun run = TarnRunListQuiet(q);
   if (run.end != CTarnListEnd::kListed || run.result.dict == nullptr) return 0;
 
-  enum { kQor, kEntityId, kType, kVersion, kConnect, kPublicUser, kAttributes, kKeepAlive, kStdRule, kStdStore };
+  enum {
+    kQor, kEntityId, kType, kVersion, kConnect, kPublicUser, kAttributes, kKeepAlive, kStdRule, kStdStore, kRemote
+  };
   CTarnTCTree* tree = GetTCTree();
   std::vector<std::unique_ptr<CTarnCEnt>> work;
   work.reserve(TarnCountRows(run.result));
@@ -325,8 +331,11 @@ int CTarnCAgent::LoadChildren(const std::string& name, vzk::tctree::TcNode*) {
        {"Attributes", kTarnColumnText},
        {"KeepAlive", kTarnColumnLong, true},
        {"StdRule", kTarnColumnLong, true},
-       {"StdStore", kTarnColumnLong, true}},
+       {"StdStore", kTarnColumnLong, true},
+       // An edit sends the node's remote flag back: a remote entity must not turn local.
+       {"Remote", kTarnColumnLong, true}},
       [&](const CTarnRowView& row) {
+        const int32_t remote = row.Has(kRemote) && row.Long(kRemote) != 0 ? 1 : 0;
         const int32_t stdRule = row.Has(kStdRule) ? row.Long(kStdRule) : 0;
         const int32_t stdStore = row.Has(kStdStore) ? row.Long(kStdStore) : 0;
         const std::string keepAlive = row.Has(kKeepAlive) ? std::to_string(row.Long(kKeepAlive)) : "0";
@@ -335,14 +344,16 @@ int CTarnCAgent::LoadChildren(const std::string& name, vzk::tctree::TcNode*) {
         if (tree != nullptr)
           e = std::make_unique<CTarnCEnt>(row.Text(kEntityId), t.bitmapId, t.bitmapId, kTarnEntityMenuId, GetSession(),
                                           GetSessionTag(), GetTimeout(), tree, this, qor, name, type_,
-                                          row.Text(kQor), t.type, row.Text(kVersion), row.Text(kConnect),
-                                          row.Text(kPublicUser), 0, keepAlive, "", "", 0, row.Text(kAttributes),
+                                          row.Text(kQor), t.type, ListedValue(row.Text(kVersion)),
+                                          ListedValue(row.Text(kConnect)), ListedValue(row.Text(kPublicUser)), remote,
+                                          keepAlive, "", "", 0, ListedValue(row.Text(kAttributes)),
                                           stdRule, stdStore, t.pairIndex < 0 ? -1 : tree->GetBitmapIndex(1, t.pairIndex));
         else
           e = std::make_unique<CTarnCEnt>(row.Text(kEntityId), t.bitmapId, t.bitmapId, kTarnEntityMenuId, GetSession(),
                                           GetSessionTag(), GetTimeout(), GetTreeWindow(), this, qor, name, type_,
-                                          row.Text(kQor), t.type, row.Text(kVersion), row.Text(kConnect),
-                                          row.Text(kPublicUser), 0, keepAlive, "", "", 0, row.Text(kAttributes),
+                                          row.Text(kQor), t.type, ListedValue(row.Text(kVersion)),
+                                          ListedValue(row.Text(kConnect)), ListedValue(row.Text(kPublicUser)), remote,
+                                          keepAlive, "", "", 0, ListedValue(row.Text(kAttributes)),
                                           stdRule, stdStore, -1);
         work.push_back(std::move(e));
         return true;
