@@ -41,6 +41,8 @@
 //                                  as a line "<object>" of <dir>/<name>.release
 //   refuse <n>                     (with reply status) the first n attaches are answered with
 //                                  the status -1 "Collection refused"
+//   dictionary at attach           (with reply status) the dictionary (300) follows the
+//                                  attach's status at once, ahead of any round
 //   dialog <text>                  (with reply status) a dialog request (530, DLGDESC={text})
 //                                  goes before the attach's status
 // The rounds are served once, in order, whichever attachment of the collection is due: a
@@ -164,6 +166,7 @@ struct Script {
   bool started = false;
   int64_t lastStamp = 0;
   bool statusReplies = false;
+  bool dictionaryAtAttach = false;
   long refuse = 0;
   std::string dialog;
 };
@@ -347,6 +350,8 @@ std::shared_ptr<Script> LoadScript(const std::string& path, const std::string& c
       if (!sc->rounds.empty()) sc->rounds.back().release = true;
     } else if (word == "reply" && t.size() > 1 && t[1] == "status") {
       sc->statusReplies = true;
+    } else if (word == "dictionary" && t.size() > 2 && t[1] == "at" && t[2] == "attach") {
+      sc->dictionaryAtAttach = true;
     } else if (word == "refuse" && t.size() > 1) {
       sc->refuse = std::atol(t[1].c_str());
     } else if (word == "dialog") {
@@ -573,6 +578,10 @@ bool Collection(HTSESS s, TIPC_MSG* msg, const TMSG_HEADER& h, const TMSG_TRIPLE
       }
       g_attachments.push_back(a);
       AnswerFrom(s, msg, a.id, 0, "OK");
+      if (sc.dictionaryAtAttach) {
+        Send(s, TMSG_TYPE_DICT, a.cmdId, a.id, a.user, ScriptDictionary(sc));
+        g_attachments.back().sentDict = true;
+      }
       return true;
     }
     g_attachments.push_back(a);

@@ -44,6 +44,16 @@ class ConsoleControls : public ConsoleArrange {
     extra_ += w5 + ",Name,STRING,Load of @ROW@\n" + w5 + "/Controls/C1,Type,STRING,GRAPH\n" + w5 +
               "/Controls/C1/DataObjects/LOAD,Type,STRING,TABLE\n" + s + ",Metric,STRING,LOAD.a.V\n" + s +
               ",Type,STRING,LONG\n" + s + ",Color,STRING,LTRED\n" + s + ",Pattern,STRING,SOLID\n";
+    // W6 and W7: graphs of collections whose rounds never come, W7's dictionary at once.
+    for (const char* w : {"W6:EMPTY", "W7:BOUND"}) {
+      const std::string f = w;
+      const std::string v = "Windows/ORACLE/" + f.substr(0, 2) + "/Versions/1.0";
+      const std::string object = f.substr(3);
+      extra_ += v + ",Name,STRING," + object + " of @ROW@\n" + v + "/Controls/C1,Type,STRING,GRAPH\n" + v +
+                "/Controls/C1/DataObjects/" + object + ",Type,STRING,TABLE\n" + v + "/Controls/C1/Series/S1,Metric,STRING," +
+                object + ".a.V\n" + v + "/Controls/C1/Series/S1,Type,STRING,LONG\n" + v +
+                "/Controls/C1/Series/S1,Color,STRING,LTRED\n" + v + "/Controls/C1/Series/S1,Pattern,STRING,SOLID\n";
+    }
     ConsoleArrange::SetUp();
     for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE}) {
       std::string error;
@@ -135,6 +145,49 @@ TEST_F(ConsoleControls, AGraphWindowDrawsTheSeriesOverItsIntervals) {
     return columns >= 16;
   })) << "the series did not show within the deadline";
   std::printf("screenshot: %s\n", shot.c_str());
+}
+
+TEST_F(ConsoleControls, AGraphWindowShowsWaitingThenNoneBeforeItsFirstInterval) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  // No dictionary ever comes for EMPTY; BOUND's comes with the attach's status, and no round.
+  std::ofstream(qor_->AgentDir() + "/EMPTY.script") << "pace 600000\ncolumns NAME:STRING:8 V:LONG\n";
+  std::ofstream(qor_->AgentDir() + "/BOUND.script")
+      << "pace 600000\nreply status\ndictionary at attach\ncolumns NAME:STRING:8 V:LONG\n";
+  frame_->show();
+  const struct {
+    const char* window;
+    const char* file;
+  } cases[] = {{"W6", "vzkmon_console_graph_waiting.png"}, {"W7", "vzkmon_console_graph_none.png"}};
+  std::vector<int> widths;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    app_->OnCloseAll();
+    CChildFrame* f = nullptr;
+    QWidget* graph = OpenControl(c.window, &f);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(graph, nullptr);
+    f->SubWindow()->setGeometry(10, 10, 400, 260);
+    // The text at the top left of the plot, where the graph writes it, alone in the window.
+    const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/" + c.file;
+    QImage img;
+    int width = 0, last = -1, same = 0;
+    ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+      const QRect r = testkit::OnScreen(graph);
+      const QRect ink = testkit::InkBounds(i, QRect(r.left(), r.top(), r.width(), 40));
+      if (ink.isNull() || ink.left() - r.left() > 20) return false;
+      width = ink.width();
+      // The same width twice: the text stands, not a frame caught half drawn; the second
+      // window's once it is no longer the first one's "Waiting...".
+      same = width == last ? same + 1 : 0;
+      last = width;
+      return same >= 1 && (widths.empty() || width < widths[0] * 2 / 3);
+    })) << "no text showed within the deadline";
+    widths.push_back(width);
+    std::printf("screenshot: %s\n", shot.c_str());
+  }
+  // "Waiting..." is the wider text; "None" replaced it once the dictionary was bound.
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_GT(widths[1], 0);
 }
 
 }  // namespace
