@@ -2,6 +2,7 @@
 // field ps printed and is drawn as QPainter writes that text; sort keys and post filters go
 // to the data object, which orders and filters the rows the grid then shows.
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
 #include <sstream>
@@ -164,6 +165,40 @@ TEST_F(GridTree, AFilterTheCheckRefusesIsIgnoredAsTheMessageSays) {
     EXPECT_EQ(g->FilterHandedOver(), "");
     EXPECT_EQ(g->CurrentPostFilter(), r.text);
     EXPECT_TRUE(QTest::qWaitFor([&] { return g->RowCount() == all; }, 20000)) << r.text << ": " << g->RowCount();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The title bar takes the active caption colours while the grid has the focus and the
+// inactive ones once it has lost it, redrawn at each change.
+TEST_F(GridTree, TheTitleBarFollowsTheFocus) {
+  t.Script("PS", "columns PID:LONG\nround\n1\n");
+  Start();
+  std::vector<std::string> lines = GridDefs({"PID:PID:LONG:%d:60"});
+  lines.push_back("Controls/G1/Title,DisplayTitle,LONG,1");
+  lines.push_back("Controls/G1/Title,Text,STRING,Processes");
+  auto host = Host(Definitions(lines));
+  host->Start(t.client.get());
+  QWidget* w = host->Show();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(HasRows(*host));
+  auto* other = new QLineEdit(&host->window());
+  other->show();
+  host->window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host->window()));
+  CTarngridCtrl* g = Grid(*host);
+  // A point of the bar off its centred text.
+  const QPoint inBar(g->View()->TitleRect().left() + 3, g->View()->TitleRect().center().y());
+  const auto barColour = [&] { return w->grab().toImage().pixelColor(inBar); };
+  const QColor active(0, 0, 128), inactive(128, 128, 128);
+  for (bool focus : {true, false, true}) {
+    SCOPED_TRACE(focus);
+    (focus ? static_cast<QWidget*>(w) : other)->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barColour() == (focus ? active : inactive); }, 5000))
+        << barColour().name().toStdString();
   }
 }
 
