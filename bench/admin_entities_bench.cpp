@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "list_entities_reply.h"
 #include "testkit/eventually.h"
 #include "testkit/install_tree.h"
 #include "testkit/scoped_env.h"
@@ -43,62 +44,11 @@ void Fail(const std::string& why) {
   std::exit(1);
 }
 
-struct Col {
-  const char* name;
-  int32_t type, size, offset;
-};
-constexpr Col kCols[] = {{"QOR", 11, 32, 0},          {"EntityID", 11, 32, 32},      {"Type", 3, 4, 64},
-                         {"Version", 11, 16, 68},     {"ConnectString", 11, 32, 84}, {"PublicUser", 11, 16, 116},
-                         {"Attributes", 11, 32, 132}, {"KeepAlive", 3, 4, 164},      {"StdRule", 3, 4, 168},
-                         {"StdStore", 3, 4, 172}};
-constexpr int32_t kRowLength = 176;
+using bench::Hex;
+constexpr int32_t kRowLength = bench::kEntityRowLength;
 
-std::string Hex(const std::vector<unsigned char>& d) {
-  static const char k[] = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(d.size() * 2);
-  for (const unsigned char c : d) {
-    s += k[c >> 4];
-    s += k[c & 15];
-  }
-  return s;
-}
-
-// The dictionary (300) and the result (320) of n entity rows, their QORs taking turns.
 void Reply(long n, std::vector<unsigned char>* dict, std::vector<unsigned char>* result) {
-  const size_t cols = sizeof kCols / sizeof kCols[0];
-  dict->assign(36 + 128 * cols, 0);
-  tsl::Store32(dict->data(), 0, static_cast<int32_t>(cols));
-  for (size_t i = 0; i < cols; ++i) {
-    unsigned char* rec = dict->data() + 36 + 128 * i;
-    tsl::Store32(rec, 0, kCols[i].type);
-    tsl::Store32(rec, 12, kCols[i].size);
-    tsl::Store32(rec, 28, kCols[i].offset);
-    tsl::Store32(rec, 32, 1);
-    std::memcpy(rec + 36, kCols[i].name, std::strlen(kCols[i].name));
-  }
-  result->assign(8 + 20 + static_cast<size_t>(n) * kRowLength, 0);
-  tsl::Store32(result->data(), 0, 1);
-  unsigned char* b = result->data() + 8;
-  tsl::Store32(b, 0, 1);
-  tsl::Store32(b, 4, static_cast<int32_t>(n));
-  tsl::Store32(b, 8, kRowLength);
-  for (long r = 0; r < n; ++r) {
-    unsigned char* row = b + 20 + static_cast<size_t>(r) * kRowLength;
-    // Names out of order, so that both sides sort.
-    const std::string id = "ENT" + std::to_string(r * 7919 % (n * 3));
-    const char* qor = kQors[r % 3];
-    std::memcpy(row, qor, std::strlen(qor));
-    std::memcpy(row + 32, id.data(), id.size());
-    tsl::Store32(row, 64, 1 + static_cast<int32_t>(r % 7));
-    std::memcpy(row + 68, "8.1.7", 5);
-    std::memcpy(row + 84, "host:1521", 9);
-    std::memcpy(row + 116, "public", 6);
-    std::memcpy(row + 132, "SITE=EAST", 9);
-    tsl::Store32(row, 164, 30);
-    tsl::Store32(row, 168, static_cast<int32_t>(r & 1));
-    tsl::Store32(row, 172, 0);
-  }
+  bench::EntitiesReply(n, [](long r) { return std::string(kQors[r % 3]); }, [n](long r) { return "ENT" + std::to_string(r * 7919 % (n * 3)); }, dict, result);
 }
 
 // The QOR item the agent hangs under: its name is all the agent asks of it.
