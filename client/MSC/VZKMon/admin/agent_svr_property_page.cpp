@@ -324,3 +324,22 @@ void CTarnAgentSvrPropertyPage::Edit(bool applied) {
   modified_ = false;
   CTarnPropertyPage::OnOK();
 }
+
+void CTarnAgentSvrPropertyPage::RunInsertSheet(QWidget* window, const std::string& qor, CTarnCTreeItem* parent,
+                                               CTarnCTreeItem* owner, const std::string& terminateInterval) {
+  CTarnPropertySheet sheet("Agent Properties", window, 0);
+  auto page = std::make_unique<CTarnAgentSvrPropertyPage>();
+  page->SetHelpKey("Agent Properties");
+  page->SetCommand(kTarnCmdInsert);
+  page->SetQorName(qor);
+  page->connect = kTarnAgentDefaultConnect;
+  page->autoStart = 0;
+  page->terminateInterval = terminateInterval;
+  page->SetAgent(nullptr);
+  page->SetParentItem(parent);
+  page->SetOwnerItem(owner);
+  sheet.AddPage(page.get());
+  sheet.DoModal();
+  // The owned pages go before the page whose Apply Now added them.
+  sheet.DeleteOwnedPages();
+}

@@ -386,21 +386,7 @@ int CTarnCAQor::OnSecurity() {
 int CTarnCAQor::OnInsertAgent() {
   QWidget* window = AttachTreeWnd();
   if (window == nullptr) return 0;
-  {
-    CTarnPropertySheet sheet("Agent Properties", window, 0);
-    auto page = std::make_unique<CTarnAgentSvrPropertyPage>();
-    page->SetHelpKey("Agent Properties");
-    page->SetCommand(kTarnCmdInsert);
-    page->SetQorName(GetName());
-    page->connect = kTarnAgentDefaultConnect;
-    page->autoStart = 0;
-    page->SetAgent(nullptr);
-    page->SetParentItem(this);
-    page->SetOwnerItem(this);
-    sheet.AddPage(page.get());
-    sheet.DoModal();
-    sheet.DeleteOwnedPages();
-  }
+  CTarnAgentSvrPropertyPage::RunInsertSheet(window, GetName(), this, this, "");
   DetachTreeWnd(window);
   return 1;
 }

@@ -438,23 +438,7 @@ int CTarnCAgent::OnCommand(uint32_t id) {
 int CTarnCAgent::InsertAgent() {
   QWidget* window = AttachTreeWnd();
   if (window == nullptr) return 0;
-  {
-    CTarnPropertySheet sheet("Agent Properties", window, 0);
-    auto page = std::make_unique<CTarnAgentSvrPropertyPage>();
-    page->SetHelpKey("Agent Properties");
-    page->SetCommand(kTarnCmdInsert);
-    page->SetQorName(qorName_);
-    page->connect = kTarnAgentDefaultConnect;
-    page->autoStart = 0;
-    page->terminateInterval = "10";
-    page->SetAgent(nullptr);
-    page->SetParentItem(GetParentItem());
-    page->SetOwnerItem(this);
-    sheet.AddPage(page.get());
-    sheet.DoModal();
-    // The owned pages go before the page whose Apply Now added them.
-    sheet.DeleteOwnedPages();
-  }
+  CTarnAgentSvrPropertyPage::RunInsertSheet(window, qorName_, GetParentItem(), this, "10");
   DetachTreeWnd(window);
   return 1;
 }

@@ -49,6 +49,11 @@ class CTarnAgentSvrPropertyPage : public CTarnPropertyPage {
   CTarnAgentSvrPropertyPage();
   ~CTarnAgentSvrPropertyPage() override;
 
+  // The "Agent Properties" sheet that inserts an agent of qor under parent, the page owned by
+  // owner, modal on window; terminateInterval is the page's first Terminate value.
+  static void RunInsertSheet(QWidget* window, const std::string& qor, CTarnCTreeItem* parent, CTarnCTreeItem* owner,
+                             const std::string& terminateInterval);
+
   int SetCommand(uint32_t command);
   int SetQorName(const std::string& name);
   int SetAgent(CTarnCAgent* agent);
