@@ -130,6 +130,7 @@ struct CTarnListRun {
 struct CTarnListRequest {
   HTSESS session = nullptr;
   int32_t timeoutMs = 5000;
+  int32_t listTimeoutMs = 0;  // the list's own wait when not 0 (the resolve waits timeoutMs)
   std::string target;
   std::string command;
   size_t limit = 256;

@@ -1,0 +1,217 @@
+// The analyzer's Rules page and an analyzer entity's Rules page against the real analyzer
+// and the real NUV agent: the rules they list, the states and values the entity page sets
+// and applies (the applied entries read back with cfgtool), who may apply, a rule applied
+// On running at the analyzer and Off stopping, and the sheets that carry the pages.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rule_analyzer_fixture.h"
+#include "testkit/dialog_driver.h"
+#include "vzk/ui/ids.h"
+#include "vzkmon/admin_exchange.h"
+#include "vzkmon/agent_svr_property_page.h"
+#include "vzkmon/analyzer_rule_dlg.h"
+#include "vzkmon/analyzer_rules_property_page.h"
+#include "vzkmon/entity_analyzer_rules_property_page.h"
+#include "vzkmon/entity_svr_property_page.h"
+#include "vzkmon/tarn_ent.h"
+#include "vzkmon/tree_item_list.h"
+#include "vzkmon/typed_agent_nodes.h"
+
+namespace {
+
+using rule_test::kWaitMs;
+using vzk::tctree::TcTree;
+
+class RulePages : public rule_test::RuleAnalyzer {
+ protected:
+  void SetUp() override {
+    // The host entity as the analyzer knows it: an entity of the type NUV.
+    t_.tree.Long("ENTITIES/QORT.LINUX", "TYPE", 6);
+    RuleAnalyzer::SetUp();
+    if (HasFatalFailure()) return;
+    // A standard rule that fires on every round of the NUV agent's own collection, in the
+    // module of the entity's type (read by the analyzer as it lists and applies).
+    t_.Rule("ALWAYS", {{"COLLECTION", "GLOBALSTATS"},
+                       {"WHERE", "CPUBUSY >= 0"},
+                       {"CONDITION", "TRUE 1 OF 1"},
+                       {"MESSAGE", "up"},
+                       {"DESCRIPTION", "always"}});
+    t_.tree.Long("ANALYZER/RULES/ALWAYS", "STDRULE", 1, t_.NuvDb());
+  }
+
+  const TMSG_TRIPLE& Analyzer() {
+    if (analyzer_.w[0] == 0) analyzer_ = t_.admin.Resolve("QORT.ANALYZER");
+    return analyzer_;
+  }
+
+  // The node of the host entity under the analyzer, on session s.
+  std::unique_ptr<CTarnCEnt> Entity(HTSESS s, int32_t stdRule = 0) {
+    return std::make_unique<CTarnCEnt>("LINUX", 963, 963, kTarnEntityMenuId, s, 1000, kWaitMs, host_.tree, nullptr,
+                                       "QORT", "ANALYZER", "ANALYZER", "QORT", "NUV", "", "local", "", 0, "0", "", "",
+                                       0, "", stdRule, 0, -1);
+  }
+
+  // The applied entries of the host entity in the server's database: rule -> key -> value.
+  std::map<std::string, rule_test::Definition> Applied() const {
+    const std::string out = t_.tree.root() + "/applied.txt";
+    std::filesystem::remove(out);
+    auto p = t_.tree.Start({t_.tree.bin() + "/cfgtool", t_.tree.cfgPath(), "-unload=" + out}, {}, "cfgtool.out");
+    EXPECT_EQ(testkit::InstallTree::Finish(p), 0) << t_.tree.Output("cfgtool.out");
+    std::map<std::string, rule_test::Definition> rules;
+    std::ifstream in(out);
+    const std::string head = "ENTITIES/QORT.LINUX/RULES/";
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(head, 0) != 0) continue;
+      std::istringstream s(line.substr(head.size()));
+      std::string rule, name, type, value;
+      std::getline(s, rule, ',');
+      std::getline(s, name, ',');
+      std::getline(s, type, ',');
+      std::getline(s, value);
+      rules[rule][name] = value;
+    }
+    return rules;
+  }
+
+  static CTarnEntityAnalyzerRulesPropertyPage* EntityPage(vzk::ui::PropertySheet& s) {
+    return dynamic_cast<CTarnEntityAnalyzerRulesPropertyPage*>(s.Page(1));
+  }
+  static CTarnEntityAnalyzerRule* Rule(CTarnEntityAnalyzerRulesPropertyPage* page, const std::string& name) {
+    return dynamic_cast<CTarnEntityAnalyzerRule*>(page->GetRuleList()->FindByName(name));
+  }
+  // The bitmap set the page's node of rule shows, and the set of kind-9 entry n.
+  static int SetOf(CTarnEntityAnalyzerRule* rule) { return TcTree::BitmapSetOf(rule->GetNode()); }
+  static int Entry(CTarnEntityAnalyzerRule* rule, int n) { return rule->GetTCTree()->GetBitmapIndex(9, n); }
+
+  // Waits until the value fields show the parameter.
+  static bool Shows(vzk::ui::Dialog* page, const std::string& value, const std::string& def) {
+    return QTest::qWaitFor(
+        [&] { return page->ItemText(kIdcEntityRuleValue) == value && page->ItemText(kIdcEntityRuleDefault) == def; },
+        kWaitMs);
+  }
+  // A double click on the rule's row, as a person makes it.
+  static void DoubleClick(CTarnEntityAnalyzerRulesPropertyPage* page, CTarnEntityAnalyzerRule* rule) {
+    TcTree* tree = page->GetTreeWindow();
+    QTreeWidgetItem* item = TcTree::ItemOf(rule->GetNode());
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  TMSG_TRIPLE analyzer_{};
+};
+
+TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
+  std::unique_ptr<CTarnCEnt> e = Entity(cfg1_.get());
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Page(1)
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = EntityPage(s);
+          ASSERT_NE(page, nullptr);
+          ASSERT_EQ(page->GetRuleList()->GetCount(), 6);
+          // Nothing is applied yet: every rule Off, the standard one too (the entity takes no
+          // standard rules).
+          for (CTarnCTreeItem* item : *page->GetRuleList()) {
+            auto* r = dynamic_cast<CTarnEntityAnalyzerRule*>(item);
+            EXPECT_EQ(r->GetStatus(), 0) << r->GetName();
+            EXPECT_EQ(SetOf(r), Entry(r, 0)) << r->GetName();
+            EXPECT_EQ(r->GetBitmapIdA(), 840);
+          }
+          EXPECT_EQ(Rule(page, "ALWAYS")->GetStdRule(), 1);
+          EXPECT_EQ(Rule(page, "R1")->GetDisplayText(), "R1\tCPU busy\t ");
+          EXPECT_EQ(Rule(page, "R1")->GetHasParms(), "Y");
+          // The values of every rule, in name order.
+          ASSERT_NE(page->GetParmList(), nullptr);
+          ASSERT_EQ(page->GetParmList()->GetCount(), 3);
+          EXPECT_EQ(page->GetParmList()->GetAt(0)->GetParmName(), "COUNT");
+          EXPECT_EQ(page->GetParmList()->GetAt(0)->GetDefVal(), "x y");
+          EXPECT_EQ(page->GetParmList()->GetAt(0)->GetCurrVal(), "");
+          EXPECT_EQ(page->IsModified(), false);
+        })
+        .Choose(kIdcEntityRulesTree, "R1")
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = EntityPage(s);
+          ASSERT_TRUE(Shows(page, "", "x y"));
+          auto* box = page->ItemAs<QListWidget>(kIdcEntityRuleParms);
+          ASSERT_EQ(box->count(), 2);
+          EXPECT_EQ(box->item(0)->text().toStdString(), "COUNT");
+          EXPECT_EQ(box->item(1)->text().toStdString(), "LIMIT");
+          EXPECT_EQ(page->IsButtonChecked(kIdcEntityRuleOff), 1);
+        })
+        .Choose(kIdcEntityRuleParms, "LIMIT")
+        .Do([](vzk::ui::PropertySheet& s) { ASSERT_TRUE(Shows(EntityPage(s), "", "90")); })
+        .Type(kIdcEntityRuleValue, "95")
+        // The value is stored when its edit loses the focus.
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = EntityPage(s);
+          EXPECT_EQ(page->GetCurrentParm()->GetCurrVal(), "");
+          EXPECT_TRUE(page->IsModified());
+          page->Item(kIdcEntityRuleParms)->setFocus();
+          EXPECT_EQ(page->GetCurrentParm()->GetCurrVal(), "95");
+          // Selecting the same rule again leaves the view as it is.
+          std::string why;
+          EXPECT_TRUE(testkit::driver_detail::ChooseIn(page->Item(kIdcEntityRulesTree), "R1", &why)) << why;
+          EXPECT_EQ(page->ItemText(kIdcEntityRuleValue), "95");
+          EXPECT_EQ(page->ItemAs<QListWidget>(kIdcEntityRuleParms)->currentItem()->text().toStdString(), "LIMIT");
+        })
+        .Check(kIdcEntityRuleOn, 1)
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = EntityPage(s);
+          CTarnEntityAnalyzerRule* r1 = Rule(page, "R1");
+          EXPECT_EQ(r1->GetStatus(), 1);
+          EXPECT_EQ(r1->IsModified(), 1);
+          EXPECT_EQ(SetOf(r1), Entry(r1, 1));
+          // A double click toggles: ONEPARM On, then Off and On again, modified all along.
+          CTarnEntityAnalyzerRule* one = Rule(page, "ONEPARM");
+          for (int i = 0; i < 3; ++i) DoubleClick(page, one);
+          EXPECT_EQ(one->GetStatus(), 1);
+          EXPECT_EQ(one->IsModified(), 1);
+          EXPECT_EQ(SetOf(one), Entry(one, 1));
+          EXPECT_EQ(page->IsButtonChecked(kIdcEntityRuleOn), 1);
+          EXPECT_EQ(Rule(page, "FIXED")->IsModified(), 0);
+          EXPECT_EQ(one->ApplyText(), "apply rule ONEPARM to QORT.LINUX;declare P=1;active;");
+          EXPECT_EQ(r1->ApplyText(), "apply rule R1 to QORT.LINUX;declare COUNT={x y},LIMIT=95;active;");
+        })
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_TRUE(Boxes().empty());
+  auto applied = Applied();
+  EXPECT_EQ(applied.size(), 2u) << t_.tree.Log("ANALYZER");
+  EXPECT_EQ(applied["R1"]["ACTIVE"], "1");
+  EXPECT_EQ(TarnParmsAre(applied["R1"]["DECLARE"], {{"COUNT", "x y"}, {"LIMIT", "95"}}), 1) << applied["R1"]["DECLARE"];
+  EXPECT_EQ(applied["ONEPARM"]["ACTIVE"], "1");
+  EXPECT_EQ(TarnParmsAre(applied["ONEPARM"]["DECLARE"], {{"P", "1"}}), 1) << applied["ONEPARM"]["DECLARE"];
+  EXPECT_EQ(Changes("apply rule R1"), 1u);
+  EXPECT_EQ(Changes("apply rule ONEPARM"), 1u);
+
+  // Listed again, both are On with the values declared.
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Page(1)
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = EntityPage(s);
+          EXPECT_EQ(Rule(page, "R1")->GetStatus(), 1);
+          EXPECT_EQ(Rule(page, "R1")->GetApplied(), 1);
+          EXPECT_EQ(SetOf(Rule(page, "R1")), Entry(Rule(page, "R1"), 1));
+          EXPECT_EQ(page->GetParmList()->Find("R1", "LIMIT")->GetCurrVal(), "95");
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+}
+
+}  // namespace
