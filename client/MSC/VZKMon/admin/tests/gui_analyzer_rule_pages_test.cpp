@@ -29,18 +29,29 @@ namespace {
 using rule_test::kWaitMs;
 using vzk::tctree::TcTree;
 
+CTarnEntityAnalyzerRulesPropertyPage* EntityPageOf(vzk::ui::PropertySheet& s) {
+  return dynamic_cast<CTarnEntityAnalyzerRulesPropertyPage*>(s.Page(1));
+}
+CTarnEntityAnalyzerRule* Rule(CTarnEntityAnalyzerRulesPropertyPage* page, const std::string& name) {
+  return dynamic_cast<CTarnEntityAnalyzerRule*>(page->GetRuleList()->FindByName(name));
+}
+// The bitmap set the page's node of rule shows, and the set of kind-9 entry n.
+int SetOf(CTarnEntityAnalyzerRule* rule) { return TcTree::BitmapSetOf(rule->GetNode()); }
+int Entry(CTarnEntityAnalyzerRule* rule, int n) { return rule->GetTCTree()->GetBitmapIndex(9, n); }
+
 class RulePages : public rule_test::RuleAnalyzer {
  protected:
   void SetUp() override {
     // The host entity as the analyzer knows it: an entity of the type NUV.
     t_.tree.Long("ENTITIES/QORT.LINUX", "TYPE", 6);
+    t_.tree.String("ENTITIES/QORT.LINUX", "Version", "9.0");
     RuleAnalyzer::SetUp();
     if (HasFatalFailure()) return;
-    // A standard rule that fires on every round of the NUV agent's own collection, in the
+    // A standard rule that the first process of the host sets at once, in the
     // module of the entity's type (read by the analyzer as it lists and applies).
-    t_.Rule("ALWAYS", {{"COLLECTION", "GLOBALSTATS"},
-                       {"WHERE", "CPUBUSY >= 0"},
-                       {"CONDITION", "TRUE 1 OF 1"},
+    t_.Rule("ALWAYS", {{"COLLECTION", "PROCESSES"},
+                       {"WHERE", "'1'.CPURATE >= 0"},
+                       {"CONDITION", "SET TRUE 1 OF 1"},
                        {"MESSAGE", "up"},
                        {"DESCRIPTION", "always"}});
     t_.tree.Long("ANALYZER/RULES/ALWAYS", "STDRULE", 1, t_.NuvDb());
@@ -80,15 +91,6 @@ class RulePages : public rule_test::RuleAnalyzer {
     return rules;
   }
 
-  static CTarnEntityAnalyzerRulesPropertyPage* EntityPage(vzk::ui::PropertySheet& s) {
-    return dynamic_cast<CTarnEntityAnalyzerRulesPropertyPage*>(s.Page(1));
-  }
-  static CTarnEntityAnalyzerRule* Rule(CTarnEntityAnalyzerRulesPropertyPage* page, const std::string& name) {
-    return dynamic_cast<CTarnEntityAnalyzerRule*>(page->GetRuleList()->FindByName(name));
-  }
-  // The bitmap set the page's node of rule shows, and the set of kind-9 entry n.
-  static int SetOf(CTarnEntityAnalyzerRule* rule) { return TcTree::BitmapSetOf(rule->GetNode()); }
-  static int Entry(CTarnEntityAnalyzerRule* rule, int n) { return rule->GetTCTree()->GetBitmapIndex(9, n); }
 
   // Waits until the value fields show the parameter.
   static bool Shows(vzk::ui::Dialog* page, const std::string& value, const std::string& def) {
@@ -116,7 +118,7 @@ TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
     driver.Sheet("Entity Properties")
         .Page(1)
         .Do([](vzk::ui::PropertySheet& s) {
-          auto* page = EntityPage(s);
+          auto* page = EntityPageOf(s);
           ASSERT_NE(page, nullptr);
           ASSERT_EQ(page->GetRuleList()->GetCount(), 6);
           // Nothing is applied yet: every rule Off, the standard one too (the entity takes no
@@ -140,7 +142,7 @@ TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
         })
         .Choose(kIdcEntityRulesTree, "R1")
         .Do([](vzk::ui::PropertySheet& s) {
-          auto* page = EntityPage(s);
+          auto* page = EntityPageOf(s);
           ASSERT_TRUE(Shows(page, "", "x y"));
           auto* box = page->ItemAs<QListWidget>(kIdcEntityRuleParms);
           ASSERT_EQ(box->count(), 2);
@@ -149,11 +151,11 @@ TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
           EXPECT_EQ(page->IsButtonChecked(kIdcEntityRuleOff), 1);
         })
         .Choose(kIdcEntityRuleParms, "LIMIT")
-        .Do([](vzk::ui::PropertySheet& s) { ASSERT_TRUE(Shows(EntityPage(s), "", "90")); })
+        .Do([](vzk::ui::PropertySheet& s) { ASSERT_TRUE(Shows(EntityPageOf(s), "", "90")); })
         .Type(kIdcEntityRuleValue, "95")
         // The value is stored when its edit loses the focus.
         .Do([](vzk::ui::PropertySheet& s) {
-          auto* page = EntityPage(s);
+          auto* page = EntityPageOf(s);
           EXPECT_EQ(page->GetCurrentParm()->GetCurrVal(), "");
           EXPECT_TRUE(page->IsModified());
           page->Item(kIdcEntityRuleParms)->setFocus();
@@ -166,7 +168,7 @@ TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
         })
         .Check(kIdcEntityRuleOn, 1)
         .Do([](vzk::ui::PropertySheet& s) {
-          auto* page = EntityPage(s);
+          auto* page = EntityPageOf(s);
           CTarnEntityAnalyzerRule* r1 = Rule(page, "R1");
           EXPECT_EQ(r1->GetStatus(), 1);
           EXPECT_EQ(r1->IsModified(), 1);
@@ -181,6 +183,12 @@ TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
           EXPECT_EQ(Rule(page, "FIXED")->IsModified(), 0);
           EXPECT_EQ(one->ApplyText(), "apply rule ONEPARM to QORT.LINUX;declare P=1;active;");
           EXPECT_EQ(r1->ApplyText(), "apply rule R1 to QORT.LINUX;declare COUNT={x y},LIMIT=95;active;");
+          // Plain names and numbers go bare, anything else in braces (a number the analyzer
+          // would rewrite among them).
+          for (const auto& [value, sent] : std::vector<std::pair<std::string, std::string>>{
+                   {"90", "90"}, {"abc_1.x-2", "abc_1.x-2"}, {"0", "0"}, {"007", "{007}"}, {"1.50", "{1.50}"},
+                   {"1,2", "{1,2}"}, {"a=b", "{a=b}"}, {"", "{}"}, {"-5", "{-5}"}, {"'q'", "{'q'}"}})
+            EXPECT_EQ(CTarnEntityAnalyzerRule::DeclaredValue(value), sent) << value;
         })
         .PressSheet(vzk::ui::kIdOk);
     EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
@@ -202,7 +210,7 @@ TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
     driver.Sheet("Entity Properties")
         .Page(1)
         .Do([](vzk::ui::PropertySheet& s) {
-          auto* page = EntityPage(s);
+          auto* page = EntityPageOf(s);
           EXPECT_EQ(Rule(page, "R1")->GetStatus(), 1);
           EXPECT_EQ(Rule(page, "R1")->GetApplied(), 1);
           EXPECT_EQ(SetOf(Rule(page, "R1")), Entry(Rule(page, "R1"), 1));
@@ -212,6 +220,180 @@ TEST_F(RulePages, EntityPageListsTheRulesAndOkAppliesEachChangedOne) {
     EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
     EXPECT_TRUE(driver.Finished());
   }
+}
+
+
+// A step of a sheet's script that sets the value of one parameter of one rule, as a person
+// does: the rule, the parameter, the text, then the focus elsewhere.
+void SetValue(testkit::SheetStep& step, const std::string& rule, const std::string& parm, const std::string& value) {
+  step.Choose(kIdcEntityRulesTree, rule)
+      .Do([](vzk::ui::PropertySheet& s) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return EntityPageOf(s)->GetCurrentParm() != nullptr; }, kWaitMs));
+      })
+      .Choose(kIdcEntityRuleParms, parm)
+      .Do([value](vzk::ui::PropertySheet& s) {
+        auto* page = EntityPageOf(s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->GetCurrentParm() != nullptr; }, kWaitMs));
+        page->Item(kIdcEntityRuleValue)->setFocus();
+        page->SetItemText(kIdcEntityRuleValue, value);
+        page->Item(kIdcEntityRuleParms)->setFocus();
+        EXPECT_EQ(page->GetCurrentParm()->GetCurrVal(), value);
+      });
+}
+
+TEST_F(RulePages, AFailedApplyAsksAndLeavesItsRuleAndThePageModified) {
+  std::unique_ptr<CTarnCEnt> e = Entity(cfg1_.get());
+  const std::string question = "Error occured during update of rule R1.\r\nContinue updating rules?";
+  {
+    testkit::DialogDriver driver(ui_);
+    testkit::SheetStep step = driver.Sheet("Entity Properties");
+    step.Page(1).Choose(kIdcEntityRulesTree, "ONEPARM").Check(kIdcEntityRuleOn, 1);
+    // A value that braces cannot hold is refused before anything is sent, after ONEPARM,
+    // which goes first by name, was applied.
+    SetValue(step, "R1", "LIMIT", "a{b");
+    step.Check(kIdcEntityRuleOn, 1).PressSheet(vzk::ui::kCmdApply);
+    driver.Box("The value of LIMIT is not valid: it may not hold a brace.", vzk::ui::kIdOk);
+    driver.Box(question, vzk::ui::kIdYes);
+    step.Do([](vzk::ui::PropertySheet& s) {
+      auto* page = EntityPageOf(s);
+      EXPECT_EQ(Rule(page, "ONEPARM")->IsModified(), 0);
+      EXPECT_EQ(Rule(page, "R1")->IsModified(), 1);
+      // The page stays modified while R1 is: its OK comes again.
+      EXPECT_EQ(page->IsRulesModified(), 1);
+      EXPECT_TRUE(page->IsModified());
+    });
+    // A command longer than the analyzer takes is refused, never cut.
+    SetValue(step, "R1", "LIMIT", std::string(1100, 'x'));
+    step.PressSheet(vzk::ui::kCmdApply);
+    driver.Box("The command is too long: at most 1023 characters can be sent.", vzk::ui::kIdOk);
+    driver.Box(question, vzk::ui::kIdNo);
+    // A value with a ";" and a blank goes in braces.
+    SetValue(step, "R1", "LIMIT", "1; 2");
+    step.PressSheet(vzk::ui::kCmdApply)
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = EntityPageOf(s);
+          EXPECT_EQ(Rule(page, "R1")->IsModified(), 0);
+          EXPECT_EQ(page->IsRulesModified(), 0);
+          EXPECT_FALSE(page->IsModified());
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  auto applied = Applied();
+  EXPECT_EQ(applied["ONEPARM"]["ACTIVE"], "1");
+  EXPECT_EQ(applied["R1"]["ACTIVE"], "1");
+  EXPECT_EQ(Changes("apply rule R1"), 1u);
+  // The analyzer lists the value back whole.
+  testkit::DialogDriver driver(ui_);
+  driver.Sheet("Entity Properties")
+      .Page(1)
+      .Do([](vzk::ui::PropertySheet& s) {
+        EXPECT_EQ(EntityPageOf(s)->GetParmList()->Find("R1", "LIMIT")->GetCurrVal(), "1; 2");
+        EXPECT_EQ(EntityPageOf(s)->GetParmList()->Find("R1", "COUNT")->GetCurrVal(), "x y");
+      })
+      .PressSheet(vzk::ui::kIdCancel);
+  EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+}
+
+TEST_F(RulePages, APlainUserIsRefusedByTheAnalyzerAndTheRuleStaysModified) {
+  std::unique_ptr<CTarnCEnt> e = Entity(usr1_.get());
+  {
+    testkit::DialogDriver driver(ui_);
+    testkit::SheetStep step = driver.Sheet("Entity Properties");
+    step.Page(1)
+        .Choose(kIdcEntityRulesTree, "ONEPARM")
+        .Check(kIdcEntityRuleOn, 1)
+        .Choose(kIdcEntityRulesTree, "R1")
+        .Check(kIdcEntityRuleOn, 1)
+        .PressSheet(vzk::ui::kCmdApply);
+    driver.Box("", vzk::ui::kIdOk);
+    // No stops the loop: R1 is not tried.
+    driver.Box("Error occured during update of rule ONEPARM.\r\nContinue updating rules?", vzk::ui::kIdNo);
+    step.Do([](vzk::ui::PropertySheet& s) {
+          auto* page = EntityPageOf(s);
+          EXPECT_EQ(Rule(page, "ONEPARM")->IsModified(), 1);
+          EXPECT_EQ(Rule(page, "R1")->IsModified(), 1);
+          EXPECT_EQ(page->IsRulesModified(), 1);
+          EXPECT_TRUE(page->IsModified());
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  const std::string refusal = ui_.boxes[0].text;
+  EXPECT_EQ(refusal.rfind("Error applying rule on server\n", 0), 0u) << refusal;
+  EXPECT_NE(refusal.find("config"), std::string::npos) << refusal;
+  EXPECT_TRUE(Applied().empty());
+}
+
+TEST_F(RulePages, StandardRuleBitmapsFollowTheEntityPagesBox) {
+  std::unique_ptr<CTarnCEnt> e = Entity(cfg1_.get(), 1);
+  testkit::DialogDriver driver(ui_);
+  driver.Sheet("Entity Properties")
+      .Page(1)
+      .Do([](vzk::ui::PropertySheet& s) {
+        auto* page = EntityPageOf(s);
+        EXPECT_EQ(SetOf(Rule(page, "ALWAYS")), Entry(Rule(page, "ALWAYS"), 2));
+        EXPECT_EQ(Rule(page, "ALWAYS")->GetBitmapIdA(), 837);
+        EXPECT_EQ(SetOf(Rule(page, "R1")), Entry(Rule(page, "R1"), 0));
+      })
+      .Choose(kIdcEntityRulesTree, "ALWAYS")
+      .Check(kIdcEntityRuleOn, 1)
+      .Do([](vzk::ui::PropertySheet& s) {
+        EXPECT_EQ(SetOf(Rule(EntityPageOf(s), "ALWAYS")), Entry(Rule(EntityPageOf(s), "ALWAYS"), 3));
+      })
+      .Page(0)
+      .Check(kIdcEntityStdRule, 0)
+      .Page(1)
+      .Do([](vzk::ui::PropertySheet& s) {
+        EXPECT_EQ(SetOf(Rule(EntityPageOf(s), "ALWAYS")), Entry(Rule(EntityPageOf(s), "ALWAYS"), 1));
+      })
+      .Page(0)
+      .Check(kIdcEntityStdRule, 1)
+      .Page(1)
+      .Do([](vzk::ui::PropertySheet& s) {
+        EXPECT_EQ(SetOf(Rule(EntityPageOf(s), "ALWAYS")), Entry(Rule(EntityPageOf(s), "ALWAYS"), 3));
+      })
+      .PressSheet(vzk::ui::kIdCancel);
+  EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+}
+
+TEST_F(RulePages, ARuleAppliedOnRunsAtTheAnalyzerAndOffStops) {
+  std::unique_ptr<CTarnCEnt> e = Entity(cfg1_.get());
+  auto apply = [&](int on) {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Page(1)
+        .Choose(kIdcEntityRulesTree, "ALWAYS")
+        .Check(on != 0 ? kIdcEntityRuleOn : kIdcEntityRuleOff, 1)
+        .PressSheet(vzk::ui::kIdOk);
+    EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  };
+  apply(1);
+  EXPECT_TRUE(Boxes().empty());
+  // The analyzer attached the rule's collection at the NUV agent, and its event reaches the
+  // agent registered as ALERTER.
+  ASSERT_TRUE(testkit::Eventually([&] { return !t_.Events("QORT.LINUX").empty(); }, 60000)) << t_.tree.Log("ANALYZER");
+  const TMSG_TRIPLE nuv = t_.admin.Resolve("QORT.NUV");
+  // Its dictionary first, then its rows: the analyzer's object for the entity's PROCESSES.
+  const TMSG_CMDID asked = t_.admin.SendCommand("LIST ACTIVE ALL", &nuv);
+  ASSERT_EQ(t_.admin.Wait(asked).type, TMSG_TYPE_DICT);
+  const std::string rows = t_.admin.Wait(asked).data;
+  EXPECT_NE(rows.find(std::string("QORT.LINUX").append(10, '\0') + "PROCESSES"), std::string::npos);
+  EXPECT_EQ(t_.Events("QORT.LINUX")[0].eventId, "ALWAYS");
+  EXPECT_EQ(t_.Events("QORT.LINUX")[0].text, "up");
+
+  const size_t mark = t_.tree.Log("ANALYZER").size();
+  apply(0);
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_TRUE(t_.tree.WaitForLog("ANALYZER", "No active rules. Stopping collection for PROCESSES", 60000, mark))
+      << t_.tree.Log("ANALYZER");
+  EXPECT_EQ(Applied()["ALWAYS"]["ACTIVE"], "0");
 }
 
 }  // namespace
