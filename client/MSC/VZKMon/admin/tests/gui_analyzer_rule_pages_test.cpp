@@ -4,6 +4,7 @@
 // On running at the analyzer and Off stopping, and the sheets that carry the pages.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -18,6 +19,8 @@
 #include "vzkmon/agent_svr_property_page.h"
 #include "vzkmon/analyzer_rule_dlg.h"
 #include "vzkmon/analyzer_rules_property_page.h"
+#include "vzkmon/agent_menus.h"
+#include "vzkmon/rename_rule_dlg.h"
 #include "vzkmon/entity_analyzer_rules_property_page.h"
 #include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/tarn_ent.h"
@@ -394,6 +397,196 @@ TEST_F(RulePages, ARuleAppliedOnRunsAtTheAnalyzerAndOffStops) {
   ASSERT_TRUE(t_.tree.WaitForLog("ANALYZER", "No active rules. Stopping collection for PROCESSES", 60000, mark))
       << t_.tree.Log("ANALYZER");
   EXPECT_EQ(Applied()["ALWAYS"]["ACTIVE"], "0");
+}
+
+
+// The agents of the QOR as its node lists them: the analyzer among a PRIMARY agent that
+// runs (NUV), one that does not (ORACLE) and the alerter.
+class AnalyzerPage : public RulePages {
+ protected:
+  CTarnCAgent* Agent(const std::string& name, const std::string& type, HTSESS s) {
+    CTarnAgentFields f;
+    f.name = name;
+    f.session = s;
+    f.sessionTag = 1000;
+    f.timeout = kWaitMs;
+    f.qorName = "QORT";
+    f.type = type;
+    f.parent = qor_.get();
+    std::unique_ptr<CTarnCAgent> node = TarnMakeAgentNode(f, nullptr, host_.tree);
+    CTarnCAgent* raw = node.get();
+    siblings_.AddItem(std::move(node), 0, 0);
+    return raw;
+  }
+  CTarnCAgent* Agents(HTSESS s) {
+    CTarnAgentFields f;
+    f.name = "QORT";
+    f.type = "OS";
+    f.session = s;
+    qor_ = TarnMakeAgentNode(f, nullptr, host_.tree);
+    Agent("ALERTER", "ALERTER", s);
+    Agent("NUV", "PRIMARY", s);
+    Agent("ORACLE", "PRIMARY", s);
+    return Agent("ANALYZER", "ANALYZER", s);
+  }
+  static CTarnAnalyzerRulesPropertyPage* PageOf(vzk::ui::PropertySheet& s) {
+    return dynamic_cast<CTarnAnalyzerRulesPropertyPage*>(s.Page(1));
+  }
+  static CTarnAnalyzerRule* RuleIn(CTarnAnalyzerRulesPropertyPage* page, const std::string& name) {
+    return dynamic_cast<CTarnAnalyzerRule*>(page->GetRuleList()->FindByName(name));
+  }
+  static int SetOfRule(CTarnAnalyzerRule* r) { return TcTree::BitmapSetOf(r->GetNode()); }
+
+  std::unique_ptr<CTarnCAgent> qor_;
+  CTarnCTreeItemList siblings_{nullptr};
+};
+
+TEST_F(AnalyzerPage, TheAnalyzersSheetListsItsRulesWithTheirBitmapsMenusAndCommands) {
+  CTarnCAgent* analyzer = Agents(cfg1_.get());
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Agent Properties")
+        .Do([](vzk::ui::PropertySheet& s) {
+          ASSERT_EQ(s.PageCount(), 2);
+          EXPECT_NE(dynamic_cast<CTarnAgentSvrPropertyPage*>(s.Page(0)), nullptr);
+          ASSERT_NE(PageOf(s), nullptr);
+        })
+        .Page(1)
+        .Do([](vzk::ui::PropertySheet& s) {
+          CTarnAnalyzerRulesPropertyPage* page = PageOf(s);
+          ASSERT_EQ(page->GetRuleList()->GetCount(), 6);
+          CTarnTCTree* wrapper = RuleIn(page, "R1")->GetTCTree();
+          ASSERT_NE(wrapper, nullptr);
+          // NUV rules: 963, the standard one 964.
+          EXPECT_EQ(RuleIn(page, "R1")->GetBitmapIdA(), 963);
+          EXPECT_EQ(SetOfRule(RuleIn(page, "R1")), wrapper->GetBitmapIndex(8, 5));
+          EXPECT_EQ(RuleIn(page, "ALWAYS")->GetBitmapIdA(), 964);
+          EXPECT_EQ(SetOfRule(RuleIn(page, "ALWAYS")), wrapper->GetBitmapIndex(8, 10));
+          EXPECT_EQ(RuleIn(page, "R1")->GetMenuId(), kTarnRuleMenu);
+          EXPECT_EQ(RuleIn(page, "FIXED")->GetMenuId(), kTarnRuleMenuFixed);
+          EXPECT_EQ(RuleIn(page, "R1")->GetDisplayText(), "R1\tCPU busy\t ");
+          // Only the PRIMARY agents are types; only the one that answers has collections.
+          EXPECT_EQ(page->GetTypeList(), (std::vector<std::string>{"NUV", "ORACLE"}));
+          for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(page->GetCollectionsFlag(i), std::string(kTarnRuleCollectionTypes[i]) == "NUV" ? 1 : 0) << i;
+          EXPECT_GT(page->GetCollections(3).GetCount(), 0u);
+          EXPECT_FALSE(page->Item(kIdcAnalyzerRuleListApplied)->isVisible());
+        })
+        .Choose(kIdcAnalyzerRulesTree, "FIXED")
+        .Do([](vzk::ui::PropertySheet& s) {
+          EXPECT_FALSE(PageOf(s)->Item(kIdcAnalyzerRuleDelete)->isEnabled());
+          EXPECT_FALSE(PageOf(s)->Item(kIdcAnalyzerRuleRename)->isEnabled());
+        })
+        .Choose(kIdcAnalyzerRulesTree, "R1")
+        .Do([](vzk::ui::PropertySheet& s) {
+          EXPECT_TRUE(PageOf(s)->Item(kIdcAnalyzerRuleDelete)->isEnabled());
+          EXPECT_TRUE(PageOf(s)->Item(kIdcAnalyzerRuleRename)->isEnabled());
+          // Edit sets the node's bitmap anew.
+          PageOf(s)->GetTreeWindow()->SetNodeBitmapSet(RuleIn(PageOf(s), "R1")->GetNode(), 0);
+        })
+        .Press(kIdcAnalyzerRuleEdit)
+        .Do([](vzk::ui::PropertySheet& s) {
+          CTarnAnalyzerRule* r1 = RuleIn(PageOf(s), "R1");
+          EXPECT_EQ(SetOfRule(r1), r1->GetTCTree()->GetBitmapIndex(8, 5));
+          // With no rule selected, Insert opens the editor for a new Oracle rule.
+          PageOf(s)->GetTreeWindow()->setCurrentItem(nullptr);
+        })
+        .Press(kIdcAnalyzerRuleInsert)
+        .Do([this](vzk::ui::PropertySheet& s) {
+          EXPECT_EQ(PageOf(s)->GetRuleList()->GetCount(), 6);
+          // A right click selects the node and shows its menu; the command chosen goes to it.
+          CTarnAnalyzerRule* fixed = RuleIn(PageOf(s), "FIXED");
+          TcTree* tree = PageOf(s)->GetTreeWindow();
+          QTreeWidgetItem* item = TcTree::ItemOf(fixed->GetNode());
+          ui_.menuAnswers.push_back(kTarnCmdCopy);
+          QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(item).center());
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    // The load of the agent that does not run says why.
+    driver.Box("Collections for ORACLE are unavailable, due to error resolving agent ORACLE.\nVerify that agent "
+               "QORT.ORACLE is installed and running.",
+               vzk::ui::kIdOk);
+    driver.Dialog(kAnalyzerRuleDialogId)
+        .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kIdcRuleName), "R1"); })
+        .End(vzk::ui::kIdCancel);
+    driver.Dialog(kAnalyzerRuleDialogId)
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(d.ItemText(kIdcRuleName), "");
+          EXPECT_EQ(d.ItemAs<QComboBox>(kIdcRuleType)->currentText().toStdString(), "ORACLE");
+        })
+        .End(vzk::ui::kIdCancel);
+    driver.Dialog(kRenameRuleDialogId)
+        .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kIdcRenameName), "FIXED"); })
+        .End(vzk::ui::kIdCancel);
+    EXPECT_EQ(analyzer->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  // FIXED's menu, with Delete and Rename disabled.
+  ASSERT_EQ(ui_.menus.size(), 1u);
+  std::vector<std::string> disabled;
+  for (const vzk::ui::PopupMenuItem& m : ui_.menus[0].items)
+    if (!m.separator && !m.enabled) disabled.push_back(m.text);
+  EXPECT_EQ(disabled, (std::vector<std::string>{"Delete", "Rename"}));
+}
+
+TEST_F(AnalyzerPage, ASessionThatIsGoneCannotInitialiseTheRulesPages) {
+  testkit::Session gone;
+  ASSERT_TRUE(gone.Login(t_.server, "cfg1", "pw1"));
+  ASSERT_EQ(TSESS_Logoff(gone.get(), 5000), 0);
+  CTarnCAgent* analyzer = Agents(gone.get());
+  EXPECT_EQ(analyzer->OnCommand(kTarnCmdEditProperties), 0);
+  std::unique_ptr<CTarnCEnt> e = Entity(gone.get());
+  EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 0);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{kTarnInitAnalyzerRulesFailed, kTarnInitAnalyzerRulesFailed}));
+}
+
+TEST_F(AnalyzerPage, ApplyOnANewAnalyzerAgentAddsItsRulesPage) {
+  CTarnCAgent* analyzer = Agents(t_.admin.get());
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Agent Properties")
+        .Type(kIdcAgentName, "anlz2")
+        .Choose(kIdcAgentType, "ANALYZER")
+        .Type(kIdcAgentPgmFile, testkit::TestProgram("test_agent"))
+        .Type(kIdcAgentCfgFile, "anlz2.cfg")
+        .Choose(kIdcAgentAutoStart, "No")
+        .PressSheet(vzk::ui::kCmdApply)
+        .Do([](vzk::ui::PropertySheet& s) {
+          ASSERT_EQ(s.PageCount(), 2);
+          EXPECT_NE(PageOf(s), nullptr);
+          EXPECT_EQ(dynamic_cast<CTarnPropertySheet&>(s).OwnedPageCount(), 1);
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(analyzer->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AnalyzerPage, ApplyOnANewAnalyzerEntityAddsItsRulesPage) {
+  CTarnCAgent* analyzer = Agents(t_.admin.get());
+  analyzer->SetChildList(std::make_unique<CTarnCTreeItemList>(analyzer));
+  {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet("Entity Properties")
+        .Do([](vzk::ui::PropertySheet& s) {
+          dynamic_cast<vzk::ui::Dialog*>(s.ActivePage())->SetItemText(kIdcEntityServer, "");
+        })
+        .Type(kIdcEntityServer, "srv2")
+        .Type(kIdcEntityName, "db1")
+        .Choose(kIdcEntityType, "NUV")
+        .Type(kIdcEntityVersion, "9.0")
+        .PressSheet(vzk::ui::kCmdApply)
+        .Do([](vzk::ui::PropertySheet& s) {
+          ASSERT_EQ(s.PageCount(), 2);
+          EXPECT_NE(EntityPageOf(s), nullptr);
+          EXPECT_EQ(dynamic_cast<CTarnPropertySheet&>(s).OwnedPageCount(), 1);
+        })
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(analyzer->OnCommand(kTarnCmdInsertEntity), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
