@@ -130,11 +130,11 @@ struct CTarnListRun {
 struct CTarnListRequest {
   HTSESS session = nullptr;
   int32_t timeoutMs = 5000;
-  int32_t listTimeoutMs = 0;  // the list's own wait when not 0 (the resolve waits timeoutMs)
   std::string target;
   std::string command;
   size_t limit = 256;
   std::vector<CTarnCheckedValue> values;
+  int32_t listTimeoutMs = 0;  // the list's own wait when not 0 (the resolve waits timeoutMs)
 };
 // Resolves and lists; shows nothing.
 CTarnListRun TarnRunListQuiet(const CTarnListRequest& request);
