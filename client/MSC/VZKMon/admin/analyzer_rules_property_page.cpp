@@ -169,6 +169,20 @@ bool CTarnAnalyzerRulesPropertyPage::OnInitDialog() {
     TarnShowFailure(this, kTarnAnalyzerRulesInitFailed);
     return false;
   }
+  bound_ = true;
+  CTarnPropertySheet* sheet = TarnSheet();
+  if (sheet != nullptr && sheet->IsBusy()) return true;
+  return Populate();
+}
+
+bool CTarnAnalyzerRulesPropertyPage::OnSetActive() {
+  if (!CTarnPropertyPage::OnSetActive()) return false;
+  if (bound_ && !populated_) Populate();
+  return true;
+}
+
+bool CTarnAnalyzerRulesPropertyPage::Populate() {
+  populated_ = true;
   if (LoadRules() == 0) return false;
   rules_->InsertIntoTree(treeWindow_, nullptr, 0);
   if (vzk::tctree::TcNode* first = treeWindow_->FirstNode()) {

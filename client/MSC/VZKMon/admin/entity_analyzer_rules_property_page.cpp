@@ -148,8 +148,16 @@ bool CTarnEntityAnalyzerRulesPropertyPage::OnInitDialog() {
     TarnShowFailure(this, kTarnEntityRulesInitFailed);
     return false;
   }
+  bound_ = true;
   if (auto* edit = Item(kIdcEntityRuleValue))
     edit->installEventFilter(new FocusLoss(this, [this] { StoreValue(); }));
+  CTarnPropertySheet* sheet = TarnSheet();
+  if (sheet != nullptr && sheet->IsBusy()) return true;
+  return Populate();
+}
+
+bool CTarnEntityAnalyzerRulesPropertyPage::Populate() {
+  populated_ = true;
   if (LoadRules() == 0 || LoadParms() == 0) return false;
   rules_->InsertIntoTree(treeWindow_, nullptr, 0);
   if (vzk::tctree::TcNode* first = treeWindow_->FirstNode()) {
@@ -386,6 +394,7 @@ void CTarnEntityAnalyzerRulesPropertyPage::OnOK() {
 
 bool CTarnEntityAnalyzerRulesPropertyPage::OnSetActive() {
   if (!CTarnPropertyPage::OnSetActive()) return false;
+  if (bound_ && !populated_) Populate();
   // The entity page's StdRules box may have changed meanwhile.
   if (treeWindow_ != nullptr && rules_ != nullptr)
     for (CTarnCTreeItem* item : *rules_)

@@ -181,4 +181,18 @@ TEST_F(RulePagesListing, TheAnalyzerPagesPicturesFollowTheTypeAndAnUnknownTypeEn
   EXPECT_NE(Commands().find("list rules;\n"), std::string::npos) << Commands();
 }
 
+
+TEST_F(RulePagesListing, ARulesPageNeverShownSendsNothing) {
+  CTarnCEnt e("DB1", 963, 963, kTarnEntityMenuId, console_.get(), 1000, kWaitMs, host_.tree, nullptr, "QORT",
+              "ANALYZER", "ANALYZER", "SRV1", "NUV", "", "", "", 1, "0", "", "", 0, "", 0, 0, -1);
+  testkit::DialogDriver driver(ui_);
+  driver.Sheet("Entity Properties")
+      .Do([](vzk::ui::PropertySheet& s) { EXPECT_EQ(s.PageCount(), 2); })
+      .PressSheet(vzk::ui::kIdOk);
+  EXPECT_EQ(e.OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(Commands().find("list "), std::string::npos) << Commands();
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
 }  // namespace

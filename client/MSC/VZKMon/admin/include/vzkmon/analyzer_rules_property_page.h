@@ -62,11 +62,15 @@ class CTarnAnalyzerRulesPropertyPage : public CTarnPropertyPage {
   const CTarnCCollectionList& GetCollections(int i) const { return collections_[static_cast<size_t>(i)]; }
 
   void OnOK() override;
+  bool OnSetActive() override;
 
  protected:
   bool OnInitDialog() override;
 
  private:
+  // Loads and shows the rules and the collection lists: at the page's first showing, not
+  // when the sheet's OK makes a page that was never shown.
+  bool Populate();
   CTarnAnalyzerRule* RuleOf(vzk::tctree::TcNode* node) const;
   CTarnAnalyzerRule* CurrentRule() const;
   CTarnRuleCollections Collections();
@@ -88,4 +92,6 @@ class CTarnAnalyzerRulesPropertyPage : public CTarnPropertyPage {
   std::vector<std::string> types_;
   std::array<int, 5> flags_{};
   std::array<CTarnCCollectionList, 5> collections_;
+  bool bound_ = false;
+  bool populated_ = false;
 };

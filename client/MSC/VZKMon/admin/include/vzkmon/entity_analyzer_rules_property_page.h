@@ -71,6 +71,9 @@ class CTarnEntityAnalyzerRulesPropertyPage : public CTarnPropertyPage {
 
  private:
   bool StdForms() const;
+  // Loads and shows the rules: at the page's first showing, not when the sheet's OK makes a
+  // page that was never shown (it has nothing to apply).
+  bool Populate();
   CTarnEntityAnalyzerRule* RuleOf(vzk::tctree::TcNode* node) const;
   intptr_t OnTreeNotify(uint32_t msg, intptr_t lParam);
   void ShowRule(CTarnEntityAnalyzerRule* rule);
@@ -95,4 +98,6 @@ class CTarnEntityAnalyzerRulesPropertyPage : public CTarnPropertyPage {
   CTarnTCTree tree_;
   CTarnEntitySvrPropertyPage* entityPage_ = nullptr;
   bool settingUp_ = false;
+  bool bound_ = false;     // the tree is bound to its wrapper
+  bool populated_ = false;
 };
