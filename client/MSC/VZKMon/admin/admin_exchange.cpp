@@ -247,7 +247,8 @@ CTarnListRun TarnRunListQuiet(const CTarnListRequest& q) {
   TSL_ResetStatus(0);
   unsigned char* dict = nullptr;
   unsigned char* rows = nullptr;
-  const int rc = TSESS_ExecuteCommand(q.session, &resolved.address, q.command.c_str(), q.timeoutMs, &dict,
+  const int rc = TSESS_ExecuteCommand(q.session, &resolved.address, q.command.c_str(),
+                                      q.listTimeoutMs != 0 ? q.listTimeoutMs : q.timeoutMs, &dict,
                                       &run.result.dictLength, &rows, &run.result.rowsLength);
   run.result.dict.reset(dict);
   run.result.rows.reset(rows);

@@ -14,6 +14,7 @@
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/admin_exchange.h"
+#include "vzkmon/analyzer_rules_property_page.h"
 #include "vzkmon/tarn_agent.h"
 #include "vzkmon/tree_item_list.h"
 #include "vzkmon/typed_agent_nodes.h"
@@ -289,6 +290,16 @@ void CTarnAgentSvrPropertyPage::Insert(bool applied) {
   EnableItem(kIdcAgentType, false);
   SetButtonsByStatus(status);
   settingUp_ = false;
+  if (info->type == std::string("ANALYZER") && sheet != nullptr) {
+    auto rules = std::make_unique<CTarnAnalyzerRulesPropertyPage>();
+    if (rules->SetContext(ownerItem_->GetSession(), ownerItem_->GetSessionTag(), ownerItem_->GetTimeout(), agent_) ==
+        0) {
+      TarnShowFailure(this, kTarnInitAnalyzerRulesFailed);
+    } else {
+      rules->SetHelpKey("Analyzer Rules");
+      sheet->AddOwnedPage(std::move(rules));
+    }
+  }
   modified_ = false;
   if (sheet != nullptr) sheet->SetApplied(false);
 }

@@ -9,6 +9,8 @@
 #include "tsl/status.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzkmon/admin_exchange.h"
+#include "vzkmon/analyzer_rules_property_page.h"
+#include "vzkmon/entity_analyzer_rules_property_page.h"
 #include "vzkmon/entity_action_page.h"
 #include "vzkmon/tarn_agent.h"
 #include "vzkmon/tarn_ent.h"
@@ -19,6 +21,9 @@
 VZK_IMPLEMENT_DYNAMIC(CTarnEntitySvrPropertyPage, CTarnPropertyPage)
 
 namespace {
+
+// The time-out of the pages an entity's sheet adds for its agent.
+constexpr int32_t kEntitySheetPageTimeoutMs = 30000;
 
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
@@ -357,6 +362,16 @@ void CTarnEntitySvrPropertyPage::Insert(bool applied) {
     EnableItem(kIdcEntityName, false);
     modified_ = false;
     passwordChanged_ = false;
+    if (entity_->GetAgentType() == "ANALYZER") {
+      auto rules = std::make_unique<CTarnEntityAnalyzerRulesPropertyPage>();
+      if (rules->SetContext(entity_->GetSession(), entity_->GetSessionTag(), kEntitySheetPageTimeoutMs, entity_,
+                            this) == 0) {
+        TarnShowFailure(this, kTarnInitAnalyzerRulesFailed);
+        return;
+      }
+      rules->SetHelpKey("Analyzer Rules (Entity)");
+      if (CTarnPropertySheet* sheet = TarnSheet()) sheet->AddOwnedPage(std::move(rules));
+    }
     return;
   }
   modified_ = false;
@@ -501,6 +516,18 @@ int TarnRunEntitySheet(CTarnCTreeItem* owner, CTarnCTreeItem* parent, CTarnCEnt*
     }
     page->SetOwnerItem(owner);
     sheet.AddPage(page.get());
+    std::unique_ptr<CTarnEntityAnalyzerRulesPropertyPage> rules;
+    if (edited != nullptr && edited->GetAgentType() == "ANALYZER") {
+      rules = std::make_unique<CTarnEntityAnalyzerRulesPropertyPage>();
+      if (rules->SetContext(edited->GetSession(), edited->GetSessionTag(), kEntitySheetPageTimeoutMs, edited,
+                            page.get()) == 0) {
+        TarnShowFailure(window, kTarnInitAnalyzerRulesFailed);
+        owner->DetachTreeWnd(window);
+        return 0;
+      }
+      rules->SetHelpKey("Analyzer Rules (Entity)");
+      sheet.AddPage(rules.get());
+    }
     std::unique_ptr<CTarnEntityActionPage> actions;
     if (edited != nullptr)
       if (CTarnCAgent* agent = AsAgent(edited->GetParentItem()); agent != nullptr && agent->IsPrimary() != 0) {

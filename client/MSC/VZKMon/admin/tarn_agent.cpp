@@ -443,7 +443,7 @@ int CTarnCAgent::InsertAgent() {
   return 1;
 }
 
-int CTarnCAgent::RunEditSheet(const std::string& helpKey) {
+int CTarnCAgent::RunEditSheet(const std::string& helpKey, const std::vector<CTarnPropertyPage*>& morePages) {
   QWidget* window = AttachTreeWnd();
   if (window == nullptr) return 0;
   {
@@ -464,6 +464,7 @@ int CTarnCAgent::RunEditSheet(const std::string& helpKey) {
     page->SetParentItem(nullptr);
     page->SetOwnerItem(this);
     sheet.AddPage(page.get());
+    for (CTarnPropertyPage* more : morePages) sheet.AddPage(more);
     sheet.DoModal();
     sheet.DeleteOwnedPages();
   }

@@ -6,6 +6,7 @@
 
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/agent_menus.h"
+#include "vzkmon/analyzer_rules_property_page.h"
 #include "vzkmon/menu_resource.h"
 #include "vzkmon/tc_tree.h"
 
@@ -100,4 +101,13 @@ int CTarnCAgentAlerter::EditAgent() {
 
 int CTarnCAgentAnalyzer::OnCommand(uint32_t commandId) { return CTarnCAgent::OnCommand(commandId); }
 
-int CTarnCAgentAnalyzer::EditAgent() { return RunEditSheet("Agent Properties (Analyzer)"); }
+int CTarnCAgentAnalyzer::EditAgent() {
+  if (AttachTreeWnd() == nullptr) return 0;
+  auto rules = std::make_unique<CTarnAnalyzerRulesPropertyPage>();
+  if (rules->SetContext(GetSession(), GetSessionTag(), GetTimeout(), this) == 0) {
+    TarnShowFailure(AttachTreeWnd(), kTarnInitAnalyzerRulesFailed);
+    return 0;
+  }
+  rules->SetHelpKey("Analyzer Rules");
+  return RunEditSheet("Agent Properties (Analyzer)", {rules.get()});
+}

@@ -523,14 +523,15 @@ TEST_F(AgentNode, TheAlerterListsNoChildrenAndEachTypedSheetHasItsHelpKey) {
   struct Case {
     CTarnCAgent* agent;
     const char* key;
+    int pages;  // the analyzer's Rules page follows its Agent page
   };
-  const std::vector<Case> cases = {{alerter, "Agent Properties (Alerter)"},
-                                   {Agent("ANALYZER", "ANALYZER", "Running"), "Agent Properties (Analyzer)"},
-                                   {Agent("OS", "HOST", "Running"), "Agent Properties"}};
+  const std::vector<Case> cases = {{alerter, "Agent Properties (Alerter)", 1},
+                                   {Agent("ANALYZER", "ANALYZER", "Running"), "Agent Properties (Analyzer)", 2},
+                                   {Agent("OS", "HOST", "Running"), "Agent Properties", 1}};
   for (const Case& c : cases) {
     testkit::DialogDriver driver(ui_);
     driver.Sheet("Agent Properties").Do([&](vzk::ui::PropertySheet& s) {
-      EXPECT_EQ(s.PageCount(), 1);
+      EXPECT_EQ(s.PageCount(), c.pages);
       EXPECT_EQ(dynamic_cast<CTarnPropertySheet&>(s).HelpKey(), c.key);
     }).End(vzk::ui::kIdCancel);
     EXPECT_EQ(c.agent->OnCommand(kTarnCmdEditProperties), 1) << c.key;

@@ -135,6 +135,7 @@ struct CTarnListRequest {
   std::string command;
   size_t limit = 256;
   std::vector<CTarnCheckedValue> values;
+  int32_t listTimeoutMs = 0;  // the list's own wait when not 0 (the resolve waits timeoutMs)
 };
 // Resolves and lists; shows nothing.
 CTarnListRun TarnRunListQuiet(const CTarnListRequest& request);

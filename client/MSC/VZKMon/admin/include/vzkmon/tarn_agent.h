@@ -13,6 +13,7 @@
 // IsQor, its child list).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vzk/ui/frame.h"
 #include "vzkmon/tree_item.h"
@@ -26,6 +27,8 @@ inline constexpr uint32_t kTarnCmdRefresh = 40019;
 // The connect string a new agent starts with.
 inline constexpr const char* kTarnAgentDefaultConnect = "SOCKET,STREAM,SERVER";
 inline constexpr const char* kTarnListAgentFailed = "List agent failed!";
+
+class CTarnPropertyPage;
 
 class CTarnCAgent : public CTarnCTreeItem {
   VZK_DECLARE_DYNCREATE(CTarnCAgent)
@@ -118,8 +121,9 @@ class CTarnCAgent : public CTarnCTreeItem {
   std::string CommandRefusal(const char* verb) const;
 
  protected:
-  // The "Agent Properties" sheet with the agent page alone, for editing this node.
-  int RunEditSheet(const std::string& helpKey);
+  // The "Agent Properties" sheet with the agent page, then the pages given, for editing this
+  // node.
+  int RunEditSheet(const std::string& helpKey, const std::vector<CTarnPropertyPage*>& morePages = {});
   // Start and Stop of a context menu by the confirmed status.
   void SetStartStop(vzk::ui::MenuDef* popup) const;
   // Tracks popup at the cursor, owned by ownerWindow.
