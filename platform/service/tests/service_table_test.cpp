@@ -79,7 +79,9 @@ TEST_F(ServiceTable, AutomaticStartEnablesTheUnitAndSystemdAcceptsIt) {
     EXPECT_EQ(link, dir_ + "/units/default.target.wants/Linked-Svc.service");
     std::error_code ec;
     EXPECT_EQ(std::filesystem::is_symlink(link, ec), start == VZKSVC_AUTO_START);
-    if (start == VZKSVC_AUTO_START) EXPECT_EQ(std::filesystem::read_symlink(link), VZKSVC_UnitPath(name));
+    if (start == VZKSVC_AUTO_START) {
+      EXPECT_EQ(std::filesystem::read_symlink(link), VZKSVC_UnitPath(name));
+    }
     const std::string unit = ReadAll(VZKSVC_UnitPath(name));
     EXPECT_NE(unit.find("WorkingDirectory=" + dir_ + "/a 100%% dir\n"), std::string::npos) << unit;
     const testkit::ProgramResult verify = testkit::RunProgram({"systemd-analyze", "verify", VZKSVC_UnitPath(name)});
