@@ -238,6 +238,12 @@ TEST_F(Launcher, EachFailureShowsItsBoxAndClosesOrStaysAsItShould) {
          fs::remove(t.bin() + "/tarnedit.so");
        },
        {"Path not found registering ActiveX control"}, false, true},
+      {"registration tool not executable",
+       [](const LauncherTree& t) {
+         t.Installed(1);
+         fs::permissions(t.bin() + "/ctlreg", fs::perms::owner_read | fs::perms::owner_write);
+       },
+       {"Execution error registering ActiveX control"}, false, true},
       {"NewInstall missing",
        [](const LauncherTree& t) { t.Installed(-1); },
        {"Cannot read the registry value \"NewInstall\""}, false, false, "Varnosk"},
