@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <QApplication>
@@ -230,6 +231,49 @@ TEST(LauncherProgram, TwoClicksOnCloseEndItBeforeTheConsole) {
   const int status = launcher.WaitEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status << launcher.output();
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Failures of the set-up in real runs: the box (answered with its only button), then the
+// console starts after all, or the launcher ends without one.
+TEST(LauncherProgram, AFailedSetUpStillStartsTheConsoleAMissingKeyDoesNot) {
+  struct Case {
+    const char* name;
+    std::function<void(const LauncherTree&)> arrange;
+    bool console;
+  };
+  const Case cases[] = {
+      {"third module no library",
+       [](const LauncherTree& t) {
+         t.Installed(1);
+         fs::remove(t.bin() + "/tarngrid.so");
+         std::ofstream(t.bin() + "/tarngrid.so") << "not a library\n";
+       },
+       true},
+      {"first-run key missing",
+       [](const LauncherTree& t) {
+         t.Installed(1);
+         VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, varnosk::kFirstRunKey);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherTree tree;
+    c.arrange(tree);
+    Started launcher(tree);
+    ASSERT_GT(launcher.pid(), 0);
+    const std::string box = WaitForWindow("ERROR");
+    ASSERT_FALSE(box.empty()) << launcher.output();
+    EXPECT_EQ(launcher.Link("exe"), tree.launcher());
+    Press(box, "Return");
+    if (c.console) {
+      EXPECT_TRUE(launcher.Becomes(tree.bin() + "/vzkmon")) << launcher.output();
+    } else {
+      const int status = launcher.WaitEnd();
+      ASSERT_TRUE(WIFEXITED(status)) << status << launcher.output();
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+  }
 }
 
 // No console in the tree: the box comes after four seconds and the launcher stays itself,
