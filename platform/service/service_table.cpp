@@ -49,6 +49,16 @@ std::string UnitQuote(const std::string& s) {
   return out + "\"";
 }
 
+// A path setting (WorkingDirectory) takes no quotes: only "%" is special there.
+std::string UnitPathValue(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode) {
   const std::string tmp = path + ".tmp" + std::to_string(::getpid());
   FILE* f = std::fopen(tmp.c_str(), "w");
@@ -102,6 +112,10 @@ std::string VZKSVC_UnitPath(const char* name) {
   return d + "/" + VZKSVC_UnitName(name);
 }
 
+std::string VZKSVC_UnitLinkPath(const char* name) {
+  return Dirname(VZKSVC_UnitPath(name)) + "/default.target.wants/" + VZKSVC_UnitName(name);
+}
+
 std::string VZKSVC_PidFilePath(const char* name) {
   std::string unit = VZKSVC_UnitName(name);
   unit.resize(unit.size() - std::strlen(".service"));
@@ -130,7 +144,7 @@ int VZKSVC_CreateService(const char* name, const char* displayName, const char* 
   std::ostringstream unit;
   unit << "[Unit]\nDescription=" << display << "\n\n[Service]\nType=simple\n"
        << "Environment=" << UnitQuote(std::string("VZK_SERVICE_NAME=") + name) << "\n"
-       << "WorkingDirectory=" << UnitQuote(Dirname(image)) << "\n"
+       << "WorkingDirectory=" << UnitPathValue(Dirname(image)) << "\n"
        << "ExecStart=" << UnitQuote(image) << "\n"
        << "KillSignal=SIGTERM\nTimeoutStopSec=60\n";
   if (startType == VZKSVC_AUTO_START) unit << "\n[Install]\nWantedBy=default.target\n";
@@ -140,6 +154,17 @@ int VZKSVC_CreateService(const char* name, const char* displayName, const char* 
     VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
     return VZKSVC_ERROR;
   }
+  // Automatic start is the unit enabled: the link that `systemctl enable` makes beside it.
+  if (startType == VZKSVC_AUTO_START) {
+    const std::string link = VZKSVC_UnitLinkPath(name);
+    MakeDirs(Dirname(link));
+    std::remove(link.c_str());
+    if (::symlink(unitPath.c_str(), link.c_str()) != 0) {
+      std::remove(unitPath.c_str());
+      VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
+      return VZKSVC_ERROR;
+    }
+  }
   return VZKSVC_OK;
 }
 
@@ -148,6 +173,7 @@ int VZKSVC_DeleteService(const char* name) {
   const int rc = VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, VZKSVC_ServiceKey(name).c_str());
   if (rc == VZKREG_NO_KEY) return VZKSVC_NO_SERVICE;
   if (rc != 0) return VZKSVC_ERROR;
+  std::remove(VZKSVC_UnitLinkPath(name).c_str());
   std::remove(VZKSVC_UnitPath(name).c_str());
   return VZKSVC_OK;
 }

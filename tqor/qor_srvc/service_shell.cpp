@@ -93,6 +93,7 @@ bool CmdInstall(bool automatic) {
   std::printf("%s installed.\n", name);
   std::printf("Service entry written to %s\n", VZKREG_HivePath(VZKREG_HKEY_LOCAL_MACHINE).c_str());
   std::printf("Unit file written to %s\n", VZKSVC_UnitPath(name).c_str());
+  if (automatic) std::printf("Unit enabled by %s\n", VZKSVC_UnitLinkPath(name).c_str());
   return true;
 }
 

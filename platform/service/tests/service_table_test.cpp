@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/run_program.h"
 #include "tsl/locks.h"
 #include "vzk/registry/registry.h"
 #include "vzk/service/service.h"
@@ -60,6 +61,34 @@ TEST_F(ServiceTable, CreateRecordsTheServiceAndItsUnitAndDeleteRemovesBoth) {
   EXPECT_EQ(VZKSVC_CreateService(name, name, "bin/demo", VZKSVC_AUTO_START), VZKSVC_ERROR);
   EXPECT_EQ(VZKSVC_CreateService(name, name, "/bin/a\nExecStartPre=/bin/b", VZKSVC_AUTO_START), VZKSVC_ERROR);
   EXPECT_EQ(VZKSVC_CreateService(name, name, "/bin/a", 7), VZKSVC_ERROR);
+}
+
+// Automatic start is the unit enabled as `systemctl enable` leaves it: a link in
+// default.target.wants beside the unit. systemd's own checker takes the unit, blanks and "%"
+// in the image's folder included.
+TEST_F(ServiceTable, AutomaticStartEnablesTheUnitAndSystemdAcceptsIt) {
+  const std::string folder = dir_ + "/a 100% dir";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file("/bin/true", folder + "/server");
+  const std::string image = folder + "/server";
+  for (long start : {VZKSVC_AUTO_START, VZKSVC_DEMAND_START}) {
+    SCOPED_TRACE(start);
+    const char* name = "Linked Svc";
+    ASSERT_EQ(VZKSVC_CreateService(name, name, image.c_str(), start), 0);
+    const std::string link = VZKSVC_UnitLinkPath(name);
+    EXPECT_EQ(link, dir_ + "/units/default.target.wants/Linked-Svc.service");
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::is_symlink(link, ec), start == VZKSVC_AUTO_START);
+    if (start == VZKSVC_AUTO_START) {
+      EXPECT_EQ(std::filesystem::read_symlink(link), VZKSVC_UnitPath(name));
+    }
+    const std::string unit = ReadAll(VZKSVC_UnitPath(name));
+    EXPECT_NE(unit.find("WorkingDirectory=" + dir_ + "/a 100%% dir\n"), std::string::npos) << unit;
+    const testkit::ProgramResult verify = testkit::RunProgram({"systemd-analyze", "verify", VZKSVC_UnitPath(name)});
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err << unit;
+    ASSERT_EQ(VZKSVC_DeleteService(name), 0);
+    EXPECT_FALSE(std::filesystem::exists(link, ec) || std::filesystem::is_symlink(link, ec));
+  }
 }
 
 TEST_F(ServiceTable, APidFileOfAProcessThatIsGoneCountsAsStopped) {

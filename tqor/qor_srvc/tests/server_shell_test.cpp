@@ -51,7 +51,13 @@ TEST(ServerShell, InstallRecordsTheStartTypeAndWritesAUnitFile) {
     // The two files written are named.
     EXPECT_EQ(tree.output(), std::string(kService) + " installed.\nService entry written to " + tree.root() +
                                  "/reg/system.cfg\nUnit file written to " + tree.root() +
-                                 "/units/Zelko-Varnosk-Module-2.00.08.service\n");
+                                 "/units/Zelko-Varnosk-Module-2.00.08.service\n" +
+                                 (c.wanted ? "Unit enabled by " + tree.root() +
+                                                 "/units/default.target.wants/Zelko-Varnosk-Module-2.00.08.service\n"
+                                           : std::string()));
+    std::error_code ec;
+    EXPECT_EQ(fs::is_symlink(tree.root() + "/units/default.target.wants/Zelko-Varnosk-Module-2.00.08.service", ec),
+              c.wanted);
     long start = 0;
     EXPECT_EQ(VZKREG_GetDword(VZKREG_HKEY_LOCAL_MACHINE, VZKSVC_ServiceKey(kService).c_str(), "Start", &start), 0);
     EXPECT_EQ(start, c.start);

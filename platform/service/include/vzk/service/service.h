@@ -48,6 +48,9 @@ struct VZKSVC_STATUS {
 std::string VZKSVC_ServiceKey(const char* name);
 std::string VZKSVC_UnitName(const char* name);
 std::string VZKSVC_UnitPath(const char* name);
+// The link that enables the unit (default.target.wants/ beside it), made by creating a
+// service with automatic start.
+std::string VZKSVC_UnitLinkPath(const char* name);
 std::string VZKSVC_PidFilePath(const char* name);
 
 // Manager side.
