@@ -98,7 +98,8 @@ vzk::ui::DialogDef FrameTable(const CTarnEditorKind& k, const CTarnEditorKindFie
     c.push_back({k.firstId, ControlKind::kStatic, "Template Name:", 7, 9, 56, 8});
     c.push_back({k.firstId + 1, ControlKind::kEdit, "", 65, 7, 140, 12});
   }
-  c.push_back({k.tabId, ControlKind::kTabControl, "", 7, t - 17, 286, 195});
+  // Only the row of tabs: a taller tab row would draw over the page controls beneath it.
+  c.push_back({k.tabId, ControlKind::kTabControl, "", 7, t - 17, 286, 14});
   fields.AddControls(&c, k.generalFirst, t);
   c.push_back({kIdcDisableAction, ControlKind::kCheckBox, "Disable the action", 14, fields.DisableTop(t), 120, 10});
   AddDelayPage(&c, k.delayFirst, t);

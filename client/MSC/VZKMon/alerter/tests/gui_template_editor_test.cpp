@@ -305,7 +305,15 @@ TEST_F(TemplateEditor, TheConditionControlsNeedVersionTwo) {
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     driver.Dialog(kTivoliTemplateDlgId)
-        .Do([&](vzk::ui::Dialog& d) { EXPECT_EQ(d.Item(kIdcDisableAction)->isEnabled(), c.enabled); })
+        .Do([&](vzk::ui::Dialog& d) {
+          EXPECT_EQ(d.Item(kIdcDisableAction)->isEnabled(), c.enabled);
+          // The message takes 127 typed characters.
+          auto* e = d.ItemAs<QPlainTextEdit>(kMessage);
+          e->setFocus();
+          e->selectAll();
+          QTest::keyClicks(e, QString(130, QChar('t')));
+          EXPECT_EQ(d.ItemText(kMessage), std::string(127, 't'));
+        })
         .Choose(kTab, "Condition")
         .Do([&](vzk::ui::Dialog& d) {
           for (int id : {kIdcCondTypesGroup, kIdcCondStandard, kIdcCondSet, kIdcCondReset, kIdcCondTimesGroup,
@@ -439,7 +447,15 @@ TEST_F(TemplateEditor, TheKindsChecksSelectTheGeneralTabAndLongStoredMessagesAre
   {
     testkit::DialogDriver driver(ui);
     driver.Dialog(kTivoliTemplateDlgId)
-        .Do([&](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kMessage), message255); })
+        .Do([&](vzk::ui::Dialog& d) {
+          EXPECT_EQ(d.ItemText(kMessage), message255);
+          // Typing stops at 127 characters; the stored text stays whole.
+          auto* e = d.ItemAs<QPlainTextEdit>(kMessage);
+          e->setFocus();
+          e->moveCursor(QTextCursor::End);
+          QTest::keyClicks(e, "x");
+          EXPECT_EQ(d.ItemText(kMessage), message255);
+        })
         .Type(kClass, "")
         .Choose(kTab, "Condition")
         .Press(kIdOk)
@@ -453,6 +469,7 @@ TEST_F(TemplateEditor, TheKindsChecksSelectTheGeneralTabAndLongStoredMessagesAre
     EXPECT_EQ(t->OnCommand(kTarnCmdEditProperties), 1);
     EXPECT_TRUE(driver.Finished());
   }
+  EXPECT_FALSE(ui.beeps.empty());
   EXPECT_EQ(StoredDefs()["LONGT"].at("Data"),
             "{CONFIGFILE=a;CLASS=NEWCLASS;SEVERITY=MINOR;MSG={" + message255 + "};SLOTS={s}}");
   const std::string message128(128, 'o');
