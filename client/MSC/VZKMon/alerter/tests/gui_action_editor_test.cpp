@@ -270,6 +270,32 @@ TEST_F(ActionEditor, StoredKindValuesOpenAsInTheTemplateEditors) {
   EXPECT_TRUE(driver.Finished());
 }
 
+// Below 2.0.0 the parent action's alerter gets no run state: the controls are disabled and
+// the create carries none.
+TEST_F(ActionEditor, AnOlderAlertersActionHasNoConditions) {
+  CTarnAlertEventAction* parent = AddAction("001", Tivoli(), 0, "", 1, 9, 9);
+  testkit::UiRecorder ui;
+  ASSERT_EQ(parent->CreateOnServer(), 1) << First(ui);
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnNewActionDialogId)
+      .Press(kIdcNewActionFromType)
+      .Choose(kIdcNewActionTypes, "TIVOLI")
+      .Type(kIdcNewActionSequence, "70")
+      .Press(kIdOk);
+  driver.Dialog(kTivoliActionDlgId)
+      .Do([](vzk::ui::Dialog& d) { EXPECT_FALSE(d.Item(kIdcDisableAction)->isEnabled()); })
+      .Choose(kTab, "Condition")
+      .Do([](vzk::ui::Dialog& d) {
+        for (int id : {kIdcCondStandard, kIdcCondInsert, kIdcCondEdit, kIdcCondDelete, kIdcCondWindows})
+          EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+      })
+      .Press(kIdOk);
+  EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(ui.boxes.empty()) << First(ui);
+  EXPECT_EQ(StoredActions().count("070"), 1u);
+}
+
 // The tree line of an action shows no password.
 TEST(EventActionLine, APasswordIsMaskedWhereverItStands) {
   const struct {

@@ -517,4 +517,60 @@ TEST_F(TemplateEditor, TextsThatWouldNotReadBackAreRefusedByField) {
   EXPECT_EQ(StoredDefs().count("BAD"), 0u);
 }
 
+TEST_F(TemplateEditor, AnAlterThatDisablesShowsTheDisabledBitmapAndNoTypeOpensNoEditor) {
+  CTarnAlertActionDef* d = AddDef("BMP", Tivoli());
+  testkit::UiRecorder ui;
+  ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
+  ASSERT_NE(d->GetNode(), nullptr);
+  const int disabledLook = wrapper_.GetBitmapIndex(kTarnAlertDefTreeKind, 1);
+  ASSERT_NE(vzk::tctree::TcTree::BitmapSetOf(d->GetNode()), disabledLook);
+  {
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTivoliTemplateDlgId).Check(kIdcDisableAction, 1).Press(kIdOk);
+    EXPECT_EQ(d->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_TRUE(ui.boxes.empty()) << First(ui);
+  EXPECT_EQ(StoredDefs()["BMP"].at("RunWhen"), "1");
+  EXPECT_EQ(vzk::tctree::TcTree::BitmapSetOf(d->GetNode()), disabledLook);
+  // Without its type (the alerter does not answer) the editor stays shut.
+  StopAlerter();
+  d->SetTimeout(alertadmin::kStoppedWaitMs);
+  testkit::DialogDriver driver(ui);
+  driver.Box("", kIdOk);
+  EXPECT_EQ(d->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+}
+
+// A kind that is not the editor's, in another case too, is refused at start-up and at OK.
+TEST_F(TemplateEditor, AnotherKindIsRefusedAtStartAndAtOk) {
+  CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli());
+  for (uint32_t command : {kTarnCmdInsert, kTarnCmdEditProperties}) {
+    SCOPED_TRACE(command);
+    CTarnTivoliTemplateDlg dlg;
+    CTarnActionHandOver h;
+    h.command = command;
+    h.templateName = "OTHER";
+    h.settings = Tivoli();
+    h.settings.type = "tivoli";
+    h.parentDef = parent;
+    h.actionDef = command == kTarnCmdEditProperties ? parent : nullptr;
+    dlg.HandOver(h);
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Box(kTextTivoliType, kIdOk);
+    driver.Dialog(kTivoliTemplateDlgId)
+        .Type(kConfig, "a")
+        .Type(kClass, "b")
+        .Type(kSlots, "c")
+        .Check(kFatal, 1)
+        .Type(kMessage, "m")
+        .Press(kIdOk)
+        .End(kIdCancel);
+    driver.Box(kTextTivoliType, kIdOk);
+    EXPECT_EQ(dlg.DoModal(), kIdCancel);
+    EXPECT_TRUE(driver.Finished());
+  }
+}
+
 }  // namespace
