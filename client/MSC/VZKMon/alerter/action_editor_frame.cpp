@@ -377,13 +377,14 @@ bool CTarnActionEditorFrame::OnInitDialog() {
   }
   fields_->Preset();
   const bool sameKind = m_strType == fields_->Kind();
+  // An action reads its texts when edited or taken from a template, and only then tests its
+  // kind; a template reads them when edited, and always tests its kind (below).
   const bool parse = IsAction() ? (m_nUseData != 0 && edit) || m_nUseTemplate != 0 : edit && sameKind;
-  const bool typeTest = IsAction() ? parse : true;
   const auto end = [this]() {
     Filling(false);
     return true;
   };
-  if (IsAction() && typeTest && !sameKind) {
+  if (IsAction() && parse && !sameKind) {
     vzk::ui::MessageBox(this, std::string("Type is not ") + fields_->Kind());
     return end();
   }
@@ -405,7 +406,6 @@ bool CTarnActionEditorFrame::OnInitDialog() {
   if (!edit && !parse) fields_->Defaults();
   InitConditionGui();
   UpdateData(false);
-  started_ = true;
   Filling(false);
   if (!IsAction() && !edit) {
     FocusItem(kind_.firstId + 1);

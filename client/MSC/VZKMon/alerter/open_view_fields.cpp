@@ -54,6 +54,7 @@ void CTarnOpenViewFields::Exchange(vzk::ui::DataExchange& dx, int first) {
 void CTarnOpenViewFields::Defaults() { m_strMessageFormat = "@EVENT_TEXT@"; }
 
 std::string CTarnOpenViewFields::FromRecord(const TACTEXTERNAL&, const void* record) {
+  if (record == nullptr) return "";
   const auto& r = *static_cast<const TACTLOGMSG*>(record);
   m_nEventType = r.type;
   m_strMessageFormat = r.message;

@@ -117,6 +117,7 @@ void CTarnTivoliFields::Defaults() {
 }
 
 std::string CTarnTivoliFields::FromRecord(const TACTEXTERNAL&, const void* record) {
+  if (record == nullptr) return "";
   const auto& r = *static_cast<const TACTTIVOLI*>(record);
   Take(*this, r);
   for (int i = 0; i < 6; ++i)

@@ -355,6 +355,13 @@ TEST_F(TemplateEditor, TheWindowListAsksBeforeDeleteAndTheLastDeleteFocusesInser
         auto* list = d.ItemAs<QListWidget>(kIdcCondWindows);
         ASSERT_EQ(list->count(), 1);
         EXPECT_EQ(list->item(0)->text().toStdString().rfind("-Exclude\t", 0), 0u);
+        // A double click edits as Edit does; its dialog is cancelled.
+        // The view takes a double click on the item its press chose.
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString().rfind("-Exclude\t", 0), 0u);
       })
       .Press(kIdcCondDelete)
       .Press(kIdcCondDelete)
@@ -382,6 +389,9 @@ TEST_F(TemplateEditor, TheWindowListAsksBeforeDeleteAndTheLastDeleteFocusesInser
       })
       .Check(kIdcTimeExclude, 1)
       .Press(kIdOk);
+  driver.Dialog(kTimeWindowDialogId)
+      .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.IsButtonChecked(kIdcTimeExclude), 1); })
+      .End(kIdCancel);
   driver.Box("OK to delete?\nExclude Monday 08:00 to 17:00", kIdNo);
   driver.Box("OK to delete?\nExclude Monday 08:00 to 17:00", kIdYes);
   EXPECT_EQ(dlg.DoModal(), kIdCancel);

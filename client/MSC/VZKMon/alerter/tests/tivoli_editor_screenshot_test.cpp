@@ -65,9 +65,10 @@ void Judge(vzk::ui::Dialog& d, const std::string& shot) {
     std::string why;
     EXPECT_TRUE(testkit::LabelTextWhole(img, l, &why)) << l->text().toStdString() << ": " << why;
   }
-  for (QGroupBox* g : d.findChildren<QGroupBox*>())
+  for (QGroupBox* g : d.findChildren<QGroupBox*>()) {
     if (g->isVisible())
       EXPECT_LT(QFontMetrics(g->font()).horizontalAdvance(g->title()) + 16, g->width()) << g->title().toStdString();
+  }
   for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || b->text().isEmpty()) continue;
     const int indicator = qobject_cast<QPushButton*>(b) != nullptr ? 8
@@ -86,8 +87,9 @@ void Judge(vzk::ui::Dialog& d, const std::string& shot) {
     EXPECT_LT(QFontMetrics(c->font()).horizontalAdvance(c->currentText()) + 24, c->width())
         << c->currentText().toStdString();
   }
-  for (QPlainTextEdit* p : d.findChildren<QPlainTextEdit*>())
+  for (QPlainTextEdit* p : d.findChildren<QPlainTextEdit*>()) {
     if (p->isVisible()) EXPECT_FALSE(p->verticalScrollBar()->isVisible());
+  }
   for (QListWidget* l : d.findChildren<QListWidget*>()) {
     if (!l->isVisible()) continue;
     EXPECT_FALSE(l->horizontalScrollBar()->isVisible());

@@ -182,5 +182,4 @@ class CTarnActionEditorFrame : public vzk::ui::Dialog, public CTarnActionEditor 
   std::vector<int> generalIds_, delayIds_, conditionIds_;
   std::vector<int> watched_;
   int filling_ = 0;
-  bool started_ = false;  // the start-up reached the condition set-up
 };
