@@ -163,8 +163,11 @@ TEST_F(ActionEditor, AnUntouchedActionFromATemplateRefersToItAndAChangedOneIsCre
     const Row r = StoredActions()[seq];
     const bool untouched = std::string(c.name) == "untouched";
     EXPECT_EQ(r.at("UseTemplate"), untouched ? "1" : "0");
-    if (untouched) EXPECT_EQ(r.at("Action"), "TIVT");
-    else EXPECT_EQ(r.at("Data"), kTemplateData);
+    if (untouched) {
+      EXPECT_EQ(r.at("Action"), "TIVT");
+    } else {
+      EXPECT_EQ(r.at("Data"), kTemplateData);
+    }
     auto* made = dynamic_cast<CTarnAlertEventAction*>(host_.roots.FindByName(std::string(kMask) + "." + kEvent + "." + seq));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetUseTemplate(), untouched ? 1 : 0);

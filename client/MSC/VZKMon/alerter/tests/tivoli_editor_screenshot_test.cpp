@@ -66,8 +66,8 @@ void Judge(vzk::ui::Dialog& d, const std::string& shot) {
     EXPECT_TRUE(testkit::LabelTextWhole(img, l, &why)) << l->text().toStdString() << ": " << why;
   }
   for (QGroupBox* g : d.findChildren<QGroupBox*>()) {
-    if (g->isVisible())
-      EXPECT_LT(QFontMetrics(g->font()).horizontalAdvance(g->title()) + 16, g->width()) << g->title().toStdString();
+    if (!g->isVisible()) continue;
+    EXPECT_LT(QFontMetrics(g->font()).horizontalAdvance(g->title()) + 16, g->width()) << g->title().toStdString();
   }
   for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || b->text().isEmpty()) continue;
@@ -88,7 +88,8 @@ void Judge(vzk::ui::Dialog& d, const std::string& shot) {
         << c->currentText().toStdString();
   }
   for (QPlainTextEdit* p : d.findChildren<QPlainTextEdit*>()) {
-    if (p->isVisible()) EXPECT_FALSE(p->verticalScrollBar()->isVisible());
+    if (!p->isVisible()) continue;
+    EXPECT_FALSE(p->verticalScrollBar()->isVisible());
   }
   for (QListWidget* l : d.findChildren<QListWidget*>()) {
     if (!l->isVisible()) continue;
