@@ -766,5 +766,7 @@ void CTarnActionEditorFrame::AlterAction(const std::string& data, const std::str
     a->SetUseTemplate(0);
     a->SetTemplateName("");
     a->SetDisplayText(TarnEventActionLine(a->GetSequence(), a->GetType(), data));
+    if (a->GetTreeWindow() != nullptr && a->GetNode() != nullptr)
+      a->GetTreeWindow()->SetNodeText(a->GetNode(), a->NodeText());
   }
 }

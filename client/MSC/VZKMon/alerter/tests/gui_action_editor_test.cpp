@@ -212,6 +212,8 @@ TEST_F(ActionEditor, AnActionReferringToATemplateSendsNothingUntouchedAndDropsTh
   EXPECT_EQ(a->GetUseTemplate(), 0);
   EXPECT_EQ(a->GetTemplateName(), "");
   EXPECT_EQ(a->NodeText(), "030\tTIVOLI\t" + data + "\t ");
+  ASSERT_NE(a->GetNode(), nullptr);
+  EXPECT_EQ(vzk::tctree::TcTree::NodeText(a->GetNode()), a->NodeText());
 }
 
 TEST_F(ActionEditor, AFailedCreateLeavesNoItemAndTheDialogCloses) {
