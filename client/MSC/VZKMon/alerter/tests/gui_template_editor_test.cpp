@@ -583,4 +583,58 @@ TEST_F(TemplateEditor, AnotherKindIsRefusedAtStartAndAtOk) {
   }
 }
 
+// A kind whose data comes out longer than the alerter keeps.
+class OverlongFields : public CTarnTivoliFields {
+ public:
+  int Format(const TACTEXTERNAL&, std::string* data, std::string* format, std::string*) const override {
+    *data = "{" + std::string(1100, 'x') + "}";
+    format->clear();
+    return 0;
+  }
+  bool ReadsBack(const std::string&, const std::string&, const TACTEXTERNAL&) const override { return true; }
+  std::string LongFields() const override { return "Message"; }
+};
+
+class LongTemplateDlg : public CTarnActionEditorFrame {
+ public:
+  LongTemplateDlg() : CTarnActionEditorFrame(CTarnTivoliTemplateDlg::Descriptor(), std::make_unique<OverlongFields>()) {}
+};
+
+// What the alerter would cut is refused before anything is sent: the data, and conditions
+// whose windows name long parameters.
+TEST_F(TemplateEditor, TextsTheAlerterWouldCutAreRefused) {
+  CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli());
+  {
+    LongTemplateDlg dlg;
+    CTarnActionHandOver h;
+    h.command = kTarnCmdInsert;
+    h.settings.type = "TIVOLI";
+    h.parentDef = parent;
+    dlg.HandOver(h);
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTivoliTemplateDlgId).Type(kName, "LONG").Press(kIdOk).End(kIdCancel);
+    driver.Box("The action data would be cut by the alerter (1102 characters, at most 1023): shorten Message.", kIdOk);
+    EXPECT_EQ(dlg.DoModal(), kIdCancel);
+    EXPECT_TRUE(driver.Finished());
+  }
+  const std::string ref = "@" + std::string(40, 'P') + "@";
+  std::vector<editortest::Window> windows;
+  for (int i = 0; i < 10; ++i) windows.push_back({1, ref.c_str(), ref.c_str(), "Friday", "23:00"});
+  int runWhen = 0;
+  std::string include, exclude;
+  ASSERT_TRUE(editortest::BridgeTexts("-STR", windows, &runWhen, &include, &exclude));
+  ASSERT_GT(include.size(), 1023u);
+  CTarnActionSettings s = Tivoli();
+  s.runWhen = runWhen;
+  s.include = include;
+  CTarnAlertActionDef* d = AddDef("REFS", s);
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTivoliTemplateDlgId).Press(kIdOk).End(kIdCancel);
+  driver.Box(kTextConditionFormat, kIdOk);
+  EXPECT_EQ(d->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+}
+
 }  // namespace
