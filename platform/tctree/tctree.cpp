@@ -491,6 +491,22 @@ int TcTree::SetNodeBitmapSet(TcNode* node, int set) {
   return kTcOk;
 }
 
+int TcTree::SetNodeText(TcNode* node, const std::string& text) {
+  if (node == nullptr || node->treeWidget() != this) return kTcBadParameter;
+  Quiet q(guard_);
+  node->text = text;
+  const int columns = columnCount();
+  size_t start = 0;
+  for (int c = 0; c < columns; ++c) {
+    size_t tab = c == columns - 1 ? std::string::npos : text.find('\t', start);
+    std::string part = text.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+    if (c == columns - 1) std::replace(part.begin(), part.end(), '\t', ' ');
+    node->setText(c, QString::fromUtf8(part));
+    start = tab == std::string::npos ? text.size() : tab + 1;
+  }
+  return kTcOk;
+}
+
 void TcTree::SetStateMark(TcNode* node, bool on) {
   if (node == nullptr || node->treeWidget() != this) return;
   node->stateMark = on;

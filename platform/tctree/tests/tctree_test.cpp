@@ -297,6 +297,12 @@ TEST(TcTree, AListWithThreeTabStopsShowsItsColumns) {
   EXPECT_EQ(row->text(2), QStringLiteral("Disk full"));
   EXPECT_FALSE(list->rootIsDecorated());  // a flat list has no open buttons
   EXPECT_EQ(TcTree::NodeText(defs.NodeOf(0)), "12:00:01\tQOR1.NUV.host\tDisk full\t ");
+  // A new text is split over the same columns.
+  ASSERT_EQ(list->SetNodeText(defs.NodeOf(0), "12:00:09\tQOR1.NUV.host\tDisk ok\t "), kTcOk);
+  EXPECT_EQ(row->text(0), QStringLiteral("12:00:09"));
+  EXPECT_EQ(row->text(2), QStringLiteral("Disk ok"));
+  EXPECT_EQ(TcTree::NodeText(defs.NodeOf(0)), "12:00:09\tQOR1.NUV.host\tDisk ok\t ");
+  EXPECT_EQ(list->SetNodeText(nullptr, "x"), kTcBadParameter);
 
   // Each column's text is drawn inside its own span of the row.
   const QImage shot = list->viewport()->grab().toImage();

@@ -3,19 +3,40 @@
 #include <array>
 #include <iterator>
 
+#include "vzkmon/open_view_action_dlg.h"
+#include "vzkmon/open_view_template_dlg.h"
+#include "vzkmon/tivoli_action_dlg.h"
+#include "vzkmon/tivoli_template_dlg.h"
+
 namespace {
 
 constexpr size_t kKinds = std::size(kTarnEditorKinds);
-
-std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {
-  static std::array<CTarnActionEditorMaker, kKinds> templates, actions;
-  return what == CTarnEditorFor::kTemplate ? templates : actions;
-}
 
 int IndexOf(const std::string& kind) {
   for (size_t i = 0; i < kKinds; ++i)
     if (kind == kTarnEditorKinds[i]) return static_cast<int>(i);
   return -1;
+}
+
+template <class T>
+CTarnActionEditorMaker Maker() {
+  return [] { return std::make_unique<T>(); };
+}
+
+// The kinds whose editors stand on the frame.
+void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
+                std::array<CTarnActionEditorMaker, kKinds>& actions) {
+  templates[static_cast<size_t>(IndexOf("TIVOLI"))] = Maker<CTarnTivoliTemplateDlg>();
+  templates[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("TIVOLI"))] = Maker<CTarnTivoliActionDlg>();
+  actions[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewActionDlg>();
+}
+
+std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {
+  static std::array<CTarnActionEditorMaker, kKinds> templates, actions;
+  static const bool filled = (PutBuiltIn(templates, actions), true);
+  (void)filled;
+  return what == CTarnEditorFor::kTemplate ? templates : actions;
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ class TcTree : public QTreeWidget {
   void Mark(TcNode* node, bool on);                 // 62: selects or unselects the node
   TcNode* MarkedNode() const;                       // 66: the selected node
   int SetNodeBitmapSet(TcNode* node, int set);      // 106
+  // A node's new text, split over the columns as an inserted node's is.
+  int SetNodeText(TcNode* node, const std::string& text);
   void SetStateMark(TcNode* node, bool on);         // 113
   void* UserPointer(TcNode* node) const;            // 151
 

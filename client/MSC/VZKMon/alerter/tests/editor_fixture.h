@@ -1,0 +1,139 @@
+#pragma once
+// The editors of the frame against the real server and alerter: the TIVOLI and OPENVIEW
+// action types made on the alerter (which only keeps their texts), definitions and event
+// actions hosted in the fixture's tree, and what the alerter stores read back.
+#include "alerter_admin_fixture.h"
+#include "condition_page.h"
+#include "vzkmon/action_editor_frame.h"
+#include "vzkmon/alert_action_def.h"
+#include "vzkmon/alert_event_action.h"
+#include "vzkmon/entity.h"
+#include "vzkmon/tree_item_list.h"
+
+namespace editortest {
+
+using alertadmin::Row;
+
+inline const std::vector<CTarnColumnSpec> kDefColumns = {
+    {"Action", kTarnColumnText},      {"Type", kTarnColumnText},      {"Data", kTarnColumnText},
+    {"Format", kTarnColumnText},      {"TimeDelay", kTarnColumnText}, {"RepeatInt", kTarnColumnText},
+    {"RepeatCount", kTarnColumnLong}, {"RetryInt", kTarnColumnText},  {"RetryCount", kTarnColumnLong},
+    {"RepeatFlag", kTarnColumnLong},  {"RunWhen", kTarnColumnLong},   {"Include", kTarnColumnText},
+    {"Exclude", kTarnColumnText}};
+inline const std::vector<CTarnColumnSpec> kActionColumns = {
+    {"ObjMask", kTarnColumnText},     {"EventID", kTarnColumnText},     {"Seq", kTarnColumnText},
+    {"UseTemplate", kTarnColumnLong}, {"Action", kTarnColumnText},      {"Type", kTarnColumnText},
+    {"Data", kTarnColumnText},        {"Format", kTarnColumnText},      {"TimeDelay", kTarnColumnText},
+    {"RepeatInt", kTarnColumnText},   {"RepeatCount", kTarnColumnLong}, {"RetryInt", kTarnColumnText},
+    {"RetryCount", kTarnColumnLong},  {"RepeatFlag", kTarnColumnLong},  {"RunWhen", kTarnColumnLong},
+    {"Include", kTarnColumnText},     {"Exclude", kTarnColumnText}};
+
+constexpr const char* kMask = "QORT.*";
+constexpr const char* kEvent = "EV1";
+constexpr const char* kTivoliDefault =
+    "{CONFIGFILE=tecad_kestr.conf;CLASS=EVENT;SEVERITY=WARNING;MSG={@EVENT_TEXT@};SLOTS={hostname=@EVENT_OBJECT@}}";
+constexpr const char* kOpenViewDefault = "{TYPE=normal;MSG={@EVENT_TEXT@}}";
+
+// What the condition bridge writes for the Condition page in this state: checks as
+// condtest's "DSTR" letters, windows as (include, start day, start time, end day, end time).
+struct Window {
+  int include;
+  const char *sd, *st, *ed, *et;
+};
+inline bool BridgeTexts(const std::string& checks, const std::vector<Window>& windows, int* runWhen,
+                        std::string* include, std::string* exclude) {
+  condtest::Page page;
+  CTarnCConds c;
+  if (page.ToGui(c, 0, "", "") != 0) return false;
+  page.disable->setChecked(checks[0] == 'D');
+  page.standard->setChecked(checks[1] == 'S');
+  page.set->setChecked(checks[2] == 'T');
+  page.reset->setChecked(checks[3] == 'R');
+  for (const Window& w : windows)
+    if (page.Insert(w.include, w.sd, w.st, w.ed, w.et) != 0) return false;
+  if (page.FromGui(c, runWhen, include, exclude) != 0) return false;
+  *include = CTarnUpper(*include);
+  *exclude = CTarnUpper(*exclude);
+  return true;
+}
+
+class Editors : public alertadmin::AlerterAdmin {
+ protected:
+  void SetUp() override {
+    alertadmin::AlerterAdmin::SetUp();
+    if (HasFatalFailure()) return;
+    CommandOk("create actiontype TIVOLI;interface=1;");
+    CommandOk("create actiontype OPENVIEW;interface=1;");
+  }
+
+  static CTarnActionSettings Tivoli(const std::string& data = kTivoliDefault) {
+    CTarnActionSettings s;
+    s.type = "TIVOLI";
+    s.data = data;
+    s.retryInterval = "1";
+    s.retryIntervalUnit = "Minutes";
+    s.retryCount = 9;
+    return s;
+  }
+  static CTarnActionSettings OpenView(const std::string& data = kOpenViewDefault) {
+    CTarnActionSettings s = Tivoli(data);
+    s.type = "OPENVIEW";
+    return s;
+  }
+  static std::string First(const testkit::UiRecorder& ui) { return ui.boxes.empty() ? "" : ui.boxes[0].text; }
+};
+
+// Templates: the tree of action definitions.
+class TemplateEditors : public Editors {
+ protected:
+  int Kind() const override { return kTarnAlertDefTreeKind; }
+  CTarnAlertActionDef* AddDef(const std::string& name, const CTarnActionSettings& s, int major = 2, int minor = 0,
+                              int release = 8) {
+    auto d = std::make_unique<CTarnAlertActionDef>(
+        name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, console_.get(), 1000, 20000, &wrapper_,
+        nullptr, "qort", "alerter", s,
+        wrapper_.GetBitmapIndex(kTarnAlertDefTreeKind, TarnAlertDefBitmapPair(s.runWhen)));
+    d->SetVersion(major, minor, release, 0);
+    CTarnAlertActionDef* raw = d.get();
+    host_.roots.AddItem(std::move(d), 1, 0);
+    return raw;
+  }
+  std::map<std::string, Row> StoredDefs() {
+    std::map<std::string, Row> out;
+    for (const Row& r : Rows("list actiondefs", kDefColumns)) out[r.at("Action")] = r;
+    return out;
+  }
+};
+
+// Event actions: the actions of one handler.
+class ActionEditors : public Editors {
+ protected:
+  void SetUp() override {
+    Editors::SetUp();
+    if (HasFatalFailure()) return;
+    CommandOk(std::string("create eventhandler ") + kMask + "." + kEvent);
+  }
+  int Kind() const override { return kTarnAlertEventActionTreeKind; }
+  CTarnAlertEventAction* AddAction(const std::string& sequence, const CTarnActionSettings& s, int useTemplate = 0,
+                                   const std::string& templateName = "", int major = 2, int minor = 0,
+                                   int release = 8) {
+    CTarnAlertEventAction::Key k{kMask, kEvent, sequence, useTemplate, templateName};
+    auto a = std::make_unique<CTarnAlertEventAction>(
+        std::string(kMask) + "." + kEvent + "." + sequence, kTarnAlertEventActionBitmapA,
+        kTarnAlertEventActionBitmapB, kTarnAlertEventActionMenu, console_.get(), 1000, 20000, &wrapper_, nullptr,
+        "qort", "alerter", k, s,
+        wrapper_.GetBitmapIndex(kTarnAlertEventActionTreeKind, TarnAlertEventActionBitmapPair(s.runWhen)));
+    a->SetVersion(major, minor, release, 0);
+    CTarnAlertEventAction* raw = a.get();
+    host_.roots.AddItem(std::move(a), 1, 0);
+    return raw;
+  }
+  std::map<std::string, Row> StoredActions() {
+    std::map<std::string, Row> out;
+    for (const Row& r : Rows(std::string("list eventactions for ") + kMask + "." + kEvent, kActionColumns))
+      out[r.at("Seq")] = r;
+    return out;
+  }
+};
+
+}  // namespace editortest
