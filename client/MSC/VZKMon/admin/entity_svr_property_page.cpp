@@ -10,6 +10,7 @@
 #include "vzk/ui/data_exchange.h"
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/entity_action_page.h"
+#include "vzkmon/entity_repository_stores_property_page.h"
 #include "vzkmon/tarn_agent.h"
 #include "vzkmon/tarn_ent.h"
 #include "vzkmon/tarn_entity_qor.h"
@@ -353,6 +354,7 @@ void CTarnEntitySvrPropertyPage::Insert(bool applied) {
     command_ = kTarnCmdEditProperties;
     parentItem_ = nullptr;
     ownerItem_ = entity_;
+    if (agentType == "REPOSITORY" && TarnAddStoresPage(TarnSheet(), entity_, this, true, nullptr) == 0) return;
     EnableItem(kIdcEntityServer, false);
     EnableItem(kIdcEntityName, false);
     modified_ = false;
@@ -501,6 +503,11 @@ int TarnRunEntitySheet(CTarnCTreeItem* owner, CTarnCTreeItem* parent, CTarnCEnt*
     }
     page->SetOwnerItem(owner);
     sheet.AddPage(page.get());
+    std::unique_ptr<CTarnEntityRepositoryStoresPropertyPage> stores;
+    if (TarnAddStoresPage(&sheet, edited, window, false, &stores) == 0) {
+      owner->DetachTreeWnd(window);
+      return 0;
+    }
     std::unique_ptr<CTarnEntityActionPage> actions;
     if (edited != nullptr)
       if (CTarnCAgent* agent = AsAgent(edited->GetParentItem()); agent != nullptr && agent->IsPrimary() != 0) {
