@@ -66,8 +66,8 @@ CTarnEntityRepositoryStoresPropertyPage::CTarnEntityRepositoryStoresPropertyPage
     vzk::ui::SetMessageHandler(this, msg, [this, msg](intptr_t, intptr_t l) { return OnTreeNotify(msg, l); });
   // A deleted store's nodes were put in again: the started ones get their marks back.
   vzk::ui::SetMessageHandler(this, kTarnMsgFreeItem, [this](intptr_t, intptr_t l) -> intptr_t {
+    if (reinterpret_cast<CTarnCTreeItem*>(l) == static_cast<CTarnCTreeItem*>(current_)) current_ = nullptr;
     CTarnItemsToFree::Free(this, l);
-    if (current_ != nullptr && (stores_ == nullptr || !stores_->Contains(current_))) current_ = nullptr;
     MarkStarted();
     return 0;
   });

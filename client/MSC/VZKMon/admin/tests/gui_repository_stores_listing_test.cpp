@@ -59,6 +59,12 @@ std::vector<Cell> Row(int32_t obj, const char* entity, const char* name, const c
   return {obj, entity, name, collection, 4, "/data/store", refresh, partition, retain, enabled, 1, last, overdue, status};
 }
 
+// A menu item as "Text|", "(Text)|" when greyed, "-|" for a separator.
+std::string Shown(const vzk::ui::PopupMenuItem& item) {
+  if (item.separator) return "-|";
+  return item.enabled ? item.text + "|" : "(" + item.text + ")|";
+}
+
 class StoresListing : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +120,8 @@ TEST_F(StoresListing, ListedIntervalsAreSplitAtTheirFirstBlankAndStartedStoresAr
   std::string names;
   std::map<std::string, bool> marked;
   bool startAtFirst = true, stopAtFirst = true;
-  bool betaStart = false, betaStop = true, gammaStart = true, gammaStop = false;
+  bool betaStart = false, betaStop = true, gammaStart = true, gammaStop = false, betaStarted = false;
+  std::map<std::string, std::string> menus;
   {
     testkit::DialogDriver driver(ui_);
     driver.Sheet("Stores Test")
@@ -133,12 +140,31 @@ TEST_F(StoresListing, ListedIntervalsAreSplitAtTheirFirstBlankAndStartedStoresAr
         .Do([&](vzk::ui::PropertySheet&) {
           gammaStart = page.Item(kIdcStoresStart)->isEnabled();
           gammaStop = page.Item(kIdcStoresStop)->isEnabled();
+          // The context menus: Start greyed on a started store, Stop on a stopped one.
+          for (const char* n : {"GAMMA", "BETA"}) {
+            CTarnEntityRepositoryStore* s = Store(&page, n);
+            EXPECT_EQ(s->ShowContextMenu(s->GetNode(), nullptr, &page, ""), 1);
+            for (const vzk::ui::PopupMenuItem& item : ui_.menus.back().items) menus[n] += Shown(item);
+          }
+        })
+        // Start chosen from the menu of the stopped store.
+        .Choose(kIdcStoresTree, "BETA")
+        .Do([&](vzk::ui::PropertySheet&) {
+          ui_.menuAnswers.push_back(kTarnCmdStart);
+          CTarnEntityRepositoryStore* s = Store(&page, "BETA");
+          s->ShowContextMenu(s->GetNode(), nullptr, &page, "");
+          QApplication::processEvents();
+          betaStarted = s->GetStatus() == 1 && TcTree::HasStateMark(s->GetNode()) && page.IsModified() &&
+                        !page.Item(kIdcStoresStart)->isEnabled() && page.Item(kIdcStoresStop)->isEnabled();
         })
         .PressSheet(vzk::ui::kIdCancel);
     Run(&page, e.get());
     EXPECT_TRUE(driver.Finished());
   }
-  EXPECT_EQ(Commands(), "list stores entity=QORT.V3;\n");
+  EXPECT_EQ(Commands(), "list stores entity=QORT.V3;\nstart QORT.V3.BETA\n");
+  EXPECT_EQ(menus["GAMMA"], "Insert|Edit|Delete|-|(Start)|Stop|");
+  EXPECT_EQ(menus["BETA"], "Insert|Edit|Delete|-|Start|(Stop)|");
+  EXPECT_TRUE(betaStarted);
   EXPECT_EQ(names, "ALPHA BETA GAMMA ");
   EXPECT_EQ(marked, (std::map<std::string, bool>{{"ALPHA", true}, {"BETA", false}, {"GAMMA", true}}));
   EXPECT_FALSE(startAtFirst);
