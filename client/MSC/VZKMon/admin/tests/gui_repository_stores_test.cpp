@@ -150,10 +150,13 @@ TEST_F(ReposStores, AStoreMadeWithTheDefaultsIsKeptStartedStoppedAndDeletedByThe
 TEST_F(ReposStores, APlainUsersChangesAreRefusedByTheRepositoryAndAConfigUsersAreTaken) {
   ASSERT_EQ(admin_.Command("create store QORT.V3.GLOB;collection=GLOBALSTATS;retain=3;", &repos_).rc, 0)
       << tree_.Log("REPOS");
+  // A store that runs, for the plain user's stop.
+  ASSERT_EQ(admin_.Command("create store QORT.V3.RUN;collection=GLOBALSTATS;", &repos_).rc, 0);
+  ASSERT_EQ(admin_.Command("start QORT.V3.RUN", &repos_).rc, 0);
   CTarnCEnt* e = Entity(bob_);
   CTarnEntityRepositoryStore* glob = nullptr;
   int32_t retainAfterAlter = -1, statusAfterStart = -1;
-  bool keptAfterDelete = false;
+  bool keptAfterDelete = false, runStillMarked = false;
   {
     testkit::DialogDriver driver(ui_);
     driver.Sheet("Entity Properties")
@@ -167,6 +170,12 @@ TEST_F(ReposStores, APlainUsersChangesAreRefusedByTheRepositoryAndAConfigUsersAr
         .Press(kIdcStoresDelete)
         .Do([&](vzk::ui::PropertySheet& s) { keptAfterDelete = Store(StoresPage(s), "GLOB") == glob; })
         .Press(kIdcStoresInsert)
+        .Choose(kIdcStoresTree, "RUN")
+        .Press(kIdcStoresStop)
+        .Do([&](vzk::ui::PropertySheet& s) {
+          CTarnEntityRepositoryStore* run = Store(StoresPage(s), "RUN");
+          runStillMarked = run->GetStatus() != 0 && TcTree::HasStateMark(run->GetNode());
+        })
         .PressSheet(vzk::ui::kIdCancel);
     driver.Dialog(kTarnStoreDlgTemplate)
         .Do([](vzk::ui::Dialog& d) { d.SetItemText(kIdcStoreRetain, "1"); })
@@ -180,15 +189,18 @@ TEST_F(ReposStores, APlainUsersChangesAreRefusedByTheRepositoryAndAConfigUsersAr
         .Type(kIdcStoreCollection, "DEVIO")
         .Press(vzk::ui::kIdOk);
     driver.Box("", vzk::ui::kIdOk);
+    driver.Box("OK to stop RUN?", vzk::ui::kIdYes);
+    driver.Box("", vzk::ui::kIdOk);
     EXPECT_EQ(e->OnCommand(kTarnCmdEditProperties), 1);
     EXPECT_TRUE(driver.Finished());
   }
-  ASSERT_EQ(ui_.boxes.size(), 5u);
+  ASSERT_EQ(ui_.boxes.size(), 7u);
   const char* failures[] = {"Error altering entity repository store on server\n",
                             "Error starting entity repository store on server\n", nullptr,
                             "Error deleting entity repository store on server\n",
-                            "Error creating entity repository store on server\n"};
-  for (size_t i = 0; i < 5; ++i) {
+                            "Error creating entity repository store on server\n", nullptr,
+                            "Error stopping entity repository store on server\n"};
+  for (size_t i = 0; i < 7; ++i) {
     if (failures[i] == nullptr) continue;
     const std::string& t = ui_.boxes[i].text;
     EXPECT_EQ(t.rfind(failures[i], 0), 0u) << t;
@@ -203,6 +215,8 @@ TEST_F(ReposStores, APlainUsersChangesAreRefusedByTheRepositoryAndAConfigUsersAr
   EXPECT_EQ(Store(listed.get(), "GLOB")->GetValues().retain, 3);
   EXPECT_EQ(Store(listed.get(), "GLOB")->GetValues().status, 0);
   EXPECT_EQ(Store(listed.get(), "BOBS"), nullptr);
+  EXPECT_TRUE(runStillMarked);
+  EXPECT_NE(Store(listed.get(), "RUN")->GetStatus(), 0);
   EXPECT_FALSE(HasStoreFiles("GLOB"));
 
   // The config user's alter lowers the retention to 1 and is written.
