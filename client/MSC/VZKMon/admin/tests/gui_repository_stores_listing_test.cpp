@@ -34,8 +34,8 @@ using vzk::tctree::TcTree;
 
 constexpr int32_t kWaitMs = 20000;
 
-// The fourteen columns of a store list, laid out one after the other; changed(name, col)
-// may alter or drop (type 0) a column.
+// The fourteen columns of a store list, laid out one after the other; change may alter a
+// column, or drop it by setting its type to 0.
 std::vector<Col> StoreCols(const std::function<void(Col&)>& change = {}) {
   const std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> spec = {
       {"Obj", {3, 4}},        {"Entity", {11, 64}},     {"Name", {11, 32}},          {"Collection", {11, 32}},

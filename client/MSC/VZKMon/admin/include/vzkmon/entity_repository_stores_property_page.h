@@ -27,7 +27,6 @@ enum : int {
 };
 inline constexpr const char* kTarnStoresPageTitle = "Repository Stores (Entity)";
 inline constexpr const char* kTarnStoresPageInitFailed = "Initialize Repository Stores Page failed!";
-inline constexpr const char* kTarnStoresPageCreateFailed = "Create Repository Stores Page failed!";
 
 class CTarnEntityRepositoryStoresPropertyPage : public CTarnPropertyPage {
   VZK_DECLARE_DYNAMIC(CTarnEntityRepositoryStoresPropertyPage)
