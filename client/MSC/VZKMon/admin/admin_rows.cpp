@@ -36,7 +36,7 @@ bool Layout(const CTarnResultSet& r, std::vector<DictColumn>* columns, std::vect
                         tsl::Load32(rec, kBlockAt), std::string(n, strnlen(n, kNameChars))});
     const DictColumn& col = columns->back();
     if (col.size < 0 || col.offset < 0) return false;
-    if (col.type == kTarnColumnLong && col.size < 4) return false;
+    if ((col.type == kTarnColumnLong || col.type == kTarnColumnTime) && col.size < 4) return false;
   }
   const unsigned char* rows = r.rows.get();
   const size_t rl = r.rowsLength > 0 ? static_cast<size_t>(r.rowsLength) : 0;
@@ -86,7 +86,7 @@ void CTarnRowView::TextInto(size_t i, std::string* out) const {
 }
 
 int32_t CTarnRowView::Long(size_t i) const {
-  if (!Has(i) || cells_[i].type != kTarnColumnLong) return 0;
+  if (!Has(i) || (cells_[i].type != kTarnColumnLong && cells_[i].type != kTarnColumnTime)) return 0;
   return tsl::Load32(row_, static_cast<size_t>(cells_[i].offset));
 }
 
@@ -143,7 +143,7 @@ CTarnReadOutcome TarnReadRows(const CTarnResultSet& result, const std::vector<CT
     for (size_t s = 0; s < specs.size(); ++s) {
       if (found[s] < 0) continue;
       const DictColumn& col = columns[static_cast<size_t>(found[s])];
-      const bool known = col.type == kTarnColumnLong || col.type == kTarnColumnText;
+      const bool known = col.type == kTarnColumnLong || col.type == kTarnColumnText || col.type == kTarnColumnTime;
       if (!known || (specs[s].type != 0 && col.type != specs[s].type)) wrongType = true;
       cells[s] = {col.type, col.offset, col.size, true};
     }

@@ -12,6 +12,7 @@
 #include "vzkmon/analyzer_rules_property_page.h"
 #include "vzkmon/entity_analyzer_rules_property_page.h"
 #include "vzkmon/entity_action_page.h"
+#include "vzkmon/entity_repository_stores_property_page.h"
 #include "vzkmon/tarn_agent.h"
 #include "vzkmon/tarn_ent.h"
 #include "vzkmon/tarn_entity_qor.h"
@@ -358,6 +359,7 @@ void CTarnEntitySvrPropertyPage::Insert(bool applied) {
     command_ = kTarnCmdEditProperties;
     parentItem_ = nullptr;
     ownerItem_ = entity_;
+    if (agentType == "REPOSITORY" && TarnAddStoresPage(TarnSheet(), entity_, this, true, nullptr) == 0) return;
     EnableItem(kIdcEntityServer, false);
     EnableItem(kIdcEntityName, false);
     modified_ = false;
@@ -527,6 +529,11 @@ int TarnRunEntitySheet(CTarnCTreeItem* owner, CTarnCTreeItem* parent, CTarnCEnt*
       }
       rules->SetHelpKey("Analyzer Rules (Entity)");
       sheet.AddPage(rules.get());
+    }
+    std::unique_ptr<CTarnEntityRepositoryStoresPropertyPage> stores;
+    if (TarnAddStoresPage(&sheet, edited, window, false, &stores) == 0) {
+      owner->DetachTreeWnd(window);
+      return 0;
     }
     std::unique_ptr<CTarnEntityActionPage> actions;
     if (edited != nullptr)

@@ -13,7 +13,7 @@ namespace admin_test {
 
 struct Col {
   std::string name;
-  int32_t type;  // 3 number, 11 text
+  int32_t type;  // 3 number, 10 time, 11 text
   int32_t size;
   int32_t offset;
   int32_t block = 1;
@@ -62,7 +62,7 @@ inline std::vector<unsigned char> Listing(const std::vector<Col>& cols, const st
       std::vector<unsigned char> row(static_cast<size_t>(length), 0);
       for (size_t c = 0; c < b.cols.size() && c < r.size(); ++c) {
         unsigned char* at = row.data() + b.cols[c].offset;
-        if (b.cols[c].type == 3) tsl::Store32(at, 0, r[c].number);
+        if (b.cols[c].type == 3 || b.cols[c].type == 10) tsl::Store32(at, 0, r[c].number);
         else std::memcpy(at, r[c].text.data(), std::min<size_t>(r[c].text.size(), static_cast<size_t>(b.cols[c].size)));
       }
       rows.insert(rows.end(), row.begin(), row.end());

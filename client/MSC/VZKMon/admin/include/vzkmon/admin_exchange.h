@@ -147,9 +147,10 @@ bool TarnRunList(const CTarnListRequest& request, CTarnTargetKind kind, const st
 // Reading the rows by column name.
 inline constexpr int32_t kTarnColumnLong = 3;
 inline constexpr int32_t kTarnColumnText = 11;
+inline constexpr int32_t kTarnColumnTime = 10;  // seconds since 1970 in 32 bits, read with Long
 struct CTarnColumnSpec {
   const char* name;
-  int32_t type;  // kTarnColumnLong, kTarnColumnText, or 0 for either
+  int32_t type;  // kTarnColumnLong, kTarnColumnText, kTarnColumnTime, or 0 for any
   bool optional = false;
 };
 // One row as the builder sees it, each column by its index in the column list.
