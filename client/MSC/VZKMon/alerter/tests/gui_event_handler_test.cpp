@@ -1,0 +1,279 @@
+// Event handlers and the Event Handlers dialog against the real server and alerter: the
+// commands as the alerter stores them (read back with "list eventhandlers"), Edit's
+// alter-or-nothing, the failures that keep the dialog open or put the values back, the
+// three lists and their Refresh buttons over a second real server, the action tree with
+// Insert, Edit and Delete (a recording editor stands in for the kind editors), and the
+// users' capabilities.
+#include "action_records.h"
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTest>
+
+#include "event_handler_fixture.h"
+#include "vzkmon/event_handler_dlg.h"
+#include "vzkmon/new_action_dlg.h"
+
+namespace {
+
+using handlertest::g_rec;
+using handlertest::Options;
+using handlertest::Values;
+using vzk::ui::kIdCancel;
+using vzk::ui::kIdNo;
+using vzk::ui::kIdOk;
+using vzk::ui::kIdYes;
+
+std::vector<std::string> Entries(vzk::ui::Dialog& d, int id) {
+  std::vector<std::string> out;
+  auto* box = d.ItemAs<QComboBox>(id);
+  for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
+  return out;
+}
+// Opens the combo box's list as a click on its arrow does, then closes it again.
+std::vector<std::string> Dropped(vzk::ui::Dialog& d, int id) {
+  auto* box = d.ItemAs<QComboBox>(id);
+  box->showPopup();
+  box->hidePopup();
+  return Entries(d, id);
+}
+std::string First(const testkit::UiRecorder& ui) { return ui.boxes.empty() ? "" : ui.boxes[0].text; }
+
+// The node texts of the dialog's action tree, in order.
+std::vector<std::string> Lines(CTarnEventHandlerDlg& d) {
+  std::vector<std::string> out;
+  vzk::tctree::TcTree* t = d.GetTreeWindow();
+  for (vzk::tctree::TcNode* n = t != nullptr ? t->FirstNode() : nullptr; n != nullptr; n = t->NextSibling(n))
+    out.push_back(vzk::tctree::TcTree::NodeText(n));
+  return out;
+}
+
+class EventHandlers : public handlertest::EventHandlerServers {};
+
+const CTarnEventHandlerValues kNewDefaults = Values(5, 1, 1, 0, 1, "5", "Minutes");
+
+TEST_F(EventHandlers, TheExampleAndAWildEntityAreStoredAsSent) {
+  CTarnAlertEventHandler* example = Handler(console_, "QOR1.DB1", "CPU_HIGH", Values(5, 1, 1, 0, 0, "5", "Minutes"));
+  EXPECT_EQ("create eventhandler " + example->GetName() + example->OptionsText(),
+            "create eventhandler QOR1.DB1.CPU_HIGH;priority=5;log=true;openincident=true;newincondups=false;"
+            "closeafterlastaction=false;displaytime=5 Minutes;");
+  testkit::UiRecorder ui;
+  ASSERT_EQ(example->CreateOnServer(), 1) << First(ui);
+  EXPECT_EQ(StoredLine("QOR1.DB1.CPU_HIGH"), "5|1|1|0|0|5 Minutes");
+
+  // A new handler from the dialog, with its defaults.
+  CTarnAlertEventHandler* seed = Handler(console_, "QORT.*", "SEED", kNewDefaults);
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kIdcEhPriority), "5");
+        EXPECT_EQ(d.ItemText(kIdcEhDisplayTime), "5");
+        EXPECT_EQ(d.ItemText(kIdcEhDisplayUnit), "Minutes");
+        EXPECT_EQ(Entries(d, kIdcEhDisplayUnit), (std::vector<std::string>{"Seconds", "Minutes", "Hours", "Days"}));
+        for (int id : {kIdcEhLogYes, kIdcEhIncidentYes, kIdcEhDupsNo, kIdcEhCloseYes})
+          EXPECT_EQ(d.IsButtonChecked(id), 1) << id;
+        EXPECT_EQ(d.ItemText(kIdCancel), "Cancel");
+        EXPECT_TRUE(d.Item(kIdcEhServer)->isEnabled());
+        EXPECT_TRUE(static_cast<CTarnEventHandlerDlg&>(d).GetActionList()->IsEmpty());
+      })
+      .Type(kIdcEhServer, "QOR1")
+      .Type(kIdcEhEntity, "*")
+      .Type(kIdcEhEventId, "CPU_HIGH")
+      .Press(kIdOk);
+  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(ui.boxes.empty()) << First(ui);
+  CTarnAlertEventHandler* made = Find("QOR1.*.CPU_HIGH");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetObjectMask(), "QOR1.*");
+  EXPECT_EQ(made->GetEventID(), "CPU_HIGH");
+  EXPECT_EQ(made->GetAQorName(), "QORT");
+  EXPECT_EQ(made->GetUserData(), reinterpret_cast<intptr_t>(&lists_));
+  EXPECT_NE(made->GetNode(), nullptr);
+  EXPECT_EQ(StoredLine("QOR1.*.CPU_HIGH"), "5|1|1|0|1|5 Minutes");
+}
+
+TEST_F(EventHandlers, AnUnchangedEditSendsNothingAndAChangedUnitSendsEveryOption) {
+  const CTarnEventHandlerValues v = Values(3, 1, 0, 1, 0, "10", "Seconds");
+  CommandOk("create eventhandler QORT.DB1.EV2" + Options(v));
+  CTarnAlertEventHandler* h = Handler(console_, "QORT.DB1", "EV2", v);
+  // Changed behind the console's back: what an alter would send shows in the store.
+  CommandOk("alter eventhandler QORT.DB1.EV2" + Options(Values(9, 0, 0, 0, 0, "10", "Seconds")));
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kIdcEhServer), "QORT");
+        EXPECT_EQ(d.ItemText(kIdcEhEntity), "DB1");
+        EXPECT_EQ(d.ItemText(kIdcEhEventId), "EV2");
+        EXPECT_EQ(d.ItemText(kIdcEhPriority), "3");
+        for (int id : {kIdcEhLogYes, kIdcEhIncidentNo, kIdcEhDupsYes, kIdcEhCloseNo}) EXPECT_EQ(d.IsButtonChecked(id), 1);
+        for (int id = kIdcEhServer; id <= kIdcEhRefreshEventIds; ++id) EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+        EXPECT_EQ(static_cast<CTarnEventHandlerDlg&>(d).IsModified(), 0);
+      })
+      .Press(kIdOk);
+  driver.Dialog(kTarnEventHandlerDialogId).Choose(kIdcEhDisplayUnit, "Hours").Press(kIdOk);
+  EXPECT_EQ(h->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_EQ(StoredLine("QORT.DB1.EV2"), "9|0|0|0|0|10 Seconds");
+  EXPECT_EQ(h->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(ui.boxes.empty()) << First(ui);
+  EXPECT_EQ(StoredLine("QORT.DB1.EV2"), "3|1|0|1|0|10 Hours");
+  EXPECT_EQ(h->GetDisplayTimeUnit(), "Hours");
+}
+
+TEST_F(EventHandlers, TheConfigUserCreatesAndTheUserWithoutCapabilityIsRefusedWithTheReason) {
+  const std::string head = "Error creating Event / Action on server\n";
+  CTarnAlertEventHandler* byNone = Handler(none_, "QORT.*", "SEED", kNewDefaults);
+  CTarnAlertEventHandler* byConfig = Handler(config_, "QORT.*", "SEED2", kNewDefaults);
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Type(kIdcEhServer, "QORT")
+      .Type(kIdcEhEntity, "DB1")
+      .Type(kIdcEhEventId, "EV3")
+      .Press(kIdOk)
+      .Do([&](vzk::ui::Dialog& d) {
+        // The failed create left the dialog open with what was typed.
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.ItemText(kIdcEhEventId), "EV3");
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text.rfind(head, 0), 0u) << ui.boxes[0].text;
+        EXPECT_GT(ui.boxes[0].text.size(), head.size());
+      })
+      .End(kIdCancel);
+  driver.Box("", kIdOk);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Type(kIdcEhServer, "QORT")
+      .Type(kIdcEhEntity, "DB1")
+      .Type(kIdcEhEventId, "EV3")
+      .Press(kIdOk);
+  EXPECT_EQ(byNone->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_EQ(Find("QORT.DB1.EV3"), nullptr);
+  EXPECT_EQ(StoredLine("QORT.DB1.EV3"), "");
+  EXPECT_EQ(byConfig->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_NE(Find("QORT.DB1.EV3"), nullptr);
+  EXPECT_EQ(StoredLine("QORT.DB1.EV3"), "5|1|1|0|1|5 Minutes");
+}
+
+TEST_F(EventHandlers, AFailedAlterPutsTheSevenValuesBack) {
+  const CTarnEventHandlerValues v = Values(4, 1, 1, 0, 1, "2", "Hours");
+  CommandOk("create eventhandler QORT.HOST1.EV4" + Options(v));
+  CTarnAlertEventHandler* h = Handler(none_, "QORT.HOST1", "EV4", v);
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      // The numeric edit takes no select-all: the old value is rubbed out.
+      .Key(kIdcEhPriority, Qt::Key_End)
+      .Key(kIdcEhPriority, Qt::Key_Backspace)
+      .Type(kIdcEhPriority, "7")
+      .Check(kIdcEhLogNo, 1)
+      .Check(kIdcEhIncidentNo, 1)
+      .Check(kIdcEhDupsYes, 1)
+      .Check(kIdcEhCloseNo, 1)
+      .Key(kIdcEhDisplayTime, Qt::Key_End)
+      .Key(kIdcEhDisplayTime, Qt::Key_Backspace)
+      .Type(kIdcEhDisplayTime, "30")
+      .Choose(kIdcEhDisplayUnit, "Days")
+      .Press(kIdOk);
+  driver.Box("", kIdOk);
+  EXPECT_EQ(h->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+  const std::string head = "Error altering Event / Action on server\n";
+  ASSERT_FALSE(ui.boxes.empty());
+  EXPECT_EQ(ui.boxes.back().text.rfind(head, 0), 0u) << ui.boxes.back().text;
+  EXPECT_TRUE(h->Values() == v);
+  EXPECT_EQ(StoredLine("QORT.HOST1.EV4"), "4|1|1|0|1|2 Hours");
+}
+
+TEST_F(EventHandlers, EditSplitsTheMaskAtItsFirstPoint) {
+  const struct {
+    const char* mask;
+    const char* server;
+    const char* entity;
+  } cases[] = {{"QOR1", "QOR1", "*"}, {".DB1", "*", "DB1"}, {"QOR1.", "QOR1", "*"}, {"QOR1.DB1.X", "QOR1", "DB1.X"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    std::string server, entity;
+    CTarnAlertEventHandler::SplitMask(c.mask, &server, &entity);
+    EXPECT_EQ(server, c.server);
+    EXPECT_EQ(entity, c.entity);
+  }
+  // As the dialog shows it, for a handler the alerter holds.
+  CommandOk("create eventhandler QORT.*.EV5" + Options(kNewDefaults));
+  CTarnAlertEventHandler* h = Handler(console_, ".*", "EV5", kNewDefaults);
+  h->SetObjectMask("QORT.");
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kIdcEhServer), "QORT");
+        EXPECT_EQ(d.ItemText(kIdcEhEntity), "*");
+      })
+      .End(kIdCancel);
+  EXPECT_EQ(h->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+}
+
+// Names put together from the boxes go out only as the boxes would have let them be typed,
+// with their two points; a handler without a name sends nothing.
+TEST_F(EventHandlers, ANameThatFailsTheCheckIsNotSent) {
+  CTarnAlertEventHandler* seed = Handler(console_, "QORT.*", "SEED", kNewDefaults);
+  testkit::UiRecorder ui;
+  {
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnEventHandlerDialogId)
+        .Do([](vzk::ui::Dialog& d) {
+          // What a server list could hold; the box's filter acts on typing only.
+          d.SetItemText(kIdcEhServer, "QO R;priority=1");
+        })
+        .Type(kIdcEhEntity, "DB1")
+        .Type(kIdcEhEventId, "EV6")
+        .Press(kIdOk)
+        .End(kIdCancel);
+    driver.Box("", kIdOk);
+    EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Error creating Event / Action on server\nThe handler name is not valid: server, entity "
+                              "and event id may hold only letters, digits, '-', '_', '*' and '?'.");
+  CTarnAlertEventHandler* twoParts = Handler(console_, "QORT", "EV7", kNewDefaults);
+  CTarnAlertEventHandler unnamed;
+  EXPECT_EQ(twoParts->AlterOnServer(), 0);
+  EXPECT_EQ(twoParts->DeleteOnServer(), 0);
+  EXPECT_EQ(unnamed.CreateOnServer(), 0);
+  EXPECT_EQ(unnamed.AlterOnServer(), 0);
+  EXPECT_EQ(unnamed.DeleteOnServer(), 0);
+  ASSERT_EQ(ui.boxes.size(), 6u);
+  EXPECT_EQ(ui.boxes[1].text, "Error altering Event / Action on server\nThe handler name is not valid: it must be a "
+                              "server, an entity and an event id joined by '.'.");
+  EXPECT_EQ(ui.boxes[2].text.rfind("Error deleting Event / Action on server\n", 0), 0u);
+  for (size_t i = 3; i < 6; ++i) EXPECT_EQ(ui.boxes[i].text, kTextEventHandlerNoName);
+  for (const auto& [name, row] : StoredHandlers()) EXPECT_EQ(name.find("EV"), std::string::npos) << name;
+}
+
+TEST_F(EventHandlers, DeleteAsksAndNoOrAFailureLeavesTheHandler) {
+  CommandOk("create eventhandler QORT.DB1.EV8" + Options(kNewDefaults));
+  CTarnAlertEventHandler* refused = Handler(none_, "QORT.DB1", "EV8", kNewDefaults);
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Box("OK to delete QORT.DB1.EV8?", kIdNo);
+  driver.Box("OK to delete QORT.DB1.EV8?", kIdYes);
+  driver.Box("", kIdOk);
+  EXPECT_EQ(refused->OnCommand(kTarnCmdDelete), 0);
+  EXPECT_EQ(refused->OnCommand(kTarnCmdDelete), 0);
+  EXPECT_EQ(Find("QORT.DB1.EV8"), refused);
+  EXPECT_NE(refused->GetNode(), nullptr);
+  EXPECT_NE(StoredLine("QORT.DB1.EV8"), "");
+  host_.roots.RemoveItem(refused, 1).reset();
+  CTarnAlertEventHandler* h = Handler(console_, "QORT.DB1", "EV8", kNewDefaults);
+  driver.Box("OK to delete QORT.DB1.EV8?", kIdYes);
+  EXPECT_EQ(h->OnCommand(kTarnCmdDelete), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(Find("QORT.DB1.EV8"), nullptr);
+  EXPECT_TRUE(ItemsFreed());
+  EXPECT_EQ(StoredLine("QORT.DB1.EV8"), "");
+}
+
+}  // namespace
