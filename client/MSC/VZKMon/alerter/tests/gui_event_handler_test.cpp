@@ -7,7 +7,9 @@
 #include "action_records.h"
 #include <QComboBox>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 
 #include "event_handler_fixture.h"
 #include "vzkmon/event_handler_dlg.h"
@@ -35,6 +37,11 @@ std::vector<std::string> Dropped(vzk::ui::Dialog& d, int id) {
   box->showPopup();
   box->hidePopup();
   return Entries(d, id);
+}
+// The name boxes refuse Ctrl+A as they refuse any character outside their set, so a typed
+// text does not replace the old one: the test empties the field first.
+std::function<void(vzk::ui::Dialog&)> Cleared(int id) {
+  return [id](vzk::ui::Dialog& d) { d.SetItemText(id, ""); };
 }
 std::string First(const testkit::UiRecorder& ui) { return ui.boxes.empty() ? "" : ui.boxes[0].text; }
 
@@ -274,6 +281,159 @@ TEST_F(EventHandlers, DeleteAsksAndNoOrAFailureLeavesTheHandler) {
   EXPECT_EQ(Find("QORT.DB1.EV8"), nullptr);
   EXPECT_TRUE(ItemsFreed());
   EXPECT_EQ(StoredLine("QORT.DB1.EV8"), "");
+}
+
+
+using Strings = std::vector<std::string>;
+
+TEST_F(EventHandlers, TheBoxesOfferWhatTheServerAndTheAlerterKnow) {
+  CTarnAlertEventHandler* seed = Handler(console_, "QORT.*", "SEED", kNewDefaults);
+  testkit::UiRecorder ui;
+  {
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      // Without a server (or entity) there is no list, not even "*".
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(Dropped(d, kIdcEhEntity), Strings{});
+        EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{});
+      })
+      // Blanks alone are no server; the filter keeps them from being typed, a program may set them.
+      .Do([](vzk::ui::Dialog& d) {
+        d.SetItemText(kIdcEhServer, " \t");
+        EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{});
+      })
+      .Do(Cleared(kIdcEhServer))
+      .Type(kIdcEhServer, "qort")
+      .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{}); })
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(Dropped(d, kIdcEhServer), (Strings{"*", "QORT", "QORU"}));
+        EXPECT_EQ(d.ItemText(kIdcEhServer), "QORT");
+        EXPECT_EQ(Dropped(d, kIdcEhEntity), (Strings{"*", "DB1", "HOST1"}));
+        EXPECT_EQ(d.ItemText(kIdcEhEntity), "");
+      })
+      .Type(kIdcEhEntity, "HOST1")
+      .Do([](vzk::ui::Dialog& d) {
+        // HOST1 is of type NUV, whose event ids the alerter always holds.
+        EXPECT_EQ(Dropped(d, kIdcEhEventId), (Strings{"*", "SERVER_DOWN", "ZELKO_DOWN"}));
+      })
+      .Do(Cleared(kIdcEhEntity))
+      .Type(kIdcEhEntity, "DB1")
+      .Type(kIdcEhEventId, "MY_EVENT")
+      .Do([](vzk::ui::Dialog& d) {
+        // DB1 is an ORACLE entity: none of those, but what was typed.
+        const Strings ids = Dropped(d, kIdcEhEventId);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "ZELKO_DOWN"), 0);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "MY_EVENT"), 1);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "*"), 1);
+        EXPECT_EQ(d.ItemText(kIdcEhEventId), "MY_EVENT");
+      })
+      .Do(Cleared(kIdcEhEntity))
+      .Type(kIdcEhEntity, "D*")
+      .Do([](vzk::ui::Dialog& d) {
+        const Strings ids = Dropped(d, kIdcEhEventId);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "ZELKO_DOWN"), 1);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "SERVER_DOWN"), 1);
+      })
+      // "Q*" stands for every server: the entities of the alerters of all of them.
+      .Do(Cleared(kIdcEhServer))
+      .Type(kIdcEhServer, "Q*")
+      .Do(Cleared(kIdcEhEntity))
+      .Do([](vzk::ui::Dialog& d) {
+        const Strings ents = Dropped(d, kIdcEhEntity);
+        EXPECT_EQ(std::count(ents.begin(), ents.end(), "DB1"), 1);
+        EXPECT_EQ(std::count(ents.begin(), ents.end(), "*"), 1);
+        EXPECT_EQ(d.ItemText(kIdcEhServer), "Q*");
+      })
+      .End(kIdCancel);
+  driver.Box("Server must be selected first for list of entities to be built!", kIdOk);
+  driver.Box("Server must be selected first for list of event ids to be built!", kIdOk);
+  driver.Box("Server must be selected first for list of event ids to be built!", kIdOk);
+  driver.Box("Entity must be selected first for list of event ids to be built!", kIdOk);
+  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(ui.boxes.size(), 4u);
+  ASSERT_NE(lists_.FindEntityList("*", "ALERTER"), nullptr);
+  ASSERT_NE(lists_.FindEntityList("QORT", "ALERTER"), nullptr);
+  }
+
+  // A second opening takes the cached lists: with the alerter stopped they still show, and
+  // nothing waits for it.
+  StopAlerter();
+  testkit::DialogDriver again(ui);
+  again.Dialog(kTarnEventHandlerDialogId)
+      .Type(kIdcEhServer, "QORT")
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(Dropped(d, kIdcEhServer), (Strings{"*", "QORT", "QORU"}));
+        EXPECT_EQ(Dropped(d, kIdcEhEntity), (Strings{"*", "DB1", "HOST1"}));
+      })
+      .Type(kIdcEhEntity, "HOST1")
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(Dropped(d, kIdcEhEventId), (Strings{"*", "SERVER_DOWN", "ZELKO_DOWN"}));
+      })
+      .End(kIdCancel);
+  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(again.Finished());
+  EXPECT_EQ(ui.boxes.size(), 4u);
+}
+
+TEST_F(EventHandlers, EachRefreshHasItsThreeOutcomes) {
+  CTarnAlertEventHandler* seed = Handler(console_, "QORT.*", "SEED", kNewDefaults, alertadmin::kStoppedWaitMs);
+  // A handler whose user word is no cache: no list can be made.
+  CTarnAlertEventHandler* noCache = Handler(console_, "QORT.*", "SEED2", kNewDefaults);
+  noCache->SetUserData(0);
+  testkit::UiRecorder ui;
+  auto driver = std::make_unique<testkit::DialogDriver>(ui);
+  auto refreshAll = [](testkit::DialogDriver& d) {
+    d.Dialog(kTarnEventHandlerDialogId)
+        .Press(kIdcEhRefreshEntities)
+        .Press(kIdcEhRefreshEventIds)
+        .Type(kIdcEhServer, "QORT")
+        .Press(kIdcEhRefreshEventIds)
+        .Type(kIdcEhEntity, "DB1")
+        .Press(kIdcEhRefreshServers)
+        .Press(kIdcEhRefreshEntities)
+        .Press(kIdcEhRefreshEventIds)
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(d.ItemText(kIdcEhServer), "QORT");
+          EXPECT_EQ(d.ItemText(kIdcEhEntity), "DB1");
+          EXPECT_EQ(Entries(d, kIdcEhServer), Strings{});
+        })
+        .End(kIdCancel);
+    d.Box("Server must be selected first for list of entities to be refreshed!", kIdOk);
+    d.Box("Server must be selected first for list of event ids to be refreshed!", kIdOk);
+    d.Box("Entity must be selected first for list of event ids to be refreshed!", kIdOk);
+  };
+  refreshAll(*driver);
+  driver->Box("Servers have been refreshed!", kIdOk);
+  driver->Box("Entities have been refreshed!", kIdOk);
+  driver->Box("Event ids have been refreshed!", kIdOk);
+  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver->Finished());
+  refreshAll(*driver);
+  driver->Box("Error refreshing list of servers!", kIdOk);
+  driver->Box("Error refreshing list of entities!", kIdOk);
+  driver->Box("Error refreshing list of event ids!", kIdOk);
+  EXPECT_EQ(noCache->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver->Finished());
+  // The alerter does not answer: its two lists fail; the server's own list still loads.
+  StopAlerter();
+  refreshAll(*driver);
+  driver->Box("Servers have been refreshed!", kIdOk);
+  driver->Box("Error refreshing entities!", kIdOk);
+  driver->Box("Error refreshing event ids!", kIdOk);
+  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver->Finished());
+  ResumeAlerter();
+  driver.reset();
+  // A failed load stays cached and says so when the list is opened.
+  testkit::DialogDriver open(ui);
+  open.Dialog(kTarnEventHandlerDialogId)
+      .Type(kIdcEhServer, "QORT")
+      .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(Dropped(d, kIdcEhEntity), Strings{"*"}); })
+      .End(kIdCancel);
+  open.Box("Error retrieving entities!", kIdOk);
+  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(open.Finished());
 }
 
 }  // namespace
