@@ -5,6 +5,7 @@
 // Insert, Edit and Delete (a recording editor stands in for the kind editors), and the
 // users' capabilities.
 #include "action_records.h"
+#include "vzkmon/action_data.h"
 #include <QComboBox>
 #include <QScrollBar>
 #include <QElapsedTimer>
@@ -434,6 +435,220 @@ TEST_F(EventHandlers, EachRefreshHasItsThreeOutcomes) {
   open.Box("Error retrieving entities!", kIdOk);
   EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
   EXPECT_TRUE(open.Finished());
+}
+
+
+// The settings of a sample of the codec as its kind's editor writes them.
+CTarnActionSettings Sampled(const char* name, int32_t runWhen = 0) {
+  CTarnActionSettings s;
+  for (const actiontest::Sample& x : actiontest::Samples()) {
+    if (x.name != name) continue;
+    s.type = x.kind;
+    EXPECT_EQ(FormatActionData(x.kind.c_str(), x.external.get(), x.record.get(), &s.data, &s.format), 0) << name;
+  }
+  s.retryInterval = "1";
+  s.retryIntervalUnit = "Minutes";
+  s.retryCount = 9;
+  s.runWhen = runWhen;
+  return s;
+}
+
+class EventHandlerActions : public handlertest::EventHandlerServers {
+ protected:
+  // An action of the handler made on the alerter by the console's own item.
+  void StoreAction(const std::string& mask, const std::string& event, const std::string& seq,
+                   const CTarnActionSettings& s) {
+    CTarnAlertEventAction::Key k{mask, event, seq, 0, ""};
+    CTarnAlertEventAction a(mask + "." + event + "." + seq, 0, 0, kTarnAlertEventActionMenu, console_.get(), 1000,
+                            20000, static_cast<vzk::tctree::TcTree*>(nullptr), nullptr, "QORT", "ALERTER", k, s, 0);
+    a.SetVersion(2, 0, 8, 0);
+    testkit::UiRecorder ui;
+    ASSERT_EQ(a.CreateOnServer(), 1) << First(ui);
+  }
+};
+
+TEST_F(EventHandlerActions, TheTreeShowsEachActionOnItsLineWithSecretsMaskedAndDisabledOnesApart) {
+  const CTarnEventHandlerValues v = Values(2, 1, 1, 0, 1, "1", "Hours");
+  CommandOk("create eventhandler QORT.*.EVA" + Options(v));
+  StoreAction("QORT.*", "EVA", "010", Sampled("standard"));
+  StoreAction("QORT.*", "EVA", "020", Sampled("alphanumeric page", 1));
+  StoreAction("QORT.*", "EVA", "030", Sampled("forward"));
+  CTarnAlertEventHandler* h = Handler(console_, "QORT.*", "EVA", v);
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Do([&](vzk::ui::Dialog& dlg) {
+        auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
+        const Strings lines = Lines(d);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "010\tSTANDARD\tOBJECTNAME=QORT.WATCHER\t ");
+        EXPECT_EQ(lines[1].rfind("020\tPAGE\t{PAGETYPE=ALPHA;PAGERID=77123;PAGERPW=*;PHONE=", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[1].find("s3cr"), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[2], "030\tFORWARD\t{OBJECTNAME=QORB.ALERTER;USEUDP=1}\t ");
+        EXPECT_EQ(d.GetTreeWindow()->TabStops(), (std::vector<int>{30, 120, 1200}));
+        const CTarnTCTree& wrapper = *static_cast<CTarnAlertEventAction*>(d.GetActionList()->GetAt(0))->GetTCTree();
+        for (int i = 0; i < 3; ++i) {
+          auto* a = static_cast<CTarnAlertEventAction*>(d.GetActionList()->GetAt(i));
+          const int pair = i == 1 ? 1 : 0;
+          EXPECT_EQ(a->GetBitmapIndex(), wrapper.GetBitmapIndex(kTarnAlertEventActionTreeKind, pair)) << i;
+          EXPECT_EQ(a->GetBitmapIdA(), pair == 1 ? kTarnAlertEventActionBitmapB : kTarnAlertEventActionBitmapA);
+          EXPECT_EQ(a->GetMenuId(), kTarnAlertEventActionMenu);
+          EXPECT_EQ(a->GetTabStops(), (std::vector<int32_t>{30, 120, 1200}));
+          EXPECT_EQ(a->GetTabStopUnit(), 9);
+        }
+        EXPECT_NE(wrapper.GetBitmapIndex(kTarnAlertEventActionTreeKind, 0),
+                  wrapper.GetBitmapIndex(kTarnAlertEventActionTreeKind, 1));
+        // The first node is current and selected.
+        EXPECT_EQ(d.GetTreeWindow()->CurrentNode(), d.GetActionList()->GetAt(0)->GetNode());
+      })
+      .End(kIdCancel);
+  EXPECT_EQ(h->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(ui.boxes.empty()) << First(ui);
+}
+
+// Insert in a new handler creates it first; Insert, Edit (button, double click, menu) and
+// Delete then work on the actions in the tree.
+TEST_F(EventHandlerActions, InsertCreatesTheHandlerFirstAndTheTreeCarriesTheActions) {
+  CTarnAlertEventHandler* seed = Handler(console_, "QORT.*", "SEED", kNewDefaults);
+  const std::string name = "QORT.DB1.EVB";
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  auto newStandard = [&](const char* suggested) {
+    driver.Dialog(kTarnNewActionDialogId)
+        .Do([suggested](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kIdcNewActionSequence), suggested); })
+        .Press(kIdcNewActionFromType)
+        .Choose(kIdcNewActionTypes, "STANDARD")
+        .Press(kIdOk);
+  };
+  auto node = [](CTarnEventHandlerDlg& d, int i) { return d.GetActionList()->GetAt(i)->GetNode(); };
+  auto centre = [](CTarnEventHandlerDlg& d, vzk::tctree::TcNode* n) {
+    return d.GetTreeWindow()->visualItemRect(vzk::tctree::TcTree::ItemOf(n)).center();
+  };
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Press(kIdcEhInsert)
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(static_cast<CTarnEventHandlerDlg&>(d).GetCommand(), kTarnCmdInsert);
+        EXPECT_EQ(d.ItemText(kIdCancel), "Cancel");
+      })
+      .Type(kIdcEhServer, "QORT")
+      .Type(kIdcEhEventId, "EVB")
+      .Press(kIdcEhInsert)
+      .Do([](vzk::ui::Dialog& d) {
+        EXPECT_EQ(static_cast<CTarnEventHandlerDlg&>(d).GetCommand(), kTarnCmdInsert);
+        EXPECT_TRUE(d.Item(kIdcEhEntity)->isEnabled());
+      })
+      .Type(kIdcEhEntity, "DB1")
+      .Press(kIdcEhInsert)
+      .Do([&](vzk::ui::Dialog& dlg) {
+        auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
+        EXPECT_EQ(d.GetCommand(), kTarnCmdEditProperties);
+        EXPECT_EQ(d.ItemText(kIdCancel), "Close");
+        for (int id = kIdcEhServer; id <= kIdcEhRefreshEventIds; ++id) EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+        EXPECT_EQ(d.GetEventHandler(), Find(name));
+        EXPECT_EQ(d.GetOwnerItem(), Find(name));
+        EXPECT_EQ(Lines(d), Strings{"010\tSTANDARD\t{OBJECTNAME=QORT.ADMIN}\t "});
+      })
+      // With an action selected, Insert works through it.
+      .Press(kIdcEhInsert)
+      .Do([&](vzk::ui::Dialog& dlg) {
+        auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
+        EXPECT_EQ(Lines(d).size(), 2u);
+        EXPECT_EQ(d.GetTreeWindow()->CurrentNode(), node(d, 0));
+      })
+      .Press(kIdcEhEdit)
+      .Do([&](vzk::ui::Dialog& dlg) {
+        auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
+        g_rec.newFormat = "by double click";
+        // The double click as the tree control reports it (its own tests take it from the mouse).
+        emit d.GetTreeWindow()->itemDoubleClicked(vzk::tctree::TcTree::ItemOf(node(d, 1)), 0);
+      })
+      .Do([&](vzk::ui::Dialog& dlg) {
+        auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
+        // A right click selects its node first; the menu's Edit reaches that action.
+        d.GetTreeWindow()->MakeCurrent(node(d, 0));
+        g_rec.newFormat = "by menu";
+        ui.menuAnswers = {kTarnCmdEditProperties};
+        QTest::mouseClick(d.GetTreeWindow()->viewport(), Qt::RightButton, {}, centre(d, node(d, 1)));
+        EXPECT_EQ(d.GetTreeWindow()->CurrentNode(), node(d, 1));
+        d.GetTreeWindow()->MakeCurrent(node(d, 0));
+      })
+      .Press(kIdcEhDelete)
+      .Do([&](vzk::ui::Dialog& dlg) {
+        auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return CTarnItemsToFree::PendingCount(&d) == 0; }, 10000));
+        EXPECT_EQ(Lines(d), Strings{"020\tSTANDARD\t{OBJECTNAME=QORT.ADMIN}\t "});
+      })
+      .Press(kIdCancel);
+  driver.Box(kTextEhInsertFirst, kIdNo);
+  driver.Box(kTextEhInsertFirst, kIdYes);
+  driver.Box(kTextEhNoEntity, kIdOk);
+  driver.Box(kTextEhInsertFirst, kIdYes);
+  newStandard("10");
+  newStandard("20");
+  driver.Box("OK to delete QORT.DB1.EVB.010?", kIdYes);
+  g_rec.newFormat = "by button";
+  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(ui.boxes.size(), 5u);
+  ASSERT_EQ(ui.menus.size(), 1u);
+
+  // The handler stays created after Close.
+  EXPECT_NE(Find(name), nullptr);
+  EXPECT_EQ(StoredLine(name), "5|1|1|0|1|5 Minutes");
+  ASSERT_EQ(g_rec.handed.size(), 5u);
+  EXPECT_EQ(g_rec.handed[0].command, kTarnCmdInsert);
+  EXPECT_EQ(g_rec.handed[0].objectMask, "QORT.DB1");
+  EXPECT_EQ(g_rec.handed[0].eventId, "EVB");
+  EXPECT_EQ(g_rec.handed[0].sequence, "010");
+  EXPECT_EQ(g_rec.handed[1].sequence, "020");
+  const std::string edited[] = {"010", "020", "020"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_rec.handed[2 + i].command, kTarnCmdEditProperties) << i;
+    ASSERT_NE(g_rec.handed[2 + i].eventAction, nullptr);
+    EXPECT_EQ(g_rec.handed[2 + i].sequence, edited[i]) << i;
+  }
+  const auto stored = StoredActions(name);
+  EXPECT_EQ(stored.count("010"), 0u);
+  ASSERT_EQ(stored.count("020"), 1u);
+  EXPECT_EQ(stored.at("020").at("Format"), "by menu");
+}
+
+// An action list that cannot be read leaves the tree empty, and the rest of the dialog as
+// it always is: OK then alters nothing it should not.
+TEST_F(EventHandlerActions, AFailedActionLoadStillSetsUpTheFields) {
+  const CTarnEventHandlerValues v = Values(6, 0, 1, 0, 1, "15", "Seconds");
+  CommandOk("create eventhandler QORT.HOST1.EVC" + Options(v));
+  CTarnAlertEventHandler* h = Handler(console_, "QORT.HOST1", "EVC", v, alertadmin::kStoppedWaitMs);
+  StopAlerter();
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  // The failure shows while the dialog sets itself up, before it is on the screen.
+  driver.Box("", kIdOk);
+  driver.Dialog(kTarnEventHandlerDialogId)
+      .Do([](vzk::ui::Dialog& dlg) {
+        auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
+        EXPECT_TRUE(Lines(d).empty());
+        EXPECT_EQ(Entries(d, kIdcEhDisplayUnit), (Strings{"Seconds", "Minutes", "Hours", "Days"}));
+        EXPECT_EQ(d.ItemText(kIdcEhDisplayUnit), "Seconds");
+        for (int id = kIdcEhServer; id <= kIdcEhRefreshEventIds; ++id) EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+        EXPECT_EQ(d.ItemAs<QLineEdit>(kIdcEhPriority)->maxLength(), 10);
+        EXPECT_EQ(d.ItemAs<QLineEdit>(kIdcEhDisplayTime)->maxLength(), 8);
+        EXPECT_EQ(d.ItemAs<QComboBox>(kIdcEhServer)->lineEdit()->maxLength(), 127);
+        EXPECT_EQ(d.IsModified(), 0);
+      })
+      // The numeric edit takes digits only.
+      .Key(kIdcEhPriority, Qt::Key_End)
+      .Key(kIdcEhPriority, Qt::Key_X)
+      .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kIdcEhPriority), "6"); })
+      .Press(kIdOk);
+  EXPECT_EQ(h->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+  ResumeAlerter();
+  ASSERT_FALSE(ui.boxes.empty());
+  EXPECT_EQ(ui.boxes[0].text.rfind(std::string(kTextEhListActions) + "\nTimeout encountered", 0), 0u)
+      << ui.boxes[0].text;
+  EXPECT_EQ(StoredLine("QORT.HOST1.EVC"), "6|0|1|0|1|15 Seconds");
 }
 
 }  // namespace
