@@ -164,9 +164,20 @@ CTarnEventHandlerDlg::CTarnEventHandlerDlg(QWidget* parent) : vzk::ui::Dialog(Ev
 }
 
 CTarnEventHandlerDlg::~CTarnEventHandlerDlg() {
-  // The control's nodes point at the actions: they go first.
-  tree_.ResetTree();
+  ReleaseTree();
   actions_.reset();
+}
+
+// The control's nodes point at the actions: they go first, and the actions forget them.
+void CTarnEventHandlerDlg::ReleaseTree() {
+  if (treeWindow_ != nullptr && actions_ != nullptr) actions_->RemoveFromTree(treeWindow_, nullptr, 0);
+  tree_.ResetTree();
+  currentNode_ = nullptr;
+}
+
+void CTarnEventHandlerDlg::OnCancel() {
+  ReleaseTree();
+  vzk::ui::Dialog::OnCancel();
 }
 
 int CTarnEventHandlerDlg::SetCommand(uint32_t command) {
@@ -408,7 +419,11 @@ bool CTarnEventHandlerDlg::CreateHandler() {
 }
 
 void CTarnEventHandlerDlg::OnOK() {
-  if (modified_ == 0) return vzk::ui::Dialog::OnOK();
+  if (modified_ == 0) {
+    if (!UpdateData(true)) return;
+    ReleaseTree();
+    return EndDialog(vzk::ui::kIdOk);
+  }
   if (!UpdateData(true)) return;
   if (command_ == kTarnCmdInsert) {
     if (!CreateHandler()) return;
@@ -428,6 +443,7 @@ void CTarnEventHandlerDlg::OnOK() {
     }
   }
   modified_ = 0;
+  ReleaseTree();
   EndDialog(vzk::ui::kIdOk);
 }
 

@@ -503,6 +503,17 @@ TEST_F(EventHandlerActions, TheTreeShowsEachActionOnItsLineWithSecretsMaskedAndD
       })
       .End(kIdCancel);
   EXPECT_EQ(h->OnCommand(kTarnCmdEditProperties), 1);
+  // Closing releases every node; the actions go with the dialog.
+  driver.Dialog(kTarnEventHandlerDialogId).Press(kIdCancel);
+  CTarnEventHandlerDlg dlg;
+  dlg.SetCommand(kTarnCmdEditProperties);
+  dlg.SetEventHandler(h);
+  dlg.SetOwnerItem(h);
+  dlg.SetSession(console_.get(), 1000, 20000);
+  EXPECT_EQ(dlg.DoModal(), kIdCancel);
+  EXPECT_EQ(dlg.GetTreeWindow()->FirstNode(), nullptr);
+  ASSERT_EQ(dlg.GetActionList()->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.GetActionList()->GetAt(i)->GetNode(), nullptr) << i;
   EXPECT_TRUE(driver.Finished());
   EXPECT_TRUE(ui.boxes.empty()) << First(ui);
 }

@@ -100,11 +100,13 @@ class CTarnEventHandlerDlg : public vzk::ui::Dialog {
   bool OnInitDialog() override;
   void DoDataExchange(vzk::ui::DataExchange& dx) override;
   void OnOK() override;
+  void OnCancel() override;
 
  private:
   // 1 when listed (a new handler lists nothing); 0 after the reason was shown.
   int LoadActions();
   void ShowActions(CTarnCTreeItem* current);
+  void ReleaseTree();
   void SetUpFields();
   void LockKey();
   CTarnAlertEventAction* ActionOf(vzk::tctree::TcNode* node) const;
