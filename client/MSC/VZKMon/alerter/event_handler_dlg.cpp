@@ -55,27 +55,27 @@ vzk::ui::DialogDef EventHandlerTable() {
       {kIdcEhPriorityLabel, ControlKind::kStatic, "Priority:", 7, 63, 40, 8},
       {kIdcEhPriority, ControlKind::kEdit, "", 50, 61, 50, 12, kStyleVScroll},
   };
-  for (const auto& q : {question(kIdcEhLogLabel, kIdcEhLogYes, kIdcEhLogNo, "Record this event in the Event Log?", 80),
+  for (const auto& q : {question(kIdcEhLogLabel, kIdcEhLogYes, kIdcEhLogNo, "Record this event in the Event Log?", 78),
                         question(kIdcEhIncidentLabel, kIdcEhIncidentYes, kIdcEhIncidentNo,
-                                 "Open an incident for this event?", 94),
+                                 "Open an incident for this event?", 91),
                         question(kIdcEhDupsLabel, kIdcEhDupsYes, kIdcEhDupsNo,
-                                 "Open new incidents for duplicate events?", 108),
+                                 "Open new incidents for duplicate events?", 104),
                         question(kIdcEhCloseLabel, kIdcEhCloseYes, kIdcEhCloseNo,
-                                 "Close incident after last action completes?", 122)})
+                                 "Close incident after last action completes?", 117)})
     d.controls.insert(d.controls.end(), q.begin(), q.end());
   const std::vector<ControlDef> rest = {
-      {kIdcEhRemoveLabel, ControlKind::kStatic, "Remove incident from display", 7, 141, 104, 8},
-      {kIdcEhDisplayTime, ControlKind::kEdit, "", 112, 139, 44, 12, kStyleVScroll},
-      {kIdcEhDisplayUnit, ControlKind::kComboBox, "", 160, 139, 52, 60, kStyleDropDownList | kStyleVScroll},
-      {kIdcEhAfterLabel, ControlKind::kStatic, "after closing.", 216, 141, 60, 8},
-      {kIdcEhActions, ControlKind::kGroupBox, "Actions:", 7, 156, 276, 70},
-      {kIdcEhHeadId, ControlKind::kStatic, "ID", 16, 167, 20, 8},
-      {kIdcEhHeadType, ControlKind::kStatic, "Type", 36, 167, 40, 8},
-      {kIdcEhHeadData, ControlKind::kStatic, "Data", 92, 167, 40, 8},
-      ControlDef::Custom(kIdcEhTree, "TCTREE", 13, 177, 208, 44, 0x2400),
-      {kIdcEhInsert, ControlKind::kPushButton, "Insert", 226, 169, 50, 14},
-      {kIdcEhEdit, ControlKind::kPushButton, "Edit", 226, 187, 50, 14},
-      {kIdcEhDelete, ControlKind::kPushButton, "Delete", 226, 205, 50, 14},
+      {kIdcEhRemoveLabel, ControlKind::kStatic, "Remove incident from display", 7, 134, 104, 8},
+      {kIdcEhDisplayTime, ControlKind::kEdit, "", 112, 132, 44, 12, kStyleVScroll},
+      {kIdcEhDisplayUnit, ControlKind::kComboBox, "", 160, 132, 52, 60, kStyleDropDownList | kStyleVScroll},
+      {kIdcEhAfterLabel, ControlKind::kStatic, "after closing.", 216, 134, 60, 8},
+      {kIdcEhActions, ControlKind::kGroupBox, "Actions:", 7, 149, 276, 77},
+      {kIdcEhHeadId, ControlKind::kStatic, "ID", 16, 161, 12, 8},
+      {kIdcEhHeadType, ControlKind::kStatic, "Type", 36, 161, 40, 8},
+      {kIdcEhHeadData, ControlKind::kStatic, "Data", 92, 161, 40, 8},
+      ControlDef::Custom(kIdcEhTree, "TCTREE", 13, 171, 208, 51, 0x2400),
+      {kIdcEhInsert, ControlKind::kPushButton, "Insert", 226, 171, 50, 14},
+      {kIdcEhEdit, ControlKind::kPushButton, "Edit", 226, 189, 50, 14},
+      {kIdcEhDelete, ControlKind::kPushButton, "Delete", 226, 207, 50, 14},
       {vzk::ui::kIdOk, ControlKind::kDefPushButton, "OK", 176, 231, 50, 14},
       {vzk::ui::kIdCancel, ControlKind::kPushButton, "Cancel", 233, 231, 50, 14},
   };
@@ -339,6 +339,7 @@ void CTarnEventHandlerDlg::ShowActions(CTarnCTreeItem* current) {
   for (CTarnCTreeItem* item : *actions_)
     if (auto* a = dynamic_cast<CTarnAlertEventAction*>(item)) ShowAction(a, tree_);
   actions_->InsertIntoTree(treeWindow_, nullptr, 0);
+  AlignColumns();
   vzk::tctree::TcNode* node = current != nullptr && actions_->Contains(current) ? current->GetNode() : nullptr;
   if (node == nullptr) node = treeWindow_->FirstNode();
   if (node != nullptr) {
@@ -346,6 +347,26 @@ void CTarnEventHandlerDlg::ShowActions(CTarnCTreeItem* current) {
     treeWindow_->Mark(node, true);
   }
   currentNode_ = node;
+}
+
+// The control measures its tab stops from its left edge, the lines' stops count from where
+// a line's text begins (after the open button and the picture): the control gets them moved
+// by that much, so that the sequence shows, and the column heads stand over their columns.
+void CTarnEventHandlerDlg::AlignColumns() {
+  if (treeWindow_ == nullptr || treeWindow_->FirstNode() == nullptr) return;
+  const int lead = TextStart();
+  const int stops[3] = {lead + kTabStops[0], lead + kTabStops[1], lead + kTabStops[2]};
+  treeWindow_->SetTabStops(-1, 3, 9, stops);
+  const QPoint origin = treeWindow_->viewport()->mapTo(this, QPoint(0, 0));
+  const int heads[3] = {kIdcEhHeadId, kIdcEhHeadType, kIdcEhHeadData};
+  const int at[3] = {lead, lead + kTabStops[0], lead + kTabStops[1]};
+  for (int i = 0; i < 3; ++i)
+    if (QWidget* w = Item(heads[i])) w->move(origin.x() + at[i] + 2, w->y());
+}
+
+int CTarnEventHandlerDlg::TextStart() const {
+  if (treeWindow_ == nullptr) return 0;
+  return (treeWindow_->rootIsDecorated() ? treeWindow_->indentation() : 0) + treeWindow_->iconSize().width() + 6;
 }
 
 CTarnAlertEventAction* CTarnEventHandlerDlg::ActionOf(vzk::tctree::TcNode* node) const {

@@ -485,7 +485,10 @@ TEST_F(EventHandlerActions, TheTreeShowsEachActionOnItsLineWithSecretsMaskedAndD
         EXPECT_EQ(lines[1].rfind("020\tPAGE\t{PAGETYPE=ALPHA;PAGERID=77123;PAGERPW=*;PHONE=", 0), 0u) << lines[1];
         EXPECT_EQ(lines[1].find("s3cr"), std::string::npos) << lines[1];
         EXPECT_EQ(lines[2], "030\tFORWARD\t{OBJECTNAME=QORB.ALERTER;USEUDP=1}\t ");
-        EXPECT_EQ(d.GetTreeWindow()->TabStops(), (std::vector<int>{30, 120, 1200}));
+        // The control counts from its left edge, the lines from where their text begins.
+        const int lead = d.TextStart();
+        EXPECT_GT(lead, 23);
+        EXPECT_EQ(d.GetTreeWindow()->TabStops(), (std::vector<int>{lead + 30, lead + 120, lead + 1200}));
         const CTarnTCTree& wrapper = *static_cast<CTarnAlertEventAction*>(d.GetActionList()->GetAt(0))->GetTCTree();
         for (int i = 0; i < 3; ++i) {
           auto* a = static_cast<CTarnAlertEventAction*>(d.GetActionList()->GetAt(i));

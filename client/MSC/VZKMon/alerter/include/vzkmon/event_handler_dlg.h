@@ -90,6 +90,8 @@ class CTarnEventHandlerDlg : public vzk::ui::Dialog {
 
   // The node line of an action: sequence, kind and data (secrets masked), tab-separated.
   static std::string ActionLine(const CTarnAlertEventAction& a);
+  // Where a line's text begins in the tree, in pixels from its left edge.
+  int TextStart() const;
 
   std::string m_strServer, m_strEntity, m_strEventID;
   int32_t m_nPriority = 0;
@@ -107,6 +109,7 @@ class CTarnEventHandlerDlg : public vzk::ui::Dialog {
   int LoadActions();
   void ShowActions(CTarnCTreeItem* current);
   void ReleaseTree();
+  void AlignColumns();
   void SetUpFields();
   void LockKey();
   CTarnAlertEventAction* ActionOf(vzk::tctree::TcNode* node) const;
