@@ -438,6 +438,36 @@ TEST_F(EventHandlers, EachRefreshHasItsThreeOutcomes) {
 }
 
 
+TEST_F(EventHandlers, TheCacheKeysItsListsUpperCasedKeepsAFailedLoadAndFreesAll) {
+  CTarnCLists cache;
+  testkit::UiRecorder ui;
+  EXPECT_EQ(cache.FindServerList("qort"), nullptr);
+  EXPECT_EQ(cache.RefreshServerList("qort"), 0);
+  EXPECT_EQ(cache.GetServerList(console_.get(), 20000, "qort"), 1);
+  CTarnCLQORList* servers = cache.FindServerList("QORT");
+  ASSERT_NE(servers, nullptr);
+  EXPECT_EQ(cache.FindServerList("qOrT"), servers);
+  EXPECT_EQ(servers->GetCount(), 2u);
+  EXPECT_EQ(cache.RefreshServerList("Qort"), 1);
+  EXPECT_EQ(cache.GetEntityList(console_.get(), 20000, "qort", "alerter"), 1);
+  ASSERT_NE(cache.FindEntityList("QORT", "ALERTER"), nullptr);
+  EXPECT_NE(cache.FindEntityList("QORT", "ALERTER")->FindByName("HOST1"), nullptr);
+  EXPECT_EQ(cache.GetEventIDList(console_.get(), 20000, "qort"), 1);
+  ASSERT_NE(cache.FindEventIDList("QORT"), nullptr);
+  EXPECT_NE(cache.FindEventIDList("QORT")->FindByName("ZELKO_DOWN"), nullptr);
+  // A server nobody knows: the list stays, empty, with its failed load.
+  EXPECT_EQ(cache.GetServerList(console_.get(), 20000, "nosuch"), 0);
+  ASSERT_NE(cache.FindServerList("NOSUCH"), nullptr);
+  EXPECT_EQ(cache.FindServerList("NOSUCH")->GetLoadResult(), 0);
+  EXPECT_EQ(cache.FindServerList("NOSUCH")->GetCount(), 0u);
+  cache.FreeAll();
+  EXPECT_EQ(cache.FindServerList("QORT"), nullptr);
+  EXPECT_EQ(cache.FindServerList("NOSUCH"), nullptr);
+  EXPECT_EQ(cache.FindEntityList("QORT", "ALERTER"), nullptr);
+  EXPECT_EQ(cache.FindEventIDList("QORT"), nullptr);
+  EXPECT_TRUE(ui.boxes.empty()) << First(ui);
+}
+
 // The settings of a sample of the codec as its kind's editor writes them.
 CTarnActionSettings Sampled(const char* name, int32_t runWhen = 0) {
   CTarnActionSettings s;
