@@ -32,7 +32,7 @@ bool SecretKey(std::string_view tok) {
   while (!tok.empty() && tok.front() == '{') tok.remove_prefix(1);
   auto endsWith = [&](const char* suffix) {
     const size_t n = std::strlen(suffix);
-    return tok.size() > n && strncasecmp(tok.data() + tok.size() - n, suffix, n) == 0;
+    return tok.size() >= n && strncasecmp(tok.data() + tok.size() - n, suffix, n) == 0;
   };
   return endsWith("PW") || endsWith("PASSWORD");
 }

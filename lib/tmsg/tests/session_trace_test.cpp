@@ -137,7 +137,8 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
       {"alter actiondef T;data={{PAGERPW={{s3;c,r}};PHONE={{5}}}};", "alter actiondef T;data={{PAGERPW=********;PHONE={{5}}}};"},
       {"x;data={{A_PW=plain;SMTPPASSWORD={{a b}};NEWPW=y}};",
        "x;data={{A_PW=********;SMTPPASSWORD=********;NEWPW=********}};"},
-      {"f;format={{@PAGERPW@}};data={{PW=1;KEYPW}};", "f;format={{@PAGERPW@}};data={{PW=1;KEYPW}};"},
+      {"f;format={{@PAGERPW@}};data={{PW=1;KEYPW}};", "f;format={{@PAGERPW@}};data={{PW=********;KEYPW}};"},
+      {"x;data={{PASSWORD={{a;b}};PHONE=1}};", "x;data={{PASSWORD=********;PHONE=1}};"},
       {"create group ops cap = \"user,config\";", "create group ops cap = \"user,config\";"},
   };
   for (const auto& c : cases) TraceCommand(c.command);

@@ -8,7 +8,7 @@
 bool TarnIsSecretActionKey(const std::string& key) {
   auto endsWith = [&](const char* suffix) {
     const size_t n = std::strlen(suffix);
-    return key.size() > n && strncasecmp(key.c_str() + key.size() - n, suffix, n) == 0;
+    return key.size() >= n && strncasecmp(key.c_str() + key.size() - n, suffix, n) == 0;
   };
   return endsWith("PW") || endsWith("PASSWORD");
 }

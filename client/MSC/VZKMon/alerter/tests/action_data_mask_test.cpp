@@ -19,9 +19,10 @@ TEST(ActionDataMask, SecretValuesShowAsOneStar) {
       {"{SMTPPASSWORD={a {b} c};SERVER={m}}", "{SMTPPASSWORD=*;SERVER={m}}"},
       {"{ PAGERPW=x}", "{ PAGERPW=*}"},
       {"{pagerpw=x;userPassword={y}}", "{pagerpw=*;userPassword=*}"},
-      // Empty stays empty; a key named PW alone, or one without a value, is no secret key.
+      // Empty stays empty; a key without a value holds nothing.
       {"{PAGERPW=;PHONE={5}}", "{PAGERPW=;PHONE={5}}"},
-      {"{PW=1;KEYPW;MSG={PAGERPW=x}}", "{PW=1;KEYPW;MSG={PAGERPW=*}}"},
+      {"{PW=1;KEYPW;MSG={PAGERPW=x}}", "{PW=*;KEYPW;MSG={PAGERPW=*}}"},
+      {"{PASSWORD={a;b};PHONE=1}", "{PASSWORD=*;PHONE=1}"},
       // A value that merely mentions a key is left alone.
       {"{MSG={see PAGERPW=x}}", "{MSG={see PAGERPW=x}}"},
       {"OBJECTNAME=QORT.WATCHER", "OBJECTNAME=QORT.WATCHER"},
