@@ -157,8 +157,8 @@ CTarnEventHandlerDlg::CTarnEventHandlerDlg(QWidget* parent) : vzk::ui::Dialog(Ev
     } else if (id == kTarnCmdEditProperties) {
       a->OnCommand(id);
       AfterAction(a);
-    } else {
-      a->OnCommand(id);
+    } else if (a->OnCommand(id) != 0) {
+      AfterAction(nullptr);
     }
   });
 }
@@ -657,5 +657,7 @@ void CTarnEventHandlerDlg::OnEdit() {
 
 void CTarnEventHandlerDlg::OnDelete() {
   UpdateData(true);
-  if (CTarnAlertEventAction* a = SelectedAction()) a->ConfirmDelete();
+  // A deleted action waits for 1927 out of the list; the first line left is selected.
+  if (CTarnAlertEventAction* a = SelectedAction())
+    if (a->ConfirmDelete() != 0) AfterAction(nullptr);
 }

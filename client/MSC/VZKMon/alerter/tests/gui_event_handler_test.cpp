@@ -622,6 +622,7 @@ TEST_F(EventHandlerActions, InsertCreatesTheHandlerFirstAndTheTreeCarriesTheActi
         auto& d = static_cast<CTarnEventHandlerDlg&>(dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return CTarnItemsToFree::PendingCount(&d) == 0; }, 10000));
         EXPECT_EQ(Lines(d), Strings{"020\tSTANDARD\t{OBJECTNAME=QORT.ADMIN}\t "});
+        EXPECT_EQ(d.GetTreeWindow()->CurrentNode(), node(d, 0));
       })
       .Press(kIdCancel);
   driver.Box(kTextEhInsertFirst, kIdNo);
