@@ -291,70 +291,70 @@ TEST_F(EventHandlers, TheBoxesOfferWhatTheServerAndTheAlerterKnow) {
   CTarnAlertEventHandler* seed = Handler(console_, "QORT.*", "SEED", kNewDefaults);
   testkit::UiRecorder ui;
   {
-  testkit::DialogDriver driver(ui);
-  driver.Dialog(kTarnEventHandlerDialogId)
-      // Without a server (or entity) there is no list, not even "*".
-      .Do([](vzk::ui::Dialog& d) {
-        EXPECT_EQ(Dropped(d, kIdcEhEntity), Strings{});
-        EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{});
-      })
-      // Blanks alone are no server; the filter keeps them from being typed, a program may set them.
-      .Do([](vzk::ui::Dialog& d) {
-        d.SetItemText(kIdcEhServer, " \t");
-        EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{});
-      })
-      .Do(Cleared(kIdcEhServer))
-      .Type(kIdcEhServer, "qort")
-      .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{}); })
-      .Do([](vzk::ui::Dialog& d) {
-        EXPECT_EQ(Dropped(d, kIdcEhServer), (Strings{"*", "QORT", "QORU"}));
-        EXPECT_EQ(d.ItemText(kIdcEhServer), "QORT");
-        EXPECT_EQ(Dropped(d, kIdcEhEntity), (Strings{"*", "DB1", "HOST1"}));
-        EXPECT_EQ(d.ItemText(kIdcEhEntity), "");
-      })
-      .Type(kIdcEhEntity, "HOST1")
-      .Do([](vzk::ui::Dialog& d) {
-        // HOST1 is of type NUV, whose event ids the alerter always holds.
-        EXPECT_EQ(Dropped(d, kIdcEhEventId), (Strings{"*", "SERVER_DOWN", "ZELKO_DOWN"}));
-      })
-      .Do(Cleared(kIdcEhEntity))
-      .Type(kIdcEhEntity, "DB1")
-      .Type(kIdcEhEventId, "MY_EVENT")
-      .Do([](vzk::ui::Dialog& d) {
-        // DB1 is an ORACLE entity: none of those, but what was typed.
-        const Strings ids = Dropped(d, kIdcEhEventId);
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), "ZELKO_DOWN"), 0);
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), "MY_EVENT"), 1);
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), "*"), 1);
-        EXPECT_EQ(d.ItemText(kIdcEhEventId), "MY_EVENT");
-      })
-      .Do(Cleared(kIdcEhEntity))
-      .Type(kIdcEhEntity, "D*")
-      .Do([](vzk::ui::Dialog& d) {
-        const Strings ids = Dropped(d, kIdcEhEventId);
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), "ZELKO_DOWN"), 1);
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), "SERVER_DOWN"), 1);
-      })
-      // "Q*" stands for every server: the entities of the alerters of all of them.
-      .Do(Cleared(kIdcEhServer))
-      .Type(kIdcEhServer, "Q*")
-      .Do(Cleared(kIdcEhEntity))
-      .Do([](vzk::ui::Dialog& d) {
-        const Strings ents = Dropped(d, kIdcEhEntity);
-        EXPECT_EQ(std::count(ents.begin(), ents.end(), "DB1"), 1);
-        EXPECT_EQ(std::count(ents.begin(), ents.end(), "*"), 1);
-        EXPECT_EQ(d.ItemText(kIdcEhServer), "Q*");
-      })
-      .End(kIdCancel);
-  driver.Box("Server must be selected first for list of entities to be built!", kIdOk);
-  driver.Box("Server must be selected first for list of event ids to be built!", kIdOk);
-  driver.Box("Server must be selected first for list of event ids to be built!", kIdOk);
-  driver.Box("Entity must be selected first for list of event ids to be built!", kIdOk);
-  EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
-  EXPECT_TRUE(driver.Finished());
-  EXPECT_EQ(ui.boxes.size(), 4u);
-  ASSERT_NE(lists_.FindEntityList("*", "ALERTER"), nullptr);
-  ASSERT_NE(lists_.FindEntityList("QORT", "ALERTER"), nullptr);
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnEventHandlerDialogId)
+        // Without a server (or entity) there is no list, not even "*".
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(Dropped(d, kIdcEhEntity), Strings{});
+          EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{});
+        })
+        // Blanks alone are no server; the filter keeps them from being typed, a program may set them.
+        .Do([](vzk::ui::Dialog& d) {
+          d.SetItemText(kIdcEhServer, " \t");
+          EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{});
+        })
+        .Do(Cleared(kIdcEhServer))
+        .Type(kIdcEhServer, "qort")
+        .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(Dropped(d, kIdcEhEventId), Strings{}); })
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(Dropped(d, kIdcEhServer), (Strings{"*", "QORT", "QORU"}));
+          EXPECT_EQ(d.ItemText(kIdcEhServer), "QORT");
+          EXPECT_EQ(Dropped(d, kIdcEhEntity), (Strings{"*", "DB1", "HOST1"}));
+          EXPECT_EQ(d.ItemText(kIdcEhEntity), "");
+        })
+        .Type(kIdcEhEntity, "HOST1")
+        .Do([](vzk::ui::Dialog& d) {
+          // HOST1 is of type NUV, whose event ids the alerter always holds.
+          EXPECT_EQ(Dropped(d, kIdcEhEventId), (Strings{"*", "SERVER_DOWN", "ZELKO_DOWN"}));
+        })
+        .Do(Cleared(kIdcEhEntity))
+        .Type(kIdcEhEntity, "DB1")
+        .Type(kIdcEhEventId, "MY_EVENT")
+        .Do([](vzk::ui::Dialog& d) {
+          // DB1 is an ORACLE entity: none of those, but what was typed.
+          const Strings ids = Dropped(d, kIdcEhEventId);
+          EXPECT_EQ(std::count(ids.begin(), ids.end(), "ZELKO_DOWN"), 0);
+          EXPECT_EQ(std::count(ids.begin(), ids.end(), "MY_EVENT"), 1);
+          EXPECT_EQ(std::count(ids.begin(), ids.end(), "*"), 1);
+          EXPECT_EQ(d.ItemText(kIdcEhEventId), "MY_EVENT");
+        })
+        .Do(Cleared(kIdcEhEntity))
+        .Type(kIdcEhEntity, "D*")
+        .Do([](vzk::ui::Dialog& d) {
+          const Strings ids = Dropped(d, kIdcEhEventId);
+          EXPECT_EQ(std::count(ids.begin(), ids.end(), "ZELKO_DOWN"), 1);
+          EXPECT_EQ(std::count(ids.begin(), ids.end(), "SERVER_DOWN"), 1);
+        })
+        // "Q*" stands for every server: the entities of the alerters of all of them.
+        .Do(Cleared(kIdcEhServer))
+        .Type(kIdcEhServer, "Q*")
+        .Do(Cleared(kIdcEhEntity))
+        .Do([](vzk::ui::Dialog& d) {
+          const Strings ents = Dropped(d, kIdcEhEntity);
+          EXPECT_EQ(std::count(ents.begin(), ents.end(), "DB1"), 1);
+          EXPECT_EQ(std::count(ents.begin(), ents.end(), "*"), 1);
+          EXPECT_EQ(d.ItemText(kIdcEhServer), "Q*");
+        })
+        .End(kIdCancel);
+    driver.Box("Server must be selected first for list of entities to be built!", kIdOk);
+    driver.Box("Server must be selected first for list of event ids to be built!", kIdOk);
+    driver.Box("Server must be selected first for list of event ids to be built!", kIdOk);
+    driver.Box("Entity must be selected first for list of event ids to be built!", kIdOk);
+    EXPECT_EQ(seed->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_EQ(ui.boxes.size(), 4u);
+    ASSERT_NE(lists_.FindEntityList("*", "ALERTER"), nullptr);
+    ASSERT_NE(lists_.FindEntityList("QORT", "ALERTER"), nullptr);
   }
 
   // A second opening takes the cached lists: with the alerter stopped they still show, and
