@@ -26,13 +26,25 @@ bool Same(std::string_view a, const char* b) {
   return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
+// A key of an alerter action's data that holds a secret (PAGERPW, SMTPPASSWORD): its name,
+// less the braces that open the data, ends in PW or PASSWORD.
+bool SecretKey(std::string_view tok) {
+  while (!tok.empty() && tok.front() == '{') tok.remove_prefix(1);
+  auto endsWith = [&](const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return tok.size() >= n && strncasecmp(tok.data() + tok.size() - n, suffix, n) == 0;
+  };
+  return endsWith("PW") || endsWith("PASSWORD");
+}
+
 }  // namespace
 
 namespace tsess {
 
 // Passwords appear as "PASSWORD [=] value", "LOGON [=] id + value", "AS id + value" and
 // "VLOGINTO qor id value" (the command language's forms), and the console's
-// "public=user/value". A value runs to the next separator or ";", a quoted one to its
+// "public=user/value", and "KEY=value" for the keys of an alerter action's data whose names
+// end in PW or PASSWORD. A value runs to the next separator or ";", a quoted one to its
 // closing quote and one in braces (a parameter list's) to its closing brace, so that
 // characters the language would split on are masked too.
 std::string MaskPasswords(std::string_view t) {
@@ -94,6 +106,16 @@ std::string MaskPasswords(std::string_view t) {
           const size_t slash = t.substr(0, end).find('/', q);
           if (slash != std::string_view::npos && slash + 1 < end) masked.emplace_back(slash + 1, end);
         }
+      }
+    } else if (SecretKey(tok) && skip(e) < n && t[skip(e)] == '=') {
+      // Inside the data's braces a plain value also ends at the closing brace.
+      const size_t v = skip(skip(e) + 1);
+      if (v < n && t[v] != ';' && t[v] != '}') {
+        e = v;
+        if (t[v] == '{' || t[v] == '"') e = valueEnd(v);
+        else
+          while (e < n && !IsSep(t[e]) && t[e] != ';' && t[e] != '}') ++e;
+        masked.emplace_back(v, e);
       }
     } else if (Same(tok, "PASSWORD") || logon) {
       size_t q = skip(e);

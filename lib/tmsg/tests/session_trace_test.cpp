@@ -134,6 +134,11 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
       {"create entity Q.F;public=mon/;attr={};", "create entity Q.F;public=mon/;attr={};"},
       {"create entity Q.G;public=mon/two, words", "create entity Q.G;public=mon/********"},
       {"connect qor q2;", "connect qor q2;"},
+      {"alter actiondef T;data={{PAGERPW={{s3;c,r}};PHONE={{5}}}};", "alter actiondef T;data={{PAGERPW=********;PHONE={{5}}}};"},
+      {"x;data={{A_PW=plain;SMTPPASSWORD={{a b}};NEWPW=y}};",
+       "x;data={{A_PW=********;SMTPPASSWORD=********;NEWPW=********}};"},
+      {"f;format={{@PAGERPW@}};data={{PW=1;KEYPW}};", "f;format={{@PAGERPW@}};data={{PW=********;KEYPW}};"},
+      {"x;data={{PASSWORD={{a;b}};PHONE=1}};", "x;data={{PASSWORD=********;PHONE=1}};"},
       {"create group ops cap = \"user,config\";", "create group ops cap = \"user,config\";"},
   };
   for (const auto& c : cases) TraceCommand(c.command);
@@ -141,7 +146,7 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
   ASSERT_EQ(lines.size(), 2 * std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[2 * i + 1], cases[i].shown);
   for (const char* secret : {"hunter2", "two words", "s3cr3t", "w0rd", "topsecret", "p1;", "p2", "p w", "x;y", "a{b",
-                             "never", "pubpw", "br ace", "two, words"}) {
+                             "never", "pubpw", "br ace", "two, words", "s3;c", "plain", "a b"}) {
     EXPECT_THAT(All(), Not(HasSubstr(secret)));
   }
 }

@@ -8,5 +8,6 @@ void TarnRegisterAlerterMenus() {
   const MenuDef edit = MenuDef::Popup("Edit", {MenuDef::Item("Insert", kTarnCmdInsert),
                                                MenuDef::Item("Edit", kTarnCmdEditProperties),
                                                MenuDef::Item("Delete", kTarnCmdDelete)});
-  for (uint32_t id : {kTarnParameterMenuId, kTarnActionTypeMenuId, kTarnActionDefMenuId, kTarnEventActionMenuId}) SetMenuResource(id, MenuDef::Popup("", {edit}));
+  for (uint32_t id : {kTarnParameterMenuId, kTarnActionTypeMenuId, kTarnActionDefMenuId, kTarnEventHandlerMenuId,
+                      kTarnEventActionMenuId}) SetMenuResource(id, MenuDef::Popup("", {edit}));
 }
