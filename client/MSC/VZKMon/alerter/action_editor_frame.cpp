@@ -2,6 +2,8 @@
 #include "vzkmon/action_data.h"
 #include "vzkmon/action_editor_frame.h"
 
+#include "vzkmon/action_data_mask.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,29 +154,9 @@ void SetNodeBitmap(CTarnCTreeItem* parent, int index) {
 
 }  // namespace
 
-// The tree line of an event action: its data with the value of a password key masked.
+// The tree line of an event action: its data with the value of every password key masked.
 std::string TarnEventActionLine(const std::string& sequence, const std::string& kind, const std::string& data) {
-  std::string shown = data;
-  static const char* const kSecret[] = {"PAGERPW=", "PASSWORD="};
-  for (const char* key : kSecret) {
-    const std::string k = key;
-    for (size_t at = 0; (at = CTarnUpper(shown).find(k, at)) != std::string::npos;) {
-      size_t b = at + k.size(), e = b;
-      if (e < shown.size() && shown[e] == '{') {
-        int depth = 0;
-        for (; e < shown.size(); ++e) {
-          if (shown[e] == '{') ++depth;
-          if (shown[e] == '}' && --depth == 0) break;
-        }
-        ++b;
-      } else {
-        while (e < shown.size() && shown[e] != ';' && shown[e] != '}') ++e;
-      }
-      if (e > b) shown.replace(b, e - b, "****");
-      at = b;
-    }
-  }
-  return sequence + "\t" + kind + "\t" + shown + "\t ";
+  return sequence + "\t" + kind + "\t" + TarnMaskActionData(data) + "\t ";
 }
 
 CTarnActionEditorFrame::CTarnActionEditorFrame(const CTarnEditorKind& kind,

@@ -10,6 +10,7 @@
 #include "vzk/ui/message.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/action_data_mask.h"
+#include "vzkmon/action_editor_frame.h"
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/alert_event_action.h"
 #include "vzkmon/alert_event_handler.h"
@@ -201,7 +202,7 @@ int CTarnEventHandlerDlg::SetSession(HTSESS session, intptr_t sessionWord, int32
 }
 
 std::string CTarnEventHandlerDlg::ActionLine(const CTarnAlertEventAction& a) {
-  return a.GetSequence() + "\t" + a.GetType() + "\t" + TarnMaskActionData(a.GetData()) + "\t ";
+  return TarnEventActionLine(a.GetSequence(), a.GetType(), a.GetData());
 }
 
 void CTarnEventHandlerDlg::DoDataExchange(vzk::ui::DataExchange& dx) {

@@ -307,9 +307,9 @@ TEST(EventActionLine, APasswordIsMaskedWhereverItStands) {
     const char* data;
     const char* shown;
   } cases[] = {
-      {"{PAGETYPE=ALPHA;PAGERID=7;PAGERPW={s3cr;t};PHONE={555}}", "{PAGETYPE=ALPHA;PAGERID=7;PAGERPW={****};PHONE={555}}"},
-      {"{pagerpw=abc;PHONE={1}}", "{pagerpw=****;PHONE={1}}"},
-      {"{PAGERPW={};PHONE={1}}", "{PAGERPW={};PHONE={1}}"},
+      {"{PAGETYPE=ALPHA;PAGERID=7;PAGERPW={s3cr;t};PHONE={555}}", "{PAGETYPE=ALPHA;PAGERID=7;PAGERPW=*;PHONE={555}}"},
+      {"{pagerpw=abc;PHONE={1}}", "{pagerpw=*;PHONE={1}}"},
+      {"{SMTPPASSWORD={x};PHONE={1}}", "{SMTPPASSWORD=*;PHONE={1}}"},
       {kTemplateData, kTemplateData},
   };
   for (const auto& c : cases) EXPECT_EQ(TarnEventActionLine("010", "PAGE", c.data), std::string("010\tPAGE\t") + c.shown + "\t ");
