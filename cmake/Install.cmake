@@ -15,6 +15,10 @@ else()
   set(VZK_PACKAGE_ARCH all)
 endif()
 set(VZK_PACKAGE_HIVE /var/lib/varnosk/registry/registry-system.cfg)
+if(NOT VZK_REGISTRY_SYSTEM_DEFAULT STREQUAL VZK_PACKAGE_HIVE)
+  message(STATUS "Install: the package of this build is for tests: its programs find the system hive only "
+                 "through VZK_REGISTRY_SYSTEM (a package to install: -DVZK_REGISTRY_SYSTEM_DEFAULT=${VZK_PACKAGE_HIVE})")
+endif()
 set(VZK_HOME_PAGE "" CACHE STRING "Address of the product's home page for the menu's home-page entry (empty: the installed README)")
 set(VZK_INSTALLER_DIR ${PROJECT_SOURCE_DIR}/setup/installer)
 set(VZK_INSTALL_OUT ${CMAKE_BINARY_DIR}/installer)
@@ -390,3 +394,8 @@ add_custom_target(deb
   USES_TERMINAL
   VERBATIM)
 add_dependencies(deb ${VZK_INSTALLED_TARGETS} vzk_server_unit vzk_changelog)
+
+if(TARGET installer_package_test)
+  target_compile_definitions(installer_package_test PRIVATE VZK_BUILD_DIR="${CMAKE_BINARY_DIR}"
+                             VZK_PACKAGE_FILE="${VZK_PACKAGE_FILE}" VZK_SERVER_UNIT="${VZK_SERVER_UNIT}")
+endif()
