@@ -397,5 +397,6 @@ add_dependencies(deb ${VZK_INSTALLED_TARGETS} vzk_server_unit vzk_changelog)
 
 if(TARGET installer_package_test)
   target_compile_definitions(installer_package_test PRIVATE VZK_BUILD_DIR="${CMAKE_BINARY_DIR}"
-                             VZK_PACKAGE_FILE="${VZK_PACKAGE_FILE}" VZK_SERVER_UNIT="${VZK_SERVER_UNIT}")
+                             VZK_PACKAGE_FILE="${VZK_PACKAGE_FILE}" VZK_SERVER_UNIT="${VZK_SERVER_UNIT}"
+                             VZK_HAS_LAUNCHER=$<BOOL:$<TARGET_EXISTS:varnosk>>)
 endif()

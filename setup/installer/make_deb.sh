@@ -48,5 +48,6 @@ sed -e "s|%SHLIBS_DEPENDS%|$depends|" -e "s|%INSTALLED_SIZE%|$size|" "$out/contr
 chmod 0644 "$stage/DEBIAN/md5sums" "$stage/DEBIAN/conffiles" "$stage/DEBIAN/control"
 
 rm -f "$package"
-dpkg-deb --build --root-owner-group "$stage" "$package" >/dev/null
+# The lightest xz level: a fifth of the default's time for a sixth more size.
+dpkg-deb -Zxz -z1 --build --root-owner-group "$stage" "$package" >/dev/null
 echo "Built $package"

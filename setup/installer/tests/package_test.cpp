@@ -271,7 +271,16 @@ TEST(Package, MenuFilesAreValidDesktopEntries) {
   for (const char* d : {"/usr/share/applications", "/usr/share/desktop-directories"}) {
     for (const auto& e : fs::directory_iterator(dir + d)) files.push_back(e.path().string());
   }
-  EXPECT_EQ(files.size(), 14u);  // ten entries (the launcher's comes with it), four groups
+  size_t listed = 0;
+  for (const std::string& l : PackageList()) listed += l.ends_with(".desktop") || l.ends_with(".directory");
+  EXPECT_EQ(files.size(), listed);
+  // Ten entries and the launcher's, which comes with the launcher; four groups.
+  EXPECT_EQ(files.size(), VZK_HAS_LAUNCHER ? 15u : 14u);
+  if (VZK_HAS_LAUNCHER) {
+    const std::string launcher = ReadAll(dir + "/usr/share/applications/varnosk.desktop");
+    EXPECT_NE(launcher.find("Exec=/usr/lib/varnosk/bin/varnosk\n"), std::string::npos) << launcher;
+    EXPECT_NE(launcher.find("Name=Varnosk\n"), std::string::npos) << launcher;
+  }
   for (const std::string& f : files) {
     const auto r = Tool({"desktop-file-validate", f});
     EXPECT_EQ(r.status, 0) << f << "\n" << Describe(r);
