@@ -176,7 +176,7 @@ foreach(line IN LISTS manifest_lines)
 endforeach()
 
 # The documentation pages: the help entries link to them.
-file(GLOB vzk_doc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
+file(GLOB vzk_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 list(APPEND vzk_doc_pages ${PROJECT_SOURCE_DIR}/README.md)
 list(SORT vzk_doc_pages)
 install(FILES ${vzk_doc_pages} DESTINATION Varnosk/docs COMPONENT tree)
