@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev xvfb xauth xdotool xterm imagemagick poppler-utils python3-pyatspi at-spi2-core dbus-x11 dbus-daemon
   unixodbc unixodbc-dev odbcinst python3-pyodbc libsqliteodbc
   fonts-dejavu-core fonts-liberation2
+  dpkg-dev lintian desktop-file-utils debconf systemd init-system-helpers fakeroot
 )
 
 missing=()

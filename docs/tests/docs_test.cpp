@@ -335,7 +335,8 @@ void CheckBuildBlock(const std::string& page, const docs::Block& b) {
       for (const std::string& x : w) {
         if (x.rfind("-D", 0) != 0) continue;
         const std::string name = x.substr(2, x.find('=') - 2);
-        EXPECT_TRUE(name.rfind("CMAKE_", 0) == 0 || known.find("option(" + name + " ") != std::string::npos)
+        EXPECT_TRUE(name.rfind("CMAKE_", 0) == 0 || known.find("option(" + name + " ") != std::string::npos ||
+                    known.find("set(" + name + " \"\" CACHE ") != std::string::npos)
             << page << " line " << c.line << ": the build knows no option " << name;
       }
     } else {

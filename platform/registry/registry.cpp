@@ -199,6 +199,9 @@ std::string VZKREG_HivePath(long hive) {
   }
   const char* v = std::getenv(var);
   if (v != nullptr && *v != '\0') return v;
+#ifdef VZK_REGISTRY_SYSTEM_DEFAULT
+  if (hive != VZKREG_HKEY_CURRENT_USER) return VZK_REGISTRY_SYSTEM_DEFAULT;
+#endif
   return DefaultHive(file);
 }
 

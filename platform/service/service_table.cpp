@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "service_pidfile.h"
 #include "vzk/os/process.h"
@@ -36,27 +35,6 @@ void MakeDirs(const std::string& dir) {
     if (!d.empty()) ::mkdir(d.c_str(), 0755);
     if (p == std::string::npos) break;
   }
-}
-
-// systemd splits ExecStart at blanks and treats "\" and "%" specially: quote and escape.
-std::string UnitQuote(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '%') out += '%';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// A path setting (WorkingDirectory) takes no quotes: only "%" is special there.
-std::string UnitPathValue(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '%') out += '%';
-    out += c;
-  }
-  return out;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode) {
@@ -123,34 +101,16 @@ std::string VZKSVC_PidFilePath(const char* name) {
 }
 
 int VZKSVC_CreateService(const char* name, const char* displayName, const char* imagePath, long startType) {
-  if (!ValidServiceName(name) || imagePath == nullptr || *imagePath != '/' ||
-      std::strpbrk(imagePath, "\n\r") != nullptr ||
-      (startType != VZKSVC_AUTO_START && startType != VZKSVC_DEMAND_START))
-    return VZKSVC_ERROR;
+  const std::string unit = VZKSVC_UnitText(name, displayName, imagePath, startType, nullptr);
+  if (!ValidServiceName(name) || unit.empty()) return VZKSVC_ERROR;
   const std::string key = VZKSVC_ServiceKey(name);
   const int exists = VZKREG_KeyExists(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
   if (exists < 0) return VZKSVC_ERROR;
   if (exists == 1) return VZKSVC_EXISTS;
-  const std::string display = displayName ? displayName : name;
-  const std::string image = imagePath;
-  if (VZKREG_SetValue(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "ImagePath", VZKREG_EXPAND_SZ, image.c_str(),
-                      static_cast<long>(image.size() + 1)) != 0 ||
-      VZKREG_SetString(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "DisplayName", display) != 0 ||
-      VZKREG_SetDword(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "Start", startType) != 0 ||
-      VZKREG_SetDword(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "Type", 0x10) != 0) {
-    VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
-    return VZKSVC_ERROR;
-  }
-  std::ostringstream unit;
-  unit << "[Unit]\nDescription=" << display << "\n\n[Service]\nType=simple\n"
-       << "Environment=" << UnitQuote(std::string("VZK_SERVICE_NAME=") + name) << "\n"
-       << "WorkingDirectory=" << UnitPathValue(Dirname(image)) << "\n"
-       << "ExecStart=" << UnitQuote(image) << "\n"
-       << "KillSignal=SIGTERM\nTimeoutStopSec=60\n";
-  if (startType == VZKSVC_AUTO_START) unit << "\n[Install]\nWantedBy=default.target\n";
+  if (VZKSVC_RecordService(name, displayName, imagePath, startType) != VZKSVC_OK) return VZKSVC_ERROR;
   const std::string unitPath = VZKSVC_UnitPath(name);
   MakeDirs(Dirname(unitPath));
-  if (!WriteFileAtomically(unitPath, unit.str(), 0644)) {
+  if (!WriteFileAtomically(unitPath, unit, 0644)) {
     VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
     return VZKSVC_ERROR;
   }
@@ -164,6 +124,25 @@ int VZKSVC_CreateService(const char* name, const char* displayName, const char* 
       VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
       return VZKSVC_ERROR;
     }
+  }
+  return VZKSVC_OK;
+}
+
+int VZKSVC_RecordService(const char* name, const char* displayName, const char* imagePath, long startType) {
+  if (!ValidServiceName(name) || imagePath == nullptr || *imagePath != '/' ||
+      std::strpbrk(imagePath, "\n\r") != nullptr ||
+      (startType != VZKSVC_AUTO_START && startType != VZKSVC_DEMAND_START))
+    return VZKSVC_ERROR;
+  const std::string key = VZKSVC_ServiceKey(name);
+  const std::string display = displayName ? displayName : name;
+  const std::string image = imagePath;
+  if (VZKREG_SetValue(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "ImagePath", VZKREG_EXPAND_SZ, image.c_str(),
+                      static_cast<long>(image.size() + 1)) != 0 ||
+      VZKREG_SetString(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "DisplayName", display) != 0 ||
+      VZKREG_SetDword(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "Start", startType) != 0 ||
+      VZKREG_SetDword(VZKREG_HKEY_LOCAL_MACHINE, key.c_str(), "Type", 0x10) != 0) {
+    VZKREG_DeleteKey(VZKREG_HKEY_LOCAL_MACHINE, key.c_str());
+    return VZKSVC_ERROR;
   }
   return VZKSVC_OK;
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // States (the service manager's numbering).
 inline constexpr long VZKSVC_STOPPED = 1;
@@ -52,6 +53,23 @@ std::string VZKSVC_UnitPath(const char* name);
 // service with automatic start.
 std::string VZKSVC_UnitLinkPath(const char* name);
 std::string VZKSVC_PidFilePath(const char* name);
+
+// The system form of a unit, for a service that a package installs: the account it runs
+// as, the target that wants it, its environment (NAME=value) and the only folders it may
+// write, the rest of the file system being read-only to it.
+struct VZKSVC_SYSTEM_UNIT {
+  std::string user;
+  std::string wantedBy;
+  std::vector<std::string> environment;
+  std::vector<std::string> readWritePaths;
+};
+// The text of a service's unit file; with sys, the hardened system form. Empty when an
+// argument cannot stand in a unit (a line end, a relative image path).
+std::string VZKSVC_UnitText(const char* name, const char* displayName, const char* imagePath, long startType,
+                            const VZKSVC_SYSTEM_UNIT* sys);
+// Records the service in the service table only, replacing an earlier record; for a
+// service whose unit file comes with its package. 0 or -1.
+int VZKSVC_RecordService(const char* name, const char* displayName, const char* imagePath, long startType);
 
 // Manager side.
 int VZKSVC_CreateService(const char* name, const char* displayName, const char* imagePath, long startType);
