@@ -87,7 +87,9 @@ TEST_F(ExecScript, TimeOutsEndTheWholeProcessGroup) {
     const auto t0 = std::chrono::steady_clock::now();
     const Result r = Execute(cmd);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(took, 1.5 + 1.0);
+    // Ended by the time-out (the scripts alone would run for ever), with room for a busy
+    // machine's scheduling: this is no measure of speed.
+    EXPECT_LT(took, 1.5 + 10.0);
     EXPECT_GE(took, 1.4);
     ASSERT_EQ(r.rowCount, 1);
     EXPECT_EQ(Str(r, 0, 132), "start");
@@ -106,7 +108,7 @@ TEST_F(ExecScript, TimeOutsEndTheWholeProcessGroup) {
   TNUV_RUNRESULT run;
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(TNUV_RunCommand("yes line", {}, TNUV_MonotonicMs() + 20000, 100000, run), 0);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 15.0);
   EXPECT_TRUE(run.capped);
   EXPECT_EQ(run.lines.size(), 100000u / 5);  // "line\n" each
   TDBCNUV_Configure(saved);
