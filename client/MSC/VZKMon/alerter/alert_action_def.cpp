@@ -141,7 +141,6 @@ int CTarnAlertActionDef::InsertNew() {
   if (dlg.DoModal() != vzk::ui::kIdOk) return 1;
   const std::string kind = CTarnUpper(dlg.m_strKind);
   const std::unique_ptr<CTarnAlertActionType> type = dlg.TakeActionType();
-  if (type == nullptr) return 1;  // an editor needs its kind's type
   std::unique_ptr<CTarnActionEditor> editor = TarnMakeActionEditor(CTarnEditorFor::kTemplate, kind);
   if (editor == nullptr) return 1;
   CTarnActionHandOver h;
@@ -160,7 +159,6 @@ int CTarnAlertActionDef::InsertNew() {
 
 int CTarnAlertActionDef::Edit() {
   const std::unique_ptr<CTarnAlertActionType> type = LoadActionType();
-  if (type == nullptr) return 1;  // the load showed why; an editor needs its kind's type
   std::unique_ptr<CTarnActionEditor> editor = TarnMakeActionEditor(CTarnEditorFor::kTemplate, s_.type);
   if (editor == nullptr) return 1;
   CTarnActionHandOver h;

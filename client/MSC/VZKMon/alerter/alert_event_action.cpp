@@ -195,7 +195,6 @@ int CTarnAlertEventAction::InsertNew() {
   h.useData = 1;
   h.parentAction = this;
   const std::unique_ptr<CTarnAlertActionType> type = dlg.TakeActionType();
-  if (type == nullptr) return 1;  // an editor needs its kind's type
   h.actionType = type.get();
   if (dlg.m_nCreateFrom == 0) {
     h.settings.type = CTarnUpper(dlg.m_strActionType);
@@ -218,7 +217,6 @@ int CTarnAlertEventAction::InsertNew() {
 
 int CTarnAlertEventAction::Edit() {
   const std::unique_ptr<CTarnAlertActionType> type = LoadActionType();
-  if (type == nullptr) return 1;  // the load showed why; an editor needs its kind's type
   CTarnActionHandOver h;
   h.command = kTarnCmdEditProperties;
   h.objectMask = k_.objectMask;

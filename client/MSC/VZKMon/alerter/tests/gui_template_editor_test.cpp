@@ -527,7 +527,7 @@ TEST_F(TemplateEditor, TextsThatWouldNotReadBackAreRefusedByField) {
   EXPECT_EQ(StoredDefs().count("BAD"), 0u);
 }
 
-TEST_F(TemplateEditor, AnAlterThatDisablesShowsTheDisabledBitmapAndNoTypeOpensNoEditor) {
+TEST_F(TemplateEditor, AnAlterThatDisablesShowsTheDisabledBitmapAndNoTypeStillOpensTheEditor) {
   CTarnAlertActionDef* d = AddDef("BMP", Tivoli());
   testkit::UiRecorder ui;
   ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
@@ -543,11 +543,13 @@ TEST_F(TemplateEditor, AnAlterThatDisablesShowsTheDisabledBitmapAndNoTypeOpensNo
   EXPECT_TRUE(ui.boxes.empty()) << First(ui);
   EXPECT_EQ(StoredDefs()["BMP"].at("RunWhen"), "1");
   EXPECT_EQ(vzk::tctree::TcTree::BitmapSetOf(d->GetNode()), disabledLook);
-  // Without its type (the alerter does not answer) the editor stays shut.
+  // Without its type (the alerter does not answer) the load says so and the editor still
+  // opens, its type's values empty, as with an older alerter's type list.
   StopAlerter();
   d->SetTimeout(alertadmin::kStoppedWaitMs);
   testkit::DialogDriver driver(ui);
   driver.Box("", kIdOk);
+  driver.Dialog(kTivoliTemplateDlgId).Press(kIdCancel);
   EXPECT_EQ(d->OnCommand(kTarnCmdEditProperties), 1);
   EXPECT_TRUE(driver.Finished());
 }
