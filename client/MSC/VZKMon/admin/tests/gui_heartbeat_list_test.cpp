@@ -405,8 +405,17 @@ TEST_F(HeartbeatList, UnitsArePickedFromTheDropList) {
   EXPECT_EQ(std::vector<std::string>({units->itemText(0).toStdString(), units->itemText(1).toStdString(),
                                       units->itemText(2).toStdString()}),
             (std::vector<std::string>{"sec", "min", "hour"}));
-  units->view()->setCurrentIndex(units->model()->index(1, 0));
-  QTest::keyClick(units->view(), Qt::Key_Return);
+  // "min" clicked, through the window system (again while a release right after the opening
+  // is taken as the opening click's).
+  QAbstractItemView* drop = units->view();
+  QWidget* dropWindow = drop->window();
+  const QPoint min = drop->viewport()->mapTo(
+      dropWindow, QPoint(drop->viewport()->width() / 2, drop->visualRect(drop->model()->index(1, 0)).center().y()));
+  ASSERT_TRUE(testkit::Eventually([&] {
+    if (list_->OpenEditor() != nullptr) QTest::mouseClick(dropWindow->windowHandle(), Qt::LeftButton, {}, min);
+    QApplication::processEvents();
+    return list_->OpenEditor() == nullptr || Listed("QORB")->beatRateUnit != 1;
+  }, 10000, 100));
   ASSERT_TRUE(EditorGone());
   EXPECT_EQ(Listed("QORB")->beatRateUnit, 2);
   EXPECT_EQ(Beat("QORB")->beatRateUnit, 2);

@@ -163,11 +163,20 @@ TEST_F(InPlaceEditors, AnEditThatEndedReportsNothingMoreAndOneDestroyedUnendedRe
   EXPECT_TRUE(host_.reports.empty());
 }
 
-// A pick in the drop window: the entry made current, then Enter, as the keys pick.
+// A click on an entry of the drop window, through the window system. The release of a click
+// that comes right after the window opened is taken as the end of the opening click: the
+// caller clicks again until the pick is taken.
+void ClickEntry(CTarnInPlaceList* l, int pick) {
+  QAbstractItemView* view = l->view();
+  const int y = view->visualRect(view->model()->index(pick, 0)).center().y();
+  const QPoint at = view->viewport()->mapTo(view->window(), QPoint(view->viewport()->width() / 2, y));
+  QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, {}, at);
+}
+
 TEST_F(InPlaceEditors, APickReportsItsPositionAndTextOnce) {
-  {
+  for (const bool mouse : {false, true}) {
     for (int pick : {0, 1, 2}) {
-      SCOPED_TRACE(pick);
+      SCOPED_TRACE(std::to_string(pick) + (mouse ? " by the mouse" : " by a key"));
       host_.reports.clear();
       destroyed_ = 0;
       QPointer<CTarnInPlaceList> l = MakeList();
@@ -175,8 +184,16 @@ TEST_F(InPlaceEditors, APickReportsItsPositionAndTextOnce) {
       ASSERT_TRUE(testkit::Eventually([&] { QApplication::processEvents(); return view->isVisible(); }, 10000, 10));
       EXPECT_EQ(l->currentIndex(), -1);
       ASSERT_EQ(l->count(), 3);
-      view->setCurrentIndex(view->model()->index(pick, 0));
-      QTest::keyClick(view, Qt::Key_Return);
+      if (mouse) {
+        ASSERT_TRUE(testkit::Eventually([&] {
+          if (l != nullptr && !l->Ended()) ClickEntry(l, pick);
+          QApplication::processEvents();
+          return l == nullptr || l->Ended();
+        }, 10000, 100));
+      } else {
+        view->setCurrentIndex(view->model()->index(pick, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+      }
       ASSERT_TRUE(Destroyed(l));
       ASSERT_EQ(host_.reports.size(), 1u);
       const Report& r = host_.reports[0];

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include "heartbeat_servers.h"
 #include "testkit/screenshot.h"
@@ -105,7 +106,17 @@ TEST(HeartbeatScreenshot, PartnersTheirPicturesValuesAndAnOpenUnitList) {
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << shot;
     EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << shot;
     EXPECT_FALSE(drop->verticalScrollBar()->isVisible()) << shot;
-    QTest::keyClick(drop, Qt::Key_Escape);
+    // A click on "hour" picks it. The release of a click that comes right after the list
+    // opened is taken as the end of the opening click: clicked again until it is taken.
+    QWindow* dropWindow = drop->window()->windowHandle();
+    const QPoint hour = drop->viewport()->mapTo(
+        drop->window(), QPoint(drop->viewport()->width() / 2, drop->visualRect(drop->model()->index(2, 0)).center().y()));
+    EXPECT_TRUE(testkit::Eventually([&] {
+      if (list->OpenEditor() != nullptr) QTest::mouseClick(dropWindow, Qt::LeftButton, {}, hour);
+      QApplication::processEvents();
+      return servers.qor->FindListedServer("QORB")->beatRateUnit == 3;
+    }, 20000, 100));
+    EXPECT_EQ(list->BeatRecordOf(b)->beatRateUnit, 3);
   }
   servers.Stop();
 }
