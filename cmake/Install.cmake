@@ -5,6 +5,10 @@
 #  - the Debian package: the `deb` target stages the package layout with the component `deb`
 #    (never part of a plain install) and builds the package from it (setup/installer/make_deb.sh).
 # Included last from the top CMakeLists.txt, once every target the manifest names exists.
+# A fuzzing build makes only its fuzz targets: there is nothing to install.
+if(VZK_FUZZ)
+  return()
+endif()
 
 set(VZK_PACKAGE_NAME varnosk)
 set(VZK_PACKAGE_VERSION 2.00.08.33)
