@@ -30,7 +30,7 @@ vzk::ui::DialogDef QorPageTable() {
   d.id = kTarnQorPageTemplate;
   d.caption = "Server";
   d.cx = 252;
-  d.cy = 150;
+  d.cy = 124;
   constexpr int kLabelX = 7, kLabelW = 64, kFieldX = 74, kRow = 18;
   int y = 8;
   auto row = [&](int labelId, const char* label, ControlDef field) {
@@ -48,7 +48,7 @@ vzk::ui::DialogDef QorPageTable() {
                         vzk::ui::kStyleDropDownList | vzk::ui::kStyleHidden | vzk::ui::kStyleDisabled});
   row(-1, "IP Address:", {kIdcQorAddress, ControlKind::kEdit, "", kFieldX, y, 166, 12, vzk::ui::kStyleAutoHScroll});
   row(-1, "Port:", {kIdcQorPort, ControlKind::kEdit, "", kFieldX, y, 50, 14, vzk::ui::kStyleVScroll});
-  row(kIdcQorVersionLabel, "Version/Build:", {kIdcQorVersion, ControlKind::kStatic, "", kFieldX, y, 110, 10});
+  row(kIdcQorVersionLabel, "Version/Build:", {kIdcQorVersion, ControlKind::kStatic, "", kFieldX, y + 2, 110, 8});
   d.controls.push_back({kIdcQorAdmin, ControlKind::kPushButton, "&Admin...", 190, y - 2, 50, 14, vzk::ui::kStyleHidden});
   return d;
 }
