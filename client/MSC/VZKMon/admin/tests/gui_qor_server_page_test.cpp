@@ -286,6 +286,9 @@ TEST_F(QorServerPage, EditShowsTheVersionAltersAndMovesTheNodeBetweenDomains) {
   auto* qa = dynamic_cast<CTarnCAQor*>(domain->GetChildList()->FindByName("QORA"));
   auto* qb = dynamic_cast<CTarnCAQor*>(domain->GetChildList()->FindByName("QORB"));
   ASSERT_TRUE(qa != nullptr && qb != nullptr);
+  // The page asks once with the console's one-second waits: the server has answered before.
+  int32_t probe[4] = {};
+  ASSERT_TRUE(testkit::Eventually([&] { return qa->GetQorVersion(probe) == 1; }));
   {
     testkit::DialogDriver driver(ui_);
     driver.Sheet(kTarnServerPropertiesCaption)

@@ -43,6 +43,9 @@ TEST(QorPageScreenshot, TheSheetEditingAQorWithItsVersion) {
                                         host.tree, nullptr, 0, "7", server.connect(), "SALES", "", -1);
   CTarnCAQor* qor = q.get();
   host.roots.AddItem(std::move(q), 1, 0);
+  // The page asks once with the console's one-second waits: the server has answered before.
+  int32_t probe[4] = {};
+  ASSERT_TRUE(testkit::Eventually([&] { return qor->GetQorVersion(probe) == 1; }));
 
   testkit::DialogDriver driver(ui);
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_qor_server_sheet.png";
