@@ -22,7 +22,8 @@
 // <dir>/<name>.events (an absent text empty, line ends as "\n"), written before the answer,
 // and every alert (350) as a line "350|<third word of its destination>|<data in hex>" of
 // <dir>/<name>.alerts, and the data of every logon answer (560) in hex as a line of
-// <dir>/<name>.560;
+// <dir>/<name>.560, and every installation request (704) and cancel (702) relayed to it in
+// hex as a line of <dir>/<name>.704 or <dir>/<name>.702;
 // its collection keeps its records there too (agent_collection.h). The command "refuse"
 // (also wrapped as CMD={refuse}) is answered with the status -1 "Refused as asked".
 // Scripted answers, for a test that plays a peer which sends what no real one would: when
@@ -309,6 +310,22 @@ int main(int argc, char** argv) {
     if (m == reinterpret_cast<TIPC_MSG*>(-2) || m == nullptr) continue;
     // The connection is gone: nothing more to serve.
     if (m == reinterpret_cast<TIPC_MSG*>(-1)) break;
+    // Every installation request (704) and cancel (702) it is relayed, as its data in hex, a
+    // line of <dir>/<name>.704 or <dir>/<name>.702, also when a scripted answer follows.
+    if (const long t = TSESS_GetMessageType(m); t == TMSG_TYPE_REQUESTINSTALL || t == TMSG_TYPE_INSTALLCANCEL) {
+      if (const char* dir = std::getenv("VZK_TEST_AGENT_DIR")) {
+        TMSG_HEADER h{};
+        TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h);
+        const unsigned char* d = TSESS_GetMessageData(m);
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (int32_t i = 0; d != nullptr && i < h.dataLength; ++i) {
+          hex += kHex[d[i] >> 4];
+          hex += kHex[d[i] & 15];
+        }
+        std::ofstream(std::string(dir) + "/" + name + "." + std::to_string(t), std::ios::app) << hex << "\n";
+      }
+    }
     if (ScriptedAnswer(s, m, name) || TestAgentCollectionHandle(s, m)) {
       TSESS_FreeMessage(m);
       continue;

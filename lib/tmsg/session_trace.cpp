@@ -173,6 +173,10 @@ const char* TraceName(long type) {
   }
 }
 
+// Where an installation request (700, and its relay 704) holds its password.
+constexpr size_t kInstallPasswordAt = 96;
+constexpr size_t kInstallPasswordBytes = 32;
+
 // Messages whose data holds a password: traced with their head line only.
 bool HoldsPassword(long type) {
   switch (type) {
@@ -281,6 +285,15 @@ int TSESS_TraceMessage(HTSESS s, const TMSG* msg, const char* direction) {
     case TMSG_TYPE_ENDSYNCH:
     case TMSG_TYPE_DISCONNECT:
       break;
+    case TMSG_TYPE_INSTALLSERVER:
+    case TMSG_TYPE_REQUESTINSTALL: {
+      // An installation request carries the remote host's password at bytes 96 to 127.
+      std::vector<unsigned char> copy(data, data + length);
+      for (size_t i = kInstallPasswordAt; i < copy.size() && i < kInstallPasswordAt + kInstallPasswordBytes; ++i)
+        copy[i] = '*';
+      DumpHex(s->traceLog, copy.data(), length);
+      break;
+    }
     default:
       DumpHex(s->traceLog, data, length);
       break;

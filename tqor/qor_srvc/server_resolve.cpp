@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server_sessions_internal.h"
+#include "tqor/server_commands.h"
 #include "tsl/status.h"
 
 using tqor::Name;
@@ -305,10 +306,24 @@ namespace {
 
 TQOR_SESSION* InstallerSession(HTQOR q) { return LiveSession(q, FindSessionByName(q, "installer")); }
 
+// The installer runs programs on other hosts with the credentials inside the request: only
+// an administrator may have it started, or its work cancelled.
+bool InstallAllowed(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, const char* what) {
+  if (TQOR_RequestIsAdmin(q, s, msg) == 1) return true;
+  TSL_PushStatus(15300030, -1, 0, "Capability lacking for user %s to use command",
+                 std::string(s->name, strnlen(s->name, sizeof s->name)));
+  TSL_PrintStatusToLog(q->log, 1, 1);
+  TSL_LogWrite(q->log, 2, "%s from %s refused: no administrator", what, Name(s));
+  return false;
+}
+
+constexpr const char* kNoCapability = "Insufficient user capability for this command";
+
 }  // namespace
 
 int HandleInstallServer(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
   TSL_LogWrite(q->log, 2, "Received INSTALLSERVER msg from %s", Name(s));
+  if (!InstallAllowed(q, s, msg, "INSTALLSERVER")) return TQOR_PrepareStatus(q, s, msg, reply, -1, kNoCapability);
   TMSG* m = TMSG_GetHeader(msg);
   TMSG_HEADER hd{};
   TMSG_ReadHeader(m, &hd);
@@ -361,6 +376,10 @@ int HandleInstallCancel(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
   TMSG* m = TMSG_GetHeader(msg);
   TMSG_HEADER hd{};
   TMSG_ReadHeader(m, &hd);
+  if (!InstallAllowed(q, s, msg, "INSTALLCANCEL")) {
+    *reply = BuildStatusMessage(TMSG_TYPE_INSTALLCANCEL_RTN, &hd.cmdId, Own(q), hd.sender, -1, kNoCapability);
+    return *reply != nullptr ? 0 : -1;
+  }
   const long installId = std::strtol(DataText(msg).c_str(), nullptr, 10);
   bool ok = false;
   if (installId != s->sessionId) {

@@ -151,6 +151,34 @@ TEST_F(SessionTrace, PasswordsInCommandsAreMasked) {
   }
 }
 
+TEST_F(SessionTrace, TheInstallationRequestsPasswordIsMaskedInItsDump) {
+  Set("LOGFILE/SESSTRACE", "MSGTRACE", 1);
+  Set("LOGFILE/SESSTRACE", "MSGTRACEBYTES", -1);
+  Bind();
+  // The request as the console sends it (700) and as the installer gets it (704, with the
+  // install id after the 504 bytes); every other byte is dumped as it is.
+  std::string request(504, 'u');
+  std::memcpy(request.data() + 64, "remoteuser", 10);
+  std::memcpy(request.data() + 96, "Inst4ll-Secret-Of-32-Bytes-Long!", 32);
+  const TMSG_TRIPLE to{{7, 0, 0}};
+  for (const auto& [type, data] : {std::pair<long, std::string>{TMSG_TYPE_INSTALLSERVER, request},
+                                   std::pair<long, std::string>{TMSG_TYPE_REQUESTINSTALL, request + std::string(16, '1')}}) {
+    TMSG* m = TMSG_BuildMessage(type, nullptr, nullptr, nullptr, 1, &to, static_cast<long>(data.size()), data.data());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(TSESS_TraceMessage(s_, m, "Out"), 0);
+    TMSG_Free(m);
+  }
+  const std::string all = All();
+  for (const char* secret : {"Inst4ll", "Secret", "Bytes", "Long!"}) EXPECT_THAT(all, Not(HasSubstr(secret)));
+  // Lines of 20 bytes: bytes 80-99 end in four stars, 100-119 are all stars, 120-139 begin
+  // with eight, and the user name before them is shown.
+  EXPECT_THAT(all, HasSubstr("remoteuser"));
+  EXPECT_THAT(all, HasSubstr(" uuuuuuuuuuuuuuuu****\n"));
+  EXPECT_THAT(all, HasSubstr(" ********************\n"));
+  EXPECT_THAT(all, HasSubstr(" ********uuuuuuuuuuuu\n"));
+  EXPECT_EQ(Lines().size(), 2u + 26u + 26u) << all;
+}
+
 TEST_F(SessionTrace, LiveSessionTrace) {
   Set("LOGFILE/SESSTRACE", "MSGTRACE", 1);
   Set("LOGFILE/SESSTRACE", "MSGTRACEBYTES", -1);

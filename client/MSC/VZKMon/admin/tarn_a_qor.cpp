@@ -332,6 +332,8 @@ int CTarnCAQor::OnCommand(uint32_t commandId) {
     case kTarnCmdDelete: return OnDeleteServer();
     case kTarnCmdSecurity: return OnSecurity();
     case kTarnCmdInsertAgent: return OnInsertAgent();
+    case kTarnCmdInsert: return OnInsertServer();
+    case kTarnCmdEditProperties: return OnEditServer();
     default: return 0;
   }
 }

@@ -8,6 +8,7 @@
 #include "tmsg/queue.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/admin_exchange.h"
+#include "vzkmon/entity_wizard.h"
 #include "vzkmon/entity_svr_property_page.h"
 #include "vzkmon/items_to_free.h"
 #include "vzkmon/menu_resource.h"
@@ -437,7 +438,8 @@ int CTarnCEnt::OnCommand(uint32_t id) {
     case kTarnCmdEditProperties: return OnProperties() != 0 ? 1 : 0;
     case kTarnCmdInstallObjects: return InstallObjects() != 0 ? 1 : 0;
     case kTarnCmdUninstallObjects: return UninstallObjects() != 0 ? 1 : 0;
-    case kTarnCmdEntityWizard: return 0;  // the discovery wizard comes with its own program
+    // The type is kept upper-cased.
+    case kTarnCmdEntityWizard: return CTarnEntityWizard::Offered(GetEntityType()) && primary ? LaunchEntityWizard("insert") : 0;
     default: break;
   }
   if (id >= kTarnCmdEntityActionFirst && id <= kTarnCmdEntityActionLast && primary)

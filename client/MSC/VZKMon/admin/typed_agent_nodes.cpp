@@ -7,7 +7,9 @@
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/agent_menus.h"
 #include "vzkmon/analyzer_rules_property_page.h"
+#include "vzkmon/entity_wizard.h"
 #include "vzkmon/menu_resource.h"
+#include "vzkmon/tarn_a_qor.h"
 #include "vzkmon/tc_tree.h"
 
 VZK_IMPLEMENT_DYNCREATE(CTarnCAgentPrimary, CTarnCAgent)
@@ -74,10 +76,28 @@ int CTarnCAgentPrimary::ShowContextMenu(vzk::tctree::TcNode*, const vzk::tctree:
                                [](const vzk::ui::MenuDef& m) { return !m.separator && m.id == kTarnCmdInsertEntity; }),
                 items.end());
   }
+  if (GetName() == "ORACLE" || GetName() == "SYBASE" || GetName() == "MSSQLSERVER") {
+    popup.items.push_back(vzk::ui::MenuDef::Separator());
+    popup.items.push_back(vzk::ui::MenuDef::Item(std::string("  ") + kTarnEntityWizardText + " ", kTarnCmdEntityWizard));
+  }
   return TrackMenu(popup, ownerWindow);
 }
 
-int CTarnCAgentPrimary::OnCommand(uint32_t commandId) { return CTarnCAgent::OnCommand(commandId); }
+int CTarnCAgentPrimary::OnCommand(uint32_t commandId) {
+  if (commandId != kTarnCmdEntityWizard) return CTarnCAgent::OnCommand(commandId);
+  if (CTarnEntityWizard::Offered(GetName()) && strcasecmp(GetType().c_str(), "PRIMARY") == 0)
+    RunEntityWizard("insert");
+  return 1;
+}
+
+int CTarnCAgentPrimary::RunEntityWizard(const std::string& action) {
+  // The host and port of the QOR node above, which the wizard reaches the server by.
+  auto* qor = GetParentItem() != nullptr && GetParentItem()->IsQor() != 0 ? dynamic_cast<CTarnCAQor*>(GetParentItem())
+                                                                          : nullptr;
+  const std::string host = qor != nullptr ? qor->GetConnectHost() : "";
+  const std::string port = qor != nullptr ? qor->GetConnectPort() : "";
+  return CTarnEntityWizard::Launch(GetName(), action, host, port, CTarnEntityWizard::KindOf(GetName()), this);
+}
 
 int CTarnCAgentAlerter::OnCommand(uint32_t commandId) {
   if (commandId == kTarnCmdInsertEntity) return 0;

@@ -239,6 +239,8 @@ TEST_F(AgentNode, AListAppliesAndConfirmsTheEightColumnsAndNeedsEachOfThem) {
 TEST_F(AgentNode, MenusFollowTheTypeAndTheConfirmedStatus) {
   const std::vector<uint32_t> full = {40010, 40009, 0, 40012, 40013, 0, 40019};
   const std::vector<uint32_t> noEntity = {40010, 0, 40012, 40013, 0, 40019};
+  // A database agent ends with its Entity Wizard.
+  const std::vector<uint32_t> wizard = {40010, 40009, 0, 40012, 40013, 0, 40019, 0, 40023};
   struct Case {
     const char* type;
     const char* name;
@@ -248,7 +250,8 @@ TEST_F(AgentNode, MenusFollowTheTypeAndTheConfirmedStatus) {
     bool start, stop;
   };
   const std::vector<Case> cases = {
-      {"PRIMARY", "ORACLE", "Running", 702, full, false, true},
+      {"PRIMARY", "ORACLE", "Running", 702, wizard, false, true},
+      {"PRIMARY", "SYBPROD", "Running", 702, full, false, true},
       {"PRIMARY", "NUV", "Stopped", 702, noEntity, true, false},
       {"PRIMARY", "VUV", "LostConn", 702, noEntity, true, false},
       {"ALERTER", "ALERTER", "Running", 703, noEntity, false, true},

@@ -347,8 +347,8 @@ TEST_F(QorNode, TheMenuKeepsTheLoggedInQorAndStartAndStopFromUse) {
     if (item.id == kTarnCmdSecurity) {
         EXPECT_FALSE(item.enabled);
       }
-  // Start, Stop and the QOR's Insert and Edit (built elsewhere) do nothing here.
-  for (const uint32_t id : {40012u, 40013u, 40001u, 40010u, 40022u, 12345u}) EXPECT_EQ(q->OnCommand(id), 0) << id;
+  // Start and Stop do nothing here (Insert and Edit open the Server Properties sheet).
+  for (const uint32_t id : {40012u, 40013u, 40022u, 12345u}) EXPECT_EQ(q->OnCommand(id), 0) << id;
 }
 
 TEST_F(QorNode, PartnerListingsFillTheListsAndOddOnesLeaveThemEmpty) {

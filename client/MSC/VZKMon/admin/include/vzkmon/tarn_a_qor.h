@@ -108,6 +108,10 @@ class CTarnCAQor : public CTarnCTreeItem {
   int OnDeleteServer();
   int OnSecurity();
   int OnInsertAgent();
+  // The Server Properties sheet: for a new QOR of this node's domain, or for this QOR. 1 once
+  // shown, 0 without a window.
+  int OnInsertServer();
+  int OnEditServer();
 
   // The monitoring exchange. The lists are absent until first loaded.
   //

@@ -135,6 +135,8 @@ class CTarnCEnt : public CTarnCTreeItem {
   int OnInsert();
   int OnDelete();
   int OnProperties();
+  // The Entity Wizard with the action word: 1 when it runs, 0 when it could not start.
+  int LaunchEntityWizard(const std::string& action);
 
   // The actions (of the agent of the entity's type below the QOR). ListActions answers the
   // kept list unless refresh is set or it is empty; ExecuteAction answers -1 for no such

@@ -59,9 +59,13 @@ class CTarnCAgentPrimary : public CTarnCAgent {
 
  public:
   VZK_TARN_TYPED_AGENT_CTORS(CTarnCAgentPrimary)
+  // The menu gains "Entity Wizard" for the agents ORACLE, SYBASE and MSSQLSERVER.
   int ShowContextMenu(vzk::tctree::TcNode* node, const vzk::tctree::TcNotification* notification,
                       QWidget* ownerWindow, const std::string& key) override;
+  // 40023 starts the Entity Wizard for such an agent (1 in every case); others go to the base.
   int OnCommand(uint32_t commandId) override;
+  // Starts the wizard with this action: 1 when it runs, 0 when it could not start.
+  int RunEntityWizard(const std::string& action);
 };
 
 class CTarnCAgentAlerter : public CTarnCAgent {

@@ -22,8 +22,7 @@
 
 class WorkspaceTimer;
 
-// The name of the QOR the console is logged in to; empty while not connected.
-std::string& LoggedInQorName();
+#include "vzkmon/logged_in_qor_name.h"
 
 // The plain function registered as the session's status callback, with the application as
 // its data; nothing without data.
