@@ -166,7 +166,8 @@ void CTarnAlertListPropertyPage::OnMenuCommand(uint32_t id) {
     // An item that deleted itself has left the list: its settings go with it.
     ShowSettings(CurrentItem());
   }
-  if (QWidget* parent = parentWidget()) vzk::ui::SendMessage(parent, vzk::ui::kWmCommand, id, 0);
+  // Then on to the sheet, as a page's parent window has every command of its pages.
+  if (CTarnPropertySheet* sheet = TarnSheet()) vzk::ui::SendMessage(sheet, vzk::ui::kWmCommand, id, 0);
 }
 
 void CTarnAlertListPropertyPage::OnInsert() {

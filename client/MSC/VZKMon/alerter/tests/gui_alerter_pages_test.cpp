@@ -10,6 +10,7 @@
 
 #include "alerter_admin_fixture.h"
 #include "vzk/ui/ids.h"
+#include "vzk/ui/message.h"
 #include "vzkmon/agent_svr_property_page.h"
 #include "vzkmon/alert_action_def.h"
 #include "vzkmon/alert_action_defs_property_page.h"
@@ -209,6 +210,7 @@ TEST_F(AlerterPages, ButtonsAndTheMenuHandTheWorkToTheItems) {
   CommandOk("create parameter P1;value={one}");
   CommandOk("create parameter P2;value={two}");
   CTarnAlertParameterDef* menuItem = nullptr;
+  std::vector<uint32_t> forwarded;
   CTarnCAgent* alerter = Alerter(console_.get());
   {
     testkit::DialogDriver driver(ui_);
@@ -225,6 +227,11 @@ TEST_F(AlerterPages, ButtonsAndTheMenuHandTheWorkToTheItems) {
         .Page(4)
         // A right click on P2 moves the selection there before its menu opens; Edit goes to P2.
         .Do([&](vzk::ui::PropertySheet& s) {
+          // The menu's command goes on to the sheet once the item had it.
+          vzk::ui::SetMessageHandler(&s, vzk::ui::kWmCommand, [&](intptr_t w, intptr_t) {
+            forwarded.push_back(static_cast<uint32_t>(w));
+            return 0;
+          });
           auto* page = PageAt<CTarnAlertParmDefsPropertyPage>(s, 4);
           auto* p2 = dynamic_cast<CTarnAlertParameterDef*>(page->GetList()->FindByName("P2"));
           ASSERT_NE(p2, nullptr);
@@ -238,6 +245,7 @@ TEST_F(AlerterPages, ButtonsAndTheMenuHandTheWorkToTheItems) {
           auto* page = PageAt<CTarnAlertParmDefsPropertyPage>(s, 4);
           EXPECT_EQ(page->CurrentItem(), menuItem);
           EXPECT_EQ(page->GetTreeWindow()->MarkedNode(), menuItem->GetNode());
+          EXPECT_EQ(forwarded, (std::vector<uint32_t>{kTarnCmdEditProperties}));
         })
         // Delete of the current node (P2) clears what is shown.
         .Press(kParmDelete)

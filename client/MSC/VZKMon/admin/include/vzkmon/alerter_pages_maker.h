@@ -16,10 +16,6 @@ inline constexpr const char* kTarnInitParmDefsFailed = "Initialize Parameter Def
 inline constexpr const char* kTarnInitActionTypesFailed = "Initialize Action Types Page failed!";
 inline constexpr const char* kTarnInitActionDefsFailed = "Initialize Action Definitions Page failed!";
 inline constexpr const char* kTarnInitEventHandlersFailed = "Initialize Event Handlers Page failed!";
-inline constexpr const char* kTarnCreateParmDefsFailed = "Create Parameter Definitions Page failed!";
-inline constexpr const char* kTarnCreateActionTypesFailed = "Create Action Types Page failed!";
-inline constexpr const char* kTarnCreateActionDefsFailed = "Create Action Definitions Page failed!";
-inline constexpr const char* kTarnCreateEventHandlersFailed = "Create Event Handlerss Page failed!";
 
 // Fills pages in the order the sheet adds them (event handlers, action templates, action
 // types, parameter definitions), each given its help key and the context. 1 when all were
