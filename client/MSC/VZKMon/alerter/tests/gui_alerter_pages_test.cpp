@@ -87,6 +87,7 @@ class AlerterPages : public alertadmin::AlerterAdmin {
               "repeatinterval=10 Seconds;repeatcount=3;retryinterval=2 Minutes;retrycount=4;repeatondups=true;"
               "RunWhen=NEVER;");
     CommandOk("create actiondef PLAIN;type=STANDARD;data={{OBJECT=QORT.ADMIN}};format={};timedelay=7;");
+    CommandOk("create actiondef PW_MAIL;type=MAIL;data={{TO={a@b};SmtpPassword={p;w1};X=1}};format={};");
     CommandOk("create eventhandler QORT.*.EV1;priority=5;log=true;openincident=false;newincondups=true;"
               "closeafterlastaction=false;displaytime=5 Minutes;");
   }
@@ -144,7 +145,7 @@ TEST_F(AlerterPages, ThePlainUsersSheetShowsTheFourListsAfterAskingTheVersionOnc
         .Page(2)
         .Do([](vzk::ui::PropertySheet& s) {
           auto* page = PageAt<CTarnAlertActionDefsPropertyPage>(s, 2);
-          ASSERT_EQ(page->GetList()->GetCount(), 2);
+          ASSERT_EQ(page->GetList()->GetCount(), 3);
           auto* pg = dynamic_cast<CTarnAlertActionDef*>(page->GetList()->FindByName("PG1"));
           auto* plain = dynamic_cast<CTarnAlertActionDef*>(page->GetList()->FindByName("PLAIN"));
           ASSERT_NE(pg, nullptr);
@@ -178,6 +179,13 @@ TEST_F(AlerterPages, ThePlainUsersSheetShowsTheFourListsAfterAskingTheVersionOnc
           // A delay without a blank shows only the blank.
           EXPECT_EQ(Active(s)->ItemText(kDefDelay), " ");
           EXPECT_EQ(Active(s)->IsButtonChecked(kDefRepeatOnDups), 0);
+        })
+        // A mail password in braces, its key in mixed case, is hidden too.
+        .Choose(kDefTree, "PW_MAIL")
+        .Do([](vzk::ui::PropertySheet& s) {
+          const std::string data = Active(s)->ItemText(kDefData);
+          EXPECT_EQ(data.find("p;w1"), std::string::npos) << data;
+          EXPECT_NE(data.find("X=1"), std::string::npos) << data;
         })
         .Page(3)
         .Do([](vzk::ui::PropertySheet& s) {
@@ -225,6 +233,8 @@ TEST_F(AlerterPages, ButtonsAndTheMenuHandTheWorkToTheItems) {
           EXPECT_EQ(PageAt<CTarnAlertEventHandlersPropertyPage>(s, 1)->GetList()->GetCount(), 0);
         })
         .Page(4)
+        // Edit opens the current node's dialog: P1, the first.
+        .Press(9131)
         // A right click on P2 moves the selection there before its menu opens; Edit goes to P2.
         .Do([&](vzk::ui::PropertySheet& s) {
           // The menu's command goes on to the sheet once the item had it.
@@ -256,6 +266,9 @@ TEST_F(AlerterPages, ButtonsAndTheMenuHandTheWorkToTheItems) {
         })
         .PressSheet(kIdCancel);
     driver.Dialog(kTarnEventHandlerDialogId).End(kIdCancel);
+    driver.Dialog(kTarnParameterDefDialogId)
+        .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kIdcParameterValue), "one"); })
+        .End(kIdCancel);
     driver.Dialog(kTarnParameterDefDialogId)
         .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kIdcParameterValue), "two"); })
         .End(kIdCancel);
