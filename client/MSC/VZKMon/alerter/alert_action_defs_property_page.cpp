@@ -45,10 +45,10 @@ vzk::ui::DialogDef Table() {
   vzk::ui::DialogDef d;
   d.id = kKind.templateId;
   d.caption = kKind.caption;
-  d.cx = 252;
+  d.cx = 280;
   d.cy = 202;
   d.controls = {
-      ControlDef::Custom(kTree, "TCTREE", 7, 7, 238, 70, 0x2400),
+      ControlDef::Custom(kTree, "TCTREE", 7, 7, 266, 70, 0x2400),
       {kInsert, ControlKind::kPushButton, "Insert Template", 7, 81, 66, 14},
       {kEdit, ControlKind::kPushButton, "Edit Template", 78, 81, 66, 14},
       {kDelete, ControlKind::kPushButton, "Delete Template", 149, 81, 66, 14},
@@ -56,23 +56,23 @@ vzk::ui::DialogDef Table() {
   const std::pair<int, const char*> wide[] = {{kKindText, "Kind:"}, {kData, "Data:"}, {kFormat, "Format:"}};
   int y = 100;
   for (const auto& [id, label] : wide) {
-    d.controls.push_back({id - 1, ControlKind::kStatic, label, 7, y + 2, 55, 8});
-    d.controls.push_back({id, ControlKind::kEdit, "", 64, y, 181, 12, kShown});
+    d.controls.push_back({id - 1, ControlKind::kStatic, label, 7, y + 2, 60, 8});
+    d.controls.push_back({id, ControlKind::kEdit, "", 69, y, 204, 12, kShown});
     y += 14;
   }
   // Times on the left, counts beside them.
-  d.controls.push_back({kDelay - 1, ControlKind::kStatic, "Time Delay:", 7, y + 2, 55, 8});
-  d.controls.push_back({kDelay, ControlKind::kEdit, "", 64, y, 60, 12, kShown});
+  d.controls.push_back({kDelay - 1, ControlKind::kStatic, "Time Delay:", 7, y + 2, 60, 8});
+  d.controls.push_back({kDelay, ControlKind::kEdit, "", 69, y, 70, 12, kShown});
   y += 14;
-  d.controls.push_back({kRepeatInt - 1, ControlKind::kStatic, "Repeat Interval:", 7, y + 2, 55, 8});
-  d.controls.push_back({kRepeatInt, ControlKind::kEdit, "", 64, y, 60, 12, kShown});
-  d.controls.push_back({kRepeatCount - 1, ControlKind::kStatic, "Repeat Count:", 132, y + 2, 52, 8});
-  d.controls.push_back({kRepeatCount, ControlKind::kEdit, "", 186, y, 59, 12, kShown});
+  d.controls.push_back({kRepeatInt - 1, ControlKind::kStatic, "Repeat Interval:", 7, y + 2, 60, 8});
+  d.controls.push_back({kRepeatInt, ControlKind::kEdit, "", 69, y, 70, 12, kShown});
+  d.controls.push_back({kRepeatCount - 1, ControlKind::kStatic, "Repeat Count:", 150, y + 2, 55, 8});
+  d.controls.push_back({kRepeatCount, ControlKind::kEdit, "", 207, y, 66, 12, kShown});
   y += 14;
-  d.controls.push_back({kRetryInt - 1, ControlKind::kStatic, "Retry Interval:", 7, y + 2, 55, 8});
-  d.controls.push_back({kRetryInt, ControlKind::kEdit, "", 64, y, 60, 12, kShown});
-  d.controls.push_back({kRetryCount - 1, ControlKind::kStatic, "Retry Count:", 132, y + 2, 52, 8});
-  d.controls.push_back({kRetryCount, ControlKind::kEdit, "", 186, y, 59, 12, kShown});
+  d.controls.push_back({kRetryInt - 1, ControlKind::kStatic, "Retry Interval:", 7, y + 2, 60, 8});
+  d.controls.push_back({kRetryInt, ControlKind::kEdit, "", 69, y, 70, 12, kShown});
+  d.controls.push_back({kRetryCount - 1, ControlKind::kStatic, "Retry Count:", 150, y + 2, 55, 8});
+  d.controls.push_back({kRetryCount, ControlKind::kEdit, "", 207, y, 66, 12, kShown});
   y += 16;
   d.controls.push_back({kRepeatOnDups, ControlKind::kCheckBox, "Repeat action on duplicate events.", 7, y, 180, 10,
                         vzk::ui::kStyleNoAutoCheck});

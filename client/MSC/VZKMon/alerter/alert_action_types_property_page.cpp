@@ -43,25 +43,25 @@ vzk::ui::DialogDef Table() {
   vzk::ui::DialogDef d;
   d.id = kKind.templateId;
   d.caption = kKind.caption;
-  d.cx = 252;
+  d.cx = 280;
   d.cy = 202;
   d.controls = {
-      ControlDef::Custom(kTree, "TCTREE", 7, 7, 238, 70, 0x2400),
+      ControlDef::Custom(kTree, "TCTREE", 7, 7, 266, 70, 0x2400),
       {kInsert, ControlKind::kPushButton, "Insert Type", 7, 81, 60, 14},
       {kEdit, ControlKind::kPushButton, "Edit Type", 72, 81, 60, 14},
       {kDelete, ControlKind::kPushButton, "Delete Type", 137, 81, 60, 14},
-      {kInterface - 1, ControlKind::kStatic, "Interface:", 7, 102, 55, 8},
-      {kInterface, ControlKind::kEdit, "", 64, 100, 70, 12, kShown},
-      {kIpc - 1, ControlKind::kStatic, "IPC:", 140, 102, 20, 8},
-      {kIpc, ControlKind::kEdit, "", 162, 100, 83, 12, kShown},
+      {kInterface - 1, ControlKind::kStatic, "Interface:", 7, 102, 60, 8},
+      {kInterface, ControlKind::kEdit, "", 69, 100, 80, 12, kShown},
+      {kIpc - 1, ControlKind::kStatic, "IPC:", 156, 102, 20, 8},
+      {kIpc, ControlKind::kEdit, "", 178, 100, 95, 12, kShown},
   };
   const std::pair<int, const char*> rows[] = {{kCmdLine, "Command Line:"},   {kInPath, "Input Path:"},
                                               {kOutPath, "Output Path:"},    {kInTempl, "Input Template:"},
                                               {kOutTempl, "Output Template:"}, {kPipeName, "Pipe Name:"}};
   int y = 114;
   for (const auto& [id, label] : rows) {
-    d.controls.push_back({id - 1, ControlKind::kStatic, label, 7, y + 2, 55, 8});
-    d.controls.push_back({id, ControlKind::kEdit, "", 64, y, 181, 12, kShown});
+    d.controls.push_back({id - 1, ControlKind::kStatic, label, 7, y + 2, 60, 8});
+    d.controls.push_back({id, ControlKind::kEdit, "", 69, y, 204, 12, kShown});
     y += 14;
   }
   return d;

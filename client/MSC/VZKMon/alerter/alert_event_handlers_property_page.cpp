@@ -59,10 +59,10 @@ vzk::ui::DialogDef Table() {
   vzk::ui::DialogDef d;
   d.id = kKind.templateId;
   d.caption = kKind.caption;
-  d.cx = 252;
+  d.cx = 280;
   d.cy = 202;
   d.controls = {
-      ControlDef::Custom(kTree, "TCTREE", 7, 7, 238, 90, 0x2400),
+      ControlDef::Custom(kTree, "TCTREE", 7, 7, 266, 90, 0x2400),
       {kInsert, ControlKind::kPushButton, "Insert Handler", 7, 101, 62, 14},
       {kEdit, ControlKind::kPushButton, "Edit Handler", 74, 101, 62, 14},
       {kDelete, ControlKind::kPushButton, "Delete Handler", 141, 101, 62, 14},
@@ -70,9 +70,9 @@ vzk::ui::DialogDef Table() {
   int y = 121;
   for (const Pair& p : kPairs) {
     d.controls.push_back({p.yes - 1, ControlKind::kStatic, p.label, 7, y + 1, 160, 8});
-    d.controls.push_back({p.yes, ControlKind::kRadioButton, "Yes", 172, y, 30, 10,
+    d.controls.push_back({p.yes, ControlKind::kRadioButton, "Yes", 200, y, 30, 10,
                           vzk::ui::kStyleGroup | vzk::ui::kStyleNoAutoCheck});
-    d.controls.push_back({p.no, ControlKind::kRadioButton, "No", 206, y, 30, 10, vzk::ui::kStyleNoAutoCheck});
+    d.controls.push_back({p.no, ControlKind::kRadioButton, "No", 236, y, 30, 10, vzk::ui::kStyleNoAutoCheck});
     y += 12;
   }
   y += 4;

@@ -21,15 +21,15 @@ vzk::ui::DialogDef Table() {
   vzk::ui::DialogDef d;
   d.id = kKind.templateId;
   d.caption = kKind.caption;
-  d.cx = 252;
+  d.cx = 280;
   d.cy = 186;
   d.controls = {
-      ControlDef::Custom(kTree, "TCTREE", 7, 7, 238, 132, 0x2400),
+      ControlDef::Custom(kTree, "TCTREE", 7, 7, 266, 132, 0x2400),
       {kInsert, ControlKind::kPushButton, "Insert Parm", 7, 145, 60, 14},
       {kEdit, ControlKind::kPushButton, "Edit Parm", 72, 145, 60, 14},
       {kDelete, ControlKind::kPushButton, "Delete Parm", 137, 145, 60, 14},
       {kValueLabel, ControlKind::kStatic, "Value:", 7, 169, 30, 8},
-      {kValue, ControlKind::kEdit, "", 40, 167, 205, 12, vzk::ui::kStyleReadOnly | vzk::ui::kStyleAutoHScroll},
+      {kValue, ControlKind::kEdit, "", 40, 167, 233, 12, vzk::ui::kStyleReadOnly | vzk::ui::kStyleAutoHScroll},
   };
   return d;
 }
