@@ -259,10 +259,14 @@ TEST_F(AlerterPages, ButtonsAndTheMenuHandTheWorkToTheItems) {
         })
         // Delete of the current node (P2) clears what is shown.
         .Press(kParmDelete)
-        .Do([this](vzk::ui::PropertySheet& s) {
-          EXPECT_EQ(Active(s)->ItemText(kParmValue), "");
-          ASSERT_TRUE(ItemsFreed());
-          EXPECT_EQ(PageAt<CTarnAlertParmDefsPropertyPage>(s, 4)->GetList()->GetCount(), 1);
+        .Do([](vzk::ui::PropertySheet& s) {
+          auto* page = PageAt<CTarnAlertParmDefsPropertyPage>(s, 4);
+          EXPECT_EQ(page->ItemText(kParmValue), "");
+          EXPECT_EQ(page->GetList()->GetCount(), 1);
+          // The deleted item waits for the page to free it on 1927 (0x787).
+          QObject* host = page->GetTreeWindow()->parentWidget();
+          EXPECT_EQ(host, page);
+          EXPECT_TRUE(QTest::qWaitFor([host] { return CTarnItemsToFree::PendingCount(host) == 0; }, 10000));
         })
         .PressSheet(kIdCancel);
     driver.Dialog(kTarnEventHandlerDialogId).End(kIdCancel);
