@@ -14,6 +14,7 @@
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/notifier.h"
 #include "vzkmon/admin_exchange.h"
+#include "vzkmon/alerter_pages_maker.h"
 #include "vzkmon/analyzer_rules_property_page.h"
 #include "vzkmon/tarn_agent.h"
 #include "vzkmon/tree_item_list.h"
@@ -299,6 +300,13 @@ void CTarnAgentSvrPropertyPage::Insert(bool applied) {
       rules->SetHelpKey("Analyzer Rules");
       sheet->AddOwnedPage(std::move(rules));
     }
+  }
+  if (info->type == std::string("ALERTER") && sheet != nullptr) {
+    std::vector<std::unique_ptr<CTarnPropertyPage>> pages;
+    if (CTarnAlerterPagesMaker make = TarnGetAlerterPagesMaker();
+        make != nullptr &&
+        make(ownerItem_->GetSession(), ownerItem_->GetSessionTag(), ownerItem_->GetTimeout(), agent_, this, &pages) != 0)
+      for (auto& p : pages) sheet->AddOwnedPage(std::move(p));
   }
   modified_ = false;
   if (sheet != nullptr) sheet->SetApplied(false);

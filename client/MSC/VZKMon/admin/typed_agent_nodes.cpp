@@ -6,6 +6,7 @@
 
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/agent_menus.h"
+#include "vzkmon/alerter_pages_maker.h"
 #include "vzkmon/analyzer_rules_property_page.h"
 #include "vzkmon/entity_wizard.h"
 #include "vzkmon/menu_resource.h"
@@ -116,7 +117,15 @@ int CTarnCAgentAlerter::EditAgent() {
       case VersionEnd::kAnswered: break;
     }
   }
-  return RunEditSheet("Agent Properties (Alerter)");
+  // The version is known before the pages are made: the templates and handlers gate on it.
+  std::vector<std::unique_ptr<CTarnPropertyPage>> pages;
+  if (CTarnAlerterPagesMaker make = TarnGetAlerterPagesMaker()) {
+    if (AttachTreeWnd() == nullptr) return 0;
+    if (make(GetSession(), GetSessionTag(), GetTimeout(), this, AttachTreeWnd(), &pages) == 0) return 0;
+  }
+  std::vector<CTarnPropertyPage*> more;
+  for (const auto& p : pages) more.push_back(p.get());
+  return RunEditSheet("Agent Properties (Alerter)", more);
 }
 
 int CTarnCAgentAnalyzer::OnCommand(uint32_t commandId) { return CTarnCAgent::OnCommand(commandId); }
