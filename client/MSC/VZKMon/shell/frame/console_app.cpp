@@ -8,6 +8,7 @@
 #include "tmsg/data_object.h"
 #include "tsl/threads.h"
 #include "vzk/ui/notifier.h"
+#include "vzkmon/alerter_pages.h"
 #include "vzkmon/cfg_read.h"
 #include "vzkmon/console_ids.h"
 #include "vzkmon/crash_handler.h"
@@ -26,6 +27,8 @@ using namespace vzkmon;
 ConsoleApp::ConsoleApp(std::string configFile) : configFile_(std::move(configFile)), font_(configFile_) {
   // The library's locks exist before any other code of the console runs.
   TSL_InitThreads();
+  // An alerter's Agent Properties sheet carries the alerter's list pages.
+  TarnRegisterAlerterPages();
   font_.Load();
   ReadRefreshSetting();
   SetUpCommands();
