@@ -84,11 +84,11 @@ void CTarnSnmpTrapFields::AddControls(std::vector<ControlDef>* c, int first, int
   const uint32_t right = vzk::ui::kStyleRight;
   const uint32_t plain = vzk::ui::kStyleNoAutoCheck;
   const uint32_t list = vzk::ui::kStyleDropDownList | vzk::ui::kStyleVScroll;
-  c->push_back({first, ControlKind::kStatic, "Destination:", 9, y(57), 45, 9, right});
+  c->push_back({first, ControlKind::kStatic, "Destination:", 5, y(57), 49, 9, right});
   c->push_back({first + 1, ControlKind::kRadioButton, "Broadcast", 58, y(57), 49, 10, vzk::ui::kStyleGroup | plain});
   c->push_back({first + 2, ControlKind::kRadioButton, "IP Address", 112, y(57), 51, 10, plain});
   c->push_back({first + 3, ControlKind::kEdit, "", 178, y(56), 79, 12, vzk::ui::kStyleAutoHScroll | vzk::ui::kStyleGroup});
-  c->push_back({first + 4, ControlKind::kStatic, "Community:", 17, y(72), 37, 9, right});
+  c->push_back({first + 4, ControlKind::kStatic, "Community:", 7, y(72), 47, 9, right});
   c->push_back({first + 5, ControlKind::kEdit, "", 57, y(71), 101, 12, vzk::ui::kStyleAutoHScroll});
   c->push_back({first + 6, ControlKind::kStatic, "ID:", 161, y(72), 15, 9, right});
   c->push_back({first + 7, ControlKind::kEdit, "", 178, y(71), 79, 12, vzk::ui::kStyleAutoHScroll});
