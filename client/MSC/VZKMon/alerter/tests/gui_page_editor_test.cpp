@@ -9,6 +9,9 @@
 
 #include "editor_fixture.h"
 #include "testkit/eventually.h"
+#include "tmsg/session.h"
+#include "tsl/cfg.h"
+#include "tsl/log.h"
 #include "vzkmon/new_action_dlg.h"
 #include "vzkmon/new_template_dlg.h"
 #include "vzkmon/page_action_dlg.h"
@@ -285,6 +288,70 @@ TEST_F(PageAction, AnAlphanumericPageMadeInTheEditorReachesThePagingProgram) {
       .End(kIdCancel);
   EXPECT_EQ(action->OnCommand(kTarnCmdEditProperties), 1);
   EXPECT_TRUE(driver.Finished());
+}
+
+// The console session's message trace into log/CONSOLE.log; it outlives the session, which
+// traces its logoff.
+struct Trace {
+  HCFG cfg = nullptr;
+  TSL_LOG* log = nullptr;
+  void Bind(const std::string& root, HTSESS s) {
+    cfg = TSL_CfgOpen((root + "/console.cfg").c_str(), TSL_CFG_READWRITE);
+    ASSERT_FALSE(TSL_CfgBadHandle(cfg));
+    const std::string dir = root + "/log";
+    const int32_t on = 1, all = -1;
+    TSL_CfgWrite(cfg, "LOGFILE/CONSOLE", "PATH", T_STRING, static_cast<long>(dir.size() + 1), dir.c_str());
+    TSL_CfgWrite(cfg, "LOGFILE/CONSOLE", "MSGTRACE", T_LONG, 4, &on);
+    TSL_CfgWrite(cfg, "LOGFILE/CONSOLE", "MSGTRACEBYTES", T_LONG, 4, &all);
+    log = TSL_LogOpenEx(cfg, "CONSOLE", 0, 1);
+    ASSERT_FALSE(TIPC_IsBadPointer(log));
+    ASSERT_EQ(TSESS_SetConfig(s, cfg), 0);
+    ASSERT_EQ(TSESS_SetTraceLog(s, log), 0);
+  }
+  ~Trace() {
+    if (log != nullptr) TSL_LogClose(log);
+    if (cfg != nullptr) TSL_CfgClose(cfg);
+  }
+};
+
+// The pager password goes to the alerter as typed, but the console's trace of the command
+// masks it.
+TEST_F(PageAction, ThePagerPasswordStaysOutOfTheConsolesTrace) {
+  Trace trace;
+  testkit::Session traced;
+  ASSERT_TRUE(traced.Login(srv_.server, "ADMIN", testkit::kAdminPassword));
+  trace.Bind(srv_.tree.root(), traced.get());
+  CTarnAlertEventAction::Key k{kMask, kEvent, "001", 0, ""};
+  auto p = std::make_unique<CTarnAlertEventAction>(
+      std::string(kMask) + "." + kEvent + ".001", kTarnAlertEventActionBitmapA, kTarnAlertEventActionBitmapB,
+      kTarnAlertEventActionMenu, traced.get(), 1000, 20000, &wrapper_, nullptr, "qort", "alerter", k,
+      Page("{PAGETYPE=NUMERIC;PHONE={1}}", ""), 0);
+  p->SetVersion(2, 0, 8, 0);
+  CTarnAlertEventAction* parent = p.get();
+  host_.roots.AddItem(std::move(p), 1, 0);
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnNewActionDialogId)
+      .Press(kIdcNewActionFromType)
+      .Choose(kIdcNewActionTypes, "PAGE")
+      .Type(kIdcNewActionSequence, "6")
+      .Press(kIdOk);
+  driver.Dialog(kPageActionDlgId)
+      .Press(kAAlpha)
+      .Type(kAPagerId, "X")
+      .Type(kAPassword, "Zq-pw42")
+      .Type(kAPhone, "555")
+      .Type(kAMessage, "Disk full")
+      .Press(kIdOk);
+  EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+  ASSERT_TRUE(driver.Finished());
+  ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+  EXPECT_NE(StoredActions()["006"].at("Data").find("PAGERPW={Zq-pw42}"), std::string::npos);
+  std::string traceText;
+  for (const auto& f : std::filesystem::directory_iterator(srv_.tree.root() + "/log"))
+    traceText += testkit::ReadFile(f.path().string());
+  EXPECT_NE(traceText.find("PAGERPW"), std::string::npos) << traceText;
+  EXPECT_EQ(traceText.find("Zq-pw42"), std::string::npos) << traceText;
 }
 
 }  // namespace
