@@ -134,6 +134,7 @@ TEST_F(SnmpTemplate, TheDestinationButtonsHideTheAddressKeepingItsTextAndTheChec
       .Press(kIdOk)  // no trap type
       .Do(shows(true))
       .Choose(kTrapType, "Link Up")
+      .Type(kCommunity, "c;{d}")  // a ";" and braces that balance read back
       .Do(Keys(kObjectId, "1.3a b.6", "1.3.6"))
       .Do(Keys(kVarObjectId, "1.x3.6.1 ", "1.3.6.1"))
       .Do(Keys(kSpecific, "12a3", "123"))
@@ -159,7 +160,7 @@ TEST_F(SnmpTemplate, TheDestinationButtonsHideTheAddressKeepingItsTextAndTheChec
   EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(StoredDefs()["TRAP2"].at("Data"),
-            "{VARCOUNT=1;DEST_IPADDR={};COMMUNITY={public};OBJECTID={1.3.6};TRAPTYPE=3;TRAPSPECIFIC=123;"
+            "{VARCOUNT=1;DEST_IPADDR={};COMMUNITY={c;{d}};OBJECTID={1.3.6};TRAPTYPE=3;TRAPSPECIFIC=123;"
             "VAROBJECTID={1.3.6.1};VARTYPE=4;VARVALUE={}}");
 }
 
