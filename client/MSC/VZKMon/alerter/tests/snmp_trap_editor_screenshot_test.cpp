@@ -1,5 +1,5 @@
-// What a person sees of the SNMP trap template editor on a real X server: its General tab
-// with an address, every label whole in its box, each button and radio button with room for
+// What a person sees of the SNMP trap and page template editors on a real X server: their
+// General tabs (the trap's with an address), every label whole in its box, each button and radio button with room for
 // its text, the group title, each field's text inside it, and no scroll bar where the text
 // fits (the specific number has no arrows). The picture stays in the test folder to be looked
 // at.
@@ -24,6 +24,7 @@
 #include "testkit/screenshot.h"
 #include "testkit/ui_recorder.h"
 #include "vzkmon/alert_action_def.h"
+#include "vzkmon/page_template_dlg.h"
 #include "vzkmon/snmp_trap_template_dlg.h"
 
 namespace {
@@ -137,6 +138,40 @@ TEST(SnmpTrapEditorScreenshot, TheGeneralTabShowsEveryTextWhole) {
           }
         }
         Judge(d, bin + "/vzkmon_alerter_snmp_trap_general.png");
+      })
+      .End(vzk::ui::kIdCancel);
+  EXPECT_EQ(dlg.DoModal(), vzk::ui::kIdCancel);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes[0].text);
+}
+
+TEST(SnmpTrapEditorScreenshot, ThePageEditorsGeneralTabShowsEveryTextWhole) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  CTarnActionSettings s;
+  s.type = "PAGE";
+  s.data = "{PAGETYPE=ALPHA;PAGERID=4711;PAGERPW={pw};PHONE={+1 555 0100};CONNTIMEOUT=30;COMPTIMEOUT=60}";
+  s.format = "{@ACTION_ID@,@PAGETYPE@,@PHONE@,@PAGERID@,@PAGERPW@,{@EVENT_TEXT@ on @EVENT_OBJECT@},@CONNTIMEOUT@,"
+             "@COMPTIMEOUT@}";
+  CTarnAlertActionDef def;
+  def.SetName("DBPAGE", 1);
+  def.SetVersion(2, 0, 8, 0);
+  CTarnPageTemplateDlg dlg;
+  CTarnActionHandOver h;
+  h.command = kTarnCmdEditProperties;
+  h.templateName = "DBPAGE";
+  h.settings = s;
+  h.actionDef = &def;
+  h.parentDef = &def;
+  dlg.HandOver(h);
+
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  const std::string bin = VZK_TEST_BIN_DIR;
+  driver.Dialog(kPageTemplateDlgId)
+      .Do([&](vzk::ui::Dialog& d) {
+        d.move(40, 40);
+        EXPECT_EQ(d.ItemText(9416), "@EVENT_TEXT@ on @EVENT_OBJECT@");
+        Judge(d, bin + "/vzkmon_alerter_page_general.png");
       })
       .End(vzk::ui::kIdCancel);
   EXPECT_EQ(dlg.DoModal(), vzk::ui::kIdCancel);
