@@ -5,6 +5,10 @@
 
 #include "vzkmon/open_view_action_dlg.h"
 #include "vzkmon/open_view_template_dlg.h"
+#include "vzkmon/page_action_dlg.h"
+#include "vzkmon/page_template_dlg.h"
+#include "vzkmon/snmp_trap_action_dlg.h"
+#include "vzkmon/snmp_trap_template_dlg.h"
 #include "vzkmon/tivoli_action_dlg.h"
 #include "vzkmon/tivoli_template_dlg.h"
 
@@ -30,6 +34,10 @@ void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
   templates[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewTemplateDlg>();
   actions[static_cast<size_t>(IndexOf("TIVOLI"))] = Maker<CTarnTivoliActionDlg>();
   actions[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewActionDlg>();
+  templates[static_cast<size_t>(IndexOf("SNMPTRAP"))] = Maker<CTarnSnmpTrapTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("SNMPTRAP"))] = Maker<CTarnSnmpTrapActionDlg>();
+  templates[static_cast<size_t>(IndexOf("PAGE"))] = Maker<CTarnPageTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("PAGE"))] = Maker<CTarnPageActionDlg>();
 }
 
 std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {

@@ -336,6 +336,7 @@ bool CTarnActionEditorFrame::OnInitDialog() {
   for (int off : {kRepeatCount, kRetryCount})
     if (auto* e = ItemAs<QLineEdit>(f + off)) e->setMaxLength(10);
   fields_->SetLimits(this, kind_.generalFirst);
+  fields_->Attach(this, kind_.generalFirst);
   for (int off : {kDelayUnit, kRepeatUnit, kRetryUnit})
     if (auto* box = ItemAs<QComboBox>(f + off))
       for (const char* u : kUnits) box->addItem(QString::fromLatin1(u));
@@ -387,6 +388,7 @@ bool CTarnActionEditorFrame::OnInitDialog() {
   }
   if (!edit && !parse) fields_->Defaults();
   InitConditionGui();
+  fields_->Filled(this, kind_.generalFirst);
   UpdateData(false);
   Filling(false);
   if (!IsAction() && !edit) {
@@ -405,6 +407,7 @@ void CTarnActionEditorFrame::ShowPage(const std::vector<int>& ids) {
 void CTarnActionEditorFrame::ShowGeneralPage() {
   ShowPage(generalIds_);
   EnableItem(kIdcDisableAction, ConditionsAllowed());
+  fields_->GeneralShown(this, kind_.generalFirst);
 }
 
 void CTarnActionEditorFrame::ShowDelayPage() { ShowPage(delayIds_); }

@@ -35,6 +35,12 @@ class CTarnEditorKindFields {
   virtual std::vector<std::pair<int, int>> MultiLineLimits(int first) const = 0;
   // Typing limits of one-line edits and where the focus goes for a field's check.
   virtual void SetLimits(vzk::ui::Dialog* dialog, int first) const = 0;
+  // The kind's own special edits and button handlers, attached once the controls exist.
+  virtual void Attach(vzk::ui::Dialog* /*dialog*/, int /*first*/) {}
+  // After the frame has shown the General page (the kind may hide some of it again), and
+  // after it has filled the condition controls at opening.
+  virtual void GeneralShown(vzk::ui::Dialog* /*dialog*/, int /*first*/) {}
+  virtual void Filled(vzk::ui::Dialog* /*dialog*/, int /*first*/) {}
 
   virtual void Exchange(vzk::ui::DataExchange& dx, int first) = 0;
   // Before the parse decision (the OpenView event type), then the defaults of a new item.
