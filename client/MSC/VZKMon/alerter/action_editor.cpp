@@ -3,8 +3,12 @@
 #include <array>
 #include <iterator>
 
+#include "vzkmon/e_mail_action_dlg.h"
+#include "vzkmon/e_mail_template_dlg.h"
 #include "vzkmon/open_view_action_dlg.h"
 #include "vzkmon/open_view_template_dlg.h"
+#include "vzkmon/smtp_e_mail_action_dlg.h"
+#include "vzkmon/smtp_e_mail_template_dlg.h"
 #include "vzkmon/tivoli_action_dlg.h"
 #include "vzkmon/tivoli_template_dlg.h"
 
@@ -30,6 +34,10 @@ void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
   templates[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewTemplateDlg>();
   actions[static_cast<size_t>(IndexOf("TIVOLI"))] = Maker<CTarnTivoliActionDlg>();
   actions[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewActionDlg>();
+  templates[static_cast<size_t>(IndexOf("EMAIL_USING_SMTP"))] = Maker<CTarnSmtpEMailTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("EMAIL_USING_SMTP"))] = Maker<CTarnSmtpEMailActionDlg>();
+  templates[static_cast<size_t>(IndexOf("EMAIL"))] = Maker<CTarnEMailTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("EMAIL"))] = Maker<CTarnEMailActionDlg>();
 }
 
 std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {

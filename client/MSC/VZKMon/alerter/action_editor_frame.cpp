@@ -367,7 +367,7 @@ bool CTarnActionEditorFrame::OnInitDialog() {
     return true;
   };
   if (IsAction() && parse && !sameKind) {
-    vzk::ui::MessageBox(this, std::string("Type is not ") + fields_->Kind());
+    vzk::ui::MessageBox(this, Msg(("Type is not " + std::string(fields_->Kind())).c_str(), '.'));
     return end();
   }
   if (parse) {
@@ -382,9 +382,10 @@ bool CTarnActionEditorFrame::OnInitDialog() {
     if (!warning.empty()) vzk::ui::MessageBox(this, warning);
   }
   if (!IsAction() && !sameKind) {
-    vzk::ui::MessageBox(this, std::string("Type is not ") + fields_->Kind());
+    vzk::ui::MessageBox(this, Msg(("Type is not " + std::string(fields_->Kind())).c_str(), '.'));
     return end();
   }
+  fields_->TakeExternal(*external_);
   if (!edit && !parse) fields_->Defaults();
   InitConditionGui();
   UpdateData(false);
@@ -631,6 +632,7 @@ void CTarnActionEditorFrame::OnOK() {
   }
   if (const std::string failed = fields_->Check(); !failed.empty()) {
     SelectGeneral();
+    if (const int focus = fields_->FailedFocus(kind_.generalFirst); focus != 0) FocusItem(focus);
     vzk::ui::MessageBox(this, failed);
     return;
   }
@@ -639,7 +641,7 @@ void CTarnActionEditorFrame::OnOK() {
   std::string data = m_strData, format = m_strFormat;
   if (!IsAction() || m_nUseData != 0) {
     if (m_strType != fields_->Kind()) {
-      vzk::ui::MessageBox(this, std::string("Type is not ") + fields_->Kind());
+      vzk::ui::MessageBox(this, Msg(("Type is not " + std::string(fields_->Kind())).c_str(), '.'));
       return;
     }
     if (!MakeTexts(&data, &format)) return;
