@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "editor_fixture.h"
+#include "testkit/run_program.h"
+#include "testkit/smtp_sink.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzkmon/alert_action_type.h"
 #include "vzkmon/e_mail_action_dlg.h"
@@ -23,6 +25,7 @@ namespace {
 
 using editortest::kEvent;
 using editortest::kMask;
+using editortest::Row;
 using vzk::ui::kIdCancel;
 using vzk::ui::kIdOk;
 
@@ -568,6 +571,93 @@ TEST_F(MailEditors, WithoutTheCapabilityTheAlertersReasonIsShown) {
   EXPECT_EQ(ui.boxes[0].text.rfind(head, 0), 0u) << ui.boxes[0].text;
   EXPECT_GT(ui.boxes[0].text.size(), head.size());
   EXPECT_EQ(StoredDefs().count("NOPE"), 0u);
+}
+
+// End to end: an SMTP template made in its editor, an action made from it untouched in the
+// action's editor (a reference to the template), then an event: the alerter sends one mail
+// to the sink, which Python's mailbox and email modules read back.
+class MailEndToEnd : public editortest::ActionEditors {};
+
+// The delivered message as "name: value" lines: envelope, headers as many as there are, body.
+std::string ReadMail(const std::string& maildir) {
+  const char* script =
+      "import mailbox, email, email.policy, sys\n"
+      "box = mailbox.Maildir(sys.argv[1], factory=None, create=False)\n"
+      "keys = box.keys()\n"
+      "print('count:', len(keys))\n"
+      "m = email.message_from_bytes(box.get_bytes(keys[0]), policy=email.policy.default)\n"
+      "for h in ('X-MailFrom', 'X-RcptTo', 'From', 'To', 'Subject', 'Bcc'):\n"
+      "    for v in m.get_all(h, []):\n"
+      "        print(h + ':', repr(str(v)))\n"
+      "print('body:', repr(m.get_content().rstrip('\\r\\n')))\n";
+  const testkit::ProgramResult r = testkit::RunProgram({testkit::kDebianPython, "-c", script, maildir});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+TEST_F(MailEndToEnd, AnActionFromATemplateMadeInTheEditorSendsTheMailItDescribes) {
+  testkit::SmtpSink sink;
+  ASSERT_TRUE(sink.Start()) << sink.error();
+  CTarnActionSettings ps;
+  ps.type = "EMAIL_USING_SMTP";
+  auto def = std::make_unique<CTarnAlertActionDef>("PARENT", kTarnAlertDefBitmapA, kTarnAlertDefBitmapB,
+                                                   kTarnAlertDefMenu, console_.get(), 1000, 20000, &wrapper_, nullptr,
+                                                   "qort", "alerter", ps, -1);
+  def->SetVersion(2, 0, 8, 0);
+  CTarnAlertActionDef* parentDef = def.get();
+  host_.roots.AddItem(std::move(def), 1, 0);
+  testkit::UiRecorder ui;
+  {
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "EMAIL_USING_SMTP").Press(kIdOk);
+    driver.Dialog(kSmtpEMailTemplateDlgId)
+        .Type(10028, "mailt")
+        .Type(10035, "alerts@example.org")
+        .Type(10032, "ops@example.org")
+        .Type(10039, "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@")
+        .Type(10041, "Object @EVENT_OBJECT@ says @EVENT_TEXT@")
+        .Type(9981, "127.0.0.1")
+        .Type(9984, std::to_string(sink.port()))
+        .Press(kIdOk);
+    EXPECT_EQ(parentDef->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+  }
+  CTarnAlertEventAction* parent = AddAction("001", Tivoli());
+  {
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnNewActionDialogId)
+        .Choose(kIdcNewActionTemplates, "MAILT")
+        .Type(kIdcNewActionSequence, "2")
+        .Press(kIdOk);
+    driver.Dialog(kSmtpEMailActionDlgId)
+        .Do([&](vzk::ui::Dialog& d) {
+          EXPECT_EQ(d.ItemText(9998), "alerts@example.org");
+          EXPECT_EQ(d.ItemText(9980), std::to_string(sink.port()));
+        })
+        .Press(kIdOk);
+    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+  }
+  const std::map<std::string, Row> stored = StoredActions();
+  ASSERT_EQ(stored.count("002"), 1u);
+  EXPECT_EQ(stored.at("002").at("UseTemplate"), "1");
+  EXPECT_EQ(stored.at("002").at("Action"), "MAILT");
+
+  srv_.SendEvent("QORT.DB1", kEvent, "disk full\r\nBcc: x@example.org");
+  ASSERT_TRUE(sink.WaitForMessages(1, 60000)) << srv_.Log() << sink.Log();
+  const std::string mail = ReadMail(sink.dir() + "/mail");
+  EXPECT_EQ(mail,
+            "count: 1\n"
+            "X-MailFrom: 'alerts@example.org'\n"
+            "X-RcptTo: 'ops@example.org'\n"
+            "From: 'alerts@example.org'\n"
+            "To: 'ops@example.org'\n"
+            // The line break of the event text stays out of the header: one Subject, no Bcc.
+            "Subject: 'Zelko Varnosk EV1: disk fullBcc: x@example.org'\n"
+            "body: 'Object QORT.DB1 says disk full\\nBcc: x@example.org'\n")
+      << mail;
 }
 
 }  // namespace
