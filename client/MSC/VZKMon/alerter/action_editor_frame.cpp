@@ -94,7 +94,7 @@ vzk::ui::DialogDef FrameTable(const CTarnEditorKind& k, const CTarnEditorKindFie
     c.push_back({f + 1, ControlKind::kEdit, "", 60, 7, 200, 12, vzk::ui::kStyleAutoHScroll});
     c.push_back({f + 2, ControlKind::kStatic, "Event:", 7, 25, 50, 8, vzk::ui::kStyleRight});
     c.push_back({f + 3, ControlKind::kEdit, "", 60, 23, 115, 12, vzk::ui::kStyleAutoHScroll});
-    c.push_back({f + 4, ControlKind::kStatic, "Sequence#:", 180, 25, 38, 8, vzk::ui::kStyleRight});
+    c.push_back({f + 4, ControlKind::kStatic, "Sequence#:", 177, 25, 41, 8, vzk::ui::kStyleRight});
     c.push_back({f + 5, ControlKind::kEdit, "", 221, 23, 39, 12});
   } else {
     c.push_back({k.firstId, ControlKind::kStatic, "Template Name:", 7, 9, 56, 8});
