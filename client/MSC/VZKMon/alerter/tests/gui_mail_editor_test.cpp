@@ -573,6 +573,82 @@ TEST_F(MailEditors, WithoutTheCapabilityTheAlertersReasonIsShown) {
   EXPECT_EQ(StoredDefs().count("NOPE"), 0u);
 }
 
+// Actions made from a template in the New Action dialog: the template's values, still checked
+// when left untouched, and created in full when only the delay was changed.
+class MailActions : public editortest::ActionEditors {
+ protected:
+  void MakeTemplate(const char* name, const std::string& type, const std::string& data) {
+    CommandOk(std::string("create actiondef ") + name + ";type=" + type + ";data={" + data +
+              "};format={};timedelay=5 minute;repeatinterval=0 Seconds;repeatcount=0;retryinterval=1 minute;"
+              "retrycount=3;repeatondups=false;RunWhen=ALWAYS;Include={};Exclude={};");
+  }
+  static void FromTemplate(testkit::DialogDriver& driver, const char* name, const char* sequence) {
+    driver.Dialog(kTarnNewActionDialogId)
+        .Choose(kIdcNewActionTemplates, name)
+        .Type(kIdcNewActionSequence, sequence)
+        .Press(kIdOk);
+  }
+};
+
+TEST_F(MailActions, FromATemplateTheKindsValuesAreCheckedAndADelayChangeCreatesInFull) {
+  // The template's INTEMPL is not the SMTP action's: the action type's (none) is written.
+  MakeTemplate("NOFROM", "EMAIL_USING_SMTP", SmtpData("", "t@x", "s", "tin", 9, "m", "mx", 2525));
+  MakeTemplate("FULL", "EMAIL_USING_SMTP", SmtpData("f@x", "t@x", "s", "tin", 9, "m", "mx", 2525));
+  MakeTemplate("MAILIN", "EMAIL", "{TO={t@x};SUBJECT={s};INTEMPL={tin};TIMEOUT=9;MESSAGE={m}}");
+  MakeTemplate("MAILNONE", "EMAIL", "{TO={t@x};SUBJECT={s};MESSAGE={m}}");
+  CTarnAlertEventAction* parent = AddAction("001", Tivoli());
+  const struct {
+    const char* name;
+    const char* tmpl;
+    const char* sequence;
+    int dialog;
+    std::function<void(testkit::DialogStep&)> change;
+    const char* box;           // empty: created
+    const char* useTemplate;   // as stored
+    const char* data;          // as stored, when created in full
+  } cases[] = {
+      {"untouched, no From", "NOFROM", "2", kSmtpEMailActionDlgId, nullptr, kTextSmtpFrom, nullptr, nullptr},
+      {"untouched", "FULL", "3", kSmtpEMailActionDlgId, nullptr, "", "1", nullptr},
+      {"delay only", "FULL", "4", kSmtpEMailActionDlgId,
+       [](testkit::DialogStep& st) { st.Choose(kSmtpAction.tab, "Delay / Repeat / Retry").Key(kSmtpAction.delayValue, Qt::Key_7); },
+       "", "0", "{FROM={f@x};TO={t@x};SUBJECT={s};INTEMPL={};TIMEOUT=0;MESSAGE={m};SERVER={mx};PORT=2525}"},
+      {"e-mail untouched", "MAILIN", "5", kEMailActionDlgId, nullptr, "", "1", nullptr},
+      {"e-mail delay only", "MAILIN", "6", kEMailActionDlgId,
+       [](testkit::DialogStep& st) { st.Choose(kMailAction.tab, "Delay / Repeat / Retry").Key(kMailAction.delayValue, Qt::Key_7); },
+       "", "0", "{TO={t@x};SUBJECT={s};INTEMPL={tin};TIMEOUT=9;MESSAGE={m}}"},
+      {"e-mail without input template", "MAILNONE", "7", kEMailActionDlgId, nullptr, kTextEMailInTempl, nullptr,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    FromTemplate(driver, c.tmpl, c.sequence);
+    auto step = driver.Dialog(c.dialog);
+    if (c.change) c.change(step);
+    step.Press(kIdOk);
+    if (*c.box != '\0') {
+      step.End(kIdCancel);
+      driver.Box(c.box, kIdOk);
+    }
+    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+    const std::map<std::string, Row> stored = StoredActions();
+    const std::string seq = std::string("00") + c.sequence;
+    if (*c.box != '\0') {
+      EXPECT_EQ(stored.count(seq), 0u);
+      continue;
+    }
+    EXPECT_TRUE(ui.boxes.empty()) << First(ui);
+    ASSERT_EQ(stored.count(seq), 1u);
+    EXPECT_EQ(stored.at(seq).at("UseTemplate"), c.useTemplate);
+    if (c.data != nullptr) {
+      EXPECT_EQ(stored.at(seq).at("Data"), c.data);
+      EXPECT_EQ(stored.at(seq).at("TimeDelay").rfind("57", 0), 0u) << stored.at(seq).at("TimeDelay");
+    }
+  }
+}
+
 // End to end: an SMTP template made in its editor, an action made from it untouched in the
 // action's editor (a reference to the template), then an event: the alerter sends one mail
 // to the sink, which Python's mailbox and email modules read back.
