@@ -521,7 +521,22 @@ TEST_F(MailEditors, EMailDataKeepsItsOwnInputTemplateAndTimeOut) {
     EXPECT_TRUE(driver.Finished());
     EXPECT_TRUE(ui.boxes.empty()) << First(ui);
     EXPECT_EQ(StoredDefs()[c.name].at("Data"), c.sent);
+    EXPECT_EQ(StoredDefs()[c.name].at("Format"), "{}");
   }
+  // A stored Message longer than 512 is shown whole and refused at OK.
+  const std::string m600(600, 'm');
+  CTarnAlertActionDef* d = Def("LONGM", Settings("EMAIL", "{TO={a@x};SUBJECT={s};MESSAGE={" + m600 + "}}"));
+  ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
+  auto dlg = std::make_unique<CTarnEMailTemplateDlg>();
+  dlg->HandOver(EditTemplate(d, type.get()));
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kEMailTemplateDlgId)
+      .Do([&](vzk::ui::Dialog& dl) { EXPECT_EQ(dl.ItemText(9731), m600); })
+      .Press(kIdOk)
+      .End(kIdCancel);
+  driver.Box("Enter at most 512 characters.", kIdOk);
+  EXPECT_EQ(dlg->DoModal(), kIdCancel);
+  EXPECT_TRUE(driver.Finished());
 }
 
 // A Message of 512 with long addresses makes a data text the alerter would cut.
