@@ -539,6 +539,37 @@ TEST_F(MailEditors, EMailDataKeepsItsOwnInputTemplateAndTimeOut) {
   EXPECT_TRUE(driver.Finished());
 }
 
+// Another kind's item shows the kind's type message, with its final point, at start and,
+// once the kind's checks pass, at OK.
+TEST_F(MailEditors, AnotherKindIsRefusedWithTheKindsTypeMessage) {
+  const auto type = Type("mailin", 30);
+  const struct {
+    int editor;
+    const char* otherType;
+    const char* message;
+    std::vector<int> required;  // filled for the kind's checks to pass
+  } cases[] = {{0, "EMAIL", "Type is not EMAIL_USING_SMTP.", {10032, 10035, 9981}},
+               {2, "EMAIL_USING_SMTP", "Type is not EMAIL.", {9723}}};
+  // The e-mail editor, stopped before it filled its page, has no input template at OK.
+  const char* const atOk[] = {"Type is not EMAIL_USING_SMTP.", kTextEMailInTempl};
+  for (const auto& c : cases) {
+    const Editor& e = kEditors[c.editor];
+    SCOPED_TRACE(e.what);
+    CTarnAlertActionDef* d = Def(std::string("OTHER") + std::to_string(c.editor), Settings(c.otherType, "{TO={t}}"));
+    auto dlg = e.make();
+    dlg->HandOver(EditTemplate(d, type.get()));
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Box(c.message, kIdOk);
+    auto step = driver.Dialog(e.dialogId);
+    for (int id : c.required) step.Type(id, "x@y");
+    step.Press(kIdOk).End(kIdCancel);
+    driver.Box(atOk[c.editor / 2], kIdOk);
+    EXPECT_EQ(dlg->DoModal(), kIdCancel);
+    EXPECT_TRUE(driver.Finished());
+  }
+}
+
 // A Message of 512 with long addresses makes a data text the alerter would cut.
 TEST_F(MailEditors, DataTooLongForTheAlerterNamesTheFieldsToShorten) {
   CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
