@@ -3,12 +3,16 @@
 #include <array>
 #include <iterator>
 
+#include "vzkmon/e_mail_action_dlg.h"
+#include "vzkmon/e_mail_template_dlg.h"
 #include "vzkmon/open_view_action_dlg.h"
 #include "vzkmon/open_view_template_dlg.h"
 #include "vzkmon/page_action_dlg.h"
 #include "vzkmon/page_template_dlg.h"
 #include "vzkmon/snmp_trap_action_dlg.h"
 #include "vzkmon/snmp_trap_template_dlg.h"
+#include "vzkmon/smtp_e_mail_action_dlg.h"
+#include "vzkmon/smtp_e_mail_template_dlg.h"
 #include "vzkmon/tivoli_action_dlg.h"
 #include "vzkmon/tivoli_template_dlg.h"
 
@@ -38,6 +42,10 @@ void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
   actions[static_cast<size_t>(IndexOf("SNMPTRAP"))] = Maker<CTarnSnmpTrapActionDlg>();
   templates[static_cast<size_t>(IndexOf("PAGE"))] = Maker<CTarnPageTemplateDlg>();
   actions[static_cast<size_t>(IndexOf("PAGE"))] = Maker<CTarnPageActionDlg>();
+  templates[static_cast<size_t>(IndexOf("EMAIL_USING_SMTP"))] = Maker<CTarnSmtpEMailTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("EMAIL_USING_SMTP"))] = Maker<CTarnSmtpEMailActionDlg>();
+  templates[static_cast<size_t>(IndexOf("EMAIL"))] = Maker<CTarnEMailTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("EMAIL"))] = Maker<CTarnEMailActionDlg>();
 }
 
 std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {

@@ -94,7 +94,7 @@ vzk::ui::DialogDef FrameTable(const CTarnEditorKind& k, const CTarnEditorKindFie
     c.push_back({f + 1, ControlKind::kEdit, "", 60, 7, 200, 12, vzk::ui::kStyleAutoHScroll});
     c.push_back({f + 2, ControlKind::kStatic, "Event:", 7, 25, 50, 8, vzk::ui::kStyleRight});
     c.push_back({f + 3, ControlKind::kEdit, "", 60, 23, 115, 12, vzk::ui::kStyleAutoHScroll});
-    c.push_back({f + 4, ControlKind::kStatic, "Sequence#:", 180, 25, 38, 8, vzk::ui::kStyleRight});
+    c.push_back({f + 4, ControlKind::kStatic, "Sequence#:", 177, 25, 41, 8, vzk::ui::kStyleRight});
     c.push_back({f + 5, ControlKind::kEdit, "", 221, 23, 39, 12});
   } else {
     c.push_back({k.firstId, ControlKind::kStatic, "Template Name:", 7, 9, 56, 8});
@@ -368,7 +368,7 @@ bool CTarnActionEditorFrame::OnInitDialog() {
     return true;
   };
   if (IsAction() && parse && !sameKind) {
-    vzk::ui::MessageBox(this, std::string("Type is not ") + fields_->Kind());
+    vzk::ui::MessageBox(this, Msg(("Type is not " + std::string(fields_->Kind())).c_str(), '.'));
     return end();
   }
   if (parse) {
@@ -383,9 +383,10 @@ bool CTarnActionEditorFrame::OnInitDialog() {
     if (!warning.empty()) vzk::ui::MessageBox(this, warning);
   }
   if (!IsAction() && !sameKind) {
-    vzk::ui::MessageBox(this, std::string("Type is not ") + fields_->Kind());
+    vzk::ui::MessageBox(this, Msg(("Type is not " + std::string(fields_->Kind())).c_str(), '.'));
     return end();
   }
+  fields_->TakeExternal(*external_);
   if (!edit && !parse) fields_->Defaults();
   InitConditionGui();
   fields_->Filled(this, kind_.generalFirst);
@@ -634,6 +635,7 @@ void CTarnActionEditorFrame::OnOK() {
   }
   if (const std::string failed = fields_->Check(); !failed.empty()) {
     SelectGeneral();
+    if (const int focus = fields_->FailedFocus(kind_.generalFirst); focus != 0) FocusItem(focus);
     vzk::ui::MessageBox(this, failed);
     return;
   }
@@ -642,7 +644,7 @@ void CTarnActionEditorFrame::OnOK() {
   std::string data = m_strData, format = m_strFormat;
   if (!IsAction() || m_nUseData != 0) {
     if (m_strType != fields_->Kind()) {
-      vzk::ui::MessageBox(this, std::string("Type is not ") + fields_->Kind());
+      vzk::ui::MessageBox(this, Msg(("Type is not " + std::string(fields_->Kind())).c_str(), '.'));
       return;
     }
     if (!MakeTexts(&data, &format)) return;

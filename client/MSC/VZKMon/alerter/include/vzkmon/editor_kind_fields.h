@@ -48,8 +48,13 @@ class CTarnEditorKindFields {
   virtual void Defaults() = 0;
   // Takes the fields from the parsed record; a text to show when a value was replaced.
   virtual std::string FromRecord(const TACTEXTERNAL& external, const void* record) = 0;
+  // The action type's settings as read (and, for kinds that keep their own, as the stored
+  // data replaced them), in both modes, before the defaults.
+  virtual void TakeExternal(const TACTEXTERNAL&) {}
   // The first failing check's message, or empty.
   virtual std::string Check() const = 0;
+  // The edit that takes the focus when that check fails, or 0 to leave the focus.
+  virtual int FailedFocus(int /*first*/) const { return 0; }
   // Formats the record: 0, or -1 with the message that names the field whose value would not
   // read back as itself (empty when no field is to blame).
   virtual int Format(const TACTEXTERNAL& external, std::string* data, std::string* format,
