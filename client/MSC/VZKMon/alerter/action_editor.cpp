@@ -3,8 +3,14 @@
 #include <array>
 #include <iterator>
 
+#include "vzkmon/forward_action_dlg.h"
+#include "vzkmon/forward_template_dlg.h"
 #include "vzkmon/open_view_action_dlg.h"
 #include "vzkmon/open_view_template_dlg.h"
+#include "vzkmon/standard_action_dlg.h"
+#include "vzkmon/standard_template_dlg.h"
+#include "vzkmon/system_log_action_dlg.h"
+#include "vzkmon/system_log_template_dlg.h"
 #include "vzkmon/tivoli_action_dlg.h"
 #include "vzkmon/tivoli_template_dlg.h"
 
@@ -30,6 +36,12 @@ void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
   templates[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewTemplateDlg>();
   actions[static_cast<size_t>(IndexOf("TIVOLI"))] = Maker<CTarnTivoliActionDlg>();
   actions[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewActionDlg>();
+  templates[static_cast<size_t>(IndexOf("FORWARD"))] = Maker<CTarnForwardTemplateDlg>();
+  templates[static_cast<size_t>(IndexOf("SYSTEMLOG"))] = Maker<CTarnSystemLogTemplateDlg>();
+  templates[static_cast<size_t>(IndexOf("STANDARD"))] = Maker<CTarnStandardTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("FORWARD"))] = Maker<CTarnForwardActionDlg>();
+  actions[static_cast<size_t>(IndexOf("SYSTEMLOG"))] = Maker<CTarnSystemLogActionDlg>();
+  actions[static_cast<size_t>(IndexOf("STANDARD"))] = Maker<CTarnStandardActionDlg>();
 }
 
 std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {

@@ -23,11 +23,6 @@ VZK_IMPLEMENT_DYNAMIC(ConsoleApp, App)
 
 using namespace vzkmon;
 
-std::string& LoggedInQorName() {
-  static std::string name;
-  return name;
-}
-
 ConsoleApp::ConsoleApp(std::string configFile) : configFile_(std::move(configFile)), font_(configFile_) {
   // The library's locks exist before any other code of the console runs.
   TSL_InitThreads();
