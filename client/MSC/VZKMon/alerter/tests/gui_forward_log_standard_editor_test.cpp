@@ -322,6 +322,24 @@ TEST_F(Templates, ALongStoredSystemLogMessageIsShownWholeAndRefusedAtOk) {
   EXPECT_EQ(StoredDefs()["LONGLOG"].at("Data"), "{TYPE=ERROR;MSG={short}}");
 }
 
+// A command carries no line break: a message of two lines is refused by the console's command
+// rules, with nothing sent.
+TEST_F(Templates, AMessageOfTwoLinesIsRefusedByTheCommandRules) {
+  CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli());
+  testkit::UiRecorder ui;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "SYSTEMLOG").Press(kIdOk);
+  driver.Dialog(kSystemLogTemplateDlgId)
+      .Type(kLogName, "TWOLINES")
+      .Do([](vzk::ui::Dialog& d) { d.ItemAs<QPlainTextEdit>(kLogMessage)->setPlainText("one\ntwo"); })
+      .Press(kIdOk);
+  driver.Box("Error creating Action Definition on server\nThe data is not valid: it holds a control character.",
+             kIdOk);
+  EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(StoredDefs().count("TWOLINES"), 0u);
+}
+
 TEST_F(Templates, TheUserWithoutCapabilityCannotSaveAndSeesTheAlertersReason) {
   CTarnAlertActionDef* parent = Def(none_.get(), "PARENT", Tivoli());
   testkit::UiRecorder ui;
