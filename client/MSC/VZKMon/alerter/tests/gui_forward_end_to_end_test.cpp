@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QTest>
 
-#include "alerter_admin_fixture.h"
 #include "alert_test_files.h"
+#include "editor_fixture.h"
 #include "vzkmon/alert_event_action.h"
 #include "vzkmon/forward_action_dlg.h"
 #include "vzkmon/logged_in_qor.h"
@@ -116,6 +116,11 @@ TEST_F(ForwardEndToEnd, TheEditorsTargetReceivesTheEventThroughTheSessionAndByUd
     EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
     EXPECT_TRUE(driver.Finished());
     ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+    std::vector<alertadmin::Row> rows;
+    ASSERT_TRUE(alertadmin::List(console_.get(), "QORA.ALERTER", std::string("list eventactions for Q1.*.") + c.event,
+                                 editortest::kActionColumns, &rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].at("Data"), std::string("{OBJECTNAME=QORB.alerter;USEUDP=") + (c.udp ? "1}" : "0}"));
 
     a_->SendEvent("Q1.DB1", c.event, c.text);
     const std::string row = ArrivedAtB(c.text);
