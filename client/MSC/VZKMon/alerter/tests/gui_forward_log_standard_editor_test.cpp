@@ -358,6 +358,19 @@ TEST_F(Templates, TheUserWithoutCapabilityCannotSaveAndSeesTheAlertersReason) {
 
 class Actions : public editortest::ActionEditors {
  protected:
+  // An action of the handler seen through another session.
+  CTarnAlertEventAction* ActionOf(HTSESS session, const std::string& sequence, const CTarnActionSettings& s) {
+    CTarnAlertEventAction::Key k{editortest::kMask, editortest::kEvent, sequence, 0, ""};
+    auto a = std::make_unique<CTarnAlertEventAction>(
+        std::string(editortest::kMask) + "." + editortest::kEvent + "." + sequence, kTarnAlertEventActionBitmapA,
+        kTarnAlertEventActionBitmapB, kTarnAlertEventActionMenu, session, 1000, 20000, &wrapper_, nullptr, "qort",
+        "alerter", k, s,
+        wrapper_.GetBitmapIndex(kTarnAlertEventActionTreeKind, TarnAlertEventActionBitmapPair(s.runWhen)));
+    a->SetVersion(2, 0, 8, 0);
+    CTarnAlertEventAction* raw = a.get();
+    host_.roots.AddItem(std::move(a), 1, 0);
+    return raw;
+  }
   CTarnAlertEventAction* Parent(int major = 2, int minor = 0, int release = 8) {
     CTarnAlertEventAction* p = AddAction("001", Tivoli(), 0, "", major, minor, release);
     testkit::UiRecorder ui;
@@ -498,6 +511,24 @@ TEST_F(Actions, TheUdpGateReadsTheParentActionsVersionAndStandardHasNoUdp) {
       .End(kIdCancel);
   EXPECT_EQ(s->OnCommand(kTarnCmdEditProperties), 1);
   EXPECT_TRUE(driver.Finished());
+}
+
+TEST_F(Actions, TheUserWithoutCapabilityCannotSaveAndSeesTheAlertersReason) {
+  const CTarnActionSettings s = Settings("SYSTEMLOG", "{TYPE=INFO;MSG={kept}}");
+  CTarnAlertEventAction* mine = AddAction("070", s);
+  testkit::UiRecorder ui;
+  ASSERT_EQ(mine->CreateOnServer(), 1) << First(ui);
+  CTarnAlertEventAction* theirs = ActionOf(none_.get(), "070", s);
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kSystemLogActionDlgId).Type(kLogaMessage, "changed").Press(kIdOk);
+  driver.Box("", kIdOk);
+  EXPECT_EQ(theirs->OnCommand(kTarnCmdEditProperties), 1);
+  EXPECT_TRUE(driver.Finished());
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  const std::string head = "Error altering Event / Action on server\n";
+  EXPECT_EQ(ui.boxes[0].text.rfind(head, 0), 0u) << ui.boxes[0].text;
+  EXPECT_GT(ui.boxes[0].text.size(), head.size());
+  EXPECT_EQ(StoredActions()["070"].at("Data"), "{TYPE=INFO;MSG={kept}}");
 }
 
 }  // namespace
