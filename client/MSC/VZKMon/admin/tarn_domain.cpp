@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vzkmon/admin_exchange.h"
-#include "vzkmon/logged_in_qor_name.h"
+#include "vzkmon/logged_in_qor.h"
 #include "vzkmon/menu_resource.h"
 #include "vzkmon/qor_svr_property_page.h"
 #include "vzkmon/tarn_a_qor.h"

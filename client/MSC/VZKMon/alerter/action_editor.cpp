@@ -5,14 +5,20 @@
 
 #include "vzkmon/e_mail_action_dlg.h"
 #include "vzkmon/e_mail_template_dlg.h"
+#include "vzkmon/forward_action_dlg.h"
+#include "vzkmon/forward_template_dlg.h"
 #include "vzkmon/open_view_action_dlg.h"
 #include "vzkmon/open_view_template_dlg.h"
 #include "vzkmon/page_action_dlg.h"
 #include "vzkmon/page_template_dlg.h"
-#include "vzkmon/snmp_trap_action_dlg.h"
-#include "vzkmon/snmp_trap_template_dlg.h"
 #include "vzkmon/smtp_e_mail_action_dlg.h"
 #include "vzkmon/smtp_e_mail_template_dlg.h"
+#include "vzkmon/snmp_trap_action_dlg.h"
+#include "vzkmon/snmp_trap_template_dlg.h"
+#include "vzkmon/standard_action_dlg.h"
+#include "vzkmon/standard_template_dlg.h"
+#include "vzkmon/system_log_action_dlg.h"
+#include "vzkmon/system_log_template_dlg.h"
 #include "vzkmon/tivoli_action_dlg.h"
 #include "vzkmon/tivoli_template_dlg.h"
 
@@ -46,6 +52,12 @@ void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
   actions[static_cast<size_t>(IndexOf("EMAIL_USING_SMTP"))] = Maker<CTarnSmtpEMailActionDlg>();
   templates[static_cast<size_t>(IndexOf("EMAIL"))] = Maker<CTarnEMailTemplateDlg>();
   actions[static_cast<size_t>(IndexOf("EMAIL"))] = Maker<CTarnEMailActionDlg>();
+  templates[static_cast<size_t>(IndexOf("FORWARD"))] = Maker<CTarnForwardTemplateDlg>();
+  templates[static_cast<size_t>(IndexOf("SYSTEMLOG"))] = Maker<CTarnSystemLogTemplateDlg>();
+  templates[static_cast<size_t>(IndexOf("STANDARD"))] = Maker<CTarnStandardTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("FORWARD"))] = Maker<CTarnForwardActionDlg>();
+  actions[static_cast<size_t>(IndexOf("SYSTEMLOG"))] = Maker<CTarnSystemLogActionDlg>();
+  actions[static_cast<size_t>(IndexOf("STANDARD"))] = Maker<CTarnStandardActionDlg>();
 }
 
 std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {

@@ -94,7 +94,7 @@ vzk::ui::DialogDef FrameTable(const CTarnEditorKind& k, const CTarnEditorKindFie
     c.push_back({f + 1, ControlKind::kEdit, "", 60, 7, 200, 12, vzk::ui::kStyleAutoHScroll});
     c.push_back({f + 2, ControlKind::kStatic, "Event:", 7, 25, 50, 8, vzk::ui::kStyleRight});
     c.push_back({f + 3, ControlKind::kEdit, "", 60, 23, 115, 12, vzk::ui::kStyleAutoHScroll});
-    c.push_back({f + 4, ControlKind::kStatic, "Sequence#:", 177, 25, 41, 8, vzk::ui::kStyleRight});
+    c.push_back({f + 4, ControlKind::kStatic, "Sequence#:", 177, 25, 42, 8, vzk::ui::kStyleRight});
     c.push_back({f + 5, ControlKind::kEdit, "", 221, 23, 39, 12});
   } else {
     c.push_back({k.firstId, ControlKind::kStatic, "Template Name:", 7, 9, 56, 8});
@@ -358,6 +358,7 @@ bool CTarnActionEditorFrame::OnInitDialog() {
     external_->minimized = actionType_->GetMinimized();
     external_->timeout = actionType_->GetTimeout();
   }
+  fields_->Opening(Parent());
   fields_->Preset();
   const bool sameKind = m_strType == fields_->Kind();
   // An action reads its texts when edited or taken from a template, and only then tests its
@@ -409,6 +410,7 @@ void CTarnActionEditorFrame::ShowGeneralPage() {
   ShowPage(generalIds_);
   EnableItem(kIdcDisableAction, ConditionsAllowed());
   fields_->GeneralShown(this, kind_.generalFirst);
+  fields_->EnableGeneral(this, kind_.generalFirst, Parent());
 }
 
 void CTarnActionEditorFrame::ShowDelayPage() { ShowPage(delayIds_); }

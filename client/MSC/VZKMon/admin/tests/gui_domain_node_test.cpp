@@ -11,7 +11,7 @@
 #include "testkit/fake_qor_process.h"
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
-#include "vzkmon/logged_in_qor_name.h"
+#include "vzkmon/logged_in_qor.h"
 #include "vzkmon/tarn_a_qor.h"
 #include "vzkmon/tarn_domain.h"
 #include "vzkmon/tree_item_list.h"

@@ -22,7 +22,7 @@
 #include "vzk/ui/ids.h"
 #include "vzkmon/admin_exchange.h"
 #include "vzkmon/items_to_free.h"
-#include "vzkmon/logged_in_qor_name.h"
+#include "vzkmon/logged_in_qor.h"
 #include "vzkmon/qor_svr_property_page.h"
 #include "vzkmon/tarn_a_qor.h"
 #include "vzkmon/tarn_domain.h"

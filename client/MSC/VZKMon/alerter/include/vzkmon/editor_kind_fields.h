@@ -16,6 +16,7 @@ class Dialog;
 // The codec's records (action_data.h) name a field "slots": that header comes before any Qt
 // header, so the fields only name the external record here.
 struct TACTEXTERNAL;
+class CTarnCTreeItem;
 
 class CTarnEditorKindFields {
  public:
@@ -45,6 +46,11 @@ class CTarnEditorKindFields {
   virtual void Exchange(vzk::ui::DataExchange& dx, int first) = 0;
   // Before the parse decision (the OpenView event type), then the defaults of a new item.
   virtual void Preset() {}
+  // Before Preset: the parent definition or action, whose session and QOR the defaults of
+  // some kinds name.
+  virtual void Opening(const CTarnCTreeItem* /*parent*/) {}
+  // When the General page is shown, after the frame's gate: the kind's own version gates.
+  virtual void EnableGeneral(vzk::ui::Dialog* /*dialog*/, int /*first*/, const CTarnCTreeItem* /*parent*/) const {}
   virtual void Defaults() = 0;
   // Takes the fields from the parsed record; a text to show when a value was replaced.
   virtual std::string FromRecord(const TACTEXTERNAL& external, const void* record) = 0;

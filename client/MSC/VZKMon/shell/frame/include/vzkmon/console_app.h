@@ -14,6 +14,7 @@
 #include "vzkmon/command_line.h"
 #include "vzkmon/console_monitor_host.h"
 #include "vzkmon/default_font.h"
+#include "vzkmon/logged_in_qor.h"
 #include "vzkmon/main_frame.h"
 #include "vzkmon/qor.h"
 #include "vzkmon/single_instance.h"
@@ -21,8 +22,6 @@
 #include "vzkmon/workspace_window_record.h"
 
 class WorkspaceTimer;
-
-#include "vzkmon/logged_in_qor_name.h"
 
 // The plain function registered as the session's status callback, with the application as
 // its data; nothing without data.

@@ -1,4 +1,4 @@
-#include "vzkmon/logged_in_qor_name.h"
+#include "vzkmon/logged_in_qor.h"
 
 std::string& LoggedInQorName() {
   static std::string name;
