@@ -3,6 +3,10 @@
 #include <array>
 #include <iterator>
 
+#include "vzkmon/external_action_dlg.h"
+#include "vzkmon/external_template_dlg.h"
+#include "vzkmon/named_pipe_action_dlg.h"
+#include "vzkmon/named_pipe_template_dlg.h"
 #include "vzkmon/open_view_action_dlg.h"
 #include "vzkmon/open_view_template_dlg.h"
 #include "vzkmon/tivoli_action_dlg.h"
@@ -30,6 +34,10 @@ void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
   templates[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewTemplateDlg>();
   actions[static_cast<size_t>(IndexOf("TIVOLI"))] = Maker<CTarnTivoliActionDlg>();
   actions[static_cast<size_t>(IndexOf("OPENVIEW"))] = Maker<CTarnOpenViewActionDlg>();
+  templates[static_cast<size_t>(IndexOf("EXTERNAL"))] = Maker<CTarnExternalTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("EXTERNAL"))] = Maker<CTarnExternalActionDlg>();
+  templates[static_cast<size_t>(IndexOf("NAMEDPIPE"))] = Maker<CTarnNamedPipeTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("NAMEDPIPE"))] = Maker<CTarnNamedPipeActionDlg>();
 }
 
 std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {
