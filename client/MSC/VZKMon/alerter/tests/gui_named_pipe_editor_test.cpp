@@ -197,4 +197,56 @@ TEST_F(NamedPipeEndToEnd, TheActionsRecordReachesThePeerOfTheMappedSocket) {
   EXPECT_EQ(testkit::ReadFile(got), "REC QORT.DB1 disk full");
 }
 
+// Actions taken from a template: untouched and sound, a reference to it; with a stored pipe
+// name that fails the rule, refused untouched as well.
+class NamedPipeActionEditors : public editortest::ActionEditors {
+ protected:
+  void SetUp() override {
+    editortest::ActionEditors::SetUp();
+    if (HasFatalFailure()) return;
+    CommandOk("create actiontype NAMEDPIPE;interface=4;PipeName={};IPC=3;Timeout=30;Multiple=1;");
+    // Made as the console makes them: the test's own command text would lose the backslashes.
+    for (const auto& [name, pipe] : {std::pair<const char*, const char*>{"GOOD", R"(\\srv\PIPE\a)"},
+                                     {"BADPIPE", R"(\\srv\pipe\a)"}}) {
+      CTarnActionSettings s = Tivoli(Data(pipe, "", "OUT_A"));
+      s.type = "NAMEDPIPE";
+      s.format = "{}";
+      CTarnAlertActionDef def(name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, console_.get(), 1000,
+                              20000, &wrapper_, nullptr, "qort", "alerter", s, 0);
+      def.SetVersion(2, 0, 8, 0);
+      testkit::UiRecorder ui;
+      ASSERT_EQ(def.CreateOnServer(), 1) << First(ui);
+    }
+  }
+};
+
+TEST_F(NamedPipeActionEditors, AnUntouchedActionFromATemplateIsAReferenceOnlyWhenItsPipeNamePasses) {
+  CTarnAlertEventAction* parent = AddAction("001", Tivoli());
+  testkit::UiRecorder ui;
+  ASSERT_EQ(parent->CreateOnServer(), 1) << First(ui);
+  for (const char* name : {"GOOD", "BADPIPE"}) {
+    SCOPED_TRACE(name);
+    const bool good = std::string(name) == "GOOD";
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnNewActionDialogId)
+        .Choose(kIdcNewActionTemplates, name)
+        .Type(kIdcNewActionSequence, good ? "2" : "3")
+        .Press(kIdOk);
+    testkit::DialogStep step = driver.Dialog(kNamedPipeActionDlgId);
+    step.Do([&](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemText(kActFirst + kPipeName), good ? R"(\\srv\PIPE\a)" : R"(\\srv\pipe\a)"); })
+        .Choose(9614, "Condition")
+        .Press(kIdOk);
+    if (!good) {
+      step.Do([](vzk::ui::Dialog& d) { EXPECT_EQ(d.ItemAs<QTabBar>(9614)->currentIndex(), 0); }).End(kIdCancel);
+      driver.Box(kTextPipeNameInvalid, kIdOk);
+    }
+    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  const auto stored = StoredActions();
+  ASSERT_EQ(stored.count("002"), 1u);
+  EXPECT_EQ(stored.at("002").at("UseTemplate"), "1");
+  EXPECT_EQ(stored.count("003"), 0u);
+}
+
 }  // namespace
