@@ -146,7 +146,8 @@ int CTarnNamedPipeFields::Format(const TACTEXTERNAL& external, std::string* data
     const char* read[] = {back.pipeName, back.inTempl, back.outTempl};
     for (size_t i = 0; i < 3; ++i)
       if (std::strcmp(typed[i].second, read[i]) != 0) {
-        *badField = std::string(typed[i].first) + " would not be kept as typed: mind its braces and the blanks at its ends";
+        *badField =
+            std::string(typed[i].first) + " would not be kept as typed: mind its braces and the blanks at its ends";
         return -1;
       }
     return 0;

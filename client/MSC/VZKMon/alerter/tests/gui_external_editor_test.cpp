@@ -242,7 +242,9 @@ TEST_F(ExternalEditors, TheChecksAndQuestionsAtOkAndWhatEachChoiceSaves) {
     EXPECT_EQ(ui.boxes.size(), c.boxes.size()) << (ui.boxes.empty() ? "" : ui.boxes.back().text);
     const Row r = StoredDefs()[name];
     EXPECT_EQ(r.at("Data"), c.saved.empty() ? c.stored : c.saved);
-    if (!c.saved.empty()) EXPECT_EQ(r.at("Format"), "{}");
+    if (!c.saved.empty()) {
+      EXPECT_EQ(r.at("Format"), "{}");
+    }
   }
 }
 
@@ -323,7 +325,9 @@ TEST_F(ExternalEditors, UsersWithoutTheRightCannotSaveAndSeeTheAlertersReason) {
     EXPECT_TRUE(driver.Finished());
     ASSERT_FALSE(ui.boxes.empty());
     EXPECT_NE(ui.boxes.back().text, "") << "the alerter's reason";
-    if (user == &config_) EXPECT_NE(ui.boxes.back().text.find("CMDLINE"), std::string::npos) << ui.boxes.back().text;
+    if (user == &config_) {
+      EXPECT_NE(ui.boxes.back().text.find("CMDLINE"), std::string::npos) << ui.boxes.back().text;
+    }
     EXPECT_EQ(StoredDefs().count("NOPE"), 0u);
   }
 }
@@ -431,8 +435,12 @@ TEST_F(ExternalActionEditors, WhatCountsAsAChangeOfAnActionTakenFromATemplate) {
     EXPECT_TRUE(ui.boxes.empty()) << First(ui);
     const Row r = StoredActions()["0" + sequence];
     EXPECT_EQ(r.at("UseTemplate"), c.full ? "0" : "1");
-    if (c.full) EXPECT_EQ(r.at("Data"), Data("prog", "", "", "", "OUT_A", 2, "", 7, 0, 1));
-    if (c.full) EXPECT_EQ(r.at("TimeDelay").substr(0, 1), "5");
+    if (c.full) {
+      EXPECT_EQ(r.at("Data"), Data("prog", "", "", "", "OUT_A", 2, "", 7, 0, 1));
+    }
+    if (c.full) {
+      EXPECT_EQ(r.at("TimeDelay").substr(0, 1), "5");
+    }
   }
   // An untouched template with an empty command line is still checked.
   testkit::UiRecorder ui;

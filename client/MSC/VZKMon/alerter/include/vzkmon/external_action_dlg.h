@@ -1,5 +1,6 @@
 #pragma once
-// The external-command action editor (dialog 941 "External Action"): the editor frame around the kind's General page.
+// The external-command action editor (dialog 941 "External Action"):
+// the editor frame around the kind's General page.
 #include "vzkmon/action_editor_frame.h"
 #include "vzkmon/external_fields.h"
 

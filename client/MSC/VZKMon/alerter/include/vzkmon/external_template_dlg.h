@@ -1,5 +1,6 @@
 #pragma once
-// The external-command template editor (dialog 946 "External Template"): the editor frame around the kind's General page.
+// The external-command template editor (dialog 946 "External Template"):
+// the editor frame around the kind's General page.
 #include "vzkmon/action_editor_frame.h"
 #include "vzkmon/external_fields.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The named-pipe action editor (dialog 942 "Named Pipe Action"): the editor frame around the kind's General page.
+// The named-pipe action editor (dialog 942 "Named Pipe Action"):
+// the editor frame around the kind's General page.
 #include "vzkmon/action_editor_frame.h"
 #include "vzkmon/named_pipe_fields.h"
 

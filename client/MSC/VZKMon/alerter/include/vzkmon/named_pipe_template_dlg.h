@@ -1,5 +1,6 @@
 #pragma once
-// The named-pipe template editor (dialog 947 "Named Pipe Template"): the editor frame around the kind's General page.
+// The named-pipe template editor (dialog 947 "Named Pipe Template"):
+// the editor frame around the kind's General page.
 #include "vzkmon/action_editor_frame.h"
 #include "vzkmon/named_pipe_fields.h"
 
