@@ -5,8 +5,12 @@
 
 #include "vzkmon/e_mail_action_dlg.h"
 #include "vzkmon/e_mail_template_dlg.h"
+#include "vzkmon/external_action_dlg.h"
+#include "vzkmon/external_template_dlg.h"
 #include "vzkmon/forward_action_dlg.h"
 #include "vzkmon/forward_template_dlg.h"
+#include "vzkmon/named_pipe_action_dlg.h"
+#include "vzkmon/named_pipe_template_dlg.h"
 #include "vzkmon/open_view_action_dlg.h"
 #include "vzkmon/open_view_template_dlg.h"
 #include "vzkmon/page_action_dlg.h"
@@ -58,6 +62,10 @@ void PutBuiltIn(std::array<CTarnActionEditorMaker, kKinds>& templates,
   actions[static_cast<size_t>(IndexOf("FORWARD"))] = Maker<CTarnForwardActionDlg>();
   actions[static_cast<size_t>(IndexOf("SYSTEMLOG"))] = Maker<CTarnSystemLogActionDlg>();
   actions[static_cast<size_t>(IndexOf("STANDARD"))] = Maker<CTarnStandardActionDlg>();
+  templates[static_cast<size_t>(IndexOf("EXTERNAL"))] = Maker<CTarnExternalTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("EXTERNAL"))] = Maker<CTarnExternalActionDlg>();
+  templates[static_cast<size_t>(IndexOf("NAMEDPIPE"))] = Maker<CTarnNamedPipeTemplateDlg>();
+  actions[static_cast<size_t>(IndexOf("NAMEDPIPE"))] = Maker<CTarnNamedPipeActionDlg>();
 }
 
 std::array<CTarnActionEditorMaker, kKinds>& Table(CTarnEditorFor what) {

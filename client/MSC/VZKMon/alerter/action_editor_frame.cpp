@@ -25,6 +25,7 @@
 #include "vzkmon/alerter_command.h"
 #include "vzkmon/entity.h"
 #include "vzkmon/tc_tree.h"
+#include "vzkmon/templates_dlg.h"
 #include "vzkmon/time_window_dlg.h"
 #include "vzkmon/tree_item_list.h"
 #include "vzkmon/window_line.h"
@@ -174,6 +175,7 @@ CTarnActionEditorFrame::CTarnActionEditorFrame(const CTarnEditorKind& kind,
   if (IsAction())
     for (int i : {1, 3, 5}) watched_.push_back(kind_.firstId + i);
   for (int id : fields_->WatchedIds(kind_.generalFirst)) watched_.push_back(id);
+  fields_->Bind(this, kind_.generalFirst);
 
   OnCommand(static_cast<uint32_t>(kind_.helpId), [this]() { OnHelp(); });
   OnCommand(kIdcCondInsert, [this]() { OnInsertTime(); });
@@ -389,6 +391,7 @@ bool CTarnActionEditorFrame::OnInitDialog() {
   }
   fields_->TakeExternal(*external_);
   if (!edit && !parse) fields_->Defaults();
+  fields_->FromExternal(*external_);
   InitConditionGui();
   fields_->Filled(this, kind_.generalFirst);
   UpdateData(false);
@@ -641,6 +644,10 @@ void CTarnActionEditorFrame::OnOK() {
     vzk::ui::MessageBox(this, failed);
     return;
   }
+  for (const std::string& question : fields_->Questions()) {
+    SelectGeneral();
+    if (vzk::ui::MessageBox(this, question, "", vzk::ui::kMbYesNo) != vzk::ui::kIdYes) return;
+  }
   // An action from a template that the operator left untouched keeps referring to it.
   if (byTemplate && edit) return vzk::ui::Dialog::OnOK();
   std::string data = m_strData, format = m_strFormat;
@@ -758,4 +765,25 @@ void CTarnActionEditorFrame::AlterAction(const std::string& data, const std::str
     if (a->GetTreeWindow() != nullptr && a->GetNode() != nullptr)
       a->GetTreeWindow()->SetNodeText(a->GetNode(), a->NodeText());
   }
+}
+
+bool CTarnActionEditorFrame::ChooseTemplates(std::string* input, std::string* output) {
+  if (!UpdateData(true)) return false;
+  CTarnTemplatesDlg dlg;
+  if (IsAction()) {
+    if (parentAction_ == nullptr) return false;
+    CTarnAlertEventAction* p = parentAction_;
+    dlg.SetContext(p->GetSession(), p->GetSessionTag(), p->GetTimeout(), p->GetAQorName(), p->GetAgentName(), 0);
+  } else {
+    if (parentDef_ == nullptr) return false;
+    CTarnAlertActionDef* p = parentDef_;
+    dlg.SetContext(p->GetSession(), p->GetSessionTag(), p->GetTimeout(), p->GetAQorName(), p->GetAgentName(), 0);
+  }
+  dlg.m_InputTemplate = *input;
+  dlg.m_OutputTemplate = *output;
+  if (dlg.DoModal() != vzk::ui::kIdOk) return false;
+  *input = dlg.m_InputTemplate;
+  *output = dlg.m_OutputTemplate;
+  UpdateData(false);
+  return true;
 }

@@ -102,6 +102,11 @@ class CTarnActionEditorFrame : public vzk::ui::Dialog, public CTarnActionEditor 
   CTarnEditorKindFields& Fields() { return *fields_; }
   // The alerter's agent version as the gate reads it: at least 2.0.0.
   bool ConditionsAllowed() const;
+  // Templates...: the controls read back, then the "Input / Output Templates" dialog of the
+  // editor's alerter (both kinds of template) opened on *input and *output, which take its
+  // two names on OK and go back into the controls. False when a field was refused or the
+  // dialog cancelled (nothing changed then).
+  bool ChooseTemplates(std::string* input, std::string* output);
 
   // Written by the opener.
   std::string m_strTemplateName;  // templates

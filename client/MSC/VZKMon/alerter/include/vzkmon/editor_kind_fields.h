@@ -17,6 +17,7 @@ class Dialog;
 // header, so the fields only name the external record here.
 struct TACTEXTERNAL;
 class CTarnCTreeItem;
+class CTarnActionEditorFrame;
 
 class CTarnEditorKindFields {
  public:
@@ -69,4 +70,13 @@ class CTarnEditorKindFields {
   virtual bool ReadsBack(const std::string& data, const std::string& format, const TACTEXTERNAL& external) const = 0;
   // The fields to shorten when a text is too long for the alerter, for its message.
   virtual std::string LongFields() const = 0;
+
+  // The kind's own handlers on the frame's controls, bound once the dialog is built.
+  virtual void Bind(CTarnActionEditorFrame* /*frame*/, int /*first*/) {}
+  // After the parse or the defaults, in every mode: what the kind takes from the external
+  // record as preset from the action type (and overwritten by the parse).
+  virtual void FromExternal(const TACTEXTERNAL& /*external*/) {}
+  // The questions that follow the checks at OK, in their order: each answered Yes goes on,
+  // No keeps the dialog open.
+  virtual std::vector<std::string> Questions() const { return {}; }
 };
