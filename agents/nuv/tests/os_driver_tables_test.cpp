@@ -220,8 +220,16 @@ TEST_F(DriverTables, FailedSnapshots) {
 
 TEST_F(DriverTables, ValuesAgainstTheHostsTools) {
   testkit::Child sleeper({"sleep", "306.5"});
+  // Its command line, and then its sleep: until it sleeps the loader may still be mapping
+  // libraries, so that its resident size grows between our snapshot and ps's.
+  const std::string proc = "/proc/" + std::to_string(sleeper.pid());
   ASSERT_TRUE(testkit::WaitFor(
-      [&] { return testkit::ReadWholeFile("/proc/" + std::to_string(sleeper.pid()) + "/cmdline") == std::string("sleep\0" "306.5\0", 12); },
+      [&] {
+        if (testkit::ReadWholeFile(proc + "/cmdline") != std::string("sleep\0" "306.5\0", 12)) return false;
+        const std::string stat = testkit::ReadWholeFile(proc + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+      },
       30000));
   // @PROCESSES against ps.
   const Result ps = Execute(Prepare(1, "@PROCESSES"));
