@@ -561,33 +561,35 @@ class ConsolePumpLimits : public ConsoleSession {
   }
 };
 
-TEST_F(ConsolePumpLimits, NumberMsgsCountsOnlyDataMessagesAndBoundsEachTick) {
-  const struct {
-    int numberMsgs;
-    const char* collection;
-    std::vector<long> dataPerTick;
-  } cases[] = {
-      // No limit: one tick drains the queue.
-      {0, "FLOOD0", {3}},
-      // One data message a tick, the alerts queued before them aside: each round's three
-      // messages (its data complete at the third) take three ticks.
-      {1, "FLOOD1", {0, 0, 1, 0, 0, 1, 0, 0, 1}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.numberMsgs);
-    if (app_ != nullptr) {
-      app_->ExitInstance();
-      app_.reset();
-    }
-    Connect("Options/Communications,NumberMsgs,LONG," + std::to_string(c.numberMsgs) + "\n");
-    HTDATA h = Flood(c.collection, 3);
-    EXPECT_EQ(TicksUntil(3), c.dataPerTick);
-    // The alerts went to the popup on the first tick.
-    EXPECT_NE(TALERTDG_GetWindow(), nullptr);
-    TALERTDG_Destroy();
-    TDATA_Close(h);
-  }
+struct PumpLimitCase {
+  int numberMsgs;
+  const char* collection;
+  std::vector<long> dataPerTick;
+};
+
+class ConsolePumpNumberMsgs : public ConsolePumpLimits, public ::testing::WithParamInterface<PumpLimitCase> {};
+
+// Each case with a server and a console of its own.
+TEST_P(ConsolePumpNumberMsgs, CountsOnlyDataMessagesAndBoundsEachTick) {
+  const PumpLimitCase& c = GetParam();
+  Connect("Options/Communications,NumberMsgs,LONG," + std::to_string(c.numberMsgs) + "\n");
+  HTDATA h = Flood(c.collection, 3);
+  EXPECT_EQ(TicksUntil(3), c.dataPerTick);
+  // The alerts went to the popup on the first tick.
+  EXPECT_NE(TALERTDG_GetWindow(), nullptr);
+  TALERTDG_Destroy();
+  TDATA_Close(h);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ConsolePumpNumberMsgs,
+    ::testing::Values(
+        // No limit: one tick drains the queue.
+        PumpLimitCase{0, "FLOOD0", {3}},
+        // One data message a tick, the alerts queued before them aside: each round's three
+        // messages (its data complete at the third) take three ticks.
+        PumpLimitCase{1, "FLOOD1", {0, 0, 1, 0, 0, 1, 0, 0, 1}}),
+    [](const ::testing::TestParamInfo<PumpLimitCase>& i) { return "NumberMsgs" + std::to_string(i.param.numberMsgs); });
 
 TEST_F(ConsolePumpLimits, ElapseTimeMsgsEndsTheTickAfterTheMessageThatCompletesTheTime) {
   Connect("Options/Communications,ElapseTimeMsgs,LONG,200\n");
