@@ -626,14 +626,7 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
       }
       default: break;
     }
-    // A parent path of the text may hold empty parts ("//B", "A//B/"): the key holding the
-    // entry is made without them, so the entry is written under the same path, and an unload
-    // gives back the text a second load reads the same way.
-    std::string parentPath;
-    for (char c : P)
-      if (c != '/' || (!parentPath.empty() && parentPath.back() != '/')) parentPath += c;
-    if (!parentPath.empty() && parentPath.back() == '/') parentPath.pop_back();
-    long wrc = TSL_CfgWrite(h, parentPath.c_str(), name.c_str(), type, size, data);
+    long wrc = TSL_CfgWrite(h, P.c_str(), name.c_str(), type, size, data);
     if (wrc < 0) {
       TSL_PushStatus(1000110, -1, 0, "Error(%ld) writing record!", wrc);
       return -1;

@@ -79,19 +79,6 @@ TEST_F(CfgTextTest, WholeUnloadOfKeysAndLong) {
   TSL_CfgClose(b);
 }
 
-// Empty parts of a parent path ("//B", "A//C/") are dropped: the entry lands in the key the
-// load makes for it, and its unload loads back to the same text.
-TEST_F(CfgTextTest, EmptyPartsOfAParentPathAreDropped) {
-  ASSERT_EQ(Load(h_, "//B,X,LONG,7\nA//C/,Y,LONG,8\n"), 0);
-  EXPECT_EQ(ReadLong(h_, "B", "X"), 7);
-  EXPECT_EQ(ReadLong(h_, "A/C", "Y"), 8);
-  const std::string text = Unload(h_);
-  HCFG b = Open("b.cfg");
-  EXPECT_EQ(Load(b, text), 0);
-  EXPECT_EQ(Unload(b), text);
-  TSL_CfgClose(b);
-}
-
 TEST_F(CfgTextTest, TabsCommentsContinuationsAndValues) {
   const char* text =
       "; a comment\n"
