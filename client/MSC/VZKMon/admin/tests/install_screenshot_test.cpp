@@ -1,6 +1,7 @@
 // What a person sees, on a real X server: the progress dialog of an installation with the
 // statuses the installer reported listed, against the real server with the test agent as
-// its installer. The picture stays in the test folder to be looked at.
+// its installer, and the Admin and archive dialogs before it. The pictures stay in the test
+// folder to be looked at.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include "testkit/ui_recorder.h"
 #include "vzk/ui/ids.h"
 #include "vzkmon/install_dlg.h"
+#include "vzkmon/install_file_dlg.h"
 #include "vzkmon/unix_install_dlg.h"
 
 namespace {
@@ -125,6 +127,70 @@ TEST(InstallScreenshot, TheProgressDialogListsTheInstallersStatuses) {
   EXPECT_TRUE(drawn) << "see " << shot;
   EXPECT_EQ(why, "") << shot;
   unsetenv("VZK_TEST_AGENT_DIR");
+}
+
+// Every visible label of d drawn whole, and each edit's text inside its field, in a picture
+// taken once all of them show ink; the reasons of what is not, or "" when all is well.
+std::string CaptureDialog(vzk::ui::Dialog& d, const std::vector<int>& edits, const std::string& shot, bool* drawn) {
+  std::vector<QLabel*> labels;
+  for (QLabel* l : d.findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty()) labels.push_back(l);
+  QImage img;
+  *drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
+    for (QLabel* l : labels)
+      if (!testkit::ShowsInk(i, testkit::OnScreen(l))) return false;
+    for (int id : edits)
+      if (!testkit::ShowsInk(i, testkit::OnScreen(d.Item(id)).adjusted(2, 2, -2, -2))) return false;
+    return true;
+  });
+  std::string why;
+  for (QLabel* l : labels) {
+    std::string w;
+    if (!testkit::LabelTextWhole(img, l, &w)) why += w + "; ";
+  }
+  for (int id : edits) {
+    const QRect r = testkit::OnScreen(d.Item(id));
+    const QRect ink = testkit::InkBounds(img, r.adjusted(2, 2, -2, -2), 30);
+    if (ink.isNull() || !r.adjusted(1, 1, -1, -1).contains(ink))
+      why += std::to_string(id) + ": ink " + testkit::RectText(ink) + " outside " + testkit::RectText(r) + "; ";
+  }
+  return why;
+}
+
+TEST(InstallScreenshot, TheAdminAndArchiveDialogsShowTheirLabelsAndValuesWhole) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  testkit::UiRecorder ui;
+  admin_test::TreeHost host;
+  host.show();
+  CTarnUnixInstallDlg admin(&host);
+  admin.SetPlatformType(kTarnTypeHp11);
+  admin.SetSerial("0");
+  admin.homeDirectory = kTarnDefaultUnixHome;
+  const std::string adminShot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_install_admin.png";
+  const std::string fileShot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_install_archive.png";
+  bool adminDrawn = false, fileDrawn = false;
+  std::string adminWhy, fileWhy;
+  testkit::DialogDriver driver(ui);
+  driver.Dialog(kTarnUnixInstallTemplate)
+      .Type(kIdcUnixInstallUser, "root")
+      .Type(kIdcUnixInstallPassword, "Remote-Pw9")
+      .Do([&](vzk::ui::Dialog& d) {
+        adminWhy = CaptureDialog(d, {kIdcUnixInstallUser, kIdcUnixInstallPassword, kIdcUnixInstallHome}, adminShot,
+                                 &adminDrawn);
+      })
+      .Press(kIdcUnixInstallInstall)
+      .Press(vzk::ui::kIdCancel);
+  driver.Dialog(kTarnInstallFileTemplate)
+      .Do([&](vzk::ui::Dialog& d) {
+        fileWhy = CaptureDialog(d, {kIdcInstallFileArchive, kIdcInstallFileSerial}, fileShot, &fileDrawn);
+      })
+      .Press(vzk::ui::kIdCancel);
+  EXPECT_EQ(admin.DoModal(), vzk::ui::kIdCancel);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(adminDrawn) << "see " << adminShot;
+  EXPECT_EQ(adminWhy, "") << adminShot;
+  EXPECT_TRUE(fileDrawn) << "see " << fileShot;
+  EXPECT_EQ(fileWhy, "") << fileShot;
 }
 
 }  // namespace
