@@ -261,6 +261,10 @@ void CTarnInstallDlg::ReadReports() {
     if (m == nullptr) return;
     const CTarnReply report(m);
     if (!report.ok()) {
+      // A session that cannot be read (its connection lost) fails on every tick: it is told
+      // once, and no more is read from it, rather than a box every tick without end.
+      if (timerId_ != 0) vzk::ui::KillTimer(this, timerId_);
+      timerId_ = 0;
       vzk::ui::MessageBeep();
       TarnShowFailure(this, "Error duringing installation!");
       return;

@@ -25,6 +25,7 @@
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ui/ids.h"
+#include "vzk/ui/timer.h"
 #include "vzkmon/install_dlg.h"
 #include "vzkmon/install_file_dlg.h"
 #include "vzkmon/qor_svr_property_page.h"
@@ -441,6 +442,59 @@ TEST_F(AgentInstall, EachFailureOfTheStartHasItsTextAndLeavesOnlyCancel) {
     if (TSESS_IsLoggedIn(s) == 1) TSESS_Logoff(s, 1000);
     TSESS_Free(s);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The server goes while the installation runs: the reading fails once, is told once, and
+// stops; Cancel then fails to reach the server and closes all the same.
+TEST(AgentInstallLost, ALostServerIsToldOnceAndCancelStillCloses) {
+  testkit::UiRecorder ui;
+  admin_test::TreeHost host;
+  host.show();
+  char tmpl[] = "/tmp/install_lost_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string answers = dir + "/fake.answers";
+  std::ofstream(answers) << "@700 701 " << Hex(std::string("42\0", 3)) << "\n";
+  testkit::FakeQorProcess q;
+  ASSERT_TRUE(q.Start(testkit::TestProgram("fake_qor"), {"--answers", answers}));
+  HTSESS s = TSESS_Allocate();
+  TSESS_LOGIN l{};
+  std::snprintf(l.loginId, sizeof l.loginId, "ADMIN");
+  std::snprintf(l.password, sizeof l.password, "Any-Pw1");
+  ASSERT_EQ(TSESS_Login(s, q.ConnectString().c_str(), &l, TSESS_LOGIN_CLIENT, 10000), 0);
+  {
+    CTarnInstallDlg progress(&host);
+    progress.SetConsoleSession(s);
+    progress.SetTimeout(3000);
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnInstallTemplate)
+        .Do([&](vzk::ui::Dialog& d) {
+          auto& p = dynamic_cast<CTarnInstallDlg&>(d);
+          EXPECT_EQ(p.IsRunning(), 1);
+          EXPECT_EQ(p.GetInstallationId(), "42");
+          ASSERT_TRUE(vzk::ui::HasTimer(&d, 1));
+          q.Stop();
+          ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.boxes.empty(); }, kWaitMs));
+          // No more reading of a session that fails.
+          EXPECT_FALSE(vzk::ui::HasTimer(&d, 1));
+          EXPECT_EQ(ui.beeps.size(), 1u);
+          EXPECT_EQ(p.IsRunning(), 1);
+        })
+        .Press(vzk::ui::kIdCancel);
+    driver.Box("Error duringing installation!", vzk::ui::kIdOk);
+    driver.Box("", vzk::ui::kIdOk);
+    EXPECT_EQ(progress.DoModal(), vzk::ui::kIdCancel);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_TRUE(ui.boxes[1].text == "TSESS_SendMessage Failed!" || ui.boxes[1].text == "TSESS_GetMessage Failed!")
+        << ui.boxes[1].text;
+  }
+  TSESS_Free(s);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
