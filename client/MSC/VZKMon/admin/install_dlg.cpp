@@ -296,6 +296,9 @@ void CTarnInstallDlg::OnOK() {
 }
 
 void CTarnInstallDlg::OnCancel() {
+  // Escape and the close box come here too: once the installation ended Cancel is disabled,
+  // and OK is the way out.
+  if (QWidget* cancel = Item(vzk::ui::kIdCancel); cancel != nullptr && !cancel->isEnabled()) return;
   if (running_ == 0) {
     EndDialog(vzk::ui::kIdCancel);
     return;

@@ -200,6 +200,9 @@ TEST_F(AgentInstall, AnAdministratorInstallsFromTheAdminButtonAndTheInstallerGet
         EXPECT_EQ(d.ItemAs<QListWidget>(kIdcInstallStatus)->currentRow(), 1);
         EXPECT_FALSE(d.Item(vzk::ui::kIdCancel)->isEnabled());
       })
+      // Escape does not cancel an installation that ended.
+      .Key(0, Qt::Key_Escape)
+      .Do([](vzk::ui::Dialog& d) { EXPECT_TRUE(d.isVisible()); })
       .Press(vzk::ui::kIdOk);
   driver.Box("Installation completed successfully", vzk::ui::kIdOk);
   EXPECT_EQ(qor->OnCommand(kTarnCmdEditProperties), 1);
