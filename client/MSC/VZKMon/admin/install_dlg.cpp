@@ -282,7 +282,8 @@ void CTarnInstallDlg::ReadReports() {
         EnableItem(vzk::ui::kIdOk, true);
         EnableItem(vzk::ui::kIdCancel, false);
         vzk::ui::MessageBeep(vzk::ui::kBeepDefault);
-        vzk::ui::MessageBox(this, "Installation completed successfully", "", vzk::ui::kMbOk | vzk::ui::kMbIconInformation);
+        vzk::ui::MessageBox(this, "Installation completed successfully", "",
+                            vzk::ui::kMbOk | vzk::ui::kMbIconInformation);
       }
     } else if (list != nullptr) {
       list->addItem(QStringLiteral("Error processing installation: invalid message type"));
@@ -321,7 +322,8 @@ void CTarnInstallDlg::OnCancel() {
         running_ = 0;
         // A cancel answer is a status record; a refused or failed cancel says so rather than
         // closing as if the installation had stopped.
-        if (ReadStatus(answer.get(), &s) && s.rc < 0) TarnShowFailure(this, StatusMessage("Error cancelling installation", s));
+        if (ReadStatus(answer.get(), &s) && s.rc < 0)
+          TarnShowFailure(this, StatusMessage("Error cancelling installation", s));
       } else if (type == TMSG_TYPE_STATUS && ReadStatus(answer.get(), &s)) {
         TarnShowFailure(this, StatusMessage("Error cancelling installation", s));
       } else {

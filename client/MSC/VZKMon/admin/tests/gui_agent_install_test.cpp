@@ -4,11 +4,11 @@
 // it reports, its cancel, who may install, and each failure of the progress dialog.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -143,8 +143,8 @@ class AgentInstall : public ::testing::Test {
 
 TEST_F(AgentInstall, AnAdministratorInstallsFromTheAdminButtonAndTheInstallerGetsTheRequest) {
   Answers("@704 120 " + Hex(StatusRecord(5, "Copying files")) + "\n" +  //
-          "@704 120 " + Hex(StatusRecord(0, "Installed /n started")) + "\n" +
-          "@704 705 " + Hex(std::string(16, '\0') + "0" + std::string(1, '\0')) + "\n");
+          "@704 120 " + Hex(StatusRecord(0, "Installed /n started")) + "\n" + "@704 705 " +
+          Hex(std::string(16, '\0') + "0" + std::string(1, '\0')) + "\n");
   CTarnCAQor* qor = Node(admin_, kTarnTypeHp11, "0");
   std::string installId;
   size_t during = 0;
@@ -399,7 +399,8 @@ TEST_F(AgentInstall, EachFailureOfTheStartHasItsTextAndLeavesOnlyCancel) {
     EXPECT_EQ(TSESS_Login(s, connect.c_str(), &l, TSESS_LOGIN_CLIENT, 10000), 0) << connect;
     return s;
   };
-  HTSESS toSilent = login(silent.ConnectString()), toOdd = login(odd.ConnectString()), toGone = login(gone.ConnectString());
+  HTSESS toSilent = login(silent.ConnectString()), toOdd = login(odd.ConnectString()),
+         toGone = login(gone.ConnectString());
   gone.Stop();
   struct Case {
     HTSESS session;

@@ -113,7 +113,8 @@ TEST(InstallScreenshot, TheProgressDialogListsTheInstallersStatuses) {
         for (int n = 0; n < list->count(); ++n) {
           const QRect ink = testkit::InkBounds(img, line(n), 30);
           if (ink.isNull() || !inside.contains(ink))
-            why += "line " + std::to_string(n) + ": ink " + testkit::RectText(ink) + " outside " + testkit::RectText(inside) + "; ";
+            why += "line " + std::to_string(n) + ": ink " + testkit::RectText(ink) + " outside " +
+                   testkit::RectText(inside) + "; ";
         }
         std::string labelWhy;
         if (!testkit::LabelTextWhole(img, label, &labelWhy)) why += labelWhy + "; ";
