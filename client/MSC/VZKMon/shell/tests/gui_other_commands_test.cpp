@@ -22,6 +22,14 @@
 namespace {
 
 using namespace vzkmon;
+
+// The console without its first Connect (the frame's start-up posts one): these commands need
+// no session.
+class NoConnectApp : public ConsoleApp {
+ public:
+  using ConsoleApp::ConsoleApp;
+  void OnConnect() override {}
+};
 namespace fs = std::filesystem;
 
 const std::string kQuiet = "Options/Startup,Banner,LONG,0\n";
@@ -59,7 +67,7 @@ class OtherCommands : public vzkmon_test::TempFolder {
   // The console on a database of the text, with no banner unless the text has its own.
   void Load(const std::string& text, bool quiet = true) {
     db_ = BuildCfg("vzkccom.cfg", (quiet ? kQuiet : "") + text);
-    app_ = std::make_unique<ConsoleApp>(db_);
+    app_ = std::make_unique<NoConnectApp>(db_);
     frame_ = std::make_unique<CMainFrame>(db_);
     app_->SetMainFrame(frame_.get());
     ASSERT_TRUE(frame_->LoadFrame("Zelko Varnosk"));
