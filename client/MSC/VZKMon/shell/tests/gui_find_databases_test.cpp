@@ -56,6 +56,7 @@ class FindDatabases : public vzkmon_test::TempFolder {
                                                        "Options/Communications,TimerMsgsTimeout,LONG,3600000\n");
     app_ = std::make_unique<ConsoleApp>(db);
     app_->SetHelperFolder(helpers_);
+    app_->SetClientScriptsLibrary(std::string(VZK_TEST_BIN_DIR) + "/libvzkmon_clisc_standin.so");
     testkit::DialogDriver driver(ui_);
     driver.Dialog(kServerLogonDialogId).Type(kIdcLogonUser, "ops1").Type(kIdcLogonPassword, "pw-1").Press(vzk::ui::kIdOk);
     ASSERT_TRUE(app_->InitInstance({}, dir_));
@@ -125,6 +126,15 @@ TEST_F(FindDatabases, TheHelperOfTheLocalQorReportsOnTheConsolesSocketAndIsReape
   app_->ExitInstance();
   app_.reset();
   EXPECT_FALSE(fs::exists(socket));
+}
+
+TEST_F(FindDatabases, TheStartBindsTheClientScriptsLibraryByName) {
+  ASSERT_TRUE(app_->ClientScripts().IsBound()) << app_->ClientScripts().Error();
+  const std::string record = Path("call");
+  testkit::ScopedEnv recordEnv("VZK_CLISC_RECORD", record);
+  Command(kIdClientScripts);
+  EXPECT_EQ(ReadFile(record), "parent\n\n" + fs::current_path().string() + "\n");
+  EXPECT_TRUE(ui_.boxes.empty());
 }
 
 TEST_F(FindDatabases, AQorThatIsNotLocalAndAHelperThatIsNotInstalledAreReportedAndTheConsoleGoesOn) {

@@ -153,6 +153,8 @@ TEST_F(OtherCommands, ClientScriptsIsNotAvailableUntilTheLibraryIsInstalled) {
   EXPECT_FALSE(lib.IsBound());
   ASSERT_TRUE(lib.Bind(kStandinLibrary)) << lib.Error();
   EXPECT_TRUE(lib.IsBound());
+  // The library of the installation tree has the entry point of that name.
+  EXPECT_TRUE(lib.Bind(std::string(VZK_ROOT_DIR) + "/bin/libvzkclisc.so")) << lib.Error();
 }
 
 TEST_F(OtherCommands, ClientScriptsHandsTheEntityAndTheDirectoryAndOffersAChangedOneAsTheDefault) {
