@@ -347,8 +347,9 @@ TEST_F(QorNode, TheMenuKeepsTheLoggedInQorAndStartAndStopFromUse) {
     if (item.id == kTarnCmdSecurity) {
         EXPECT_FALSE(item.enabled);
       }
-  // Start and Stop do nothing here (Insert and Edit open the Server Properties sheet).
-  for (const uint32_t id : {40012u, 40013u, 40022u, 12345u}) EXPECT_EQ(q->OnCommand(id), 0) << id;
+  // Start and Stop do nothing here (Insert and Edit open the Server Properties sheet, Server
+  // Monitoring its own).
+  for (const uint32_t id : {40012u, 40013u, 12345u}) EXPECT_EQ(q->OnCommand(id), 0) << id;
 }
 
 TEST_F(QorNode, PartnerListingsFillTheListsAndOddOnesLeaveThemEmpty) {
