@@ -172,6 +172,15 @@ TEST_F(QorMonitorPage, ApplyAndOkMakeTheSubscriptionsWhatThePageShowsAsThePartne
           EXPECT_FALSE(Checked(l, "QORB"));
           EXPECT_TRUE(Checked(l, "QORE"));
         })
+        // The read-only page, made now, asks only for its monitors: the marks stay.
+        .Page(1)
+        .Do([&](vzk::ui::PropertySheet& s) { EXPECT_TRUE(Shows(Active(s), {"QORC"})); })
+        .Page(0)
+        .Do([&](vzk::ui::PropertySheet& s) {
+          const CTarnHeartbeatList* l = Active(s)->GetList();
+          EXPECT_FALSE(Checked(l, "QORB"));
+          EXPECT_TRUE(Checked(l, "QORE"));
+        })
         .PressSheet(vzk::ui::kCmdApply)
         .Do([&](vzk::ui::PropertySheet& s) {
           // The editable page stays, ready for another apply.
