@@ -7,13 +7,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "alerter/mail_settings.h"
 #include "alerter/tmapi.h"
 #include "alerter_state_fixture.h"
-#include "testkit/host_accounts.h"
+#include "testkit/mail_user.h"
 #include "testkit/run_program.h"
 #include "testkit/smtp_sink.h"
 #include "tsl/scrambler.h"
@@ -35,14 +36,6 @@ std::vector<std::string> Words(const std::string& nulSeparated) {
   return out;
 }
 
-std::string Scrambled(const std::string& clear, const char* key = nullptr) {
-  std::vector<char> text(2 * clear.size() + 1);
-  const long n = key == nullptr ? TSL_CryptStringAsciz(clear.data(), static_cast<long>(clear.size()), text.data())
-                                : TSL_CryptStringAscizEx(clear.data(), static_cast<long>(clear.size()), text.data(), key);
-  EXPECT_GE(n, 0);
-  return text.data();
-}
-
 class MailActions : public alerter_state::AlerterFixture {
  protected:
   void SetUp() override {
@@ -58,44 +51,27 @@ class MailActions : public alerter_state::AlerterFixture {
     // Running tmail as the mail user loads that user's hive into this process, where it
     // stays, as in the alerter. The account goes with the test, and the next test's account
     // may get its uid, so its SID: that test must read its own hive, not this one.
-    for (const std::string& user : mailUsers_) {
-      if (TWIN_isUserProfileLoadedA(user.c_str()) == 1) {
-        EXPECT_EQ(TWIN_unloadUserProfileA(user.c_str()), 0) << user;
+    for (const auto& user : mailUsers_) {
+      if (TWIN_isUserProfileLoadedA(user->name().c_str()) == 1) {
+        EXPECT_EQ(TWIN_unloadUserProfileA(user->name().c_str()), 0) << user->name();
       }
     }
     TMAPI_shutDown();
     AlerterFixture::TearDown();
-    unsetenv("VZK_ADMIN_GROUPS");
   }
   void Settings(int32_t platform, int32_t enabled, const std::string& user, const std::string& profile) {
-    const std::string key = TMAPI_SETTINGS_KEY;
-    Long(key, "PLATFORM", platform);
-    Long(key, "ENABLED", enabled);
-    String(key, "USERNAME", user);
-    String(key, "USERPWD", Scrambled("account-secret"));
-    String(key, "FROM", profile);
-    String(key, "PASSWORD", Scrambled(kProfilePassword));
+    testkit::PutMailSettings(cfg_, {.platform = platform, .enabled = enabled, .user = user, .profile = profile,
+                                    .profilePassword = kProfilePassword});
   }
-  // A mail user: an administrator by a group of its own that VZK_ADMIN_GROUPS names, with
-  // the profile in its own hive.
+  // A mail user whose profile, in its own hive, sends to the sink.
   std::string MailUser(const std::string& profile) {
-    const std::string user = testkit::HostAccounts::UniqueName("vzkm");
-    const std::string group = testkit::HostAccounts::UniqueName("vzka");
-    EXPECT_TRUE(accounts_.AddGroup(group));
-    EXPECT_TRUE(accounts_.AddUser(user));
-    mailUsers_.push_back(user);
-    EXPECT_TRUE(accounts_.AddToGroup(user, group));
-    setenv("VZK_ADMIN_GROUPS", group.c_str(), 1);
-    const std::string home = "/home/" + user;
-    Profile(profile, home + "/.vzk/registry-user.cfg");
-    EXPECT_EQ(testkit::RunProgram({"chown", "-R", user + ":" + user, home + "/.vzk"}).status, 0);
-    return user;
+    auto& user = mailUsers_.emplace_back(std::make_unique<testkit::MailUser>());
+    EXPECT_TRUE(user->Make(accounts_, profile, sink_.port(), kSender)) << user->error();
+    return user->name();
   }
   void Profile(const std::string& name, const std::string& hive) {
-    const testkit::ProgramResult r =
-        testkit::RunProgram({"env", "VZK_REGISTRY_USER=" + hive, MAILPROF_BIN, "add", name, "-host", "127.0.0.1",
-                             "-port", std::to_string(sink_.port()), "-from", "Varnosk Alerts <alerts@example.org>"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string why = testkit::AddMailProfile(hive, name, sink_.port(), kSender);
+    ASSERT_EQ(why, "");
   }
   // The EMAIL type: a wrapper that records its account, arguments, environment and input,
   // then runs tmail with them.
@@ -111,9 +87,10 @@ class MailActions : public alerter_state::AlerterFixture {
   std::string Work(const std::string& name) { return testkit::ReadFile(root_ + "/work/" + name); }
 
   static constexpr const char* kProfilePassword = "profile-secret";
+  static constexpr const char* kSender = "Varnosk Alerts <alerts@example.org>";
   testkit::SmtpSink sink_;
   testkit::HostAccounts accounts_;
-  std::vector<std::string> mailUsers_;
+  std::vector<std::unique_ptr<testkit::MailUser>> mailUsers_;
 };
 
 TEST_F(MailActions, EmailRunsTmailUnderTheMailUserAndTheMailArrives) {
@@ -140,12 +117,12 @@ TEST_F(MailActions, EmailRunsTmailUnderTheMailUserAndTheMailArrives) {
                                              "", "-s", "Disk full on S1.DB1.X", "ops@example.org"};
   EXPECT_EQ(argv, expected);
   // The password came through the environment, scrambled under the key that tmail reads.
-  EXPECT_EQ(Work("p1"), Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY));
+  EXPECT_EQ(Work("p1"), testkit::Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY));
   EXPECT_EQ(Work("input"), "Disk C is 95% full.\r\n");
   // No password in the log, in clear or scrambled.
   const std::string log = Log();
   EXPECT_EQ(log.find(kProfilePassword), std::string::npos);
-  EXPECT_EQ(log.find(Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY)), std::string::npos);
+  EXPECT_EQ(log.find(testkit::Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY)), std::string::npos);
   EXPECT_EQ(log.find("account-secret"), std::string::npos);
 }
 
