@@ -60,19 +60,8 @@ bool Focused(vzk::ui::Dialog& d, int id) {
   return QTest::qWaitFor([&] { return d.Item(id)->hasFocus(); }, 5000);
 }
 
-class MailEditors : public editortest::Editors {
+class MailEditors : public editortest::TemplateEditors {
  protected:
-  int Kind() const override { return kTarnAlertDefTreeKind; }
-  CTarnAlertActionDef* Def(const std::string& name, const CTarnActionSettings& s, testkit::Session* session = nullptr) {
-    auto d = std::make_unique<CTarnAlertActionDef>(
-        name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, (session ? *session : console_).get(),
-        1000, 20000, &wrapper_, nullptr, "qort", "alerter", s,
-        wrapper_.GetBitmapIndex(kTarnAlertDefTreeKind, TarnAlertDefBitmapPair(s.runWhen)));
-    d->SetVersion(2, 0, 8, 0);
-    CTarnAlertActionDef* raw = d.get();
-    host_.roots.AddItem(std::move(d), 1, 0);
-    return raw;
-  }
   static CTarnActionSettings Settings(const std::string& type, const std::string& data, const std::string& format = "{}") {
     CTarnActionSettings s;
     s.type = type;
@@ -83,10 +72,9 @@ class MailEditors : public editortest::Editors {
     s.retryCount = 2;
     return s;
   }
-  std::map<std::string, editortest::Row> StoredDefs() {
-    std::map<std::string, editortest::Row> out;
-    for (const auto& r : Rows("list actiondefs", editortest::kDefColumns)) out[r.at("Action")] = r;
-    return out;
+  // The template under which new ones are made.
+  CTarnAlertActionDef* SmtpParent(std::optional<HTSESS> session = std::nullopt) {
+    return AddDef("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)), session);
   }
   // A new template of the kind under parent, or a stored one to edit.
   CTarnActionHandOver NewTemplate(const std::string& type, CTarnAlertActionDef* parent, CTarnAlertActionType* t) {
@@ -171,13 +159,17 @@ TEST_F(MailEditors, NewItemsOpenWithTheirKindsDefaultsAndTheDataTemplatesNeverSh
       EXPECT_EQ(d.ItemText(c.message), "@EVENT_TEXT@");
       EXPECT_EQ(d.ItemText(c.to), "");
       EXPECT_EQ(d.ItemText(c.from), "");
-      if (c.port != 0) EXPECT_EQ(d.ItemText(c.port), "25");
+      if (c.port != 0) {
+        EXPECT_EQ(d.ItemText(c.port), "25");
+      }
       for (int id : c.disabled) {
         EXPECT_TRUE(d.Item(id)->isVisible()) << id;
         EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
         EXPECT_EQ(d.ItemText(id), "") << id;
       }
-      if (!e.smtp) EXPECT_EQ(d.ItemAs<QLineEdit>(c.disabled[1])->echoMode(), QLineEdit::Password);
+      if (!e.smtp) {
+        EXPECT_EQ(d.ItemAs<QLineEdit>(c.disabled[1])->echoMode(), QLineEdit::Password);
+      }
     });
     for (const char* tab : {"Delay / Repeat / Retry", "Condition", "General"}) {
       step.Choose(e.frame.tab, tab).Do([&, tab](vzk::ui::Dialog& d) {
@@ -208,7 +200,7 @@ TEST_F(MailEditors, SmtpChecksRunInOrderAndFocusTheEmptyEdit) {
       {"a@x", "b@x", "", "Delay / Repeat / Retry", kTextSmtpServer, 2},
       {"", "b@x", "mx", "Condition", kTextSmtpTo, 0},
   };
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("", 0);
   for (int variant = 0; variant < 2; ++variant) {
     const Editor& e = kEditors[variant];
@@ -253,7 +245,7 @@ TEST_F(MailEditors, SmtpChecksRunInOrderAndFocusTheEmptyEdit) {
 }
 
 TEST_F(MailEditors, EMailChecksToThenTheInputTemplateOnTheGeneralTab) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const struct {
     const char* inTempl;
     const char* to;
@@ -290,7 +282,7 @@ TEST_F(MailEditors, EMailChecksToThenTheInputTemplateOnTheGeneralTab) {
 // To stops typing at 255 (and From and Mail Server, which the record holds at 255 too);
 // Subject, Message and Port are refused at OK with the exchange's messages.
 TEST_F(MailEditors, TheExchangeLimitsOfBothKinds) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("mailin", 30);
   const std::string longText(300, 'a');
   struct Limit {
@@ -372,7 +364,7 @@ TEST_F(MailEditors, TheExchangeLimitsOfBothKinds) {
 // in lower case, in another order, old INTEMPL and TIMEOUT, another format) takes the action
 // type's current values and is altered although nothing was changed.
 TEST_F(MailEditors, SmtpDataAlwaysCarriesTheActionTypesInputTemplateAndTimeOut) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("mailin", 30);
   {
     // A From of blanks passes the kind's check, but the alerter would read it as empty: the
@@ -451,7 +443,7 @@ TEST_F(MailEditors, SmtpDataAlwaysCarriesTheActionTypesInputTemplateAndTimeOut) 
   const std::string stored =
       "{port=2525;server={mx};message={body @EVENT_TEXT@};timeout=99;intempl={old};subject={s};to={t@x};from={f@x};"
       "extra={1}}";
-  CTarnAlertActionDef* d = Def("SMTP2", Settings("EMAIL_USING_SMTP", stored, "{x}"));
+  CTarnAlertActionDef* d = AddDef("SMTP2", Settings("EMAIL_USING_SMTP", stored, "{x}"));
   testkit::UiRecorder ui;
   ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
   {
@@ -477,7 +469,7 @@ TEST_F(MailEditors, SmtpDataAlwaysCarriesTheActionTypesInputTemplateAndTimeOut) 
   EXPECT_EQ(e.at("Format"), "{}");
 
   // Without PORT the port is 0, and stays 0.
-  CTarnAlertActionDef* np = Def("SMTP3", Settings("EMAIL_USING_SMTP", "{FROM={f};TO={t};SERVER={h}}"));
+  CTarnAlertActionDef* np = AddDef("SMTP3", Settings("EMAIL_USING_SMTP", "{FROM={f};TO={t};SERVER={h}}"));
   ASSERT_EQ(np->CreateOnServer(), 1) << First(ui);
   auto dlg = std::make_unique<CTarnSmtpEMailTemplateDlg>();
   dlg->HandOver(EditTemplate(np, type.get()));
@@ -503,7 +495,7 @@ TEST_F(MailEditors, EMailDataKeepsItsOwnInputTemplateAndTimeOut) {
   testkit::UiRecorder ui;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CTarnAlertActionDef* d = Def(c.name, Settings("EMAIL", c.stored));
+    CTarnAlertActionDef* d = AddDef(c.name, Settings("EMAIL", c.stored));
     ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
     auto dlg = std::make_unique<CTarnEMailTemplateDlg>();
     dlg->HandOver(EditTemplate(d, type.get()));
@@ -525,7 +517,7 @@ TEST_F(MailEditors, EMailDataKeepsItsOwnInputTemplateAndTimeOut) {
   }
   // A stored Message longer than 512 is shown whole and refused at OK.
   const std::string m600(600, 'm');
-  CTarnAlertActionDef* d = Def("LONGM", Settings("EMAIL", "{TO={a@x};SUBJECT={s};MESSAGE={" + m600 + "}}"));
+  CTarnAlertActionDef* d = AddDef("LONGM", Settings("EMAIL", "{TO={a@x};SUBJECT={s};MESSAGE={" + m600 + "}}"));
   ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
   auto dlg = std::make_unique<CTarnEMailTemplateDlg>();
   dlg->HandOver(EditTemplate(d, type.get()));
@@ -555,7 +547,7 @@ TEST_F(MailEditors, AnotherKindIsRefusedWithTheKindsTypeMessage) {
   for (const auto& c : cases) {
     const Editor& e = kEditors[c.editor];
     SCOPED_TRACE(e.what);
-    CTarnAlertActionDef* d = Def(std::string("OTHER") + std::to_string(c.editor), Settings(c.otherType, "{TO={t}}"));
+    CTarnAlertActionDef* d = AddDef(std::string("OTHER") + std::to_string(c.editor), Settings(c.otherType, "{TO={t}}"));
     auto dlg = e.make();
     dlg->HandOver(EditTemplate(d, type.get()));
     testkit::UiRecorder ui;
@@ -572,7 +564,7 @@ TEST_F(MailEditors, AnotherKindIsRefusedWithTheKindsTypeMessage) {
 
 // A Message of 512 with long addresses makes a data text the alerter would cut.
 TEST_F(MailEditors, DataTooLongForTheAlerterNamesTheFieldsToShorten) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("mailin", 30);
   const std::string a255(255, 'a'), m512(512, 'm');
   const std::string data = SmtpData(a255, a255, a255, "mailin", 30, m512, "h", 25);
@@ -601,8 +593,7 @@ TEST_F(MailEditors, DataTooLongForTheAlerterNamesTheFieldsToShorten) {
 
 // A user without the capability cannot save: the alerter's reason is shown.
 TEST_F(MailEditors, WithoutTheCapabilityTheAlertersReasonIsShown) {
-  CTarnAlertActionDef* parent =
-      Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)), &none_);
+  CTarnAlertActionDef* parent = SmtpParent(none_.get());
   const auto type = Type("", 0);
   auto dlg = std::make_unique<CTarnSmtpEMailTemplateDlg>();
   dlg->HandOver(NewTemplate("EMAIL_USING_SMTP", parent, type.get()));
@@ -698,7 +689,24 @@ TEST_F(MailActions, FromATemplateTheKindsValuesAreCheckedAndADelayChangeCreatesI
 // End to end: an SMTP template made in its editor, an action made from it untouched in the
 // action's editor (a reference to the template), then an event: the alerter sends one mail
 // to the sink, which Python's mailbox and email modules read back.
-class MailEndToEnd : public editortest::ActionEditors {};
+class MailEndToEnd : public editortest::ActionEditors {
+ protected:
+  // A template of the kind made in its editor, which fill drives, under a parent of the kind.
+  void TemplateInItsEditor(const char* kind, int dialog, const std::function<void(testkit::DialogStep&)>& fill) {
+    CTarnActionSettings ps;
+    ps.type = kind;
+    CTarnAlertActionDef* parent = AddDef("PARENT", ps);
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, kind).Press(kIdOk);
+    auto step = driver.Dialog(dialog);
+    fill(step);
+    step.Press(kIdOk);
+    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+  }
+};
 
 // The delivered message as "name: value" lines: envelope, headers as many as there are, body.
 std::string ReadMail(const std::string& maildir) {
@@ -720,31 +728,16 @@ std::string ReadMail(const std::string& maildir) {
 TEST_F(MailEndToEnd, AnActionFromATemplateMadeInTheEditorSendsTheMailItDescribes) {
   testkit::SmtpSink sink;
   ASSERT_TRUE(sink.Start()) << sink.error();
-  CTarnActionSettings ps;
-  ps.type = "EMAIL_USING_SMTP";
-  auto def = std::make_unique<CTarnAlertActionDef>("PARENT", kTarnAlertDefBitmapA, kTarnAlertDefBitmapB,
-                                                   kTarnAlertDefMenu, console_.get(), 1000, 20000, &wrapper_, nullptr,
-                                                   "qort", "alerter", ps, -1);
-  def->SetVersion(2, 0, 8, 0);
-  CTarnAlertActionDef* parentDef = def.get();
-  host_.roots.AddItem(std::move(def), 1, 0);
-  testkit::UiRecorder ui;
-  {
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "EMAIL_USING_SMTP").Press(kIdOk);
-    driver.Dialog(kSmtpEMailTemplateDlgId)
-        .Type(10028, "mailt")
+  ASSERT_NO_FATAL_FAILURE(TemplateInItsEditor("EMAIL_USING_SMTP", kSmtpEMailTemplateDlgId, [&](testkit::DialogStep& st) {
+    st.Type(10028, "mailt")
         .Type(10035, "alerts@example.org")
         .Type(10032, "ops@example.org")
         .Type(10039, "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@")
         .Type(10041, "Object @EVENT_OBJECT@ says @EVENT_TEXT@")
         .Type(9981, "127.0.0.1")
-        .Type(9984, std::to_string(sink.port()))
-        .Press(kIdOk);
-    EXPECT_EQ(parentDef->OnCommand(kTarnCmdInsert), 1);
-    EXPECT_TRUE(driver.Finished());
-    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
-  }
+        .Type(9984, std::to_string(sink.port()));
+  }));
+  testkit::UiRecorder ui;
   CTarnAlertEventAction* parent = AddAction("001", Tivoli());
   {
     testkit::DialogDriver driver(ui);
