@@ -1,7 +1,10 @@
 // The mail editors on the frame (EMAIL_USING_SMTP and EMAIL, each as a template and as an
 // action), against the real server and alerter: their defaults and hidden controls, their
 // checks in order with the focus and tab they leave, the exchange limits, the data they
-// store as the alerter keeps it, a refusal by the alerter, and the texts too long for it.
+// store as the alerter keeps it, a refusal by the alerter, the texts too long for it, and
+// the mail that actions of each kind made in the editors send to the SMTP sink.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,12 +13,15 @@
 #include <functional>
 
 #include "editor_fixture.h"
+#include "event_handler_fixture.h"
+#include "testkit/mail_user.h"
 #include "testkit/run_program.h"
 #include "testkit/smtp_sink.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzkmon/alert_action_type.h"
 #include "vzkmon/e_mail_action_dlg.h"
 #include "vzkmon/e_mail_template_dlg.h"
+#include "vzkmon/event_handler_dlg.h"
 #include "vzkmon/new_action_dlg.h"
 #include "vzkmon/new_template_dlg.h"
 #include "vzkmon/smtp_e_mail_action_dlg.h"
@@ -773,6 +779,103 @@ TEST_F(MailEndToEnd, AnActionFromATemplateMadeInTheEditorSendsTheMailItDescribes
             "Subject: 'Zelko Varnosk EV1: disk fullBcc: x@example.org'\n"
             "body: 'Object QORT.DB1 says disk full\\nBcc: x@example.org'\n")
       << mail;
+}
+
+// End to end for EMAIL: the alerter runs tmail with the action type's command line under
+// the mail user of its mail settings, whose profile sends to the sink. The settings, the
+// user and the administrators' group that makes it one are there before the alerter starts.
+class EMailEndToEnd : public MailEndToEnd {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(geteuid(), 0u) << "the mail user is made with useradd";
+    ASSERT_TRUE(sink_.Start()) << sink_.error();
+    ASSERT_TRUE(user_.Make(accounts_, "ALERTS", sink_.port(), kSender)) << user_.error();
+    testkit::PutMailSettings(srv_.tree,
+                             {.user = user_.name(), .profile = "ALERTS", .profilePassword = kProfilePassword});
+    MailEndToEnd::SetUp();
+    if (HasFatalFailure()) return;
+    CommandOk("create inputtemplate MAILIN;SourceType=3;SourceData={@MESSAGE@};Delimiter={\\n};");
+    // The password reaches tmail through its environment: -p1 stays empty on the command line.
+    CommandOk("create actiontype EMAIL;interface=3;cmdline={" + testkit::RootProgram("tmail") +
+              " -server -id @ACTION_ID@ -f @FROM@ -p1 @PASSWORD1@ -s @SUBJECT@ @TO@};InTempl={MAILIN};IPC=2;"
+              "timeout=60;multiple=1;");
+  }
+  static constexpr const char* kSender = "Varnosk Alerts <alerts@example.org>";
+  static constexpr const char* kProfilePassword = "Pr0file-pw";
+  testkit::SmtpSink sink_;
+  testkit::HostAccounts accounts_;
+  testkit::MailUser user_;
+  CTarnCLists lists_;
+};
+
+TEST_F(EMailEndToEnd, AnActionFromATemplateMadeInTheEditorRunsTmailAndSendsTheMailItDescribes) {
+  ASSERT_NO_FATAL_FAILURE(TemplateInItsEditor("EMAIL", kEMailTemplateDlgId, [](testkit::DialogStep& st) {
+    st.Type(9719, "mailt")
+        .Type(9723, "Ops Desk <ops@example.org>")
+        .Type(9729, "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@")
+        .Type(9731, "Object @EVENT_OBJECT@ says @EVENT_TEXT@");
+  }));
+  EXPECT_EQ(StoredDefs()["MAILT"].at("Data"),
+            "{TO={Ops Desk <ops@example.org>};SUBJECT={Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@};INTEMPL={MAILIN};"
+            "TIMEOUT=60;MESSAGE={Object @EVENT_OBJECT@ says @EVENT_TEXT@}}");
+
+  // The action, from the template and untouched, inserted in the Event Handlers dialog.
+  CTarnAlertEventHandler* handler = handlertest::AddHandler(host_, wrapper_, lists_, console_.get(), kMask, kEvent,
+                                                            handlertest::Values(5, 1, 1, 0, 1, "5", "Minutes"));
+  testkit::UiRecorder ui;
+  {
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnEventHandlerDialogId)
+        .Press(kIdcEhInsert)
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(static_cast<CTarnEventHandlerDlg&>(d).GetActionList()->GetCount(), 1);
+        })
+        .Press(kIdCancel);
+    driver.Dialog(kTarnNewActionDialogId).Choose(kIdcNewActionTemplates, "MAILT").Press(kIdOk);
+    driver.Dialog(kEMailActionDlgId)
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(d.ItemText(9688), "Ops Desk <ops@example.org>");
+          EXPECT_EQ(d.ItemText(9694), "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@");
+          EXPECT_EQ(d.ItemText(9696), "Object @EVENT_OBJECT@ says @EVENT_TEXT@");
+          // From and Password: shown, disabled and empty; the profile and the settings have them.
+          for (int id : {9690, 9692}) {
+            EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+            EXPECT_EQ(d.ItemText(id), "") << id;
+          }
+        })
+        .Press(kIdOk);
+    EXPECT_EQ(handler->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+  }
+  const std::map<std::string, Row> stored = StoredActions();
+  ASSERT_EQ(stored.size(), 1u);
+  const Row& action = stored.begin()->second;
+  EXPECT_EQ(action.at("UseTemplate"), "1");
+  EXPECT_EQ(action.at("Action"), "MAILT");
+
+  srv_.SendEvent("QORT.DB1", kEvent, "disk full\r\nBcc: x@example.org");
+  ASSERT_TRUE(sink_.WaitForMessages(1, 60000)) << srv_.Log() << sink_.Log();
+  // The incident closes after its last action: tmail has ended, and the action completed.
+  ASSERT_TRUE(srv_.tree.WaitForLog("ALERTER", "Incident 1 closed by SYSTEM")) << srv_.Log();
+  EXPECT_EQ(sink_.Messages().size(), 1u);
+  const std::string mail = ReadMail(sink_.dir() + "/mail");
+  EXPECT_EQ(mail,
+            "count: 1\n"
+            "X-MailFrom: 'alerts@example.org'\n"
+            "X-RcptTo: 'ops@example.org'\n"
+            "From: 'Varnosk Alerts <alerts@example.org>'\n"
+            "To: 'Ops Desk <ops@example.org>'\n"
+            // The event text's line break leaves the subject one line and adds no Bcc.
+            "Subject: 'Zelko Varnosk EV1: disk fullBcc: x@example.org'\n"
+            "body: 'Object QORT.DB1 says disk full\\nBcc: x@example.org'\n")
+      << mail;
+  // No password in the alerter's log, in clear or scrambled.
+  const std::string log = srv_.Log();
+  for (const std::string& secret : {std::string(kProfilePassword), testkit::Scrambled(kProfilePassword),
+                                    testkit::Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY),
+                                    std::string("account-secret")})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace
