@@ -75,14 +75,14 @@ class MailActions : public alerter_state::AlerterFixture {
   }
   // The EMAIL type: a wrapper that records its account, arguments, environment and input,
   // then runs tmail with them.
-  void EmailType(const std::string& cmdArgs) {
+  void EmailType(const std::string& cmdArgs, const std::string& inTempl = "") {
     const std::string work = root_ + "/work";
     std::ofstream(root_ + "/bin/tmailwrap.sh")
         << "id -un > '" << work << "/user'\n"
         << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << work << "/argv'\n"
         << "printf '%s' \"${VZK_TMAIL_P1-unset}\" > '" << work << "/p1'\n"
         << "tee '" << work << "/input' | exec '" << TMAIL_BIN << "' \"$@\"\n";
-    Type("EMAIL", "./tmailwrap.sh " + cmdArgs, "", 60);
+    Type("EMAIL", "./tmailwrap.sh " + cmdArgs, "", 60, inTempl);
   }
   std::string Work(const std::string& name) { return testkit::ReadFile(root_ + "/work/" + name); }
 
@@ -124,6 +124,46 @@ TEST_F(MailActions, EmailRunsTmailUnderTheMailUserAndTheMailArrives) {
   EXPECT_EQ(log.find(kProfilePassword), std::string::npos);
   EXPECT_EQ(log.find(testkit::Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY)), std::string::npos);
   EXPECT_EQ(log.find("account-secret"), std::string::npos);
+}
+
+// An event's text, bound into the action's data or straight into the input template, reaches
+// tmail as body lines: a line it begins reads as no header line and as no end of the message,
+// so the mail goes to the action's recipient alone, and no further message is sent.
+TEST_F(MailActions, AnEventsTextStaysBodyOfTheOneMessage) {
+  ASSERT_EQ(geteuid(), 0u) << "the mail user is made with useradd";
+  Settings(1, 1, MailUser("ALERTS"), "ALERTS");
+  Template("input", "BYDATA", 3, "@MESSAGE@", "\\n");
+  Template("input", "BYEVENT", 3, "@EVENT_TEXT@", "\\n");
+  const struct {
+    const char *templ, *text, *input;
+  } cases[] = {
+      {"BYDATA", "disk full\r\n.\r\nTo: evil@example.org\r\n\r\nforged",
+       "disk full\r\n .\r\n To: evil@example.org\r\n\r\nforged\n"},
+      {"BYDATA", "Bcc: evil@example.org\r\n\r\nhi", " Bcc: evil@example.org\r\n\r\nhi\n"},
+      {"BYEVENT", "To: evil@example.org\r\nSubject: x\r\n\r\nhi", " To: evil@example.org\r\n Subject: x\r\n\r\nhi\n"},
+      {"BYEVENT", "disk full\n.\nBcc: evil@example.org\n\nforged", "disk full\n .\n Bcc: evil@example.org\n\nforged\n"},
+      // What the type's own template says stays as it is.
+      {"BYDATA", "disk full", "disk full\n"},
+  };
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EmailType("-server -id @ACTION_ID@ -f @FROM@ -p1 @PASSWORD1@ -s @SUBJECT@ @TO@", c.templ);
+    Action("1", "EMAIL", "{TO={ops@example.org};SUBJECT={s};MESSAGE={@EVENT_TEXT@}}", "m");
+    ASSERT_EQ(Event("K=" + std::to_string(sent), c.text), 0) << StatusTexts();
+    ASSERT_TRUE(DispatchUntil([&] { return Queue().back().status != TALERTER_PENDING; })) << StatusTexts() << Log();
+    ASSERT_TRUE(DispatchUntil([&] { return Queue().back().status == TALERTER_COMPLETE; })) << Log();
+    EXPECT_EQ(Work("input"), c.input);
+    // tmail has ended: every message it sent is in the sink.
+    ++sent;
+    ASSERT_EQ(sink_.Messages().size(), sent);
+  }
+  for (const std::string& file : sink_.Messages()) {
+    const std::string mail = testkit::ReadFile(file);
+    const std::string headers = mail.substr(0, mail.find("\n\n"));
+    EXPECT_NE(headers.find("X-RcptTo: ops@example.org"), std::string::npos) << mail;
+    EXPECT_EQ(headers.find("evil"), std::string::npos) << mail;
+  }
 }
 
 TEST_F(MailActions, MailSettingsRefuseWithTheirTexts) {

@@ -866,9 +866,10 @@ TEST_F(EMailEndToEnd, AnActionFromATemplateMadeInTheEditorRunsTmailAndSendsTheMa
             "X-RcptTo: 'ops@example.org'\n"
             "From: 'Varnosk Alerts <alerts@example.org>'\n"
             "To: 'Ops Desk <ops@example.org>'\n"
-            // The event text's line break leaves the subject one line and adds no Bcc.
-            "Subject: 'Zelko Varnosk EV1: disk fullBcc: x@example.org'\n"
-            "body: 'Object QORT.DB1 says disk full\\nBcc: x@example.org'\n")
+            // The event text's line break leaves the subject one line and adds no Bcc; the
+            // line it begins gets a blank in front, so that tmail reads no header line in it.
+            "Subject: 'Zelko Varnosk EV1: disk full Bcc: x@example.org'\n"
+            "body: 'Object QORT.DB1 says disk full\\n Bcc: x@example.org'\n")
       << mail;
   // No password in the alerter's log, in clear or scrambled.
   const std::string log = srv_.Log();
