@@ -692,9 +692,9 @@ TEST_F(MailActions, FromATemplateTheKindsValuesAreCheckedAndADelayChangeCreatesI
   }
 }
 
-// End to end: an SMTP template made in its editor, an action made from it untouched in the
-// action's editor (a reference to the template), then an event: the alerter sends one mail
-// to the sink, which Python's mailbox and email modules read back.
+// End to end: a mail template made in its editor, an action made from it untouched in the
+// Event Handlers dialog (a reference to the template), then an event: the alerter sends one
+// mail to the sink, which Python's mailbox and email modules read back.
 class MailEndToEnd : public editortest::ActionEditors {
  protected:
   // A template of the kind made in its editor, which fill drives, under a parent of the kind.
@@ -712,6 +712,31 @@ class MailEndToEnd : public editortest::ActionEditors {
     EXPECT_TRUE(driver.Finished());
     ASSERT_TRUE(ui.boxes.empty()) << First(ui);
   }
+  // The handler's one action, made from the template and left untouched in its editor (which
+  // shown looks at), inserted in the Event Handlers dialog: a reference to the template.
+  void ActionFromTheTemplate(const char* name, int dialog, const std::function<void(vzk::ui::Dialog&)>& shown) {
+    CTarnAlertEventHandler* handler = handlertest::AddHandler(host_, wrapper_, lists_, console_.get(), kMask, kEvent,
+                                                              handlertest::Values(5, 1, 1, 0, 1, "5", "Minutes"));
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnEventHandlerDialogId)
+        .Press(kIdcEhInsert)
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(static_cast<CTarnEventHandlerDlg&>(d).GetActionList()->GetCount(), 1);
+        })
+        .Press(kIdCancel);
+    driver.Dialog(kTarnNewActionDialogId).Choose(kIdcNewActionTemplates, name).Press(kIdOk);
+    driver.Dialog(dialog).Do(shown).Press(kIdOk);
+    EXPECT_EQ(handler->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+    const std::map<std::string, Row> stored = StoredActions();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->second.at("UseTemplate"), "1");
+    EXPECT_EQ(stored.begin()->second.at("Action"), name);
+  }
+
+  CTarnCLists lists_;
 };
 
 // The delivered message as "name: value" lines: envelope, headers as many as there are, body.
@@ -743,28 +768,10 @@ TEST_F(MailEndToEnd, AnActionFromATemplateMadeInTheEditorSendsTheMailItDescribes
         .Type(9981, "127.0.0.1")
         .Type(9984, std::to_string(sink.port()));
   }));
-  testkit::UiRecorder ui;
-  CTarnAlertEventAction* parent = AddAction("001", Tivoli());
-  {
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnNewActionDialogId)
-        .Choose(kIdcNewActionTemplates, "MAILT")
-        .Type(kIdcNewActionSequence, "2")
-        .Press(kIdOk);
-    driver.Dialog(kSmtpEMailActionDlgId)
-        .Do([&](vzk::ui::Dialog& d) {
-          EXPECT_EQ(d.ItemText(9998), "alerts@example.org");
-          EXPECT_EQ(d.ItemText(9980), std::to_string(sink.port()));
-        })
-        .Press(kIdOk);
-    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
-    EXPECT_TRUE(driver.Finished());
-    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
-  }
-  const std::map<std::string, Row> stored = StoredActions();
-  ASSERT_EQ(stored.count("002"), 1u);
-  EXPECT_EQ(stored.at("002").at("UseTemplate"), "1");
-  EXPECT_EQ(stored.at("002").at("Action"), "MAILT");
+  ASSERT_NO_FATAL_FAILURE(ActionFromTheTemplate("MAILT", kSmtpEMailActionDlgId, [&](vzk::ui::Dialog& d) {
+    EXPECT_EQ(d.ItemText(9998), "alerts@example.org");
+    EXPECT_EQ(d.ItemText(9980), std::to_string(sink.port()));
+  }));
 
   srv_.SendEvent("QORT.DB1", kEvent, "disk full\r\nBcc: x@example.org");
   ASSERT_TRUE(sink.WaitForMessages(1, 60000)) << srv_.Log() << sink.Log();
@@ -805,7 +812,6 @@ class EMailEndToEnd : public MailEndToEnd {
   testkit::SmtpSink sink_;
   testkit::HostAccounts accounts_;
   testkit::MailUser user_;
-  CTarnCLists lists_;
 };
 
 TEST_F(EMailEndToEnd, AnActionFromATemplateMadeInTheEditorRunsTmailAndSendsTheMailItDescribes) {
@@ -819,40 +825,16 @@ TEST_F(EMailEndToEnd, AnActionFromATemplateMadeInTheEditorRunsTmailAndSendsTheMa
             "{TO={Ops Desk <ops@example.org>};SUBJECT={Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@};INTEMPL={MAILIN};"
             "TIMEOUT=60;MESSAGE={Object @EVENT_OBJECT@ says @EVENT_TEXT@}}");
 
-  // The action, from the template and untouched, inserted in the Event Handlers dialog.
-  CTarnAlertEventHandler* handler = handlertest::AddHandler(host_, wrapper_, lists_, console_.get(), kMask, kEvent,
-                                                            handlertest::Values(5, 1, 1, 0, 1, "5", "Minutes"));
-  testkit::UiRecorder ui;
-  {
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnEventHandlerDialogId)
-        .Press(kIdcEhInsert)
-        .Do([](vzk::ui::Dialog& d) {
-          EXPECT_EQ(static_cast<CTarnEventHandlerDlg&>(d).GetActionList()->GetCount(), 1);
-        })
-        .Press(kIdCancel);
-    driver.Dialog(kTarnNewActionDialogId).Choose(kIdcNewActionTemplates, "MAILT").Press(kIdOk);
-    driver.Dialog(kEMailActionDlgId)
-        .Do([](vzk::ui::Dialog& d) {
-          EXPECT_EQ(d.ItemText(9688), "Ops Desk <ops@example.org>");
-          EXPECT_EQ(d.ItemText(9694), "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@");
-          EXPECT_EQ(d.ItemText(9696), "Object @EVENT_OBJECT@ says @EVENT_TEXT@");
-          // From and Password: shown, disabled and empty; the profile and the settings have them.
-          for (int id : {9690, 9692}) {
-            EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
-            EXPECT_EQ(d.ItemText(id), "") << id;
-          }
-        })
-        .Press(kIdOk);
-    EXPECT_EQ(handler->OnCommand(kTarnCmdEditProperties), 1);
-    EXPECT_TRUE(driver.Finished());
-    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
-  }
-  const std::map<std::string, Row> stored = StoredActions();
-  ASSERT_EQ(stored.size(), 1u);
-  const Row& action = stored.begin()->second;
-  EXPECT_EQ(action.at("UseTemplate"), "1");
-  EXPECT_EQ(action.at("Action"), "MAILT");
+  ASSERT_NO_FATAL_FAILURE(ActionFromTheTemplate("MAILT", kEMailActionDlgId, [](vzk::ui::Dialog& d) {
+    EXPECT_EQ(d.ItemText(9688), "Ops Desk <ops@example.org>");
+    EXPECT_EQ(d.ItemText(9694), "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@");
+    EXPECT_EQ(d.ItemText(9696), "Object @EVENT_OBJECT@ says @EVENT_TEXT@");
+    // From and Password: shown, disabled and empty; the profile and the settings have them.
+    for (int id : {9690, 9692}) {
+      EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+      EXPECT_EQ(d.ItemText(id), "") << id;
+    }
+  }));
 
   srv_.SendEvent("QORT.DB1", kEvent, "disk full\r\nBcc: x@example.org");
   ASSERT_TRUE(sink_.WaitForMessages(1, 60000)) << srv_.Log() << sink_.Log();
