@@ -73,11 +73,12 @@ class ConsoleGrid : public ConsoleArrange {
     if (d == nullptr || d->FirstFrame() == nullptr) return nullptr;
     *doc = d;
     QWidget* w = nullptr;
-    QTest::qWaitFor([&] {
-      if (!d->FirstFrame()->IsStarted() || d->Items().empty()) return false;
-      w = d->Items()[0]->GetInPlaceWindow();
-      return w != nullptr && w->isVisible();
-    }, kWaitMs);
+    if (!QTest::qWaitFor([&] {
+          if (!d->FirstFrame()->IsStarted() || d->Items().empty()) return false;
+          w = d->Items()[0]->GetInPlaceWindow();
+          return w != nullptr && w->isVisible();
+        }, kWaitMs))
+      return nullptr;
     d->FirstFrame()->SubWindow()->setGeometry(0, 0, 560, kHdgHeight + kDataHeight * kPsRows + 120);
     return qobject_cast<QAbstractScrollArea*>(w);
   }
@@ -223,13 +224,12 @@ TEST_F(ConsoleGrid, EveryCellOfAGridWindowOfPsRowsIsTheFieldPsPrinted) {
   QWidget* viewport = grid->viewport();
   QImage grab;
   std::string differs = "nothing drawn";
-  QTest::qWaitFor([&] {
+  ASSERT_TRUE(QTest::qWaitFor([&] {
     grab = QImage(viewport->size(), QImage::Format_RGB32);
     viewport->render(&grab);
     differs = FirstCellNotDrawnAsItsField(grab, font, rows);
     return differs.empty();
-  }, kWaitMs);
-  ASSERT_EQ(differs, "") << "font " << font.toString().toStdString();
+  }, kWaitMs)) << differs << ", font " << font.toString().toStdString();
   // The data cells keep the default border, light grey lines at their right and bottom on
   // white; the heading cells and row headings are raised grey cells with black lower edges.
   for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
