@@ -101,7 +101,8 @@ std::vector<QPoint> GridsShowing(const QImage& screen, const QRect& area, const 
     for (size_t r = 0; r < rows.size(); ++r)
       cells.push_back(Written(c, static_cast<int>(r), rows[r][kFields[c]], data));
   }
-  // The first ink of the first row's command places the grid; every cell must then agree.
+  // The first ink of the first row's command (column 2, after its heading) places the grid;
+  // every cell must then agree.
   const CellText& anchor = cells[2 * (rows.size() + 1) + 1];
   QPoint ink(-1, -1);
   for (int y = 0; y < anchor.pixels.height() && ink.x() < 0; ++y)
