@@ -211,8 +211,8 @@ int TimedLock(FileState& f, off_t at, off_t len) {
 
 int64_t LockWaitWindow() { return NowNs() + int64_t{LockWaitMs()} * 1000000; }
 
-// A waiter sleeps from its first refusal on, 100 µs and twice as long each time up to
-// 1 ms, and never past the deadline: the holder of a lock among writers that follow each
+// A waiter sleeps from its first refusal on, 1 ms and twice as long each time up to 5 ms,
+// and never past the deadline: the holder of a lock among writers that follow each
 // other closely then does several changes in a row, each finding its nodes as it left them,
 // where waiters that tried again at once took the lock from each other after every change
 // (and each had to read again what the other had changed). A wait in the system, woken at
@@ -220,7 +220,7 @@ int64_t LockWaitWindow() { return NowNs() + int64_t{LockWaitMs()} * 1000000; }
 bool LockBackoff(int64_t attempt, int64_t deadline) {
   const int64_t now = NowNs();
   if (now >= deadline) return false;
-  const int64_t us = std::min<int64_t>(1000, int64_t{100} << std::min<int64_t>(attempt, 4));
+  const int64_t us = std::min<int64_t>(5000, int64_t{1000} << std::min<int64_t>(attempt, 3));
   const int64_t ns = std::min<int64_t>(us * 1000, deadline - now);
   timespec ts{0, long(ns)};
   nanosleep(&ts, nullptr);
