@@ -612,7 +612,7 @@ int CloseSkt(TIPC_HANDLE* h) {
   h->listening = false;
   h->rxDrained = h->txFull = false;
   h->waitsInCall = false;
-  h->rcvWaitMs = kWaitUnknown;
+  h->rcvWaitMs = h->sndWaitMs = kWaitUnknown;
   h->rcvBuf.clear();
   h->rcvBuf.shrink_to_fit();
   h->sndBuf.clear();
