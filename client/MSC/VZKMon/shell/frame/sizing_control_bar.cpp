@@ -75,18 +75,29 @@ QSize CTarnSizingControlBar::sizeHint() const {
 
 void CTarnSizingControlBar::resizeEvent(QResizeEvent* e) {
   QDockWidget::resizeEvent(e);
-  if (isFloating() && isVisible()) floating_ = e->size();
+  if (isFloating()) {
+    if (isVisible()) floating_ = e->size();
+    return;
+  }
+  // Not the user's drag: the layout squeezed or stretched the bar (shown again, the frame
+  // laid out anew), which goes back to its own extent.
+  if (!setting_ && !pressed_) KeepExtent();
 }
 
 void CTarnSizingControlBar::showEvent(QShowEvent* e) {
   QDockWidget::showEvent(e);
-  // Shown again (or first), the docked bar takes its own extent, not what the layout
-  // squeezed it to meanwhile.
-  if (!isFloating())
-    QTimer::singleShot(0, this, [this]() {
-      if (isVisible() && !isFloating() && DockBarId() != 0)
-        SetDockedExtent(IsHorizontal() ? horizontal_.height() : vertical_.width());
-    });
+  if (!isFloating()) KeepExtent();
+}
+
+void CTarnSizingControlBar::KeepExtent() {
+  if (keeping_) return;
+  keeping_ = true;
+  QTimer::singleShot(0, this, [this]() {
+    keeping_ = false;
+    if (!isVisible() || isFloating() || DockBarId() == 0 || pressed_) return;
+    const int own = IsHorizontal() ? horizontal_.height() : vertical_.width();
+    if ((IsHorizontal() ? height() : width()) != own) SetDockedExtent(own);
+  });
 }
 
 bool CTarnSizingControlBar::eventFilter(QObject* watched, QEvent* e) {

@@ -59,6 +59,8 @@ class CTarnSizingControlBar : public QDockWidget {
   int FrameExtent() const;
   // Takes the extent the frame's separator gave the bar as the bar's, within its rules.
   void TakeDraggedExtent();
+  // Gives the docked bar its own extent again, once the layout has settled.
+  void KeepExtent();
 
   QMainWindow* frame_;
   QSize minimum_{kMinimumExtent, kMinimumExtent};
@@ -66,5 +68,6 @@ class CTarnSizingControlBar : public QDockWidget {
   QSize vertical_{200, 200};
   QSize floating_{200, 200};
   bool setting_ = false;  // a size set by the bar itself is not taken as the user's
+  bool keeping_ = false;  // a KeepExtent is on its way
   bool pressed_ = false;  // a button is down on the frame: its separator may be moving
 };
