@@ -79,6 +79,7 @@ void CTarnSizingControlBar::resizeEvent(QResizeEvent* e) {
     if (isVisible()) floating_ = e->size();
     return;
   }
+  if (isVisible()) docked_ = e->size();
   // Not the user's drag: the layout squeezed or stretched the bar (shown again, the frame
   // laid out anew), which goes back to its own extent.
   if (!setting_ && !pressed_) KeepExtent();
@@ -142,6 +143,9 @@ void CTarnSizingControlBar::OnFloatingChanged(bool floating) {
   if (floating) {
     // Whatever the features were made since, the floating bar has no close box.
     setFeatures(features() & ~QDockWidget::DockWidgetClosable);
+    // Floated the first time, the bar keeps the size it had docked.
+    if (!floated_ && docked_.isValid() && !docked_.isEmpty()) floating_ = docked_;
+    floated_ = true;
     resize(floating_);
   }
 }

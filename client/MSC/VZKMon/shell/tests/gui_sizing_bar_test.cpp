@@ -135,6 +135,7 @@ TEST_F(SizingBar, TheConfigurationSheetWritesTheWidthTheUserGaveTheBar) {
 
 TEST_F(SizingBar, AFloatingBarHasNoCloseBoxAndKeepsItsTree) {
   Start();
+  const QSize docked = bar_->size();
   bar_->setFloating(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bar_->isFloating() && bar_->isVisible(); }, 5000));
   EXPECT_FALSE(bar_->features() & QDockWidget::DockWidgetClosable);
@@ -142,6 +143,8 @@ TEST_F(SizingBar, AFloatingBarHasNoCloseBoxAndKeepsItsTree) {
   for (QAbstractButton* b : bar_->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
     EXPECT_FALSE(b->objectName() == "qt_dockwidget_closebutton" && b->isVisible());
   EXPECT_EQ(bar_->DockBarId(), 0u);
+  // Floated the first time, it keeps the size it had docked.
+  EXPECT_EQ(bar_->size(), docked);
   // Floating, the tree keeps a margin of 10 all round.
   const QRect content = bar_->Content()->rect();
   EXPECT_EQ(bar_->Tree()->geometry(), QRect(10, 10, content.width() - 20, content.height() - 20));

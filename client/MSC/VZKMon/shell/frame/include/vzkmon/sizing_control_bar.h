@@ -67,6 +67,8 @@ class CTarnSizingControlBar : public QDockWidget {
   QSize horizontal_{200, 200};
   QSize vertical_{200, 200};
   QSize floating_{200, 200};
+  QSize docked_;          // the size the docked bar last had
+  bool floated_ = false;  // the bar has floated before
   bool setting_ = false;  // a size set by the bar itself is not taken as the user's
   bool keeping_ = false;  // a KeepExtent is on its way
   bool pressed_ = false;  // a button is down on the frame: its separator may be moving
