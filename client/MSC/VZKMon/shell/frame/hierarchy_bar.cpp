@@ -230,7 +230,7 @@ void CTarnHierarchyBar::SendSelected(std::unique_ptr<CTarnCEntity> entity) {
   vzk::ui::SendMessage(frame, vzkmon::WM_TARN_SELECTENTITY, 0, reinterpret_cast<intptr_t>(entity.release()));
 }
 
-intptr_t CTarnHierarchyBar::OnSelect(intptr_t wParam, intptr_t lParam) {
+intptr_t CTarnHierarchyBar::OnSelect(intptr_t, intptr_t lParam) {
   vzk::ui::WaitCursor wait;
   CTarnCTreeItem* item = TakeNotification(lParam);
   if (item != nullptr && item->IsEntity() != 0) {
@@ -245,7 +245,8 @@ intptr_t CTarnHierarchyBar::OnSelect(intptr_t wParam, intptr_t lParam) {
                                                   ent->GetAttributes()));
     }
   } else {
-    if (tree_->IsSelectToggling()) OnOpen(wParam, lParam);
+    // The node opens or closes as it stands now.
+    if (tree_->IsSelectToggling()) Toggle(item, tree_->IsOpen(current_));
     auto* agent = item != nullptr && item->IsAgent() != 0 ? dynamic_cast<CTarnCAgent*>(item) : nullptr;
     if (agent != nullptr && agent->IsAlerter() != 0) {
       agent->ListFromServer();
@@ -263,11 +264,16 @@ intptr_t CTarnHierarchyBar::OnSelect(intptr_t wParam, intptr_t lParam) {
 }
 
 intptr_t CTarnHierarchyBar::OnOpen(intptr_t, intptr_t lParam) {
-  vzk::ui::WaitCursor wait;
   CTarnCTreeItem* item = TakeNotification(lParam);
-  if (item == nullptr) return 0;
+  Toggle(item, tree_->IsNotifiedNodeOpen());
+  return 0;
+}
+
+void CTarnHierarchyBar::Toggle(CTarnCTreeItem* item, bool open) {
+  vzk::ui::WaitCursor wait;
+  if (item == nullptr) return;
   TcNode* node = current_;
-  if (tree_->IsNotifiedNodeOpen()) {
+  if (open) {
     item->Collapse(node, 0);
   } else if (item->IsAgent() != 0) {
     auto* agent = dynamic_cast<CTarnCAgent*>(item);
@@ -282,7 +288,6 @@ intptr_t CTarnHierarchyBar::OnOpen(intptr_t, intptr_t lParam) {
   } else {
     item->Expand(notification_.text, node);
   }
-  return 0;
 }
 
 intptr_t CTarnHierarchyBar::OnRightButton(intptr_t, intptr_t lParam) {
@@ -331,6 +336,11 @@ bool CTarnHierarchyBar::RefreshRunningAgent(const std::string& domainName, const
   auto* agent = agents != nullptr ? dynamic_cast<CTarnCAgent*>(agents->FindByName(Upper(agentName))) : nullptr;
   if (agent == nullptr || agent->IsRunning() == 0) return false;
   TcNode* node = agent->GetNode();
+  if (node == nullptr) {
+    // Not shown (its QOR is closed): the entities are fetched anew when it is opened next.
+    agent->SetChildList(nullptr);
+    return true;
+  }
   agent->Collapse(node, 1);
   agent->Expand(agent->GetName(), node);
   return true;

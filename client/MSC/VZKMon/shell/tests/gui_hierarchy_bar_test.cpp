@@ -358,6 +358,22 @@ TEST_F(ConsoleHierarchy, DatabasesFoundRefreshTheRunningAgentOfTheirKindOnly) {
   EXPECT_EQ(Names(At(bar_, {"DEFAULT", "QORA", "SYBASE"})->GetChildList()), (std::vector<std::string>{"SYB1", "SYB2"}));
   EXPECT_EQ(tree_->NodeCount(), nodes + 1);
   EXPECT_TRUE(tree_->IsOpen(Node({"DEFAULT", "QORA", "SYBASE"})));
+
+  // With its QOR closed the agent shows nowhere: nothing is put into the tree, and its
+  // entities are listed anew when it is opened again.
+  Click(tree_, Node({"DEFAULT", "QORA"}));
+  ASSERT_FALSE(tree_->IsOpen(Node({"DEFAULT", "QORA"})));
+  const int closed = tree_->NodeCount();
+  vzk::ui::PostMessage(frame_, kTarnMsgDbFound, 1, 0x7A7A7A7A);
+  Settle();
+  EXPECT_EQ(tree_->NodeCount(), closed);
+  EXPECT_EQ(At(bar_, {"DEFAULT", "QORA", "SYBASE"})->GetChildList(), nullptr);
+  // Selected already, the QOR opens with a double click.
+  QTreeWidgetItem* qora = TcTree::ItemOf(Node({"DEFAULT", "QORA"}));
+  QTest::mouseDClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, tree_->visualItemRect(qora).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree_->IsOpen(Node({"DEFAULT", "QORA"})); }, kWaitMs));
+  Open("SYBASE");
+  EXPECT_EQ(Count(Commands("SYBASE"), "List Entities"), 3);
   EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].text;
 }
 

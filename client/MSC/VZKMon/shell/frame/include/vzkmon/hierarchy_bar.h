@@ -86,6 +86,8 @@ class CTarnHierarchyBar : public CTarnSizingControlBar {
   // A new entity to the main window (null: no monitored object).
   void SendSelected(std::unique_ptr<class CTarnCEntity> entity);
   bool ShowConnectedQor();
+  // Closes the current node (open) or opens it; an agent opens only when it runs.
+  void Toggle(CTarnCTreeItem* item, bool open);
   std::string ConnectedQorName() const;
 
   CTarnCQOR* qor_ = nullptr;
