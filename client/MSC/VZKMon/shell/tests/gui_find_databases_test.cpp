@@ -41,7 +41,9 @@ class FindDatabases : public vzkmon_test::TempFolder {
   void SetUp() override {
     TempFolder::SetUp();
     RegisterConsoleBitmaps();
-    qor_ = std::make_unique<vzkmon_test::LogonServer>("QORF", 43);
+    // With an agent: Connect opens the QOR in the Servers / Entities bar, and a QOR without
+    // any would say "No items to display".
+    qor_ = std::make_unique<vzkmon_test::LogonServer>("QORF", 43, true);
     ASSERT_TRUE(qor_->Start()) << qor_->Log();
     ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}}));
     // The helpers' folder: both names stand for the stand-in.
