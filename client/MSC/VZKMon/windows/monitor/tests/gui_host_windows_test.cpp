@@ -35,7 +35,9 @@ TEST_F(HostWindows, ProcessesAndTheWindowOfOneProcess) {
   // top and double-clicked.
   auto* area = qobject_cast<QAbstractScrollArea*>(d->Items()[0]->GetInPlaceWindow());
   ASSERT_NE(area, nullptr);
-  area->resize(900, 600);
+  main.show();
+  d->FirstFrame()->SubWindow()->resize(900, 600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->viewport()->height() > 200; }, 30000)) << area->viewport()->height();
   long index = -1;
   ASSERT_TRUE(QTest::qWaitFor([&] {
     index = -1;
@@ -45,10 +47,11 @@ TEST_F(HostWindows, ProcessesAndTheWindowOfOneProcess) {
     g->OnScrollMessage(true, GridScrollCode::kThumbPosition, static_cast<int>(index));
     g->OnScrollMessage(true, GridScrollCode::kEndScroll);
     const QRect cell = g->View()->DataCell(1).Rect();
-    const QPoint at(cell.center().x(), cell.top() + static_cast<int>((index - g->FirstRow()) * g->View()->RowPitch()) + 2);
+    const QPoint at(cell.center().x(), cell.top() + static_cast<int>((index - g->FirstRow()) * g->View()->RowPitch()) + cell.height() / 2);
     QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, at);
     return app.Documents().size() == 2;
-  }, 30000)) << "row " << index << " first " << g->FirstRow() << " boxes " << testing::PrintToString(ui.boxes);
+  }, 30000)) << "row " << index << " first " << g->FirstRow() << " hit " << g->LastHit().kind << " "
+             << g->LastHit().row << " boxes " << testing::PrintToString(ui.boxes);
   auto* detail = dynamic_cast<CTarnQXMonDoc*>(app.Documents().back());
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->GetWindowName(), "PROCESS");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAbstractScrollArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "vzk/ole/registration.h"
 #include "vzk/ui/document.h"
 #include "vzk/ui/frame.h"
+#include "vzkmon/child_frame.h"
 #include "vzkmon/icon_array.h"
 #include "vzkmon/monitor_host.h"
 #include "vzkmon/qxmon_cntr_item.h"
