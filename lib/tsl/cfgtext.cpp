@@ -428,6 +428,19 @@ std::string TokenOnly(std::string_view s, size_t& pos, const DelimSet& delims) {
   return std::string(TokenView(s, pos, delims));
 }
 
+// A path of the text without empty parts ("A//B/" is "A/B", "//B" is "/B", which is "B"):
+// the database makes an entry's keys part by part, so an empty part would give a key of no
+// name, or keys made under another path than the entry's, and the unload would not load
+// back the same. One leading "/" stays, as the database reads it ("/" alone is the root).
+std::string WithoutEmptyParts(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 int LoadFile(HCFG h, const std::string& file, long quiet, int depth);
 
 int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth) {
@@ -483,7 +496,7 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
       continue;
     }
     if (first == "#delete") {
-      std::string parent = Token(line, pos, kBlanks);
+      std::string parent = WithoutEmptyParts(Token(line, pos, kBlanks));
       std::string name = Token(line, pos, kBlanks);
       if (name.empty()) {
         auto slash = parent.rfind('/');
@@ -626,7 +639,7 @@ int LoadStream(HCFG h, FILE* in, const std::string& file, long quiet, int depth)
       }
       default: break;
     }
-    long wrc = TSL_CfgWrite(h, P.c_str(), name.c_str(), type, size, data);
+    long wrc = TSL_CfgWrite(h, WithoutEmptyParts(P).c_str(), name.c_str(), type, size, data);
     if (wrc < 0) {
       TSL_PushStatus(1000110, -1, 0, "Error(%ld) writing record!", wrc);
       return -1;

@@ -79,6 +79,32 @@ TEST_F(CfgTextTest, WholeUnloadOfKeysAndLong) {
   TSL_CfgClose(b);
 }
 
+// A parent path with empty parts ("//B", "A//C/", "D/") puts its entries in the keys the
+// load makes for it, and the unload of that loads back to the same text; #delete takes such
+// a path the same way.
+TEST_F(CfgTextTest, EmptyPartsOfAParentPathAreLeftOut) {
+  ASSERT_EQ(Load(h_, "QOR_INFO,Q,LONG,1\n//B,X,LONG,7\nA//C/,Y,LONG,8\nD/,Z,LONG,9\n/,R,LONG,3\n"
+                     "A/C\n\t\tE/,W,LONG,4\n"),
+            0);
+  EXPECT_EQ(ReadLong(h_, "B", "X"), 7);
+  EXPECT_EQ(ReadLong(h_, "A/C", "Y"), 8);
+  EXPECT_EQ(ReadLong(h_, "D", "Z"), 9);
+  EXPECT_EQ(ReadLong(h_, "", "R"), 3);
+  EXPECT_EQ(ReadLong(h_, "A/C/E", "W"), 4);
+  const std::string text = Unload(h_);
+  EXPECT_EQ(text,
+            ",QOR_INFO,KEY,\n,B,KEY,\n,A,KEY,\n,D,KEY,\n,R,LONG,3\nA,C,KEY,\nA/C,Y,LONG,8\nA/C,E,KEY,\n"
+            "A/C/E,W,LONG,4\nB,X,LONG,7\nD,Z,LONG,9\nQOR_INFO,Q,LONG,1\n");
+  HCFG b = Open("b.cfg");
+  EXPECT_EQ(Load(b, text), 0);
+  EXPECT_EQ(Unload(b), text);
+  EXPECT_EQ(Load(b, "#delete A//C/ Y\n#delete //B/\n"), 0);
+  EXPECT_EQ(ReadLong(b, "A/C", "Y"), -999);
+  EXPECT_EQ(ReadLong(b, "B", "X"), -999);
+  EXPECT_EQ(ReadLong(b, "D", "Z"), 9);
+  TSL_CfgClose(b);
+}
+
 TEST_F(CfgTextTest, TabsCommentsContinuationsAndValues) {
   const char* text =
       "; a comment\n"

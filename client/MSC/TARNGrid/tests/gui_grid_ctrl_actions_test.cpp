@@ -18,10 +18,9 @@ const std::vector<std::string> kColumns = {"DB:DB:STRING:%s:50", "SRV:SRV:STRING
 
 std::vector<std::string> ActionDefs() {
   const std::string c = "Controls/G1";
-  // The version's built-in actions come after the control's own; a grid has no small mode,
-  // so TOGGLESMALLMODE is no procedure of its definition.
+  // The version's built-in actions come after the control's own. A grid has no small mode
+  // (its version offers none), so TOGGLESMALLMODE is no procedure of its definition.
   return {
-      ",SmallModeAvailable,LONG,1",
       "SavedSettings,SaveSettings,LONG,1",
       c + "/Title,DisplayTitle,LONG,1",
       c + "/Title,Text,STRING,Sessions",

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+
 #include "shell_fixture.h"
 #include "testkit/ui_recorder.h"
 #include "vzkmon/imagewell_toolbar.h"
@@ -99,6 +101,62 @@ TEST_F(ToolbarScreenshot, ButtonsShowTheirPicturesOnARealDisplay) {
       if (j == i) continue;
       EXPECT_EQ(PixelsOf(img, r, pictures[j].colour), 0) << pictures[j].name;
     }
+  }
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// The Windows toolbar's pictures of the default configuration, as the build makes it: each
+// button shows its picture whole, told by the pixels of one of its colours (as many as
+// draw_pictures.py draws of it there).
+TEST_F(ToolbarScreenshot, TheDefaultConfigurationsButtonsShowTheirOwnPictures) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  const struct {
+    const char* name;
+    QRgb colour;
+    int pixels;
+  } pictures[] = {{"PROCESSES.BMP", qRgb(16, 80, 192), 12},   {"CPU.BMP", qRgb(208, 32, 32), 11},
+                  {"MEMORY.BMP", qRgb(32, 112, 32), 57},      {"DISKS.BMP", qRgb(224, 224, 224), 10},
+                  {"FILESYSTEMS.BMP", qRgb(240, 200, 32), 44}, {"DEFAULT.BMP", qRgb(0, 48, 128), 12}};
+  // A copy: the compiled well is stored back into the database.
+  const std::string db = Path("vzkccom.cfg");
+  std::filesystem::copy_file(std::string(VZK_ROOT_DIR) + "/cfg/vzkccom.cfg", db);
+  QMainWindow win;
+  auto* bar = new CTarnImageWellToolBar(&win);
+  win.addToolBar(bar);
+  ASSERT_TRUE(bar->Compile(db, "toolbars/bitmaps"));
+  std::vector<QAction*> actions;
+  for (const auto& p : pictures) {
+    QAction* a = bar->addAction(p.name);
+    ASSERT_GE(bar->FindBitmap(p.name), 0) << p.name;
+    bar->SetButtonImage(a, bar->FindBitmap(p.name));
+    actions.push_back(a);
+  }
+  win.resize(320, 120);
+  win.move(40, 40);
+  win.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&win, 30000));
+  const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_default_toolbar.png";
+  auto rectOf = [&](QAction* a) {
+    QWidget* w = bar->widgetForAction(a);
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+  };
+  QImage img;
+  QElapsedTimer clock;
+  clock.start();
+  bool drawn = false;
+  while (!drawn && clock.elapsed() < 60000) {
+    QCoreApplication::processEvents();
+    const testkit::ProgramResult cap = testkit::RunProgram({"import", "-window", "root", shot});
+    ASSERT_EQ(cap.status, 0) << cap.err;
+    ASSERT_TRUE(img.load(QString::fromStdString(shot)));
+    drawn = true;
+    for (size_t i = 0; i < actions.size(); ++i)
+      drawn = drawn && PixelsOf(img, rectOf(actions[i]), pictures[i].colour) == pictures[i].pixels;
+  }
+  ASSERT_TRUE(drawn) << "the toolbar did not appear within the deadline";
+  for (size_t i = 0; i < actions.size(); ++i) {
+    SCOPED_TRACE(pictures[i].name);
+    EXPECT_EQ(PixelsOf(img, rectOf(actions[i]), pictures[i].colour), pictures[i].pixels);
   }
   EXPECT_TRUE(ui_.boxes.empty());
 }
