@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <cstring>
 
 #include "nuv/os_driver.h"
@@ -24,7 +25,7 @@ bool ReadAt(int fd, char* to, size_t n, int64_t at) {
 }  // namespace
 
 int64_t TNUV_ReadLogLines(int fd, int64_t position, int64_t size, long maxRead, TNUV_LOGLINES& out) {
-  out.text.clear();
+  out.text.reset();
   out.pieces.clear();
   out.lines.clear();
   if (position < 0) position = 0;
@@ -38,12 +39,15 @@ int64_t TNUV_ReadLogLines(int fd, int64_t position, int64_t size, long maxRead, 
   // With a cut start, the byte in front tells whether start begins a line.
   const int64_t from = aligned ? start : start - 1;
   const size_t n = static_cast<size_t>(size - from);
-  out.text.resize(n);
-  if (!ReadAt(fd, out.text.data(), n, from)) {
-    out.text.clear();
+  // Not cleared first: the read fills every byte.
+  out.text = std::make_unique_for_overwrite<char[]>(n);
+  if (!ReadAt(fd, out.text.get(), n, from)) {
+    const int e = errno;
+    out.text.reset();
+    errno = e;
     return -1;
   }
-  char* const base = out.text.data();
+  char* const base = out.text.get();
   char* p = base;
   char* const end = base + n;
   if (!aligned) {

@@ -23,6 +23,29 @@ struct TextHash {
 
 using Cache = std::unordered_map<std::string, std::unique_ptr<const Program>, TextHash, std::equal_to<>>;
 
+// The texts last asked for, per variant and thread, and their programs in the cache: a scan
+// asks for the same few texts line after line, and a compare is cheaper than a hash.
+struct Recent {
+  static constexpr size_t kEntries = 4;
+  std::string texts[kEntries];
+  const Program* programs[kEntries] = {};
+  size_t next = 0;
+
+  const Program* Find(std::string_view text) const {
+    for (size_t i = 0; i < kEntries; ++i)
+      if (programs[i] != nullptr && texts[i] == text) return programs[i];
+    return nullptr;
+  }
+  void Add(std::string_view text, const Program* program) {
+    texts[next].assign(text);
+    programs[next] = program;
+    next = (next + 1) % kEntries;
+  }
+  void Clear() {
+    for (const Program*& p : programs) p = nullptr;
+  }
+};
+
 // The program of a text: kept when caching, else compiled into scratch.
 const Program& ProgramFor(Variant variant, std::string_view text, Program& scratch) {
   if (!g_caching || text.size() > kCacheTextMax) {
@@ -30,11 +53,23 @@ const Program& ProgramFor(Variant variant, std::string_view text, Program& scrat
     return scratch;
   }
   thread_local Cache caches[4];
+  thread_local Recent recents[4];
+  Recent& recent = recents[static_cast<size_t>(variant)];
+  if (const Program* p = recent.Find(text)) return *p;
   Cache& cache = caches[static_cast<size_t>(variant)];
-  if (auto it = cache.find(text); it != cache.end()) return *it->second;
-  if (cache.size() >= kCacheEntries) cache.clear();
-  auto program = std::make_unique<const Program>(Compile(variant, text));
-  return *cache.emplace(std::string(text), std::move(program)).first->second;
+  const Program* program = nullptr;
+  if (auto it = cache.find(text); it != cache.end()) {
+    program = it->second.get();
+  } else {
+    if (cache.size() >= kCacheEntries) {
+      cache.clear();
+      recent.Clear();
+    }
+    auto made = std::make_unique<const Program>(Compile(variant, text));
+    program = cache.emplace(std::string(text), std::move(made)).first->second.get();
+  }
+  recent.Add(text, program);
+  return *program;
 }
 
 constexpr long kLocations[] = {35500020, 35450020, 35200020, 35150020};

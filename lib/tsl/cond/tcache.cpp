@@ -1,5 +1,7 @@
 #include "tsl/cond/tcache.h"
 
+#include "tcache_slots.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +17,14 @@
 
 namespace {
 
-constexpr unsigned char kValid = 1;
-constexpr size_t kHugePage = size_t(2) << 20;
+using tcache::kDirty;
+using tcache::kValid;
 
-struct FreeDeleter {
-  void operator()(unsigned char* p) const { std::free(p); }
-};
+constexpr size_t kHugePage = size_t(2) << 20;
 
 // Zeroed slot memory. Large caches are read at random, so they ask for huge pages: one
 // TLB entry then covers 2 MiB of slots instead of 4 KiB.
-std::unique_ptr<unsigned char[], FreeDeleter> AllocateSlots(size_t bytes) {
+std::unique_ptr<unsigned char[], tcache::FreeDeleter> AllocateSlots(size_t bytes) {
   unsigned char* p = nullptr;
   if (bytes >= kHugePage) {
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -34,9 +34,8 @@ std::unique_ptr<unsigned char[], FreeDeleter> AllocateSlots(size_t bytes) {
     p = static_cast<unsigned char*>(std::malloc(bytes));
   }
   if (p) std::memset(p, 0, bytes);
-  return std::unique_ptr<unsigned char[], FreeDeleter>(p);
+  return std::unique_ptr<unsigned char[], tcache::FreeDeleter>(p);
 }
-constexpr unsigned char kDirty = 2;
 
 long Loc(int fn, int site) { return 29000000L + fn * 1000L + site; }
 
@@ -47,53 +46,6 @@ void Push(int fn, int site, const char* fmt, const A&... a) {
 
 }  // namespace
 
-struct TCACHE {
-  // Slot by slot: the key (4 bytes), the flags (1 byte), padding, then the item, so that a
-  // look-up touches one stretch of memory.
-  std::unique_ptr<unsigned char[], FreeDeleter> slots;
-  size_t stride = 0;
-  uint32_t slotCount = 0;
-  uint32_t itemSize = 0;
-  uint64_t modMagic = 0;  // for the slot of a key without a division
-  void* store = nullptr;
-  TCACHE_READFN read = nullptr;
-  TCACHE_WRITEFN write = nullptr;
-  int32_t writeBack = 0;
-  uint32_t hits = 0;
-  uint32_t misses = 0;
-  uint32_t writeBacks = 0;
-  uint32_t freeSlots = 0;
-  int32_t probeKey = -1;
-  std::vector<unsigned char> probe;
-
-  static constexpr size_t kItemOffset = 8;
-
-  uint32_t SlotOf(long key) const {
-    const uint64_t low = modMagic * static_cast<uint32_t>(key);
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * slotCount) >> 64);
-  }
-  unsigned char* Slot(uint32_t slot) { return slots.get() + size_t(slot) * stride; }
-  int32_t KeyAt(uint32_t slot) { return tsl::Load32(Slot(slot)); }
-  void SetKey(uint32_t slot, int32_t k) { tsl::Store32(Slot(slot), 0, k); }
-  unsigned char& Flags(uint32_t slot) { return Slot(slot)[4]; }
-  unsigned char* Item(uint32_t slot) { return Slot(slot) + kItemOffset; }
-
-  void Copy(void* to, const void* from) const {
-    if (itemSize == 24)  // the trunk's nodes: a copy the compiler can inline
-      std::memcpy(to, from, 24);
-    else
-      std::memcpy(to, from, itemSize);
-  }
-
-  // A slot that was never filled is being taken now.
-  void TakeFreeSlot(uint32_t slot) {
-    if (Flags(slot) & kValid) return;
-    if (freeSlots == 0)
-      std::fputs("Ack!  Outta free slots!\n", stdout);
-    else
-      --freeSlots;
-  }
-};
 
 TCACHE* TCACHE_create(unsigned long slotCount, void* store, unsigned long itemSize,
                       TCACHE_READFN read, TCACHE_WRITEFN write, int writeBack) {
@@ -152,17 +104,12 @@ int TCACHE_get(TCACHE* cache, long key, void* buffer) {
     Push(3, 75, "Cache count %ld is invalid.", long(cache->slotCount));
     return 0;
   }
-  if (key == cache->probeKey) {
-    std::memcpy(buffer, cache->probe.data(), cache->itemSize);
-    return 1;
-  }
+  return tcache::Get(cache, key, buffer);
+}
+
+int tcache::Miss(TCACHE* cache, long key, void* buffer) {
   const uint32_t slot = cache->SlotOf(key);
   unsigned char* item = cache->Item(slot);
-  if ((cache->Flags(slot) & kValid) && cache->KeyAt(slot) == static_cast<int32_t>(key)) {
-    ++cache->hits;
-    cache->Copy(buffer, item);
-    return 1;
-  }
   ++cache->misses;
   if (!cache->read(cache->store, key, cache->itemSize, buffer)) {
     Push(3, 200, "Could not get item of size %ld with key %ld from cache store.",

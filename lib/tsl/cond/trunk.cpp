@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "tcache_slots.h"
 #include "tsl/bytes.h"
 #include "tsl/status.h"
 
@@ -61,7 +62,7 @@ TRBNODE Decode(const unsigned char* b) {
 
 bool Load(TRBTRUNK* t, long pos, TRBNODE& n) {
   unsigned char b[TRBTRUNK_NODE_SIZE];
-  if (pos <= 0 || !TCACHE_get(t->cache, pos, b)) return false;
+  if (pos <= 0 || !tcache::Get(t->cache, pos, b)) return false;
   n = Decode(b);
   return true;
 }
@@ -360,8 +361,10 @@ bool FixUp(TRBTRUNK* t, long x) {
 
 // The first node in key order that compares at or above key (strictly above when
 // `above`), found in one descent: equal keys may sit on both sides after rotations.
-long Bound(TRBTRUNK* t, long key, bool above, int fn) {
+// `equal` tells whether that node compared equal.
+long Bound(TRBTRUNK* t, long key, bool above, int fn, bool* equal = nullptr) {
   long found = 0;
+  bool foundEqual = false;
   long pos = t->root;
   for (long steps = MaxSteps(t); pos != 0; --steps) {
     TRBNODE n;
@@ -372,11 +375,13 @@ long Bound(TRBTRUNK* t, long key, bool above, int fn) {
     const int c = t->compare(t, key, n.key);
     if (c < 0 || (c == 0 && !above)) {
       found = pos;
+      foundEqual = c == 0;
       pos = n.left;
     } else {
       pos = n.right;
     }
   }
+  if (equal) *equal = foundEqual;
   return found;
 }
 
@@ -639,14 +644,9 @@ long TRBTRUNK_findEqual(TRBTRUNK* t, long key) {
     Fail(kFindEqual, 50, "Invalid function argument. %p", static_cast<void*>(t));
     return 0;
   }
-  const long pos = Bound(t, key, false, kFindEqual);
-  if (pos == 0) return 0;
-  TRBNODE n;
-  if (!Load(t, pos, n)) {
-    Fail(kFindEqual, 200, "Could not load node at position %ld.", pos);
-    return 0;
-  }
-  return t->compare(t, key, n.key) == 0 ? pos : 0;
+  bool equal = false;
+  const long pos = Bound(t, key, false, kFindEqual, &equal);
+  return equal ? pos : 0;
 }
 
 long TRBTRUNK_findAtOrAbove(TRBTRUNK* t, long key) {

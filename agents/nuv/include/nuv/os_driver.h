@@ -5,6 +5,7 @@
 // Status locations: module 35 (the driver), 35,6xx,xxx for the entry points.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ struct TDBCNUV_OSCOMMAND {
 // ----- log-file lines -----
 // The lines of one scan: NUL-terminated pieces of one buffer.
 struct TNUV_LOGLINES {
-  std::vector<char> text;
+  std::unique_ptr<char[]> text;  // the bytes read (not cleared before the read)
   std::deque<std::string> pieces;  // the parts of lines longer than the limit
   std::vector<const char*> lines;
 };
