@@ -86,18 +86,23 @@ int TNUV_BindValue(TNUV_BINDVAR* var, char op, const std::string& value) {
 int TNUV_ParseBindValues(const char* text, std::vector<TNUV_BINDVAR>& vars) {
   if (text == nullptr) return -1;
   const std::string s(text);
-  size_t opAt = s.find('+');
-  if (opAt == std::string::npos) opAt = s.find('-');
-  if (opAt == std::string::npos) opAt = s.find('=');
-  if (opAt == std::string::npos) {
-    TSL_PushStatus(10210010, -1, 0, "No bind operator specified");
-    return -1;
-  }
   const char* nameDelims = "+-=; ";
   size_t nameStart = s.find_first_not_of(nameDelims);
   if (nameStart == std::string::npos) nameStart = s.size();
   size_t nameEnd = s.find_first_of(nameDelims, nameStart);
   if (nameEnd == std::string::npos) nameEnd = s.size();
+  // The operator is the one that follows the name: a "-" or "+" inside a value ("my-host",
+  // "-5") is part of the value. Without one there, the first "+", else "-", else "=".
+  size_t opAt = s.find_first_not_of(" \t", nameEnd);
+  if (opAt == std::string::npos || (s[opAt] != '+' && s[opAt] != '-' && s[opAt] != '=')) {
+    opAt = s.find('+');
+    if (opAt == std::string::npos) opAt = s.find('-');
+    if (opAt == std::string::npos) opAt = s.find('=');
+  }
+  if (opAt == std::string::npos) {
+    TSL_PushStatus(10210010, -1, 0, "No bind operator specified");
+    return -1;
+  }
   TNUV_BINDVAR* var = FindVar(vars, s.substr(nameStart, nameEnd - nameStart));
   if (var == nullptr) return 0;
   char op = s[opAt];

@@ -57,8 +57,11 @@ TEST_F(BindVars, AssignmentsThenSubstitution) {
       {{"TOP=1,2"}, "a@x@TOP@ b@NOPE@ c@", "a@x1,2 b@NOPE@ c@"},
       {{"HOST=\"a, b\",'c;d',/e f/,~g~"}, "@HOST@", "a, b,c;d,e f,g"},
       {{"HOST=plain text, other"}, "@HOST@", "plain text,other"},
-      // With no "+" before it, a "-" inside the value is the operator.
-      {{"HOST=sda", "HOST=a-sda"}, "[@HOST@]", "[]"},
+      // The operator is the one after the name: a "-" or "+" inside a value belongs to it.
+      {{"HOST=sda", "HOST=my-host"}, "[@HOST@]", "[my-host]"},
+      {{"HOST=a,dm-0", "HOST - a"}, "[@HOST@]", "[dm-0]"},
+      {{"HOST=c++"}, "[@HOST@]", "[c++]"},
+      {{"LIMIT=-2.5"}, "@LIMIT@", "-2.500000"},
       {{"LIMIT=2.5"}, "@LIMIT@", "2.500000"},
       {{"UNKNOWN=4", "TOP=7"}, "@TOP@ @UNKNOWN@", "7 @UNKNOWN@"},
       {{}, "@TOP@", ""},
