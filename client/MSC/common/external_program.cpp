@@ -18,6 +18,7 @@ namespace {
 // that asks now and then where the kernel has no pidfds.
 struct Child {
   vzk::os::Process process;
+  std::function<void()> onEnd;
   int pidfd = -1;
   std::unique_ptr<QSocketNotifier> notifier;
   std::unique_ptr<QTimer> poll;
@@ -35,8 +36,14 @@ std::list<Child>& Children() {
 void ReapEnded() {
   auto& children = Children();
   for (auto it = children.begin(); it != children.end();) {
-    if (it->process.Wait(0) == 0) it = children.erase(it);
-    else ++it;
+    if (it->process.Wait(0) != 0) {
+      ++it;
+      continue;
+    }
+    std::function<void()> onEnd = std::move(it->onEnd);
+    it = children.erase(it);
+    // The caller may start another program from it, which adds to the list.
+    if (onEnd) onEnd();
   }
 }
 
@@ -56,11 +63,16 @@ int StartDetached(const std::vector<std::string>& argv) {
   spec.argv = argv;
   spec.detach = true;
   spec.stdinPath = "/dev/null";
+  return StartWatched(spec);
+}
+
+int StartWatched(const vzk::os::SpawnSpec& spec, std::function<void()> onEnd) {
   Child& c = Children().emplace_back();
   if (const int rc = vzk::os::Spawn(spec, c.process); rc != 0) {
     Children().pop_back();
     return rc;
   }
+  c.onEnd = std::move(onEnd);
   c.pidfd = OpenPidfd(c.process.pid());
   if (c.pidfd >= 0) {
     c.notifier = std::make_unique<QSocketNotifier>(c.pidfd, QSocketNotifier::Read);
