@@ -250,13 +250,30 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
   };
   std::vector<Pair> pairs;
   double oursSum = 0, theirsSum = 0;
-  // Not timed: one write of ours (it makes the image file), and SQLite's log brought to its
-  // steady size: a fresh log grows with every commit (each sync then writes the file's new
-  // length too) until the first checkpoint, after which commits overwrite it from its start.
-  if (TSL_CfgWrite(h, kParent, names[0].c_str(), T_STRING, sizeof other, other) <= 0) Fail("write");
+  // Not timed: both logs brought to their steady size. A fresh log grows with its commits
+  // (each sync then writes the file's new length too) until the first checkpoint, after
+  // which commits overwrite it from its start: SQLite's as it appends, ours as it grows
+  // ahead of its frames (the first checkpoint's frame, at 10^6 some 3,000 pages, takes it
+  // furthest). Both sides write the same entries with the same value, as many as the side
+  // that took longer to reach its first checkpoint needed.
+  const auto oursPut = [&](long i, const char* v, size_t n) {
+    if (TSL_CfgWrite(h, kParent, names[size_t(i) % names.size()].c_str(), T_STRING, long(n), v) <= 0) Fail("write");
+  };
+  oursPut(0, other, sizeof other);  // it makes the image file
+  long warmed = 0;
+  {
+    const int fd = ::open((ours.string() + ".img").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("our log");
+    for (const uint64_t g = LogGeneration(fd); LogGeneration(fd) == g; ++warmed) oursPut(warmed, value, sizeof value);
+    ::close(fd);
+  }
   db.Exec("PRAGMA synchronous=OFF");
-  for (long i = 0; db.checkpoints == 0; ++i) db.Put(kParent, names[size_t(i) % names.size()], 11, value, sizeof value);
+  long theirsWarmed = 0;
+  for (; db.checkpoints == 0 || theirsWarmed < warmed; ++theirsWarmed)
+    db.Put(kParent, names[size_t(theirsWarmed) % names.size()], 11, value, sizeof value);
   db.Exec("PRAGMA synchronous=FULL");
+  for (; warmed < theirsWarmed; ++warmed) oursPut(warmed, value, sizeof value);
+  oursPut(0, other, sizeof other);
   db.Put(kParent, names[0], 11, other, sizeof other);
   SyncFile(theirs);  // what the unsynced commits and the checkpoint left, before the timing
   SyncFile(fs::path(theirs.string() + "-wal"));
