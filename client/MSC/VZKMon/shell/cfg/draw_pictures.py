@@ -103,11 +103,11 @@ MAPS = {
         "................",
         "................",
         ".kkkkkkkkkkkkkk.",
-        ".kllllllllllllk.",
-        ".klsssssssssslk.",
-        ".kllllllllllllk.",
-        ".kllllllllllGlk.",
-        ".kllllllllllllk.",
+        ".kggggggggggggk.",
+        ".kgssssssssssgk.",
+        ".kggggggggggggk.",
+        ".kggggggggggGgk.",
+        ".kggggggggggggk.",
         ".kkkkkkkkkkkkkk.",
         "................",
         "................",
@@ -193,7 +193,8 @@ MAPS = {
     ],
 }
 
-# Transparent pixels of a toolbar button take the toolbar's face colour.
+# Transparent pixels of a toolbar button take the toolbar's face colour, which the console
+# leaves out when it shows them: a picture's own pixels are never light grey.
 FACE = (0xC0, 0xC0, 0xC0)
 
 

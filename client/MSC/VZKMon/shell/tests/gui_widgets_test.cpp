@@ -60,6 +60,57 @@ TEST_F(ConsoleToolbar, ButtonsShowTheWellOrTheirOwnStrip) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
+// The pictures' light grey background is left out; every other colour, however near, stays.
+TEST(ConsoleToolbarPicture, OnlyTheLightGreyFaceBecomesTransparent) {
+  const struct {
+    QRgb in;
+    bool transparent;
+  } cases[] = {{qRgb(192, 192, 192), true},  {qRgb(193, 192, 192), false}, {qRgb(192, 192, 191), false},
+               {qRgb(191, 191, 191), false}, {qRgb(224, 224, 224), false}, {qRgb(128, 128, 128), false},
+               {qRgb(255, 255, 255), false}, {qRgb(0, 0, 0), false},       {qRgb(0, 0, 192), false}};
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888}) {
+    // Two pictures: the cases along the first row of picture 1, picture 0 black.
+    QImage strip(32, 15, format);
+    strip.fill(Qt::black);
+    for (size_t i = 0; i < std::size(cases); ++i) strip.setPixel(16 + static_cast<int>(i), 0, cases[i].in);
+    const QImage picture = CTarnImageWellToolBar::ButtonPicture(strip, 1);
+    ASSERT_EQ(picture.size(), QSize(16, 15));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(testing::Message() << "format " << format << " colour " << std::hex << cases[i].in);
+      const QRgb out = picture.pixel(static_cast<int>(i), 0);
+      EXPECT_EQ(qAlpha(out), cases[i].transparent ? 0 : 255);
+      if (!cases[i].transparent) EXPECT_EQ(out, cases[i].in);
+    }
+    EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 0));
+    for (const int index : {-1, 2}) EXPECT_TRUE(CTarnImageWellToolBar::ButtonPicture(strip, index).isNull()) << index;
+  }
+  EXPECT_TRUE(CTarnImageWellToolBar::ButtonPicture(QImage(), 0).isNull());
+}
+
+// A picture of the well, as a BMP file of another program: its background goes, its own
+// near-grey point stays.
+TEST_F(ConsoleToolbar, AWellPicturesBackgroundIsLeftOut) {
+  const testkit::ProgramResult made =
+      testkit::RunProgram({"/usr/bin/convert", "-size", "16x15", "xc:#C0C0C0", "-fill", "#C1C0C0", "-draw",
+                           "point 5,5", "-type", "TrueColor", "BMP3:" + Path("grey.bmp")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string db = BuildCfg("vzkccom.cfg", "toolbars/bitmaps,GREY.BMP,BLOB," + Path("grey.bmp") + "\n");
+  CTarnImageWellToolBar bar;
+  // Twice: compiled from the picture, then from the stored well.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_TRUE(bar.Compile(db, "toolbars/bitmaps"));
+    QAction* a = bar.addAction("a");
+    bar.SetButtonImage(a, bar.FindBitmap("GREY.BMP"));
+    const QImage img = a->icon().pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(img.size(), QSize(16, 15));
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(15, 14)), 0);
+    EXPECT_EQ(img.pixel(5, 5), qRgb(193, 192, 192));
+  }
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
 TEST(ConsoleQorCombo, NamesFillTheComboBoxWithAnEmptyEditField) {
   QComboBox box;
   box.setEditable(true);

@@ -34,6 +34,24 @@ int PixelsOf(const QImage& img, const QRect& r, QRgb rgb) {
   return n;
 }
 
+// True when picture (16 by 15) shows somewhere inside r of img: its own pixels exactly, and
+// its light grey background as the button's face rather than a square. The face may shade
+// from top to bottom: a background pixel is the one at r's left edge on the same row.
+bool ShowsPicture(const QImage& img, const QRect& r, const QImage& picture) {
+  for (int oy = r.top(); oy + picture.height() - 1 <= r.bottom(); ++oy)
+    for (int ox = r.left(); ox + picture.width() - 1 <= r.right(); ++ox) {
+      bool all = true;
+      for (int y = 0; all && y < picture.height(); ++y)
+        for (int x = 0; all && x < picture.width(); ++x) {
+          const QRgb own = picture.pixel(x, y) & 0xFFFFFF;
+          const QRgb want = own == 0xC0C0C0 ? img.pixel(r.left(), oy + y) & 0xFFFFFF : own;
+          all = img.rect().contains(ox + x, oy + y) && (img.pixel(ox + x, oy + y) & 0xFFFFFF) == want;
+        }
+      if (all) return true;
+    }
+  return false;
+}
+
 class ToolbarScreenshot : public TempFolder {
  protected:
   testkit::UiRecorder ui_;
@@ -106,8 +124,8 @@ TEST_F(ToolbarScreenshot, ButtonsShowTheirPicturesOnARealDisplay) {
 }
 
 // The Windows toolbar's pictures of the default configuration, as the build makes it: each
-// button shows its picture whole, told by the pixels of one of its colours (as many as
-// draw_pictures.py draws of it there).
+// button shows its picture whole, pixel for pixel, on the toolbar's own face, and the pixels
+// of one of its colours are as many as draw_pictures.py draws of it there.
 TEST_F(ToolbarScreenshot, TheDefaultConfigurationsButtonsShowTheirOwnPictures) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
   const struct {
@@ -136,6 +154,9 @@ TEST_F(ToolbarScreenshot, TheDefaultConfigurationsButtonsShowTheirOwnPictures) {
   win.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&win, 30000));
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_default_toolbar.png";
+  auto wellPicture = [&](const std::string& name) {
+    return bar->Image().copy(bar->FindBitmap(name) * 16, 0, 16, 15).convertToFormat(QImage::Format_RGB32);
+  };
   auto rectOf = [&](QAction* a) {
     QWidget* w = bar->widgetForAction(a);
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
@@ -151,12 +172,15 @@ TEST_F(ToolbarScreenshot, TheDefaultConfigurationsButtonsShowTheirOwnPictures) {
     ASSERT_TRUE(img.load(QString::fromStdString(shot)));
     drawn = true;
     for (size_t i = 0; i < actions.size(); ++i)
-      drawn = drawn && PixelsOf(img, rectOf(actions[i]), pictures[i].colour) == pictures[i].pixels;
+      drawn = drawn && ShowsPicture(img, rectOf(actions[i]), wellPicture(pictures[i].name));
   }
   ASSERT_TRUE(drawn) << "the toolbar did not appear within the deadline";
   for (size_t i = 0; i < actions.size(); ++i) {
     SCOPED_TRACE(pictures[i].name);
+    EXPECT_TRUE(ShowsPicture(img, rectOf(actions[i]), wellPicture(pictures[i].name)));
     EXPECT_EQ(PixelsOf(img, rectOf(actions[i]), pictures[i].colour), pictures[i].pixels);
+    // No square of the pictures' light grey is left on the lighter toolbar.
+    EXPECT_EQ(PixelsOf(img, rectOf(actions[i]), qRgb(192, 192, 192)), 0);
   }
   EXPECT_TRUE(ui_.boxes.empty());
 }

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr const char* kIndexProperty = "vzkImageIndex";
+constexpr QRgb kButtonFace = 0xC0C0C0;
 
 }  // namespace
 
@@ -28,17 +29,24 @@ bool CTarnImageWellToolBar::Compile(const std::string& configFile, const std::st
   return ok;
 }
 
+QImage CTarnImageWellToolBar::ButtonPicture(const QImage& strip, int index) {
+  const int x = index * CTarnImageWell::kPictureWidth;
+  if (index < 0 || strip.isNull() || x + CTarnImageWell::kPictureWidth > strip.width()) return QImage();
+  QImage picture = strip.copy(x, 0, CTarnImageWell::kPictureWidth, CTarnImageWell::kPictureHeight)
+                       .convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int i = 0; i < picture.width(); ++i)
+      if ((row[i] & 0xFFFFFF) == kButtonFace) row[i] = 0;
+  }
+  return picture;
+}
+
 void CTarnImageWellToolBar::SetButtonImage(QAction* action, int index) {
   if (action == nullptr) return;
   action->setProperty(kIndexProperty, index);
-  const QImage& strip = Image();
-  const int x = index * CTarnImageWell::kPictureWidth;
-  if (index < 0 || strip.isNull() || x + CTarnImageWell::kPictureWidth > strip.width()) {
-    action->setIcon(QIcon());
-    return;
-  }
-  action->setIcon(QIcon(QPixmap::fromImage(
-      strip.copy(x, 0, CTarnImageWell::kPictureWidth, CTarnImageWell::kPictureHeight))));
+  const QImage picture = ButtonPicture(Image(), index);
+  action->setIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
 }
 
 void CTarnImageWellToolBar::Refresh() {
