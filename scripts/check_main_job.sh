@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test command's check of the main job as a newcomer runs it: builds it in a folder of
 # its own the way scripts/run.sh does, starts it on a free port in a private copy of its
-# tree, waits for the server's ready line in what the job prints, logs in with the console
-# as ADMIN, runs one command, then sends Ctrl-C's SIGINT to the job's process group and
-# checks that the server and every agent it started are gone within 10 s.
+# tree with a display of its own, waits for the server's ready line in what the job prints,
+# logs in with the command console as ADMIN, runs one command, sees the desktop console the
+# job started show its Server Logon dialog, then sends Ctrl-C's SIGINT to the job's process
+# group and checks that the server, every agent it started and the console are gone within 10 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -37,6 +38,7 @@ cleanup() {
   pids=$(tree_processes | cut -d' ' -f1)
   [ -n "$job" ] && kill -KILL -- "-$job" 2>/dev/null || true
   [ -n "$pids" ] && kill -KILL $pids 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,6 +62,18 @@ echo y | "$work/root/bin/cfgtool" "$work/root/cfg/vzkscom.cfg" "-port=$port,CONN
 export HOME="$work/home" VZK_REGISTRY_SYSTEM="$work/reg/system.cfg" VZK_REGISTRY_USER="$work/reg/user.cfg"
 export VZK_SYSTEMD_UNIT_DIR="$work/units" VZK_EVENTLOG_FILE="$work/events.txt"
 password="Check-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+
+# A display of its own, as a newcomer's desktop has one: the job starts the console on it.
+mkdir -m 0700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3> "$work/display" > /dev/null 2>&1 &
+xvfb=$!
+deadline=$((SECONDS + 30))
+until [ -s "$work/display" ]; do
+  [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display within 30 s"
+  sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The job in a process group of its own, as a terminal runs it.
 VZK_ADMIN_PASSWORD=$password setsid bash -c 'source scripts/main_job.sh; main_job_start "$1"' _ "$work/root" \
@@ -85,12 +99,19 @@ for agent in ANALYZER NUV ALERTER VZKQRY REPOS; do
   grep -q "$agent" <<< "$listed" || fail "LIST AGENTS does not show $agent: $listed"
 done
 
-# Every agent of the default tree runs before Ctrl-C.
-for program in vzkqornt vzkanlz vzknuv vzkalert vzkqry vzkrepos; do
+# Every agent of the default tree runs before Ctrl-C, and the console the job started.
+for program in vzkqornt vzkanlz vzknuv vzkalert vzkqry vzkrepos vzkmon; do
   until [[ $'\n'$(tree_processes)$'\n' == *" $program"$'\n'* ]]; do
     [ $SECONDS -lt $deadline ] || fail "$program is not running: $(tree_processes)"
     sleep 0.2
   done
+done
+
+# The console shows its Server Logon dialog, proposing the job's server and ADMIN.
+console=$(tree_processes | awk '$2 == "vzkmon" {print $1; exit}')
+until xdotool search --onlyvisible --pid "$console" --name "Server Logon" > /dev/null 2>&1; do
+  [ $SECONDS -lt $deadline ] || fail "the console shows no Server Logon dialog"
+  sleep 0.2
 done
 
 kill -INT -- "-$job"

@@ -25,5 +25,27 @@ main_job_start() {
   # The terminal copy of the log ends with the server (tail follows this shell's pid, which
   # the server takes over through exec).
   tail -n 0 -F --pid=$$ ../log/QOR.log &
+  main_job_console
   exec ./vzkqornt -debug
+}
+
+# main_job_console (in the tree's bin): when there is a display, the console once the
+# server is ready, its Server Logon dialog proposing that server and ADMIN (the password is
+# typed there, or the one saved with Save Password is taken); it ends with the job's Ctrl-C.
+main_job_console() {
+  [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x ./vzkmon ] || return 0
+  local from server
+  from=$(($(stat -c %s ../log/QOR.log) + 1))
+  (
+    until tail -c "+$from" ../log/QOR.log | grep -q "Qor Service ready"; do
+      kill -0 $$ 2>/dev/null || exit 0
+      sleep 0.2
+    done
+    # The server's client listener, as its log names it.
+    server=$(tail -c "+$from" ../log/QOR.log |
+             sed -n 's/.*Listener: [^ ]* => SOCKET,STREAM,SERVER,\([^,]*\),\([0-9]*\).*/\1,\2/p' | head -n 1)
+    server=${server/#0.0.0.0,/127.0.0.1,}
+    # A background command of a script ignores SIGINT: the console takes Ctrl-C's again.
+    exec env --default-signal=INT,QUIT ./vzkmon "-A${server:-127.0.0.1,12203}" -U ADMIN
+  ) &
 }

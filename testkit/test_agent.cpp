@@ -35,6 +35,11 @@
 // file's content last changed, in place of the lines of the plain key. A request whose
 // key has no line is served as above. Scripted answers come before the collection's own, and
 // scripted commands are written to .commands too.
+// The answers to an installation request (@704) go where a real installer sends them: the
+// QOR relays the request from itself and names the requesting client session by the install
+// id in the request's last 16 bytes. A 705 goes back to the QOR with that install id written
+// into its first 16 bytes (the status text follows at byte 16); every other answer (a status
+// 120 of the installation's progress) goes to the client session of that id.
 #include <signal.h>
 #include <unistd.h>
 
@@ -261,9 +266,25 @@ bool ScriptedAnswer(HTSESS s, TIPC_MSG* m, const std::string& name) {
   if (type == TMSG_TYPE_COMMAND) std::ofstream(base + ".commands", std::ios::app) << text << "\n";
   TMSG_HEADER h{};
   if (TMSG_ReadHeader(TSESS_GetMessageHeader(m), &h) != 0) return true;
-  for (const Answer& a : answers) {
+  // An installation request names its client by the install id in its last 16 bytes.
+  std::string installId;
+  if (type == TMSG_TYPE_REQUESTINSTALL) {
+    const unsigned char* d = TSESS_GetMessageData(m);
+    if (d != nullptr && h.dataLength >= 520)
+      installId.assign(reinterpret_cast<const char*>(d + 504), strnlen(reinterpret_cast<const char*>(d + 504), 16));
+  }
+  for (Answer a : answers) {
     TMSG_CMDID id = h.cmdId;
-    TSESS_SendMessage(s, a.type, &id, nullptr, 1, &h.sender, static_cast<long>(a.data.size()),
+    TMSG_TRIPLE to = h.sender;
+    if (type == TMSG_TYPE_REQUESTINSTALL && a.type == TMSG_TYPE_REQUESTINSTALL_RTN) {
+      if (a.data.size() < 16) a.data.resize(16, 0);
+      std::fill(a.data.begin(), a.data.begin() + 16, 0);
+      std::copy(installId.begin(), installId.end(), a.data.begin());
+    } else if (type == TMSG_TYPE_REQUESTINSTALL) {
+      to.w[1] = static_cast<int32_t>(std::strtol(installId.c_str(), nullptr, 10));
+      to.w[2] = 0;
+    }
+    TSESS_SendMessage(s, a.type, &id, nullptr, 1, &to, static_cast<long>(a.data.size()),
                       a.data.empty() ? nullptr : a.data.data(), 2000);
   }
   return true;

@@ -53,6 +53,8 @@ struct TIPC_HANDLE {
   // SO_RCVTIMEO, remembered here; kWaitUnknown: not set yet).
   bool waitsInCall = false;
   long rcvWaitMs = kWaitUnknown;
+  // The same for a frame larger than the send buffer, sent in one call (SO_SNDTIMEO).
+  long sndWaitMs = kWaitUnknown;
   // The largest frame this connection may bring (0: the process limit).
   int64_t frameLimit = 0;
 };

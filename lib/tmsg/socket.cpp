@@ -101,6 +101,25 @@ bool WaitInCall(TIPC_HANDLE* h, long timeoutMs) {
   return true;
 }
 
+// The same for sends that wait in the call: blocking mode and SO_SNDTIMEO.
+bool WaitInSend(TIPC_HANDLE* h, long timeoutMs) {
+  if (!h->waitsInCall) {
+    const int fl = fcntl(h->fd, F_GETFL);
+    if (fl < 0 || fcntl(h->fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return false;
+    h->waitsInCall = true;
+  }
+  if (h->sndWaitMs != timeoutMs) {
+    timeval tv{};  // zero: no time limit
+    if (timeoutMs > 0) {
+      tv.tv_sec = timeoutMs / 1000;
+      tv.tv_usec = (timeoutMs % 1000) * 1000;
+    }
+    if (setsockopt(h->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) return false;
+    h->sndWaitMs = timeoutMs;
+  }
+  return true;
+}
+
 // Back to a descriptor that never blocks (before a connect that polls for its end).
 void NeverWait(TIPC_HANDLE* h) {
   if (!h->waitsInCall || h->fd < 0) return;
@@ -410,6 +429,52 @@ int SendAll(TIPC_HANDLE* h, const unsigned char* a, long alen, const unsigned ch
   return 1;
 }
 
+// Sends a frame larger than the send buffer, prefix and payload, in one call that waits
+// in the system for room as the peer reads, at most timeoutMs without progress (the socket's
+// SO_SNDTIMEO): a slow peer holds the caller no longer than a poll for room would. Gives
+// what SendAll gives.
+int SendWaiting(TIPC_HANDLE* h, const unsigned char* prefix, const unsigned char* payload, long length,
+                long timeoutMs, int* zeros, long* sent) {
+  const long total = length + TIPC_FRAME_PREFIX;
+  long done = 0;
+  while (done < total) {
+    iovec iov[2];
+    msghdr mh{};
+    mh.msg_iov = iov;
+    if (done < TIPC_FRAME_PREFIX) {
+      iov[0] = {const_cast<unsigned char*>(prefix + done), static_cast<size_t>(TIPC_FRAME_PREFIX - done)};
+      iov[1] = {const_cast<unsigned char*>(payload), static_cast<size_t>(length)};
+      mh.msg_iovlen = 2;
+    } else {
+      iov[0] = {const_cast<unsigned char*>(payload + (done - TIPC_FRAME_PREFIX)), static_cast<size_t>(total - done)};
+      mh.msg_iovlen = 1;
+    }
+    const ssize_t n = sendmsg(h->fd, &mh, MSG_NOSIGNAL);
+    const int e = errno;
+    if (n > 0) {
+      done += n;
+      *sent += n;
+      continue;
+    }
+    if (n < 0 && e == EINTR) continue;
+    if (n == 0 || e == EAGAIN || e == EWOULDBLOCK) {
+      TSL_PushStatus(3145060, 0, 0, "Select error: Operation would block after %ld MSecs!", timeoutMs);
+      if (++*zeros > RetryCount() + 1) {
+        TSL_PushStatus(done < TIPC_FRAME_PREFIX ? 3155030 : 3155060, -1, 0, "Writemsgskt failed after retrying");
+        return 0;
+      }
+      continue;
+    }
+    TSL_PushStatus(3145090, -1, 0, "Send error (%d): Couldn't sendto on socket! Data size = %ld", WsaCode(e),
+                   total - done);
+    TSL_PushStatus(3145100, -1, 0, "Error: %s", ErrText(e));
+    TSL_PushStatus(done < TIPC_FRAME_PREFIX ? 3155040 : 3155050, -1, 0, "Error on writemsgskt!");
+    return -1;
+  }
+  h->txFull = false;
+  return 1;
+}
+
 }  // namespace
 
 std::unique_ptr<TIPC_HANDLE> AllocSkt(const char* connectString) {
@@ -547,7 +612,7 @@ int CloseSkt(TIPC_HANDLE* h) {
   h->listening = false;
   h->rxDrained = h->txFull = false;
   h->waitsInCall = false;
-  h->rcvWaitMs = kWaitUnknown;
+  h->rcvWaitMs = h->sndWaitMs = kWaitUnknown;
   h->rcvBuf.clear();
   h->rcvBuf.shrink_to_fit();
   h->sndBuf.clear();
@@ -942,6 +1007,8 @@ long Writemsgskt(TIPC_HANDLE* h, const unsigned char* payload, long length, long
     } else {
       r = SendAll(h, prefix, 8, payload, length, timeoutMs, 0, &zeros, &sent, 3155030, 3155020);
     }
+  } else if (timeoutMs != 0 && WaitInSend(h, timeoutMs)) {
+    r = SendWaiting(h, prefix, payload, length, timeoutMs, &zeros, &sent);
   } else {
     r = SendAll(h, prefix, 8, nullptr, 0, timeoutMs, MSG_MORE, &zeros, &sent, 3155030, 3155040);
     long off = 0;

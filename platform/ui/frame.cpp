@@ -185,9 +185,16 @@ void FrameWindow::SetToolBarButtons(uint32_t barId, const std::vector<uint32_t>&
 QDockWidget* FrameWindow::AddDockBar(uint32_t barId, const std::string& caption, QWidget* content,
                                      Qt::DockWidgetAreas allowed, Qt::DockWidgetArea initial) {
   auto* dock = new QDockWidget(QString::fromUtf8(caption), this);
+  dock->setWidget(content);
+  return AddDockBar(barId, dock, allowed, initial);
+}
+
+QDockWidget* FrameWindow::AddDockBar(uint32_t barId, QDockWidget* dock, Qt::DockWidgetAreas allowed,
+                                     Qt::DockWidgetArea initial) {
+  if (dock == nullptr) return nullptr;
+  if (dock->parentWidget() != this) dock->setParent(this);
   dock->setObjectName(QStringLiteral("bar%1").arg(barId));
   dock->setAllowedAreas(allowed);
-  dock->setWidget(content);
   addDockWidget(initial, dock);
   bars_[barId] = dock;
   return dock;

@@ -84,6 +84,8 @@ bool Quiet(HTQOR q) {
   if (!TQOR_GuardQuiet(q)) return false;
   // A connect under way is looked at every pass; answers and verdicts wake the wait.
   if (TQOR_QorLoginsPending(q)) return false;
+  // A console asked for credentials is parked: its answer is looked for every pass.
+  if (!q->q2q.autoWaits.empty()) return false;
   for (long i = 0; i < TQOR_MAX_LISTENERS && static_cast<size_t>(i) < q->listeners.size(); ++i) {
     const auto& l = q->listeners[static_cast<size_t>(i)];
     if (l.inUse && l.ipc != nullptr && q->wait.listenerFd[i] < 0) return false;

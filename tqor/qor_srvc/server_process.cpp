@@ -309,6 +309,9 @@ int TQOR_ProcessMessage(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
         if (s->kind == TQOR_KIND_QOR) TQOR_HandleAutoVLoginRtn(q, s, msg);
         else TSL_LogWrite(q->log, 2, "Got a TMSG_TYPE_AUTOVLOGIN_RTN msg for a non-InterQOR session!!!");
         break;
+      case TMSG_TYPE_CREDENTIALS_RTN:
+        if (s->kind == TQOR_KIND_CLIENT) TQOR_HandleCredentialsRtn(q, s, msg);
+        break;
       case TMSG_TYPE_VLOGIN:
         TQOR_HandleVLogin(q, s, msg, &reply);
         break;

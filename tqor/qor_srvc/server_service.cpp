@@ -316,6 +316,7 @@ int TQOR_ServiceSessions(HTQOR q) {
   // Work that ended outside the pass gives its sessions back before they are swept.
   TQOR_HashCollect(q);
   TQOR_StepQorLogins(q);
+  TQOR_StepAutoVLogins(q);
   // The first sweep of a second visits every session (login deadlines, agent kill times);
   // otherwise, and in later sweeps, only those that have input or queued work.
   std::vector<TQOR_SESSION*>& active = q->wait.active;

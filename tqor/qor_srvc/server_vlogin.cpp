@@ -13,6 +13,7 @@
 #include <string>
 
 #include "server_q2q.h"
+#include "server_sessions_internal.h"
 #include "tsl/bytes.h"
 #include "tsl/status.h"
 
@@ -519,23 +520,24 @@ int TQOR_RelayVLoginRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
   return 0;
 }
 
-int TQOR_PromptLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long waitSeconds, char* loginId, long loginSize,
-                     char* password, long passwordSize) {
-  if (s == nullptr || TIPC_IsBadPointer(msg) || loginId == nullptr || password == nullptr || loginSize < 32 ||
-      passwordSize < 32)
-    return -1;
-  const long wait = waitSeconds >= 1 && waitSeconds <= 29 ? waitSeconds : 30;
+namespace {
+
+long PromptWaitSeconds(long waitSeconds) { return waitSeconds >= 1 && waitSeconds <= 29 ? waitSeconds : 30; }
+
+// Sends the credentials prompt (550) for msg to the console of session s; its id out.
+bool SendPrompt(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long waitSeconds, TMSG_CMDID* id) {
   unsigned char data[128] = {};
   q2q::PutText(data + 32, 32, Text(s->login, 32));
-  const TMSG_CMDID id = NextCmdId(q);
+  *id = NextCmdId(q);
   const TMSG_TRIPLE from = q2q::Own(q), to = q2q::FirstDestination(msg);
-  TMSG* m = TMSG_BuildMessage(TMSG_TYPE_CREDENTIALS, &id, nullptr, &from, 1, &to, sizeof data, data);
-  const bool sent = m != nullptr && q2q::Send(q, s, m, wait * 1000);
+  TMSG* m = TMSG_BuildMessage(TMSG_TYPE_CREDENTIALS, id, nullptr, &from, 1, &to, sizeof data, data);
+  const bool sent = m != nullptr && q2q::Send(q, s, m, PromptWaitSeconds(waitSeconds) * 1000);
   if (m != nullptr) TMSG_Free(m);
-  if (!sent) return -1;
-  // Only the answer is taken: whatever else the session sends meanwhile stays queued.
-  TIPC_MSG* answer = WaitFor(q, s, id, wait * 1000, 5000);
-  if (answer == nullptr) return 0;
+  return sent;
+}
+
+// The login id and password of a console's 560; 1 when it gave a password, else 0.
+int ReadCredentialsAnswer(TIPC_MSG* answer, char* loginId, char* password) {
   TMSG_HEADER h{};
   long len = 0;
   const unsigned char* d = q2q::Data(answer, &len);
@@ -548,9 +550,93 @@ int TQOR_PromptLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long waitSeconds, 
     }
     if (!id12.empty()) TQOR_CopyField(loginId, 32, id12.c_str());
   }
+  return result;
+}
+
+}  // namespace
+
+int TQOR_PromptLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long waitSeconds, char* loginId, long loginSize,
+                     char* password, long passwordSize) {
+  if (s == nullptr || TIPC_IsBadPointer(msg) || loginId == nullptr || password == nullptr || loginSize < 32 ||
+      passwordSize < 32)
+    return -1;
+  TMSG_CMDID id{};
+  if (!SendPrompt(q, s, msg, waitSeconds, &id)) return -1;
+  // Only the answer is taken: whatever else the session sends meanwhile stays queued.
+  TIPC_MSG* answer = WaitFor(q, s, id, PromptWaitSeconds(waitSeconds) * 1000, 5000);
+  if (answer == nullptr) return 0;
+  const int result = ReadCredentialsAnswer(answer, loginId, password);
   TMSG_FreeMessage(answer);
   return result;
 }
+
+namespace {
+
+long long SteadyMs() { return NowMs(); }
+
+TQOR_AUTOVLOGIN_WAIT* FindWait(HTQOR q, long vlogin) {
+  for (auto& w : q->q2q.autoWaits)
+    if (w.vlogin == vlogin) return &w;
+  return nullptr;
+}
+
+// The session's later messages waited behind its automatic login; they go on now. Its
+// message that asked for the login was handled already.
+void ReleaseClient(HTQOR q, int32_t sessionId) {
+  TQOR_SESSION* c = q2q::SessionById(q, sessionId);
+  if (c == nullptr || !c->waiting) return;
+  if (c->parked != nullptr) TMSG_FreeMessage(c->parked);
+  c->parked = nullptr;
+  tqor::Resume(q, c);
+}
+
+void DropWait(HTQOR q, const TQOR_AUTOVLOGIN_WAIT* w) {
+  const int32_t sessionId = w->sessionId;
+  auto& v = q->q2q.autoWaits;
+  v.erase(v.begin() + (w - v.data()));
+  ReleaseClient(q, sessionId);
+}
+
+// The live inter-QOR session to the target of an outgoing entry, or NULL.
+TQOR_SESSION* PeerOf(HTQOR q, const TQOR_VLOGIN* e) {
+  char name[32] = {};
+  if (e == nullptr || TQOR_GetQorNameById(q, e->key, name) != 0) return nullptr;
+  return q2q::Live(q, TQOR_FindQorSession(q, name));
+}
+
+// Sends a 113 for entry index with the given credentials: 0, -1 when it could not be built
+// (pushed and logged), -2 when it could not be sent.
+int SendAutoRequest(HTQOR q, TQOR_SESSION* s, TQOR_SESSION* peer, const TMSG_CMDID& id, long qorId, long index,
+                     long stored, const unsigned char* credentials) {
+  unsigned char data[TQOR_VLOGIN_BYTES];
+  EncodeVLogin(data, static_cast<int32_t>(q->qorId), s->sessionId, credentials, static_cast<int32_t>(index),
+               static_cast<int32_t>(stored));
+  const TMSG_TRIPLE from = q2q::Own(q), to = q2q::Triple(static_cast<int32_t>(qorId), 0, 0);
+  TMSG* m = TMSG_BuildMessage(TMSG_TYPE_AUTOVLOGIN, &id, nullptr, &from, 1, &to, sizeof data, data);
+  if (m == nullptr) {
+    TSL_PushStatus(15210020, -1, 0, "Error building (virtual login from) message!");
+    TSL_LogWrite(q->log, 1, "Error building (virtual login from) message!");
+    return -1;
+  }
+  const bool sent = q2q::Send(q, peer, m, 1000);
+  TMSG_Free(m);
+  return sent ? 0 : -2;
+}
+
+// The refusal of a wait applied: the waiting message is answered and the entry freed.
+void RefuseWait(HTQOR q, TQOR_AUTOVLOGIN_WAIT* w) {
+  const long index = w->vlogin, stored = w->stored, rc = w->refusedRc;
+  DropWait(q, w);
+  if (TQOR_SESSION* peer = PeerOf(q, Entry(q, index))) {
+    ApplyAutoAnswer(q, peer, rc, index, stored);
+    return;
+  }
+  // No link to the other QOR is left: its loss frees the entries and what waits for them.
+  if (TQOR_STOREDMSG* m = Stored(q, stored); m != nullptr && m->vlogin == index) FreeStored(*m);
+  if (TQOR_VLOGIN* e = Entry(q, index); e != nullptr && !e->active) *e = TQOR_VLOGIN{};
+}
+
+}  // namespace
 
 int TQOR_RequestAutoVLogin(HTQOR q, TQOR_SESSION* s, long qorId, long vloginIndex, long storedIndex) {
   TQOR_VLOGIN* e = Entry(q, vloginIndex);
@@ -586,58 +672,27 @@ int TQOR_RequestAutoVLogin(HTQOR q, TQOR_SESSION* s, long qorId, long vloginInde
   }
   // The request carries an id of its own so that its answer can be told from other traffic.
   const TMSG_CMDID id = NextCmdId(q);
-  for (int prompts = 0;;) {
-    unsigned char data[TQOR_VLOGIN_BYTES];
-    EncodeVLogin(data, static_cast<int32_t>(q->qorId), s->sessionId, credentials, static_cast<int32_t>(vloginIndex),
-                 static_cast<int32_t>(storedIndex));
-    const TMSG_TRIPLE from = q2q::Own(q), to = q2q::Triple(static_cast<int32_t>(qorId), 0, 0);
-    TMSG* m = TMSG_BuildMessage(TMSG_TYPE_AUTOVLOGIN, &id, nullptr, &from, 1, &to, sizeof data, data);
-    if (m == nullptr) {
-      TSL_PushStatus(15210020, -1, 0, "Error building (virtual login from) message!");
-      TSL_LogWrite(q->log, 1, "Error building (virtual login from) message!");
-      return -1;
-    }
-    const bool sent = q2q::Send(q, peer, m, 1000);
-    TMSG_Free(m);
-    if (!sent) {
-      TSL_PushStatus(15210040, -1, 0, "Error sending virtual login message to qor %s (%ld)", Text(qorName, 32), qorId);
-      TSL_LogWrite(q->log, 1, "Error sending virtual login message to qor %s (%ld)", Text(qorName, 32), qorId);
-      return -1;
-    }
-    if (s->kind != TQOR_KIND_CLIENT) return 0;
-    TIPC_MSG* answer = WaitFor(q, peer, id, 10000, std::max<long>(q->idleMs, 1));
-    if (answer == nullptr) return 0;
-    long rc = -1, index = -1, stored = -1;
-    const bool good = ReadAutoAnswer(answer, &rc, &index, &stored);
-    TMSG_FreeMessage(answer);
-    if (!good || index != vloginIndex) return 0;
-    if (rc == 0 || prompts >= 3) {
-      ApplyAutoAnswer(q, peer, rc, index, stored);
-      return 0;
-    }
-    char login[32] = {}, pw[32] = {};
-    TIPC_MSG* waiting = nullptr;
-    if (TQOR_STOREDMSG* sm = Stored(q, storedIndex); sm != nullptr) {
-      auto* copy = static_cast<TMSG*>(std::malloc(sm->message.size()));
-      if (copy != nullptr) {
-        std::memcpy(copy, sm->message.data(), sm->message.size());
-        waiting = TMSG_WrapMessage(copy);
-        if (waiting == nullptr) std::free(copy);
-      }
-    }
-    const int prompted = waiting != nullptr ? TQOR_PromptLogin(q, s, waiting, 45, login, 32, pw, 32) : -1;
-    if (waiting != nullptr) TMSG_FreeMessage(waiting);
-    if (prompted != 1) {
-      ApplyAutoAnswer(q, peer, rc, index, stored);
-      return 0;
-    }
-    ++prompts;
-    q2q::PutText(credentials, 32, Text(login, 32));
-    // The console's answer carries the password scrambled, the form the credentials keep.
-    q2q::PutText(credentials + 32, 32, Text(pw, 32));
-    if ((e = Entry(q, vloginIndex)) == nullptr) return 0;
-    std::memcpy(e->credentials, credentials, 96);
+  const int sent = SendAutoRequest(q, s, peer, id, qorId, vloginIndex, storedIndex, credentials);
+  if (sent == -1) return -1;
+  if (sent != 0) {
+    TSL_PushStatus(15210040, -1, 0, "Error sending virtual login message to qor %s (%ld)", Text(qorName, 32), qorId);
+    TSL_LogWrite(q->log, 1, "Error sending virtual login message to qor %s (%ld)", Text(qorName, 32), qorId);
+    return -1;
   }
+  if (s->kind != TQOR_KIND_CLIENT) return 0;
+  // A console may be asked for other credentials when the other QOR refuses. The answer and
+  // the console's reply are taken as they come, so the loop serves everyone meanwhile; only
+  // this session's later messages wait (parked), so that they keep their order behind it.
+  if (TQOR_AUTOVLOGIN_WAIT* old = FindWait(q, vloginIndex)) DropWait(q, old);
+  tqor::Park(s);
+  TQOR_AUTOVLOGIN_WAIT w;
+  w.vlogin = static_cast<int32_t>(vloginIndex);
+  w.stored = static_cast<int32_t>(storedIndex);
+  w.sessionId = s->sessionId;
+  w.request = id;
+  w.deadlineMs = SteadyMs() + 10000;
+  q->q2q.autoWaits.push_back(w);
+  return 0;
 }
 
 int TQOR_AutoVLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply) {
@@ -681,8 +736,108 @@ int TQOR_HandleAutoVLoginRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
     TSL_LogWrite(q->log, 2, "Automatic virtual login answer for entry %ld from %s ignored", index, q2q::Name(s));
     return -1;
   }
+  TQOR_AUTOVLOGIN_WAIT* w = FindWait(q, index);
+  if (w != nullptr && w->stored != stored) w = nullptr;
+  if (w != nullptr && !w->prompting && rc != 0 && w->prompts < 3) {
+    // Refused: the console that sent the waiting message may give other credentials.
+    TQOR_STOREDMSG* sm = Stored(q, stored);
+    TQOR_SESSION* client = q2q::SessionById(q, w->sessionId);
+    if (sm != nullptr && sm->vlogin == index && client != nullptr && client->inUse &&
+        client->kind == TQOR_KIND_CLIENT) {
+      auto* copy = static_cast<TMSG*>(std::malloc(sm->message.size()));
+      TIPC_MSG* waiting = nullptr;
+      if (copy != nullptr) {
+        std::memcpy(copy, sm->message.data(), sm->message.size());
+        waiting = TMSG_WrapMessage(copy);
+        if (waiting == nullptr) std::free(copy);
+      }
+      const bool asked = waiting != nullptr && SendPrompt(q, client, waiting, 45, &w->prompt);
+      if (waiting != nullptr) TMSG_FreeMessage(waiting);
+      if (asked) {
+        w->prompting = true;
+        w->refusedRc = rc;
+        w->deadlineMs = SteadyMs() + PromptWaitSeconds(45) * 1000;
+        return 0;
+      }
+    }
+  }
+  if (w != nullptr) DropWait(q, w);
   ApplyAutoAnswer(q, s, rc, index, stored);
   return 0;
+}
+
+int TQOR_HandleCredentialsRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg) {
+  TMSG_HEADER h{};
+  if (q == nullptr || s == nullptr || !q2q::Header(msg, &h)) return -1;
+  TQOR_AUTOVLOGIN_WAIT* w = nullptr;
+  for (auto& c : q->q2q.autoWaits)
+    if (c.prompting && c.sessionId == s->sessionId && c.prompt.session == h.cmdId.session &&
+        c.prompt.sequence == h.cmdId.sequence)
+      w = &c;
+  if (w == nullptr) {
+    TSL_LogWrite(q->log, 2, "Credentials answer from %s that nothing waits for ignored", q2q::Name(s));
+    return -1;
+  }
+  char login[32] = {}, pw[32] = {};
+  TQOR_VLOGIN* e = Entry(q, w->vlogin);
+  TQOR_SESSION* peer = PeerOf(q, e);
+  if (ReadCredentialsAnswer(msg, login, pw) != 1 || e == nullptr || peer == nullptr) {
+    explicit_bzero(pw, sizeof pw);
+    RefuseWait(q, w);
+    return 0;
+  }
+  // The console's answer carries the password scrambled, the form the credentials keep.
+  q2q::PutText(e->credentials, 32, Text(login, 32));
+  q2q::PutText(e->credentials + 32, 32, Text(pw, 32));
+  explicit_bzero(pw, sizeof pw);
+  ++w->prompts;
+  w->prompting = false;
+  w->deadlineMs = SteadyMs() + 10000;
+  if (SendAutoRequest(q, s, peer, w->request, e->key, w->vlogin, w->stored, e->credentials) != 0) {
+    TSL_LogWrite(q->log, 1, "Error sending virtual login message to qor %s (%ld)", q2q::Name(peer),
+                 static_cast<long>(e->key));
+    RefuseWait(q, w);
+  }
+  return 0;
+}
+
+void TQOR_StepAutoVLogins(HTQOR q) {
+  // A parked console is out of the wait set: its answer to a prompt is looked for here, the
+  // rest of what it sent staying queued.
+  for (size_t i = q->q2q.autoWaits.size(); i-- > 0;) {
+    if (i >= q->q2q.autoWaits.size()) continue;
+    TQOR_AUTOVLOGIN_WAIT& w = q->q2q.autoWaits[i];
+    TQOR_SESSION* client = q2q::SessionById(q, w.sessionId);
+    if (!w.prompting || client == nullptr || !client->inUse || client->queue == nullptr) continue;
+    TIPC_MSG* m = TMSG_GetMessage(client->queue, TMSGQ_BY_CMDID, &w.prompt, 1, 0);
+    if (m == nullptr || TIPC_IsBadPointer(m)) {
+      const long added = TMSGQ_Read(client->queue, 0);
+      if (added < 0) {
+        // The connection failed: the session's own service finds and removes it.
+        client->readable = 1;
+        DropWait(q, &w);
+        continue;
+      }
+      client->queued += static_cast<int32_t>(added);
+      m = added > 0 ? TMSG_GetMessage(client->queue, TMSGQ_BY_CMDID, &w.prompt, 1, 0) : nullptr;
+      if (m == nullptr || TIPC_IsBadPointer(m)) continue;
+    }
+    if (client->queued > 0) --client->queued;
+    TQOR_HandleCredentialsRtn(q, client, m);
+    TMSG_FreeMessage(m);
+  }
+  const long long now = SteadyMs();
+  for (size_t i = q->q2q.autoWaits.size(); i-- > 0;) {
+    if (i >= q->q2q.autoWaits.size()) continue;
+    TQOR_AUTOVLOGIN_WAIT& w = q->q2q.autoWaits[i];
+    TQOR_SESSION* client = q2q::SessionById(q, w.sessionId);
+    const bool gone = Entry(q, w.vlogin) == nullptr || client == nullptr || !client->inUse;
+    if (!gone && now < w.deadlineMs) continue;
+    // A console that did not answer in time is refused; an answer of the other QOR that is
+    // late is applied when it comes, as for agents.
+    if (w.prompting && !gone) RefuseWait(q, &w);
+    else DropWait(q, &w);
+  }
 }
 
 int TQOR_SendRemoteReleaseNotices(HTQOR q, TQOR_SESSION* s) {

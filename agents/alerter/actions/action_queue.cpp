@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "alerter/action_authority.h"
+#include "alerter/action_data.h"
 #include "alerter/events.h"
+#include "alerter/mail_input_lines.h"
 #include "alerter_internal.h"
 #include "config_internal.h"
 #include "tsl/clock.h"
@@ -160,7 +162,9 @@ bool FillOnce(const Sources& s, const std::string& in, std::string* out, std::st
 // The action data with each value filled and written back between braces. A filled-in
 // text that would end its braces early, or leave them or its quotes open, has its braces
 // and double quotes turned into "(", ")" and "'": an event's text stays inside its value.
-bool BindData(const Sources& s, const char* data, std::string* out) {
+// The values of an EMAIL action's data (mail) reach the mail sender's input, where a line
+// that a filled-in text begins must not read as a header line or the message's end.
+bool BindData(const Sources& s, const char* data, bool mail, std::string* out) {
   std::string text = data;
   text.push_back('\0');
   TSL_StripCurlyBraces(text.data());
@@ -192,6 +196,8 @@ bool BindData(const Sources& s, const char* data, std::string* out) {
       } else if (!FillOnce(s, value.data(), &filled, &unknown, &inserted)) {
         TSL_PushStatus(Loc(200, 31), -1, 0, "Error, binding action data: no value for @%s@", unknown);
         return false;
+      } else if (mail) {
+        TALERTER_KeepMailLinesBody(&filled, &inserted);
       }
       if (!TSL_ParmValueFitsBraces(filled.c_str())) {
         for (size_t k = 0; k < filled.size(); ++k) {
@@ -405,13 +411,14 @@ int TALERTER_QueueAction(ALERTSTRUCT* alert, int32_t incidentId, const TALERTER_
   // Stored passwords (~NAME={scrambled}) are revealed only for the run.
   std::vector<char> clear(std::strlen(def.data) + 1, '\0');
   TSL_DecryptDataString(def.data, clear.data());
-  const bool bindOk = BindData(src, clear.data(), &data);
+  const bool mail = TALERTER_ActionKind(def.type) == TALERTER_KIND_EMAIL;
+  const bool bindOk = BindData(src, clear.data(), mail, &data);
   const bool hidden = std::strcmp(clear.data(), def.data) != 0;
   std::fill(clear.begin(), clear.end(), '\0');
   if (!bindOk) return -1;
   Copy(entry.actionData, data);
   std::string shown = data;
-  if (hidden && !BindData(src, def.data, &shown)) return -1;
+  if (hidden && !BindData(src, def.data, mail, &shown)) return -1;
   Copy(entry.listData, shown);
 
   std::string format = def.format;

@@ -23,6 +23,7 @@
 #include "alerter/action_workers.h"
 #include "alerter/cleanup_file.h"
 #include "alerter/ext_process.h"
+#include "alerter/mail_input_lines.h"
 #include "alerter/tmail_run.h"
 #include "alerter_internal.h"
 #include "config_internal.h"
@@ -164,9 +165,11 @@ struct Binder {
   // One pass: a filled-in value is never read again; a name without a value stays as it is.
   // *eventDash (when given) tells whether the result begins with a "-" that a value of the
   // event put there.
-  std::string Fill(const std::string& in, bool* eventDash = nullptr) const {
+  // *inserted (when given) marks, per character of the result, what a value put there.
+  std::string Fill(const std::string& in, bool* eventDash = nullptr, std::vector<bool>* inserted = nullptr) const {
     std::string out;
     if (eventDash != nullptr) *eventDash = false;
+    if (inserted != nullptr) inserted->clear();
     size_t i = 0;
     while (i < in.size()) {
       const size_t close = in[i] == '@' ? in.find('@', i + 1) : std::string::npos;
@@ -179,11 +182,13 @@ struct Binder {
         if (plain && Lookup(name, &value, &fromEvent)) {
           if (eventDash != nullptr && out.empty() && fromEvent && !value.empty() && value[0] == '-') *eventDash = true;
           out += value;
+          if (inserted != nullptr) inserted->insert(inserted->end(), value.size(), true);
           i = close + 1;
           continue;
         }
       }
       out += in[i++];
+      if (inserted != nullptr) inserted->push_back(false);
     }
     return out;
   }
@@ -747,7 +752,15 @@ int TALERTER_RunExternalAction(ALERTSTRUCT* alert, TALERTER_ACTIONQ_ENTRY* entry
                        std::string(w.settings.inTempl), w.shown);
         return CancelAndFree(alert, slot, -1);
       }
-      w.input = source == 2 ? text : binder.Fill(text);
+      if (source == 2) {
+        w.input = text;
+      } else if (TSL_strcmpi(w.kind.c_str(), "EMAIL") == 0) {
+        std::vector<bool> inserted;
+        w.input = binder.Fill(text, nullptr, &inserted);
+        TALERTER_KeepMailLinesBody(&w.input, &inserted);
+      } else {
+        w.input = binder.Fill(text);
+      }
     } else if (entry->messageText[0] != '\0') {
       w.input = std::string(entry->messageText) + "\r\n";
     } else if ((w.settings.ipc == TALERTER_IPC_FILE && w.settings.inPath[0] != '\0') ||

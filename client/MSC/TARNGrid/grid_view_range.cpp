@@ -125,17 +125,29 @@ void CTarnGridViewRange::ShowRowHeadings(bool show) {
 }
 
 void CTarnGridViewRange::IndexKeys(const CTarnDataSrc* source) {
+  keySource_ = source;
+  keysIndexed_ = false;
   keyRows_.clear();
-  if (source == nullptr) return;
-  std::string key;
-  for (long i = 0; i < source->GetRowCount(); ++i)
-    if (source->GetRowKey(i, key)) keyRows_.emplace(key, i);  // the first row of a key holds it
 }
 
 long CTarnGridViewRange::RowOfKey(const std::string& key) const {
-  if (key.empty()) return -1;
-  const auto it = keyRows_.find(key);
-  return it != keyRows_.end() ? it->second : -1;
+  if (key.empty() || keySource_ == nullptr) return -1;
+  const std::hash<std::string> hash;
+  std::string text;
+  if (!keysIndexed_) {
+    const long n = keySource_->GetRowCount();
+    keyRows_.reserve(static_cast<size_t>(std::max(0L, n)));
+    for (long i = 0; i < n; ++i)
+      if (keySource_->GetRowKey(i, text)) keyRows_.emplace_back(hash(text), i);
+    std::sort(keyRows_.begin(), keyRows_.end());
+    keysIndexed_ = true;
+  }
+  const size_t h = hash(key);
+  // Rows of one hash in row order: the first row of a key holds it.
+  for (auto it = std::lower_bound(keyRows_.begin(), keyRows_.end(), std::make_pair(h, 0L));
+       it != keyRows_.end() && it->first == h; ++it)
+    if (keySource_->GetRowKey(it->second, text) && text == key) return it->second;
+  return -1;
 }
 
 QRect CTarnGridViewRange::SelectRow(long firstRow, const std::string& key, bool select) {

@@ -7,7 +7,7 @@
 #include <QRect>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "grid_view_cell.h"
@@ -49,8 +49,10 @@ class CTarnGridViewRange {
   const QRect& RowHdgColRect() const { return rowHdgColRect_; }
   const QRect& DataAreaRect() const { return dataAreaRect_; }
 
-  // The rows' keys, found again by key on every paint: rebuilt for each new set of rows.
+  // A new set of rows (nullptr: none). Their keys are indexed at the first lookup after it,
+  // so a load without a selection formats no key.
   void IndexKeys(const CTarnDataSrc* source);
+  // The first row whose key text is key, or -1.
   long RowOfKey(const std::string& key) const;
   // Selects (or clears) the row with that key; the rectangle to repaint.
   QRect SelectRow(long firstRow, const std::string& key, bool select);
@@ -133,7 +135,11 @@ class CTarnGridViewRange {
   };
   HorzKey horzKey_;
   VertKey vertKey_;
-  std::unordered_map<std::string, long> keyRows_;
+  // The rows by the hash of their key text, in (hash, row) order; a hit is checked against
+  // the row's key itself.
+  const CTarnDataSrc* keySource_ = nullptr;
+  mutable bool keysIndexed_ = false;
+  mutable std::vector<std::pair<size_t, long>> keyRows_;
 };
 
 // Moves every pixel of the rectangle of the painter's image a quarter of the way toward

@@ -285,6 +285,8 @@ void CTarngridCtrl::OnBound() {
 intptr_t CTarngridCtrl::OnResults(long) {
   CTarnDataSrc* src = DataSource();
   if (src == nullptr) return 1;
+  // The view's keys are those of the rows now loaded, or of none once they are gone.
+  if (view_ != nullptr) view_->IndexKeys(nullptr);
   if (!src->LoadRows(DataObject())) {
     Beep();
     DropDataSource();

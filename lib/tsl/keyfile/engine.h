@@ -465,9 +465,9 @@ int tryallwrite(FileState& f);
 int cireadlock(FileState& f, int flag);
 int cireadunlock(FileState& f);
 // Bounded lock waits: a deadline LockWaitMs() from now, and one pause of a wait (false
-// once the deadline has passed).
+// once the deadline has passed); brief for a writer waiting for readers.
 int64_t LockWaitWindow();
-bool LockBackoff(int64_t attempt, int64_t deadline);
+bool LockBackoff(int64_t attempt, int64_t deadline, bool brief = false);
 void setpsp(KFCB* fcb, char state);
 
 // ---- Header and node allocation ----------------------------------------------------

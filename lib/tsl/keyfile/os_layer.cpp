@@ -193,7 +193,7 @@ int64_t NowNs() {
 }
 
 // Takes a write lock on [at, at + len), waiting at most the lock-wait bound.
-int TimedLock(FileState& f, off_t at, off_t len) {
+int TimedLock(FileState& f, off_t at, off_t len, bool brief = false) {
   const int64_t deadline = LockWaitWindow();
   for (int64_t t = 0;; ++t) {
     int e = vzk::os::TryLockRange(f.fd, vzk::os::LockKind::Write, at, len);
@@ -202,7 +202,7 @@ int TimedLock(FileState& f, off_t at, off_t len) {
       f.osError = e;
       return -1;
     }
-    if (!LockBackoff(t, deadline)) {
+    if (!LockBackoff(t, deadline, brief)) {
       f.osError = EAGAIN;
       return -1;
     }
@@ -212,14 +212,25 @@ int TimedLock(FileState& f, off_t at, off_t len) {
 
 int64_t LockWaitWindow() { return NowNs() + int64_t{LockWaitMs()} * 1000000; }
 
-bool LockBackoff(int64_t attempt, int64_t deadline) {
-  if (NowNs() >= deadline) return false;
-  if (attempt < 16) {
+// A writer that holds the file lock waits only for readers, whose read phases are short
+// and which no new reader joins meanwhile: it tries again at once a few times, then after
+// sleeps of up to 200 µs. Any other waiter waits for a writer, and sleeps from its first
+// refusal on, 1 ms and twice as long each time up to 5 ms: the writer then does several
+// changes in a row, each finding its nodes as it left them, where waiters that tried again
+// at once took the lock from each other after every change (and each had to read again what
+// the other had changed). A wait in the system, woken at every release, did worse still.
+// No pause goes past the deadline.
+bool LockBackoff(int64_t attempt, int64_t deadline, bool brief) {
+  const int64_t now = NowNs();
+  if (now >= deadline) return false;
+  if (brief && attempt < 16) {
     sched_yield();
     return true;
   }
-  int64_t us = std::min<int64_t>(200, 2 * (attempt - 15));
-  timespec ts{0, long(us * 1000)};
+  const int64_t us = brief ? std::min<int64_t>(200, 2 * (attempt - 15))
+                           : std::min<int64_t>(5000, int64_t{1000} << std::min<int64_t>(attempt, 3));
+  const int64_t ns = std::min<int64_t>(us * 1000, deadline - now);
+  timespec ts{0, long(ns)};
   nanosleep(&ts, nullptr);
   return true;
 }
@@ -276,7 +287,7 @@ int cireadlock(FileState& f, int flag) {
   if (int rc = ReleaseReadLock(f); rc != 0) return rc;
   off_t at = flag == 0 ? kReadByte0 + f.shareSlot : kReadByte0;
   off_t len = flag == 0 ? 1 : kShareSlots;
-  if (TimedLock(f, at, len) != 0) {
+  if (TimedLock(f, at, len, flag != 0) != 0) {
     f.lastError = KF_NOPHASE;
     return KF_NOPHASE;
   }

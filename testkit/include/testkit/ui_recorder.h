@@ -86,12 +86,14 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
     *choice = *fontAnswer;
     return vzk::ui::DialogOutcome::kOk;
   }
-  vzk::ui::DialogOutcome PrintSetup(QWidget*, QPrinter*) override {
+  vzk::ui::DialogOutcome PrintSetup(QWidget*, QPrinter* printer) override {
     ++printSetups;
+    lastPrinter = printer;
     return printOutcome;
   }
-  vzk::ui::DialogOutcome Print(QWidget*, QPrinter*) override {
+  vzk::ui::DialogOutcome Print(QWidget*, QPrinter* printer) override {
     ++prints;
+    lastPrinter = printer;
     return printOutcome;
   }
   // Paints once on a PDF printer that takes the caller's page layout and resolution.
@@ -136,6 +138,7 @@ class UiRecorder : public vzk::ui::Notifier, public vzk::ui::CommonDialogs {
   std::vector<std::optional<vzk::ui::FontChoice>> fontInitial;
   int printSetups = 0;
   int prints = 0;
+  QPrinter* lastPrinter = nullptr;  // the printer the last print or print set-up dialog was given
   std::vector<RecordedPreview> previews;
   std::vector<vzk::ui::PopupMenuRequest> menus;
   std::vector<vzk::ui::FolderDialogRequest> folderRequests;

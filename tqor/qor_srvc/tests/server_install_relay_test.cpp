@@ -1,13 +1,15 @@
 // The relay of an installation request (700) and its cancel (702) to the installer agent,
 // with the real server and the test agent as the installer: only an administrator's reach
-// it; anyone else gets the server's refusal, and the installer is not even started.
+// it; anyone else gets the server's refusal, and the installer is not even started. The
+// installer's answers find their way back to the client by the install id.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "testkit/eventually.h"
@@ -34,6 +36,24 @@ std::string Request() {
   std::string r(504, '\0');
   for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>('A' + i % 26);
   return r;
+}
+
+// A status record (120) of the installation's progress, as the installer sends it.
+std::string StatusRecord(int32_t rc, const std::string& text) {
+  std::string r(TMSG_STATUS_BYTES, '\0');
+  const int32_t words[3] = {4711, rc, 0};
+  std::memcpy(r.data(), words, sizeof words);
+  std::memcpy(r.data() + 12, text.data(), text.size());
+  return r;
+}
+
+// The next message of that type; what comes before it (the release notices of sessions that
+// ended) is passed over.
+testkit::Reply NextOf(testkit::Session& s, long type, long timeoutMs = 30000) {
+  for (;;) {
+    testkit::Reply r = s.Next(timeoutMs);
+    if (r.type == type || r.type == -1) return r;
+  }
 }
 
 // The text of a status record (a 120, or a 703 built the same way).
@@ -102,6 +122,44 @@ TEST_F(InstallRelay, OnlyAnAdministratorsRequestAndCancelReachTheInstaller) {
   admin_.Send(TMSG_TYPE_INSTALLCANCEL, server_->triple(), id + std::string(1, '\0'));
   ASSERT_TRUE(testkit::Eventually([&] { return !Record("702").empty(); })) << tree_.Log("QOR");
   EXPECT_EQ(Record("702"), Hex(id + std::string(1, '\0')) + "\n");
+}
+
+TEST_F(InstallRelay, TheInstallersStatusesAndResultReachTheClientOfTheInstallId) {
+  // Progress goes straight to the client session; a failed result (705) makes the server tell
+  // the client itself, and send the installer away.
+  std::ofstream(tree_.root() + "/INSTALLER.answers")
+      << "@704 120 " << Hex(StatusRecord(5, "Copying files")) << "\n"
+      << "@704 705 " << Hex(std::string(16, '\0') + "-3" + std::string(1, '\0')) << "\n";
+  const TMSG_CMDID sent = admin_.Send(TMSG_TYPE_INSTALLSERVER, server_->triple(), Request());
+  const testkit::Reply r = admin_.Wait(sent);
+  ASSERT_EQ(r.type, TMSG_TYPE_INSTALLSERVER_RTN) << r.text << tree_.Log("QOR");
+  const testkit::Reply progress = NextOf(admin_, TMSG_TYPE_STATUS);
+  EXPECT_EQ(progress.type, TMSG_TYPE_STATUS);
+  EXPECT_EQ(progress.rc, 5);
+  EXPECT_EQ(progress.text, "Copying files");
+  const testkit::Reply failed = NextOf(admin_, TMSG_TYPE_STATUS);
+  EXPECT_EQ(failed.type, TMSG_TYPE_STATUS);
+  EXPECT_EQ(failed.rc, -1);
+  EXPECT_EQ(failed.text, "Error in server installation") << tree_.Log("QOR");
+  EXPECT_NE(tree_.Log("QOR").find("Received REQUESTINSTALL_RTN msg: status = -3"), std::string::npos);
+  ASSERT_TRUE(testkit::Eventually([&] { return tree_.Log("QOR").find("Disconnect message sent to") != std::string::npos; }))
+      << tree_.Log("QOR");
+  // None of it went to another session.
+  EXPECT_EQ(NextOf(carol_, TMSG_TYPE_STATUS, 200).type, -1);
+
+  // A second request starts the installer anew; its cancel answer (703) reaches the client.
+  std::ofstream(tree_.root() + "/INSTALLER.answers")
+      << "@704 120 " << Hex(StatusRecord(5, "Copying files")) << "\n"
+      << "@702 703 " << Hex(StatusRecord(0, "Installation cancelled")) << "\n";
+  const testkit::Reply again = admin_.Wait(admin_.Send(TMSG_TYPE_INSTALLSERVER, server_->triple(), Request()));
+  ASSERT_EQ(again.type, TMSG_TYPE_INSTALLSERVER_RTN) << again.text << tree_.Log("QOR");
+  EXPECT_EQ(NextOf(admin_, TMSG_TYPE_STATUS).text, "Copying files");
+  const TMSG_CMDID cancel = admin_.Send(TMSG_TYPE_INSTALLCANCEL, server_->triple(), std::string(again.data.c_str()) + '\0');
+  const testkit::Reply cancelled = admin_.Wait(cancel);
+  EXPECT_EQ(cancelled.type, TMSG_TYPE_INSTALLCANCEL_RTN) << tree_.Log("QOR");
+  // The installer's own answer, not the server's refusal.
+  EXPECT_EQ(StatusCode(cancelled), 0);
+  EXPECT_EQ(StatusText(cancelled), "Installation cancelled");
 }
 
 }  // namespace

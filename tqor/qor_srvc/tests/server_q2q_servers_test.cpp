@@ -375,6 +375,39 @@ TEST_F(ThreeQors, RefusedAutomaticLoginPromptsTheConsoleAndKeepsItsOtherMessages
   EXPECT_EQ(a3.Wait(ping, 60000).text, "QORB is here!");
 }
 
+TEST_F(ThreeQors, AConsoleThatIsAskedForCredentialsHoldsNobodyElseUp) {
+  AddUser(A().tree, "ops4", "pw-on-a", 1u << TSEC_CAP_USER);
+  AddUser(B().tree, "ops4", "pw-on-b", 1u << TSEC_CAP_USER);
+  Client a4, a1;
+  ASSERT_TRUE(a4.Login(A(), "ops4", "pw-on-a"));
+  ASSERT_TRUE(a1.Login(A(), "ops1", "ops-pw"));
+  TMSG_TRIPLE agent{};
+  ASSERT_EQ(TSESS_ResolveObject(a4.get(), "QORB.TA1", &agent, 60000), 0) << A().tree.log() << B().tree.log();
+  const TMSG_CMDID attach = a4.Send("attach CPU", agent);
+  TIPC_MSG* prompt = TSESS_GetMessage(a4.get(), TMSGQ_OLDEST, nullptr, 1, 1, 60000);
+  ASSERT_FALSE(TIPC_IsBadPointer(prompt)) << A().tree.log() << B().tree.log();
+  ASSERT_EQ(TSESS_GetMessageType(prompt), TMSG_TYPE_CREDENTIALS);
+  TMSG_HEADER ph{};
+  TMSG_ReadHeader(TSESS_GetMessageHeader(prompt), &ph);
+  TSESS_FreeMessage(prompt);
+  // While the console has not answered, the server serves another console: its answer comes
+  // before anything that ends the asked console's wait.
+  const Answer other = a1.Command("PINGQOR QORB", nullptr, 60000);
+  EXPECT_EQ(other.text, "QORB is here!");
+  EXPECT_TRUE(TIPC_IsBadPointer(TSESS_GetMessage(a4.get(), TMSGQ_BY_CMDID, &attach, 0, 1, 0)))
+      << "the asked console's wait ended before the other console was served";
+  // An answer without a password refuses the login: the waiting message is answered so.
+  unsigned char answer[108] = {};
+  std::memcpy(answer + 12, "ops4", 4);
+  TMSG_CMDID pid = ph.cmdId;
+  EXPECT_GT(TSESS_SendMessage(a4.get(), TMSG_TYPE_CREDENTIALS_RTN, &pid, nullptr, 1, &ph.sender, sizeof answer, answer,
+                              2000),
+            0);
+  const Answer refused = a4.Wait(attach, 60000);
+  EXPECT_EQ(refused.rc, -1) << A().tree.log();
+  EXPECT_EQ(refused.text, "Automatic virtual login refused");
+}
+
 TEST_F(ThreeQors, LostInterQorSessionIsNoticedAndItsVirtualLoginsEnd) {
   Client a1;
   ASSERT_TRUE(a1.Login(A(), "ops1", "ops-pw"));

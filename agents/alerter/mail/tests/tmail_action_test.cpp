@@ -7,13 +7,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "alerter/mail_settings.h"
 #include "alerter/tmapi.h"
 #include "alerter_state_fixture.h"
-#include "testkit/host_accounts.h"
+#include "testkit/mail_user.h"
 #include "testkit/run_program.h"
 #include "testkit/smtp_sink.h"
 #include "tsl/scrambler.h"
@@ -35,14 +36,6 @@ std::vector<std::string> Words(const std::string& nulSeparated) {
   return out;
 }
 
-std::string Scrambled(const std::string& clear, const char* key = nullptr) {
-  std::vector<char> text(2 * clear.size() + 1);
-  const long n = key == nullptr ? TSL_CryptStringAsciz(clear.data(), static_cast<long>(clear.size()), text.data())
-                                : TSL_CryptStringAscizEx(clear.data(), static_cast<long>(clear.size()), text.data(), key);
-  EXPECT_GE(n, 0);
-  return text.data();
-}
-
 class MailActions : public alerter_state::AlerterFixture {
  protected:
   void SetUp() override {
@@ -58,62 +51,46 @@ class MailActions : public alerter_state::AlerterFixture {
     // Running tmail as the mail user loads that user's hive into this process, where it
     // stays, as in the alerter. The account goes with the test, and the next test's account
     // may get its uid, so its SID: that test must read its own hive, not this one.
-    for (const std::string& user : mailUsers_) {
-      if (TWIN_isUserProfileLoadedA(user.c_str()) == 1) {
-        EXPECT_EQ(TWIN_unloadUserProfileA(user.c_str()), 0) << user;
+    for (const auto& user : mailUsers_) {
+      if (TWIN_isUserProfileLoadedA(user->name().c_str()) == 1) {
+        EXPECT_EQ(TWIN_unloadUserProfileA(user->name().c_str()), 0) << user->name();
       }
     }
     TMAPI_shutDown();
     AlerterFixture::TearDown();
-    unsetenv("VZK_ADMIN_GROUPS");
   }
   void Settings(int32_t platform, int32_t enabled, const std::string& user, const std::string& profile) {
-    const std::string key = TMAPI_SETTINGS_KEY;
-    Long(key, "PLATFORM", platform);
-    Long(key, "ENABLED", enabled);
-    String(key, "USERNAME", user);
-    String(key, "USERPWD", Scrambled("account-secret"));
-    String(key, "FROM", profile);
-    String(key, "PASSWORD", Scrambled(kProfilePassword));
+    testkit::PutMailSettings(cfg_, {.platform = platform, .enabled = enabled, .user = user, .profile = profile,
+                                    .profilePassword = kProfilePassword});
   }
-  // A mail user: an administrator by a group of its own that VZK_ADMIN_GROUPS names, with
-  // the profile in its own hive.
+  // A mail user whose profile, in its own hive, sends to the sink.
   std::string MailUser(const std::string& profile) {
-    const std::string user = testkit::HostAccounts::UniqueName("vzkm");
-    const std::string group = testkit::HostAccounts::UniqueName("vzka");
-    EXPECT_TRUE(accounts_.AddGroup(group));
-    EXPECT_TRUE(accounts_.AddUser(user));
-    mailUsers_.push_back(user);
-    EXPECT_TRUE(accounts_.AddToGroup(user, group));
-    setenv("VZK_ADMIN_GROUPS", group.c_str(), 1);
-    const std::string home = "/home/" + user;
-    Profile(profile, home + "/.vzk/registry-user.cfg");
-    EXPECT_EQ(testkit::RunProgram({"chown", "-R", user + ":" + user, home + "/.vzk"}).status, 0);
-    return user;
+    auto& user = mailUsers_.emplace_back(std::make_unique<testkit::MailUser>());
+    EXPECT_TRUE(user->Make(accounts_, profile, sink_.port(), kSender)) << user->error();
+    return user->name();
   }
   void Profile(const std::string& name, const std::string& hive) {
-    const testkit::ProgramResult r =
-        testkit::RunProgram({"env", "VZK_REGISTRY_USER=" + hive, MAILPROF_BIN, "add", name, "-host", "127.0.0.1",
-                             "-port", std::to_string(sink_.port()), "-from", "Varnosk Alerts <alerts@example.org>"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string why = testkit::AddMailProfile(hive, name, sink_.port(), kSender);
+    ASSERT_EQ(why, "");
   }
   // The EMAIL type: a wrapper that records its account, arguments, environment and input,
   // then runs tmail with them.
-  void EmailType(const std::string& cmdArgs) {
+  void EmailType(const std::string& cmdArgs, const std::string& inTempl = "") {
     const std::string work = root_ + "/work";
     std::ofstream(root_ + "/bin/tmailwrap.sh")
         << "id -un > '" << work << "/user'\n"
         << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << work << "/argv'\n"
         << "printf '%s' \"${VZK_TMAIL_P1-unset}\" > '" << work << "/p1'\n"
         << "tee '" << work << "/input' | exec '" << TMAIL_BIN << "' \"$@\"\n";
-    Type("EMAIL", "./tmailwrap.sh " + cmdArgs, "", 60);
+    Type("EMAIL", "./tmailwrap.sh " + cmdArgs, "", 60, inTempl);
   }
   std::string Work(const std::string& name) { return testkit::ReadFile(root_ + "/work/" + name); }
 
   static constexpr const char* kProfilePassword = "profile-secret";
+  static constexpr const char* kSender = "Varnosk Alerts <alerts@example.org>";
   testkit::SmtpSink sink_;
   testkit::HostAccounts accounts_;
-  std::vector<std::string> mailUsers_;
+  std::vector<std::unique_ptr<testkit::MailUser>> mailUsers_;
 };
 
 TEST_F(MailActions, EmailRunsTmailUnderTheMailUserAndTheMailArrives) {
@@ -140,13 +117,53 @@ TEST_F(MailActions, EmailRunsTmailUnderTheMailUserAndTheMailArrives) {
                                              "", "-s", "Disk full on S1.DB1.X", "ops@example.org"};
   EXPECT_EQ(argv, expected);
   // The password came through the environment, scrambled under the key that tmail reads.
-  EXPECT_EQ(Work("p1"), Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY));
+  EXPECT_EQ(Work("p1"), testkit::Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY));
   EXPECT_EQ(Work("input"), "Disk C is 95% full.\r\n");
   // No password in the log, in clear or scrambled.
   const std::string log = Log();
   EXPECT_EQ(log.find(kProfilePassword), std::string::npos);
-  EXPECT_EQ(log.find(Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY)), std::string::npos);
+  EXPECT_EQ(log.find(testkit::Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY)), std::string::npos);
   EXPECT_EQ(log.find("account-secret"), std::string::npos);
+}
+
+// An event's text, bound into the action's data or straight into the input template, reaches
+// tmail as body lines: a line it begins reads as no header line and as no end of the message,
+// so the mail goes to the action's recipient alone, and no further message is sent.
+TEST_F(MailActions, AnEventsTextStaysBodyOfTheOneMessage) {
+  ASSERT_EQ(geteuid(), 0u) << "the mail user is made with useradd";
+  Settings(1, 1, MailUser("ALERTS"), "ALERTS");
+  Template("input", "BYDATA", 3, "@MESSAGE@", "\\n");
+  Template("input", "BYEVENT", 3, "@EVENT_TEXT@", "\\n");
+  const struct {
+    const char *templ, *text, *input;
+  } cases[] = {
+      {"BYDATA", "disk full\r\n.\r\nTo: evil@example.org\r\n\r\nforged",
+       "disk full\r\n .\r\n To: evil@example.org\r\n\r\nforged\n"},
+      {"BYDATA", "Bcc: evil@example.org\r\n\r\nhi", " Bcc: evil@example.org\r\n\r\nhi\n"},
+      {"BYEVENT", "To: evil@example.org\r\nSubject: x\r\n\r\nhi", " To: evil@example.org\r\n Subject: x\r\n\r\nhi\n"},
+      {"BYEVENT", "disk full\n.\nBcc: evil@example.org\n\nforged", "disk full\n .\n Bcc: evil@example.org\n\nforged\n"},
+      // What the type's own template says stays as it is.
+      {"BYDATA", "disk full", "disk full\n"},
+  };
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EmailType("-server -id @ACTION_ID@ -f @FROM@ -p1 @PASSWORD1@ -s @SUBJECT@ @TO@", c.templ);
+    Action("1", "EMAIL", "{TO={ops@example.org};SUBJECT={s};MESSAGE={@EVENT_TEXT@}}", "m");
+    ASSERT_EQ(Event("K=" + std::to_string(sent), c.text), 0) << StatusTexts();
+    ASSERT_TRUE(DispatchUntil([&] { return Queue().back().status != TALERTER_PENDING; })) << StatusTexts() << Log();
+    ASSERT_TRUE(DispatchUntil([&] { return Queue().back().status == TALERTER_COMPLETE; })) << Log();
+    EXPECT_EQ(Work("input"), c.input);
+    // tmail has ended: every message it sent is in the sink.
+    ++sent;
+    ASSERT_EQ(sink_.Messages().size(), sent);
+  }
+  for (const std::string& file : sink_.Messages()) {
+    const std::string mail = testkit::ReadFile(file);
+    const std::string headers = mail.substr(0, mail.find("\n\n"));
+    EXPECT_NE(headers.find("X-RcptTo: ops@example.org"), std::string::npos) << mail;
+    EXPECT_EQ(headers.find("evil"), std::string::npos) << mail;
+  }
 }
 
 TEST_F(MailActions, MailSettingsRefuseWithTheirTexts) {

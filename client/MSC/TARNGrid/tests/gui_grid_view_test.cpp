@@ -152,6 +152,25 @@ TEST_F(GridView, EachTypeIsWrittenWithItsFormat) {
   EXPECT_EQ(view.DataCell(0).Text(&src, 2), "");
 }
 
+// A key finds the first row of its text among the rows last handed to the view, and none
+// once the rows are gone.
+TEST_F(GridView, AKeyFindsTheFirstRowOfItsTextAmongTheRowsLastGiven) {
+  Load("columns K:STRING:8 N:LONG V:LONG\nkeys K N\nround\na 1 10\nb 2 20\na 1 30\nc 3 40\n");
+  Text("K", 60, "K", "STRING", "%s");
+  Text("V", 60, "V", "LONG", "%d");
+  Bind();
+  CTarnGridViewRange view(&cols, 20, 20, 0, "");
+  EXPECT_EQ(view.RowOfKey("a:1"), -1);
+  view.IndexKeys(&src);
+  const struct {
+    const char* key;
+    long row;
+  } cases[] = {{"a:1", 0}, {"b:2", 1}, {"c:3", 3}, {"c:4", -1}, {"a", -1}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(view.RowOfKey(c.key), c.row) << c.key;
+  view.IndexKeys(nullptr);
+  EXPECT_EQ(view.RowOfKey("a:1"), -1);
+}
+
 TEST_F(GridView, HighlightStatesAndTheSelectionBlend) {
   Load("columns K:STRING:8 STATE:LONG\nkeys K\nround\na -5\nb 1\nc 2\nd 0\n");
   Text("K", 60, "K", "STRING", "%s");

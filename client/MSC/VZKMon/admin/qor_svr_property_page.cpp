@@ -14,6 +14,7 @@
 #include "vzkmon/tarn_domain.h"
 #include "vzkmon/tc_tree.h"
 #include "vzkmon/tree_item_list.h"
+#include "vzkmon/unix_install_dlg.h"
 
 VZK_IMPLEMENT_DYNCREATE(CTarnQorSvrPropertyPage, CTarnPropertyPage)
 
@@ -49,7 +50,9 @@ vzk::ui::DialogDef QorPageTable() {
   row(-1, "IP Address:", {kIdcQorAddress, ControlKind::kEdit, "", kFieldX, y, 166, 12, vzk::ui::kStyleAutoHScroll});
   row(-1, "Port:", {kIdcQorPort, ControlKind::kEdit, "", kFieldX, y, 50, 14, vzk::ui::kStyleVScroll});
   row(kIdcQorVersionLabel, "Version/Build:", {kIdcQorVersion, ControlKind::kStatic, "", kFieldX, y + 2, 110, 8});
-  d.controls.push_back({kIdcQorAdmin, ControlKind::kPushButton, "&Admin...", 190, y - 2, 50, 14, vzk::ui::kStyleHidden});
+  // Beside the version, which shows only when the page edits a QOR, as the button does.
+  d.controls.push_back(
+      {kIdcQorAdmin, ControlKind::kPushButton, "&Admin...", 190, y - kRow - 2, 50, 14, vzk::ui::kStyleHidden});
   return d;
 }
 
@@ -66,6 +69,7 @@ CTarnQorSvrPropertyPage::CTarnQorSvrPropertyPage() : CTarnPropertyPage(QorPageTa
   OnNotify(kIdcQorType, vzk::ui::ControlNotify::kChanged, [this] { MarkModified(); });
   OnNotify(kIdcQorType, vzk::ui::ControlNotify::kSelChange, [this] { MarkModified(); });
   OnCommand(kIdcQorTest, [this] { OnTest(); });
+  OnCommand(kIdcQorAdmin, [this] { OnAdmin(); });
 }
 
 CTarnQorSvrPropertyPage::~CTarnQorSvrPropertyPage() {
@@ -141,6 +145,8 @@ bool CTarnQorSvrPropertyPage::OnInitDialog() {
       SetItemText(kIdcQorVersion, text);
     }
   }
+  // The installation dialogs work on a QOR the page edits.
+  ShowItem(kIdcQorAdmin, edit && qor_ != nullptr);
   if (edit) {
     if (auto* types = ItemAs<QComboBox>(kIdcQorType)) types->setCurrentIndex(types->findText(QString::fromStdString(type)));
     EnableItem(kIdcQorName, false);
@@ -165,6 +171,24 @@ int CTarnQorSvrPropertyPage::OnTest() {
   }
   vzk::ui::MessageBox(this, resolved ? kTarnQorTestOk : kTarnQorTestFailed, "", vzk::ui::kMbOk);
   return resolved ? 1 : 0;
+}
+
+void CTarnQorSvrPropertyPage::OnAdmin() {
+  if (qor_ == nullptr || !UpdateData(true)) return;
+  CTarnUnixInstallDlg dlg(this);
+  dlg.SetSession(qor_->GetSession());
+  dlg.SetSessionWord(static_cast<int32_t>(qor_->GetSessionTag()));
+  dlg.SetTimeout(qor_->GetTimeout());
+  dlg.SetQorName(name);
+  dlg.SetDomain(domain);
+  dlg.SetSerial(serial);
+  dlg.SetAddress(address);
+  dlg.SetPort(port);
+  // The type box stays hidden: the platform is the QOR's own.
+  const std::string platform = qor_->GetType();
+  dlg.SetPlatformType(platform);
+  dlg.homeDirectory = platform == kTarnTypeHp10 || platform == kTarnTypeHp11 ? kTarnDefaultUnixHome : "";
+  dlg.DoModal();
 }
 
 void CTarnQorSvrPropertyPage::OnOK() {

@@ -334,6 +334,7 @@ int CTarnCAQor::OnCommand(uint32_t commandId) {
     case kTarnCmdInsertAgent: return OnInsertAgent();
     case kTarnCmdInsert: return OnInsertServer();
     case kTarnCmdEditProperties: return OnEditServer();
+    case kTarnCmdServerMonitoring: return OnServerMonitoring();
     default: return 0;
   }
 }

@@ -50,7 +50,8 @@ std::string CTarnCAQor::ListedValueRefusal(const QorMonitorEntry& e) {
                           {"The connect string", e.connect, CTarnValueKind::kToken}});
 }
 
-int CTarnCAQor::ParseMonitorEntries(TIPC_MSG* reply, QorMonitorList* list) {
+int CTarnCAQor::ParseMonitorEntries(TIPC_MSG* reply, QorMonitorList* list, bool* whole) {
+  if (whole != nullptr) *whole = false;
   if (list == nullptr) return 0;
   list->clear();
   CTarnResultSet result;
@@ -82,6 +83,7 @@ int CTarnCAQor::ParseMonitorEntries(TIPC_MSG* reply, QorMonitorList* list) {
   }
   if (out.end == CTarnReadEnd::kColumns) list->clear();
   if (out.end != CTarnReadEnd::kRead && out.end != CTarnReadEnd::kEmptyBlock) return 0;
+  if (whole != nullptr) *whole = true;
   return static_cast<int>(list->size());
 }
 
@@ -92,13 +94,17 @@ int CTarnCAQor::LoadPartners(const char* command, std::unique_ptr<QorMonitorList
     list = own->get();
   }
   list->clear();
+  const bool ownBeats = list == beatList_.get();
+  if (ownBeats) beatListRead_ = false;
   const vzk::ui::WaitCursor wait;
   if (GetConnectHost().empty() || GetConnectPort().empty()) return 0;
   TMSG_CMDID id{0, 0};
   if (SendQorCommand(command, &id) == 1) {
     int parsed = 0;
-    ReceiveResultList(&id, [&](TIPC_MSG* reply) { parsed = ParseMonitorEntries(reply, list); }, kListWaitMs);
+    bool whole = false;
+    ReceiveResultList(&id, [&](TIPC_MSG* reply) { parsed = ParseMonitorEntries(reply, list, &whole); }, kListWaitMs);
     if (parsed < 0) TarnShowFailure(GetTreeWindow(), kTarnDamagedReply);
+    if (ownBeats) beatListRead_ = whole;
   }
   return 1;
 }

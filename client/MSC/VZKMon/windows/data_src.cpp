@@ -98,8 +98,10 @@ int CTarnDataSrc::LoadRows(HTDATA dataObject) {
   rowCount_ = 0;
   long needed = TDATA_GetRows(dataObject, 0, 0, 0, nullptr, 0, 0);
   if (needed == -3) needed = 0;
-  rows_.clear();
-  if (needed == 0) return 1;
+  if (needed == 0) {
+    rows_.clear();
+    return 1;
+  }
   const auto fail = [this] {
     rows_.clear();
     rowCount_ = 0;
@@ -109,7 +111,9 @@ int CTarnDataSrc::LoadRows(HTDATA dataObject) {
   // A row of the data object must be a row of this table: one cell pointer per column.
   const long count = TDATA_GetRowCount(dataObject, 0);
   if (needed < 0 || rowSize_ <= 0 || count <= 0 || needed % rowSize_ != 0 || needed / rowSize_ != count) return fail();
-  rows_.assign(static_cast<size_t>(needed) / sizeof(const unsigned char*), nullptr);
+  // Resized, not filled: the copy writes every entry, and a table as long as the last one
+  // is taken over as it is.
+  rows_.resize(static_cast<size_t>(needed) / sizeof(const unsigned char*));
   const long copied = TDATA_GetRows(dataObject, 0, 0, 0, rows_.data(), needed, count);
   if (copied != needed) return fail();
   rowCount_ = count;

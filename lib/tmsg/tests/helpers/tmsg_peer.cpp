@@ -75,10 +75,14 @@ int main(int argc, char** argv) {
   }
   if (mode == "stall" && argc == 4) {
     HTIPC h = Client(port);
-    TSL_ResetStatus(0);  // keep only what the writes push
     std::vector<unsigned char> big(1 << 20, 0x5A);
     long r = 0;
-    for (int i = 0; i < 64 && r >= 0; ++i) r = TIPC_Writemsg(h, big.data(), static_cast<long>(big.size()), std::atol(argv[3]));
+    // Zero results count frame by frame: keep only what the last write pushed (a frame may
+    // still get through after some, as the reader's system takes in a little more).
+    for (int i = 0; i < 64 && r >= 0; ++i) {
+      TSL_ResetStatus(0);
+      r = TIPC_Writemsg(h, big.data(), static_cast<long>(big.size()), std::atol(argv[3]));
+    }
     std::printf("result=%ld zeros=%d failed=%d\n", r, CountEntries("Operation would block after"),
                 CountEntries("Writemsgskt failed after retrying"));
     TIPC_Free(h);

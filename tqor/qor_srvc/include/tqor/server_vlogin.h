@@ -44,8 +44,23 @@ struct TQOR_QORLOGIN_DELETER {
   void operator()(TQOR_QORLOGIN* p) const;
 };
 
+// An automatic virtual login of a client session that waits, off the loop, for the other
+// QOR's answer (114) or, after a refusal, for the console's credentials (560).
+struct TQOR_AUTOVLOGIN_WAIT {
+  int32_t vlogin = -1;
+  int32_t stored = -1;
+  int32_t sessionId = 0;
+  TMSG_CMDID request{};  // the 113's id, kept for each new try
+  TMSG_CMDID prompt{};   // the 550's id while the console is asked
+  bool prompting = false;
+  int prompts = 0;
+  long refusedRc = -1;   // the other QOR's last refusal
+  long long deadlineMs = 0;
+};
+
 // QOR-to-QOR values kept in the server state.
 struct TQOR_Q2Q_STATE {
+  std::vector<TQOR_AUTOVLOGIN_WAIT> autoWaits;
   // The logins to other QORs under way for requests of sessions (at most one per QOR).
   std::vector<std::unique_ptr<TQOR_QORLOGIN, TQOR_QORLOGIN_DELETER>> logins;
   time_t lastExpiry = 0;
@@ -113,6 +128,10 @@ int TQOR_PromptLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, long waitSeconds, 
 int TQOR_AutoVLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);
 int TQOR_HandleAutoVLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);      // 113
 int TQOR_HandleAutoVLoginRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);                 // 114
+// The console's answer (560) to the credentials prompt of an automatic virtual login.
+int TQOR_HandleCredentialsRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);
+// Ends the automatic-login waits whose time passed or whose session or entry is gone; once a pass.
+void TQOR_StepAutoVLogins(HTQOR q);
 int TQOR_HandleVLogin(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg, TMSG** reply);          // 116
 int TQOR_RelayVLoginRtn(HTQOR q, TQOR_SESSION* s, TIPC_MSG* msg);                      // 117
 int TQOR_HandleVLogout(HTQOR q, long qorId, long sessionId);                           // 118

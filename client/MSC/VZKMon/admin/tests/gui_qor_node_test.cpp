@@ -13,11 +13,17 @@
 
 #include "listing_bytes.h"
 #include "test_tree_items.h"
+#include <QTest>
+
+#include "testkit/dialog_driver.h"
 #include "testkit/eventually.h"
 #include "testkit/fake_qor_process.h"
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
 #include "tsl/bytes.h"
+#include "vzk/ui/ids.h"
+#include "vzkmon/heartbeat_list.h"
+#include "vzkmon/qor_monitor_page.h"
 #include "vzkmon/tarn_a_qor.h"
 #include "vzkmon/tree_item_list.h"
 #include "vzkmon/typed_agent_nodes.h"
@@ -347,8 +353,9 @@ TEST_F(QorNode, TheMenuKeepsTheLoggedInQorAndStartAndStopFromUse) {
     if (item.id == kTarnCmdSecurity) {
         EXPECT_FALSE(item.enabled);
       }
-  // Start and Stop do nothing here (Insert and Edit open the Server Properties sheet).
-  for (const uint32_t id : {40012u, 40013u, 40022u, 12345u}) EXPECT_EQ(q->OnCommand(id), 0) << id;
+  // Start and Stop do nothing here (Insert and Edit open the Server Properties sheet, Server
+  // Monitoring its own).
+  for (const uint32_t id : {40012u, 40013u, 12345u}) EXPECT_EQ(q->OnCommand(id), 0) << id;
 }
 
 TEST_F(QorNode, PartnerListingsFillTheListsAndOddOnesLeaveThemEmpty) {
@@ -376,6 +383,7 @@ TEST_F(QorNode, PartnerListingsFillTheListsAndOddOnesLeaveThemEmpty) {
   EXPECT_EQ(q->FindBeatServer("qorb", &found), 0);  // names compare exactly
   EXPECT_EQ(q->FindBeatServer("", &found), 0);
   EXPECT_EQ(Commands(), (std::vector<std::string>{"LISTBEATQORS", "LISTMONITORQORS"}));
+  EXPECT_EQ(q->BeatListRead(), 1);
 
   std::vector<unsigned char> damaged =
       Listing(kPartnerCols, {Block{1, kPartnerCols, {PartnerRow(12, "QORB", 1, 2, 3)}}});
@@ -396,6 +404,7 @@ TEST_F(QorNode, PartnerListingsFillTheListsAndOddOnesLeaveThemEmpty) {
     ui_.boxes.clear();
     EXPECT_EQ(q->LoadBeatServers(), 1) << k.what;
     EXPECT_EQ(q->GetBeatServerCount(), 0) << k.what;
+    EXPECT_EQ(q->BeatListRead(), 0) << k.what;
     EXPECT_TRUE(ui_.boxes.empty()) << k.what;
     Answer("LISTBEATQORS 310 " + ListingHex(kPartnerCols, {PartnerRow(12, "QORB", 1, 2, 3600), PartnerRow(13, "QORC", 5, 6, 60)}) + "\n");
   }
@@ -516,6 +525,50 @@ TEST_F(QorNode, ReconciliationComparesEachPeriodInSeconds) {
                                       "SUBSCRIBE 12 QORB OPS SOCKET,STREAM,CLIENT,127.0.0.1,12012 20 10 3600",
                                       "SUBSCRIBE 15 QORE OPS SOCKET,STREAM,CLIENT,127.0.0.1,12015 180 3 3",
                                       "SUBSCRIBE 13 QORC OPS SOCKET,STREAM,CLIENT,127.0.0.1,12013 1 1 3600"}));
+  EXPECT_TRUE(ui_.boxes.empty()) << Box();
+}
+
+// The Server Monitoring sheet applied over a beat list that the QOR did not give sends no
+// subscription: the rows did not show what the QOR has. Once the list came, the same marks
+// are sent.
+TEST_F(QorNode, ApplyAfterABeatListThatNeverCameSendsNothing) {
+  CTarnCAQor* q = Node("QORF");
+  const std::string monitors = "\nLISTMONITORQORS 310 " + ListingHex(kPartnerCols, {}) + "\n";
+  const std::string beats =
+      "LISTBEATQORS 310 " + ListingHex(kPartnerCols, {PartnerRow(11, "QORA", 1, 2, 3600)}) + monitors;
+  const auto markQorbAndApply = [&](bool beatsCame) {
+    testkit::DialogDriver driver(ui_);
+    driver.Sheet(kTarnServerMonitoringCaption)
+        .Do([&](vzk::ui::PropertySheet& s) {
+          auto* page = dynamic_cast<CTarnQorMonitorPage*>(s.ActivePage());
+          ASSERT_NE(page, nullptr);
+          CTarnHeartbeatList* l = page->GetList();
+          ASSERT_EQ(l->topLevelItemCount(), 2);
+          EXPECT_EQ(l->BeatRecordOf(0) != nullptr, beatsCame);  // QORA
+          EXPECT_EQ(l->topLevelItem(1)->text(0).toStdString(), "QORB");
+          QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->CheckRect(1).center());
+          EXPECT_NE(l->BeatRecordOf(1), nullptr);
+        })
+        .PressSheet(vzk::ui::kCmdApply)
+        .PressSheet(vzk::ui::kIdCancel);
+    EXPECT_EQ(q->OnCommand(kTarnCmdServerMonitoring), 1);
+    EXPECT_TRUE(driver.Finished());
+  };
+  Answer("LISTBEATQORS 120 " + StatusHex(-1, "Qor Heartbeat Service NOT READY !") + monitors);
+  size_t before = Commands().size();
+  markQorbAndApply(false);
+  // The read-only page, made for the sheet's one OK, asks for its monitors.
+  EXPECT_EQ(CommandsAfter(before),
+            (std::vector<std::string>{"List QORS", "LISTBEATQORS", "LISTMONITORQORS", "LISTMONITORQORS"}));
+
+  Answer(beats);
+  before = Commands().size();
+  markQorbAndApply(true);
+  ASSERT_TRUE(testkit::Eventually([&] { return CommandsAfter(before).size() >= 6; }));
+  EXPECT_EQ(CommandsAfter(before),
+            (std::vector<std::string>{"List QORS", "LISTBEATQORS", "LISTMONITORQORS", "LISTBEATQORS",
+                                      "SUBSCRIBE 12 QORB Ops SOCKET,STREAM,CLIENT,hostb,12210 60 120 3600",
+                                      "LISTMONITORQORS"}));
   EXPECT_TRUE(ui_.boxes.empty()) << Box();
 }
 

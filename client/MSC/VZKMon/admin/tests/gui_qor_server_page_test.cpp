@@ -175,6 +175,8 @@ TEST_F(QorServerPage, InsertChecksEachFieldCreatesTheQorAndApplyTurnsThePageInto
           EXPECT_EQ(page->ItemText(kIdcQorName), "");
           EXPECT_FALSE(page->Item(kIdcQorVersion)->isVisible());
           EXPECT_FALSE(page->Item(kIdcQorType)->isVisible());
+          // No installation for a server not defined yet.
+          EXPECT_FALSE(page->Item(kIdcQorAdmin)->isVisible());
         })
         .Type(kIdcQorName, "qorn")
         .Do(Clear(kIdcQorName))

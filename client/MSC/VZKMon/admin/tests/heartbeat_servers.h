@@ -2,7 +2,8 @@
 // Real servers on loopback that know each other from one QOR data file and beat to each
 // other, and the node of QORA with its three heartbeat tables loaded from them: QORA beats
 // to QORB (which runs: its heart beats) and to QORD (known, never running: its ports are held
-// silent), QORC beats to QORA, and QORE is known to all and beats to none.
+// silent), QORC beats to QORA, and QORE is known to all and beats to none. With users, QORA
+// also has a config user and a plain user logged in.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -57,6 +58,8 @@ struct Server {
     tree.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(port + 1) + ",CONN01");
   }
   std::string cs() const { return ClientCs(port); }
+  // The QORs whose heartbeats this server watches, as it keeps them on disk.
+  std::string monitorFile() const { return testkit::ReadFile(tree.root() + "/cfg/qormonitor.txt"); }
 
   int port = 0;
   testkit::InstallTree tree;
@@ -68,7 +71,7 @@ class HeartbeatServers {
  public:
   // Starts the servers, subscribes, and loads the node's tables once QORB's heart beats.
   // Fatal failures end the caller's SetUp.
-  void Start() {
+  void Start(bool withUsers = false) {
     char tmpl[] = "/tmp/heartbeat_list_XXXXXX";
     dir = mkdtemp(tmpl);
     qorData = dir + "/qordata.txt";
@@ -103,12 +106,17 @@ class HeartbeatServers {
                                    "SUBSCRIBE 14 QORD DEFAULT " + ClientCs(dPort) + " 1 2 3600"})
       ASSERT_EQ(a->admin.Command(sub).rc, 0) << sub;
     ASSERT_EQ(c->admin.Command("SUBSCRIBE 11 QORA DEFAULT " + a->cs() + " 2 4 600").rc, 0);
+    if (withUsers) {
+      ASSERT_TRUE(testkit::CreateUser(a->admin, "carol", "Carol-Pw12", "config"));
+      ASSERT_TRUE(testkit::CreateUser(a->admin, "bob", "Bob-Pw1234", "user"));
+      carol = std::make_unique<testkit::Session>();
+      bob = std::make_unique<testkit::Session>();
+      ASSERT_TRUE(carol->Login(*a->server, "carol", "Carol-Pw12"));
+      ASSERT_TRUE(bob->Login(*a->server, "bob", "Bob-Pw1234"));
+    }
 
     host.show();
-    auto q = std::make_unique<CTarnCAQor>("QORA", kTarnQorBitmapA, kTarnQorBitmapB, kTarnQorMenuId, a->admin.get(), 0,
-                                          20000, host.tree, nullptr, 0, "11", a->cs(), "DEFAULT", "", -1);
-    qor = q.get();
-    host.roots.AddItem(std::move(q), 1, 0);
+    qor = Node(a->admin);
     // Each list waits 2 s for its answer: a loaded machine may need another try.
     ASSERT_TRUE(testkit::Eventually([&] {
       QorMonitorEntry* e = nullptr;
@@ -121,7 +129,18 @@ class HeartbeatServers {
     // The table order is the server's: tests look rows up by name.
   }
 
+  // A node of QORA over session s, under the test's tree.
+  CTarnCAQor* Node(testkit::Session& s) {
+    auto q = std::make_unique<CTarnCAQor>("QORA", kTarnQorBitmapA, kTarnQorBitmapB, kTarnQorMenuId, s.get(), 0, 20000,
+                                          host.tree, nullptr, 0, "11", a->cs(), "DEFAULT", "", -1);
+    CTarnCAQor* raw = q.get();
+    host.roots.AddItem(std::move(q), 1, 0);
+    return raw;
+  }
+
   void Stop() {
+    carol.reset();
+    bob.reset();
     a.reset();
     b.reset();
     c.reset();
@@ -133,6 +152,7 @@ class HeartbeatServers {
   std::unique_ptr<Server> a, b, c;
   int dPort = 0, ePort = 0;
   std::unique_ptr<SilentPort> dHeld, dHeld2;
+  std::unique_ptr<testkit::Session> carol, bob;
   admin_test::TreeHost host;
   CTarnCAQor* qor = nullptr;
 };

@@ -2,6 +2,8 @@
 // The editors of the frame against the real server and alerter: the TIVOLI and OPENVIEW
 // action types made on the alerter (which only keeps their texts), definitions and event
 // actions hosted in the fixture's tree, and what the alerter stores read back.
+#include <optional>
+
 #include "alerter_admin_fixture.h"
 #include "condition_page.h"
 #include "vzkmon/action_editor_frame.h"
@@ -81,17 +83,16 @@ class Editors : public alertadmin::AlerterAdmin {
     return s;
   }
   static std::string First(const testkit::UiRecorder& ui) { return ui.boxes.empty() ? "" : ui.boxes[0].text; }
-};
 
-// Templates: the tree of action definitions.
-class TemplateEditors : public Editors {
- protected:
-  int Kind() const override { return kTarnAlertDefTreeKind; }
-  CTarnAlertActionDef* AddDef(const std::string& name, const CTarnActionSettings& s, int major = 2, int minor = 0,
+  // The session of an item: the administrator's unless one is given (nullptr too: none).
+  HTSESS SessionOr(std::optional<HTSESS> session) { return session ? *session : console_.get(); }
+  // A template in the tree, not yet on the alerter.
+  CTarnAlertActionDef* AddDef(const std::string& name, const CTarnActionSettings& s,
+                              std::optional<HTSESS> session = std::nullopt, int major = 2, int minor = 0,
                               int release = 8) {
     auto d = std::make_unique<CTarnAlertActionDef>(
-        name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, console_.get(), 1000, 20000, &wrapper_,
-        nullptr, "qort", "alerter", s,
+        name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, SessionOr(session), 1000, 20000,
+        &wrapper_, nullptr, "qort", "alerter", s,
         wrapper_.GetBitmapIndex(kTarnAlertDefTreeKind, TarnAlertDefBitmapPair(s.runWhen)));
     d->SetVersion(major, minor, release, 0);
     CTarnAlertActionDef* raw = d.get();
@@ -105,6 +106,12 @@ class TemplateEditors : public Editors {
   }
 };
 
+// Templates: the tree of action definitions.
+class TemplateEditors : public Editors {
+ protected:
+  int Kind() const override { return kTarnAlertDefTreeKind; }
+};
+
 // Event actions: the actions of one handler.
 class ActionEditors : public Editors {
  protected:
@@ -114,13 +121,15 @@ class ActionEditors : public Editors {
     CommandOk(std::string("create eventhandler ") + kMask + "." + kEvent);
   }
   int Kind() const override { return kTarnAlertEventActionTreeKind; }
-  CTarnAlertEventAction* AddAction(const std::string& sequence, const CTarnActionSettings& s, int useTemplate = 0,
+  // An action of the handler in the tree, not yet on the alerter.
+  CTarnAlertEventAction* AddAction(const std::string& sequence, const CTarnActionSettings& s,
+                                   std::optional<HTSESS> session = std::nullopt, int useTemplate = 0,
                                    const std::string& templateName = "", int major = 2, int minor = 0,
                                    int release = 8) {
     CTarnAlertEventAction::Key k{kMask, kEvent, sequence, useTemplate, templateName};
     auto a = std::make_unique<CTarnAlertEventAction>(
         std::string(kMask) + "." + kEvent + "." + sequence, kTarnAlertEventActionBitmapA,
-        kTarnAlertEventActionBitmapB, kTarnAlertEventActionMenu, console_.get(), 1000, 20000, &wrapper_, nullptr,
+        kTarnAlertEventActionBitmapB, kTarnAlertEventActionMenu, SessionOr(session), 1000, 20000, &wrapper_, nullptr,
         "qort", "alerter", k, s,
         wrapper_.GetBitmapIndex(kTarnAlertEventActionTreeKind, TarnAlertEventActionBitmapPair(s.runWhen)));
     a->SetVersion(major, minor, release, 0);

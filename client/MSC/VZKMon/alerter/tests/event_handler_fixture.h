@@ -83,6 +83,21 @@ inline std::string Options(const CTarnEventHandlerValues& v) {
          ";displaytime=" + v.displayTime + " " + v.displayTimeUnit + ";";
 }
 
+// A handler node of the tree of host, as the list page makes one per row, with the
+// console's list cache as its user word.
+inline CTarnAlertEventHandler* AddHandler(admin_test::TreeHost& host, CTarnTCTree& wrapper, CTarnCLists& lists,
+                                          HTSESS session, const std::string& mask, const std::string& event,
+                                          const CTarnEventHandlerValues& v, int32_t timeout = 20000) {
+  auto h = std::make_unique<CTarnAlertEventHandler>(
+      mask + "." + event, kTarnAlertEventHandlerBitmapA, kTarnAlertEventHandlerBitmapB, kTarnAlertEventHandlerMenu,
+      session, 1000, timeout, &wrapper, nullptr, reinterpret_cast<intptr_t>(&lists), "qort", "alerter", mask, event, v,
+      0, wrapper.GetBitmapIndex(kTarnAlertEventHandlerTreeKind, 0));
+  h->SetVersion(2, 0, 8, 0);
+  CTarnAlertEventHandler* raw = h.get();
+  host.roots.AddItem(std::move(h), 1, 0);
+  return raw;
+}
+
 class EventHandlerServers : public alertadmin::AlerterAdmin {
  protected:
   void SetUp() override {
@@ -109,17 +124,9 @@ class EventHandlerServers : public alertadmin::AlerterAdmin {
   }
   int Kind() const override { return kTarnAlertEventHandlerTreeKind; }
 
-  // A handler node of the test tree, as the list page makes one per row.
   CTarnAlertEventHandler* Handler(testkit::Session& user, const std::string& mask, const std::string& event,
                                   const CTarnEventHandlerValues& v, int32_t timeout = 20000) {
-    auto h = std::make_unique<CTarnAlertEventHandler>(
-        mask + "." + event, kTarnAlertEventHandlerBitmapA, kTarnAlertEventHandlerBitmapB, kTarnAlertEventHandlerMenu,
-        user.get(), 1000, timeout, &wrapper_, nullptr, reinterpret_cast<intptr_t>(&lists_), "qort", "alerter", mask,
-        event, v, 0, wrapper_.GetBitmapIndex(kTarnAlertEventHandlerTreeKind, 0));
-    h->SetVersion(2, 0, 8, 0);
-    CTarnAlertEventHandler* raw = h.get();
-    host_.roots.AddItem(std::move(h), 1, 0);
-    return raw;
+    return AddHandler(host_, wrapper_, lists_, user.get(), mask, event, v, timeout);
   }
   CTarnAlertEventHandler* Find(const std::string& name) {
     return dynamic_cast<CTarnAlertEventHandler*>(host_.roots.FindByName(name));

@@ -183,7 +183,7 @@ TEST_F(ActionEditor, AnActionReferringToATemplateSendsNothingUntouchedAndDropsTh
   s.timeDelay = "5";
   s.timeDelayUnit = "Minutes";
   s.retryCount = 3;
-  CTarnAlertEventAction* a = AddAction("030", s, 1, "TIVT");
+  CTarnAlertEventAction* a = AddAction("030", s, std::nullopt, 1, "TIVT");
   testkit::UiRecorder ui;
   {
     testkit::DialogDriver driver(ui);
@@ -278,7 +278,7 @@ TEST_F(ActionEditor, StoredKindValuesOpenAsInTheTemplateEditors) {
 // Below 2.0.0 the parent action's alerter gets no run state: the controls are disabled and
 // the create carries none.
 TEST_F(ActionEditor, AnOlderAlertersActionHasNoConditions) {
-  CTarnAlertEventAction* parent = AddAction("001", Tivoli(), 0, "", 1, 9, 9);
+  CTarnAlertEventAction* parent = AddAction("001", Tivoli(), std::nullopt, 0, "", 1, 9, 9);
   testkit::UiRecorder ui;
   ASSERT_EQ(parent->CreateOnServer(), 1) << First(ui);
   testkit::DialogDriver driver(ui);

@@ -66,17 +66,6 @@ class QorName {
 
 class Templates : public editortest::TemplateEditors {
  protected:
-  CTarnAlertActionDef* Def(HTSESS session, const std::string& name, const CTarnActionSettings& s, int major = 2,
-                           int minor = 0, int release = 8) {
-    auto d = std::make_unique<CTarnAlertActionDef>(
-        name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, session, 1000, 20000, &wrapper_,
-        nullptr, "qort", "alerter", s,
-        wrapper_.GetBitmapIndex(kTarnAlertDefTreeKind, TarnAlertDefBitmapPair(s.runWhen)));
-    d->SetVersion(major, minor, release, 0);
-    CTarnAlertActionDef* raw = d.get();
-    host_.roots.AddItem(std::move(d), 1, 0);
-    return raw;
-  }
   // Opens the stored template name in its editor, runs what, and presses OK.
   void EditAndOk(CTarnAlertActionDef* d, int dialog, const std::function<void(testkit::DialogStep&)>& what) {
     testkit::UiRecorder ui;
@@ -147,7 +136,7 @@ TEST_F(Templates, NewTemplatesTakeTheConnectedQorAndTheSessionsLogin) {
 
 TEST_F(Templates, AStandardTemplateWithoutASessionHasNoDestination) {
   const QorName qor("EAST1");
-  CTarnAlertActionDef* parent = Def(nullptr, "NOSESS", Settings("STANDARD", "OBJECTNAME=X"));
+  CTarnAlertActionDef* parent = AddDef("NOSESS", Settings("STANDARD", "OBJECTNAME=X"), nullptr);
   CTarnStandardTemplateDlg dlg;
   dlg.SetCommand(kTarnCmdInsert);
   dlg.SetType("STANDARD");
@@ -243,8 +232,8 @@ TEST_F(Templates, TheUdpCheckNeedsTwoZeroTwoAndKeepsItsValueBelow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + "." + std::to_string(c.release));
     const std::string name = "UDP" + std::to_string(++n);
-    CTarnAlertActionDef* d = Def(console_.get(), name, Settings("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), c.major,
-                                 c.minor, c.release);
+    CTarnAlertActionDef* d = AddDef(name, Settings("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), std::nullopt, c.major,
+                                    c.minor, c.release);
     testkit::UiRecorder ui;
     ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
     EditAndOk(d, kForwardTemplateDlgId, [&](testkit::DialogStep& s) {
@@ -341,7 +330,7 @@ TEST_F(Templates, AMessageOfTwoLinesIsRefusedByTheCommandRules) {
 }
 
 TEST_F(Templates, TheUserWithoutCapabilityCannotSaveAndSeesTheAlertersReason) {
-  CTarnAlertActionDef* parent = Def(none_.get(), "PARENT", Tivoli());
+  CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli(), none_.get());
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "SYSTEMLOG").Press(kIdOk);
@@ -358,21 +347,8 @@ TEST_F(Templates, TheUserWithoutCapabilityCannotSaveAndSeesTheAlertersReason) {
 
 class Actions : public editortest::ActionEditors {
  protected:
-  // An action of the handler seen through another session.
-  CTarnAlertEventAction* ActionOf(HTSESS session, const std::string& sequence, const CTarnActionSettings& s) {
-    CTarnAlertEventAction::Key k{editortest::kMask, editortest::kEvent, sequence, 0, ""};
-    auto a = std::make_unique<CTarnAlertEventAction>(
-        std::string(editortest::kMask) + "." + editortest::kEvent + "." + sequence, kTarnAlertEventActionBitmapA,
-        kTarnAlertEventActionBitmapB, kTarnAlertEventActionMenu, session, 1000, 20000, &wrapper_, nullptr, "qort",
-        "alerter", k, s,
-        wrapper_.GetBitmapIndex(kTarnAlertEventActionTreeKind, TarnAlertEventActionBitmapPair(s.runWhen)));
-    a->SetVersion(2, 0, 8, 0);
-    CTarnAlertEventAction* raw = a.get();
-    host_.roots.AddItem(std::move(a), 1, 0);
-    return raw;
-  }
   CTarnAlertEventAction* Parent(int major = 2, int minor = 0, int release = 8) {
-    CTarnAlertEventAction* p = AddAction("001", Tivoli(), 0, "", major, minor, release);
+    CTarnAlertEventAction* p = AddAction("001", Tivoli(), std::nullopt, 0, "", major, minor, release);
     testkit::UiRecorder ui;
     EXPECT_EQ(p->CreateOnServer(), 1) << First(ui);
     return p;
@@ -486,8 +462,8 @@ TEST_F(Actions, TheUdpGateReadsTheParentActionsVersionAndStandardHasNoUdp) {
   } cases[] = {{1, 5, 0, false, false}, {2, 0, 1, false, true}, {2, 0, 2, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.release);
-    CTarnAlertEventAction* a = AddAction("050", Settings("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), 0, "", c.major,
-                                         c.minor, c.release);
+    CTarnAlertEventAction* a = AddAction("050", Settings("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), std::nullopt,
+                                         0, "", c.major, c.minor, c.release);
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     driver.Dialog(kForwardActionDlgId)
@@ -518,7 +494,7 @@ TEST_F(Actions, TheUserWithoutCapabilityCannotSaveAndSeesTheAlertersReason) {
   CTarnAlertEventAction* mine = AddAction("070", s);
   testkit::UiRecorder ui;
   ASSERT_EQ(mine->CreateOnServer(), 1) << First(ui);
-  CTarnAlertEventAction* theirs = ActionOf(none_.get(), "070", s);
+  CTarnAlertEventAction* theirs = AddAction("070", s, none_.get());
   testkit::DialogDriver driver(ui);
   driver.Dialog(kSystemLogActionDlgId).Type(kLogaMessage, "changed").Press(kIdOk);
   driver.Box("", kIdOk);

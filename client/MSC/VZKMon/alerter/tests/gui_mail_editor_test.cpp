@@ -1,7 +1,10 @@
 // The mail editors on the frame (EMAIL_USING_SMTP and EMAIL, each as a template and as an
 // action), against the real server and alerter: their defaults and hidden controls, their
 // checks in order with the focus and tab they leave, the exchange limits, the data they
-// store as the alerter keeps it, a refusal by the alerter, and the texts too long for it.
+// store as the alerter keeps it, a refusal by the alerter, the texts too long for it, and
+// the mail that actions of each kind made in the editors send to the SMTP sink.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,12 +13,15 @@
 #include <functional>
 
 #include "editor_fixture.h"
+#include "event_handler_fixture.h"
+#include "testkit/mail_user.h"
 #include "testkit/run_program.h"
 #include "testkit/smtp_sink.h"
 #include "vzk/ui/data_exchange.h"
 #include "vzkmon/alert_action_type.h"
 #include "vzkmon/e_mail_action_dlg.h"
 #include "vzkmon/e_mail_template_dlg.h"
+#include "vzkmon/event_handler_dlg.h"
 #include "vzkmon/new_action_dlg.h"
 #include "vzkmon/new_template_dlg.h"
 #include "vzkmon/smtp_e_mail_action_dlg.h"
@@ -60,19 +66,8 @@ bool Focused(vzk::ui::Dialog& d, int id) {
   return QTest::qWaitFor([&] { return d.Item(id)->hasFocus(); }, 5000);
 }
 
-class MailEditors : public editortest::Editors {
+class MailEditors : public editortest::TemplateEditors {
  protected:
-  int Kind() const override { return kTarnAlertDefTreeKind; }
-  CTarnAlertActionDef* Def(const std::string& name, const CTarnActionSettings& s, testkit::Session* session = nullptr) {
-    auto d = std::make_unique<CTarnAlertActionDef>(
-        name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, (session ? *session : console_).get(),
-        1000, 20000, &wrapper_, nullptr, "qort", "alerter", s,
-        wrapper_.GetBitmapIndex(kTarnAlertDefTreeKind, TarnAlertDefBitmapPair(s.runWhen)));
-    d->SetVersion(2, 0, 8, 0);
-    CTarnAlertActionDef* raw = d.get();
-    host_.roots.AddItem(std::move(d), 1, 0);
-    return raw;
-  }
   static CTarnActionSettings Settings(const std::string& type, const std::string& data, const std::string& format = "{}") {
     CTarnActionSettings s;
     s.type = type;
@@ -83,10 +78,9 @@ class MailEditors : public editortest::Editors {
     s.retryCount = 2;
     return s;
   }
-  std::map<std::string, editortest::Row> StoredDefs() {
-    std::map<std::string, editortest::Row> out;
-    for (const auto& r : Rows("list actiondefs", editortest::kDefColumns)) out[r.at("Action")] = r;
-    return out;
+  // The template under which new ones are made.
+  CTarnAlertActionDef* SmtpParent(std::optional<HTSESS> session = std::nullopt) {
+    return AddDef("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)), session);
   }
   // A new template of the kind under parent, or a stored one to edit.
   CTarnActionHandOver NewTemplate(const std::string& type, CTarnAlertActionDef* parent, CTarnAlertActionType* t) {
@@ -171,13 +165,17 @@ TEST_F(MailEditors, NewItemsOpenWithTheirKindsDefaultsAndTheDataTemplatesNeverSh
       EXPECT_EQ(d.ItemText(c.message), "@EVENT_TEXT@");
       EXPECT_EQ(d.ItemText(c.to), "");
       EXPECT_EQ(d.ItemText(c.from), "");
-      if (c.port != 0) EXPECT_EQ(d.ItemText(c.port), "25");
+      if (c.port != 0) {
+        EXPECT_EQ(d.ItemText(c.port), "25");
+      }
       for (int id : c.disabled) {
         EXPECT_TRUE(d.Item(id)->isVisible()) << id;
         EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
         EXPECT_EQ(d.ItemText(id), "") << id;
       }
-      if (!e.smtp) EXPECT_EQ(d.ItemAs<QLineEdit>(c.disabled[1])->echoMode(), QLineEdit::Password);
+      if (!e.smtp) {
+        EXPECT_EQ(d.ItemAs<QLineEdit>(c.disabled[1])->echoMode(), QLineEdit::Password);
+      }
     });
     for (const char* tab : {"Delay / Repeat / Retry", "Condition", "General"}) {
       step.Choose(e.frame.tab, tab).Do([&, tab](vzk::ui::Dialog& d) {
@@ -208,7 +206,7 @@ TEST_F(MailEditors, SmtpChecksRunInOrderAndFocusTheEmptyEdit) {
       {"a@x", "b@x", "", "Delay / Repeat / Retry", kTextSmtpServer, 2},
       {"", "b@x", "mx", "Condition", kTextSmtpTo, 0},
   };
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("", 0);
   for (int variant = 0; variant < 2; ++variant) {
     const Editor& e = kEditors[variant];
@@ -253,7 +251,7 @@ TEST_F(MailEditors, SmtpChecksRunInOrderAndFocusTheEmptyEdit) {
 }
 
 TEST_F(MailEditors, EMailChecksToThenTheInputTemplateOnTheGeneralTab) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const struct {
     const char* inTempl;
     const char* to;
@@ -290,7 +288,7 @@ TEST_F(MailEditors, EMailChecksToThenTheInputTemplateOnTheGeneralTab) {
 // To stops typing at 255 (and From and Mail Server, which the record holds at 255 too);
 // Subject, Message and Port are refused at OK with the exchange's messages.
 TEST_F(MailEditors, TheExchangeLimitsOfBothKinds) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("mailin", 30);
   const std::string longText(300, 'a');
   struct Limit {
@@ -372,7 +370,7 @@ TEST_F(MailEditors, TheExchangeLimitsOfBothKinds) {
 // in lower case, in another order, old INTEMPL and TIMEOUT, another format) takes the action
 // type's current values and is altered although nothing was changed.
 TEST_F(MailEditors, SmtpDataAlwaysCarriesTheActionTypesInputTemplateAndTimeOut) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("mailin", 30);
   {
     // A From of blanks passes the kind's check, but the alerter would read it as empty: the
@@ -451,7 +449,7 @@ TEST_F(MailEditors, SmtpDataAlwaysCarriesTheActionTypesInputTemplateAndTimeOut) 
   const std::string stored =
       "{port=2525;server={mx};message={body @EVENT_TEXT@};timeout=99;intempl={old};subject={s};to={t@x};from={f@x};"
       "extra={1}}";
-  CTarnAlertActionDef* d = Def("SMTP2", Settings("EMAIL_USING_SMTP", stored, "{x}"));
+  CTarnAlertActionDef* d = AddDef("SMTP2", Settings("EMAIL_USING_SMTP", stored, "{x}"));
   testkit::UiRecorder ui;
   ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
   {
@@ -477,7 +475,7 @@ TEST_F(MailEditors, SmtpDataAlwaysCarriesTheActionTypesInputTemplateAndTimeOut) 
   EXPECT_EQ(e.at("Format"), "{}");
 
   // Without PORT the port is 0, and stays 0.
-  CTarnAlertActionDef* np = Def("SMTP3", Settings("EMAIL_USING_SMTP", "{FROM={f};TO={t};SERVER={h}}"));
+  CTarnAlertActionDef* np = AddDef("SMTP3", Settings("EMAIL_USING_SMTP", "{FROM={f};TO={t};SERVER={h}}"));
   ASSERT_EQ(np->CreateOnServer(), 1) << First(ui);
   auto dlg = std::make_unique<CTarnSmtpEMailTemplateDlg>();
   dlg->HandOver(EditTemplate(np, type.get()));
@@ -503,7 +501,7 @@ TEST_F(MailEditors, EMailDataKeepsItsOwnInputTemplateAndTimeOut) {
   testkit::UiRecorder ui;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CTarnAlertActionDef* d = Def(c.name, Settings("EMAIL", c.stored));
+    CTarnAlertActionDef* d = AddDef(c.name, Settings("EMAIL", c.stored));
     ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
     auto dlg = std::make_unique<CTarnEMailTemplateDlg>();
     dlg->HandOver(EditTemplate(d, type.get()));
@@ -525,7 +523,7 @@ TEST_F(MailEditors, EMailDataKeepsItsOwnInputTemplateAndTimeOut) {
   }
   // A stored Message longer than 512 is shown whole and refused at OK.
   const std::string m600(600, 'm');
-  CTarnAlertActionDef* d = Def("LONGM", Settings("EMAIL", "{TO={a@x};SUBJECT={s};MESSAGE={" + m600 + "}}"));
+  CTarnAlertActionDef* d = AddDef("LONGM", Settings("EMAIL", "{TO={a@x};SUBJECT={s};MESSAGE={" + m600 + "}}"));
   ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
   auto dlg = std::make_unique<CTarnEMailTemplateDlg>();
   dlg->HandOver(EditTemplate(d, type.get()));
@@ -555,7 +553,7 @@ TEST_F(MailEditors, AnotherKindIsRefusedWithTheKindsTypeMessage) {
   for (const auto& c : cases) {
     const Editor& e = kEditors[c.editor];
     SCOPED_TRACE(e.what);
-    CTarnAlertActionDef* d = Def(std::string("OTHER") + std::to_string(c.editor), Settings(c.otherType, "{TO={t}}"));
+    CTarnAlertActionDef* d = AddDef(std::string("OTHER") + std::to_string(c.editor), Settings(c.otherType, "{TO={t}}"));
     auto dlg = e.make();
     dlg->HandOver(EditTemplate(d, type.get()));
     testkit::UiRecorder ui;
@@ -572,7 +570,7 @@ TEST_F(MailEditors, AnotherKindIsRefusedWithTheKindsTypeMessage) {
 
 // A Message of 512 with long addresses makes a data text the alerter would cut.
 TEST_F(MailEditors, DataTooLongForTheAlerterNamesTheFieldsToShorten) {
-  CTarnAlertActionDef* parent = Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)));
+  CTarnAlertActionDef* parent = SmtpParent();
   const auto type = Type("mailin", 30);
   const std::string a255(255, 'a'), m512(512, 'm');
   const std::string data = SmtpData(a255, a255, a255, "mailin", 30, m512, "h", 25);
@@ -601,8 +599,7 @@ TEST_F(MailEditors, DataTooLongForTheAlerterNamesTheFieldsToShorten) {
 
 // A user without the capability cannot save: the alerter's reason is shown.
 TEST_F(MailEditors, WithoutTheCapabilityTheAlertersReasonIsShown) {
-  CTarnAlertActionDef* parent =
-      Def("PARENT", Settings("EMAIL_USING_SMTP", SmtpData("f", "t", "s", "", 0, "m", "h", 25)), &none_);
+  CTarnAlertActionDef* parent = SmtpParent(none_.get());
   const auto type = Type("", 0);
   auto dlg = std::make_unique<CTarnSmtpEMailTemplateDlg>();
   dlg->HandOver(NewTemplate("EMAIL_USING_SMTP", parent, type.get()));
@@ -695,10 +692,52 @@ TEST_F(MailActions, FromATemplateTheKindsValuesAreCheckedAndADelayChangeCreatesI
   }
 }
 
-// End to end: an SMTP template made in its editor, an action made from it untouched in the
-// action's editor (a reference to the template), then an event: the alerter sends one mail
-// to the sink, which Python's mailbox and email modules read back.
-class MailEndToEnd : public editortest::ActionEditors {};
+// End to end: a mail template made in its editor, an action made from it untouched in the
+// Event Handlers dialog (a reference to the template), then an event: the alerter sends one
+// mail to the sink, which Python's mailbox and email modules read back.
+class MailEndToEnd : public editortest::ActionEditors {
+ protected:
+  // A template of the kind made in its editor, which fill drives, under a parent of the kind.
+  void TemplateInItsEditor(const char* kind, int dialog, const std::function<void(testkit::DialogStep&)>& fill) {
+    CTarnActionSettings ps;
+    ps.type = kind;
+    CTarnAlertActionDef* parent = AddDef("PARENT", ps);
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, kind).Press(kIdOk);
+    auto step = driver.Dialog(dialog);
+    fill(step);
+    step.Press(kIdOk);
+    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+  }
+  // The handler's one action, made from the template and left untouched in its editor (which
+  // shown looks at), inserted in the Event Handlers dialog: a reference to the template.
+  void ActionFromTheTemplate(const char* name, int dialog, const std::function<void(vzk::ui::Dialog&)>& shown) {
+    CTarnAlertEventHandler* handler = handlertest::AddHandler(host_, wrapper_, lists_, console_.get(), kMask, kEvent,
+                                                              handlertest::Values(5, 1, 1, 0, 1, "5", "Minutes"));
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnEventHandlerDialogId)
+        .Press(kIdcEhInsert)
+        .Do([](vzk::ui::Dialog& d) {
+          EXPECT_EQ(static_cast<CTarnEventHandlerDlg&>(d).GetActionList()->GetCount(), 1);
+        })
+        .Press(kIdCancel);
+    driver.Dialog(kTarnNewActionDialogId).Choose(kIdcNewActionTemplates, name).Press(kIdOk);
+    driver.Dialog(dialog).Do(shown).Press(kIdOk);
+    EXPECT_EQ(handler->OnCommand(kTarnCmdEditProperties), 1);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
+    const std::map<std::string, Row> stored = StoredActions();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->second.at("UseTemplate"), "1");
+    EXPECT_EQ(stored.begin()->second.at("Action"), name);
+  }
+
+  CTarnCLists lists_;
+};
 
 // The delivered message as "name: value" lines: envelope, headers as many as there are, body.
 std::string ReadMail(const std::string& maildir) {
@@ -720,52 +759,19 @@ std::string ReadMail(const std::string& maildir) {
 TEST_F(MailEndToEnd, AnActionFromATemplateMadeInTheEditorSendsTheMailItDescribes) {
   testkit::SmtpSink sink;
   ASSERT_TRUE(sink.Start()) << sink.error();
-  CTarnActionSettings ps;
-  ps.type = "EMAIL_USING_SMTP";
-  auto def = std::make_unique<CTarnAlertActionDef>("PARENT", kTarnAlertDefBitmapA, kTarnAlertDefBitmapB,
-                                                   kTarnAlertDefMenu, console_.get(), 1000, 20000, &wrapper_, nullptr,
-                                                   "qort", "alerter", ps, -1);
-  def->SetVersion(2, 0, 8, 0);
-  CTarnAlertActionDef* parentDef = def.get();
-  host_.roots.AddItem(std::move(def), 1, 0);
-  testkit::UiRecorder ui;
-  {
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "EMAIL_USING_SMTP").Press(kIdOk);
-    driver.Dialog(kSmtpEMailTemplateDlgId)
-        .Type(10028, "mailt")
+  ASSERT_NO_FATAL_FAILURE(TemplateInItsEditor("EMAIL_USING_SMTP", kSmtpEMailTemplateDlgId, [&](testkit::DialogStep& st) {
+    st.Type(10028, "mailt")
         .Type(10035, "alerts@example.org")
         .Type(10032, "ops@example.org")
         .Type(10039, "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@")
         .Type(10041, "Object @EVENT_OBJECT@ says @EVENT_TEXT@")
         .Type(9981, "127.0.0.1")
-        .Type(9984, std::to_string(sink.port()))
-        .Press(kIdOk);
-    EXPECT_EQ(parentDef->OnCommand(kTarnCmdInsert), 1);
-    EXPECT_TRUE(driver.Finished());
-    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
-  }
-  CTarnAlertEventAction* parent = AddAction("001", Tivoli());
-  {
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnNewActionDialogId)
-        .Choose(kIdcNewActionTemplates, "MAILT")
-        .Type(kIdcNewActionSequence, "2")
-        .Press(kIdOk);
-    driver.Dialog(kSmtpEMailActionDlgId)
-        .Do([&](vzk::ui::Dialog& d) {
-          EXPECT_EQ(d.ItemText(9998), "alerts@example.org");
-          EXPECT_EQ(d.ItemText(9980), std::to_string(sink.port()));
-        })
-        .Press(kIdOk);
-    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
-    EXPECT_TRUE(driver.Finished());
-    ASSERT_TRUE(ui.boxes.empty()) << First(ui);
-  }
-  const std::map<std::string, Row> stored = StoredActions();
-  ASSERT_EQ(stored.count("002"), 1u);
-  EXPECT_EQ(stored.at("002").at("UseTemplate"), "1");
-  EXPECT_EQ(stored.at("002").at("Action"), "MAILT");
+        .Type(9984, std::to_string(sink.port()));
+  }));
+  ASSERT_NO_FATAL_FAILURE(ActionFromTheTemplate("MAILT", kSmtpEMailActionDlgId, [&](vzk::ui::Dialog& d) {
+    EXPECT_EQ(d.ItemText(9998), "alerts@example.org");
+    EXPECT_EQ(d.ItemText(9980), std::to_string(sink.port()));
+  }));
 
   srv_.SendEvent("QORT.DB1", kEvent, "disk full\r\nBcc: x@example.org");
   ASSERT_TRUE(sink.WaitForMessages(1, 60000)) << srv_.Log() << sink.Log();
@@ -780,6 +786,79 @@ TEST_F(MailEndToEnd, AnActionFromATemplateMadeInTheEditorSendsTheMailItDescribes
             "Subject: 'Zelko Varnosk EV1: disk fullBcc: x@example.org'\n"
             "body: 'Object QORT.DB1 says disk full\\nBcc: x@example.org'\n")
       << mail;
+}
+
+// End to end for EMAIL: the alerter runs tmail with the action type's command line under
+// the mail user of its mail settings, whose profile sends to the sink. The settings, the
+// user and the administrators' group that makes it one are there before the alerter starts.
+class EMailEndToEnd : public MailEndToEnd {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(geteuid(), 0u) << "the mail user is made with useradd";
+    ASSERT_TRUE(sink_.Start()) << sink_.error();
+    ASSERT_TRUE(user_.Make(accounts_, "ALERTS", sink_.port(), kSender)) << user_.error();
+    testkit::PutMailSettings(srv_.tree,
+                             {.user = user_.name(), .profile = "ALERTS", .profilePassword = kProfilePassword});
+    MailEndToEnd::SetUp();
+    if (HasFatalFailure()) return;
+    CommandOk("create inputtemplate MAILIN;SourceType=3;SourceData={@MESSAGE@};Delimiter={\\n};");
+    // The password reaches tmail through its environment: -p1 stays empty on the command line.
+    CommandOk("create actiontype EMAIL;interface=3;cmdline={" + testkit::RootProgram("tmail") +
+              " -server -id @ACTION_ID@ -f @FROM@ -p1 @PASSWORD1@ -s @SUBJECT@ @TO@};InTempl={MAILIN};IPC=2;"
+              "timeout=60;multiple=1;");
+  }
+  static constexpr const char* kSender = "Varnosk Alerts <alerts@example.org>";
+  static constexpr const char* kProfilePassword = "Pr0file-pw";
+  testkit::SmtpSink sink_;
+  testkit::HostAccounts accounts_;
+  testkit::MailUser user_;
+};
+
+TEST_F(EMailEndToEnd, AnActionFromATemplateMadeInTheEditorRunsTmailAndSendsTheMailItDescribes) {
+  ASSERT_NO_FATAL_FAILURE(TemplateInItsEditor("EMAIL", kEMailTemplateDlgId, [](testkit::DialogStep& st) {
+    st.Type(9719, "mailt")
+        .Type(9723, "Ops Desk <ops@example.org>")
+        .Type(9729, "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@")
+        .Type(9731, "Object @EVENT_OBJECT@ says @EVENT_TEXT@");
+  }));
+  EXPECT_EQ(StoredDefs()["MAILT"].at("Data"),
+            "{TO={Ops Desk <ops@example.org>};SUBJECT={Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@};INTEMPL={MAILIN};"
+            "TIMEOUT=60;MESSAGE={Object @EVENT_OBJECT@ says @EVENT_TEXT@}}");
+
+  ASSERT_NO_FATAL_FAILURE(ActionFromTheTemplate("MAILT", kEMailActionDlgId, [](vzk::ui::Dialog& d) {
+    EXPECT_EQ(d.ItemText(9688), "Ops Desk <ops@example.org>");
+    EXPECT_EQ(d.ItemText(9694), "Zelko Varnosk @EVENT_ID@: @EVENT_TEXT@");
+    EXPECT_EQ(d.ItemText(9696), "Object @EVENT_OBJECT@ says @EVENT_TEXT@");
+    // From and Password: shown, disabled and empty; the profile and the settings have them.
+    for (int id : {9690, 9692}) {
+      EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+      EXPECT_EQ(d.ItemText(id), "") << id;
+    }
+  }));
+
+  srv_.SendEvent("QORT.DB1", kEvent, "disk full\r\nBcc: x@example.org");
+  ASSERT_TRUE(sink_.WaitForMessages(1, 60000)) << srv_.Log() << sink_.Log();
+  // The incident closes after its last action: tmail has ended, and the action completed.
+  ASSERT_TRUE(srv_.tree.WaitForLog("ALERTER", "Incident 1 closed by SYSTEM")) << srv_.Log();
+  EXPECT_EQ(sink_.Messages().size(), 1u);
+  const std::string mail = ReadMail(sink_.dir() + "/mail");
+  EXPECT_EQ(mail,
+            "count: 1\n"
+            "X-MailFrom: 'alerts@example.org'\n"
+            "X-RcptTo: 'ops@example.org'\n"
+            "From: 'Varnosk Alerts <alerts@example.org>'\n"
+            "To: 'Ops Desk <ops@example.org>'\n"
+            // The event text's line break leaves the subject one line and adds no Bcc; the
+            // line it begins gets a blank in front, so that tmail reads no header line in it.
+            "Subject: 'Zelko Varnosk EV1: disk full Bcc: x@example.org'\n"
+            "body: 'Object QORT.DB1 says disk full\\n Bcc: x@example.org'\n")
+      << mail;
+  // No password in the alerter's log, in clear or scrambled.
+  const std::string log = srv_.Log();
+  for (const std::string& secret : {std::string(kProfilePassword), testkit::Scrambled(kProfilePassword),
+                                    testkit::Scrambled(kProfilePassword, TSL_MAIL_PASSWORD_KEY),
+                                    std::string("account-secret")})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace

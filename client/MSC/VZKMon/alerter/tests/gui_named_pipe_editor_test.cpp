@@ -211,11 +211,8 @@ class NamedPipeActionEditors : public editortest::ActionEditors {
       CTarnActionSettings s = Tivoli(Data(pipe, "", "OUT_A"));
       s.type = "NAMEDPIPE";
       s.format = "{}";
-      CTarnAlertActionDef def(name, kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, console_.get(), 1000,
-                              20000, &wrapper_, nullptr, "qort", "alerter", s, 0);
-      def.SetVersion(2, 0, 8, 0);
       testkit::UiRecorder ui;
-      ASSERT_EQ(def.CreateOnServer(), 1) << First(ui);
+      ASSERT_EQ(AddDef(name, s)->CreateOnServer(), 1) << First(ui);
     }
   }
 };

@@ -321,14 +321,7 @@ TEST_F(PageAction, ThePagerPasswordStaysOutOfTheConsolesTrace) {
   testkit::Session traced;
   ASSERT_TRUE(traced.Login(srv_.server, "ADMIN", testkit::kAdminPassword));
   trace.Bind(srv_.tree.root(), traced.get());
-  CTarnAlertEventAction::Key k{kMask, kEvent, "001", 0, ""};
-  auto p = std::make_unique<CTarnAlertEventAction>(
-      std::string(kMask) + "." + kEvent + ".001", kTarnAlertEventActionBitmapA, kTarnAlertEventActionBitmapB,
-      kTarnAlertEventActionMenu, traced.get(), 1000, 20000, &wrapper_, nullptr, "qort", "alerter", k,
-      Page("{PAGETYPE=NUMERIC;PHONE={1}}", ""), 0);
-  p->SetVersion(2, 0, 8, 0);
-  CTarnAlertEventAction* parent = p.get();
-  host_.roots.AddItem(std::move(p), 1, 0);
+  CTarnAlertEventAction* parent = AddAction("001", Page("{PAGETYPE=NUMERIC;PHONE={1}}", ""), traced.get());
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTarnNewActionDialogId)

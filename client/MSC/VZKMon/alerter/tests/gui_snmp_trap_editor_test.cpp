@@ -239,12 +239,7 @@ TEST_F(SnmpTemplate, ATextThatWouldNotReadBackIsRefusedByFieldAndAUserWithoutThe
     EXPECT_TRUE(driver.Finished());
   }
   // The alerter refuses a user without the capability, and its reason is shown.
-  auto d = std::make_unique<CTarnAlertActionDef>(
-      "NOCAP", kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, none_.get(), 1000, 20000, &wrapper_,
-      nullptr, "qort", "alerter", Snmp(kDefault), 0);
-  d->SetVersion(2, 0, 8, 0);
-  CTarnAlertActionDef* noCap = d.get();
-  host_.roots.AddItem(std::move(d), 1, 0);
+  CTarnAlertActionDef* noCap = AddDef("NOCAP", Snmp(kDefault), none_.get());
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "SNMPTRAP").Press(kIdOk);
@@ -327,15 +322,7 @@ class SnmpEndToEnd : public SnmpAction {
 };
 
 TEST_F(SnmpEndToEnd, TheTrapThatArrivesIsTheOneTheEditorsDescribedForEachVariableType) {
-  CTarnAlertActionDef* defParent = nullptr;
-  {
-    auto d = std::make_unique<CTarnAlertActionDef>(
-        "PARENT", kTarnAlertDefBitmapA, kTarnAlertDefBitmapB, kTarnAlertDefMenu, console_.get(), 1000, 20000,
-        &wrapper_, nullptr, "qort", "alerter", Snmp(kDefault), 0);
-    d->SetVersion(2, 0, 8, 0);
-    defParent = d.get();
-    host_.roots.AddItem(std::move(d), 1, 0);
-  }
+  CTarnAlertActionDef* defParent = AddDef("PARENT", Snmp(kDefault));
   testkit::UiRecorder ui;
   {
     testkit::DialogDriver driver(ui);

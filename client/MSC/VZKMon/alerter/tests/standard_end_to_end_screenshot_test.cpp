@@ -36,19 +36,6 @@ class StandardEndToEnd : public editortest::ActionEditors {
     LoggedInQorName().clear();
     editortest::ActionEditors::TearDown();
   }
-  // An action of the handler seen through the operator's session.
-  CTarnAlertEventAction* OperAction(const std::string& sequence, const CTarnActionSettings& s) {
-    CTarnAlertEventAction::Key k{editortest::kMask, editortest::kEvent, sequence, 0, ""};
-    auto a = std::make_unique<CTarnAlertEventAction>(
-        std::string(editortest::kMask) + "." + editortest::kEvent + "." + sequence, kTarnAlertEventActionBitmapA,
-        kTarnAlertEventActionBitmapB, kTarnAlertEventActionMenu, oper_.get(), 1000, 20000, &wrapper_, nullptr, "qort",
-        "alerter", k, s,
-        wrapper_.GetBitmapIndex(kTarnAlertEventActionTreeKind, TarnAlertEventActionBitmapPair(s.runWhen)));
-    a->SetVersion(2, 0, 8, 0);
-    CTarnAlertEventAction* raw = a.get();
-    host_.roots.AddItem(std::move(a), 1, 0);
-    return raw;
-  }
   // The first alert that reaches the operator's session, within the deadline; others go.
   TIPC_MSG* WaitForAlert(long timeoutMs) {
     TIPC_MSG* found = nullptr;
@@ -77,7 +64,7 @@ TEST_F(StandardEndToEnd, TheDefaultDestinationsConsoleShowsTheAlertInItsPopup) {
   first.data = "{TYPE=INFO;MSG={@EVENT_TEXT@}}";
   first.retryInterval = "1";
   first.retryIntervalUnit = "Minutes";
-  CTarnAlertEventAction* parent = OperAction("001", first);
+  CTarnAlertEventAction* parent = AddAction("001", first, oper_.get());
   testkit::UiRecorder ui;
   ASSERT_EQ(parent->CreateOnServer(), 1) << First(ui);
   const std::string destination = srv_.tree.qorName() + ".oper";

@@ -127,6 +127,7 @@ void ConsoleApp::SetUpSession(HTSESS session, std::unique_ptr<CTarnCQOR> qor) {
     context.msgTimeout = frame_->GetMsgTimeout();
     context.qor = qor_.get();
     context.statusBar = frame_->GetStatusBar();
+    context.lists = &lists_;
     frame_->SetHierarchyContext(context);
     frame_->FreeCachedLists();
   }

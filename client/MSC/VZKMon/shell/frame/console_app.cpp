@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <QGuiApplication>
+#include <QPrinter>
 #include <QScreen>
 
 #include "tmsg/data_object.h"
@@ -108,12 +109,7 @@ void ConsoleApp::SetUpCommands() {
   for (uint32_t id : {kIdCloseAll, kIdDefaultFont, kIdResetFont, kIdClientScripts, kIdFindOracle, kIdFindSybase,
                       kIdPrintSetup, kIdAppAbout, kIdHelpIndex})
     OnUpdateCommand(id, always);
-  OnCommand(kIdHelpUsing, [this]() {
-    vzk::ui::HelpRequest r;
-    r.file = "vzkmon.hlp";
-    r.command = vzk::ui::HelpCommand::kHelpOnHelp;
-    vzk::ui::ShowHelp(frame_, r);
-  });
+  SetUpOtherCommands();
   OnCommand(kIdHelp, []() {});  // F1 does nothing
 }
 
@@ -149,6 +145,7 @@ bool ConsoleApp::InitInstance(const ConsoleCommandLine& line, const std::string&
     frame_ = nullptr;
     return false;
   }
+  StartOtherServices();
   utsname os{};
   if (uname(&os) != 0) {
     vzk::ui::MessageBox(nullptr, kStrOsIncompatible, "", vzk::ui::kMbOk);

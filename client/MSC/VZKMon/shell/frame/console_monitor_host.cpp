@@ -51,6 +51,8 @@ std::string ConsoleMonitorHost::GetModuleConfigFile(const std::string& type) con
 }
 
 // The frame makes its cache in its start-up handler; none before.
+QPrinter* ConsoleMonitorHost::GetPrinter() { return &app_.Printer(); }
+
 CTarnCIconArray* ConsoleMonitorHost::GetIconArray() const {
   return Frame() != nullptr ? Frame()->GetIconArray() : nullptr;
 }

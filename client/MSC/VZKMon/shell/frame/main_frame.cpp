@@ -195,6 +195,10 @@ CMainFrame::CMainFrame(std::string configFile)
     OnSelectEntity(reinterpret_cast<CTarnCEntity*>(l));
     return 0;
   });
+  vzk::ui::SetMessageHandler(this, WM_TARN_DBFOUND, [this](intptr_t w, intptr_t) -> intptr_t {
+    OnDatabasesFound(w);
+    return 0;
+  });
   OnCommandRange(kIdWindowsToolbarFirst, kIdWindowsToolbarFirst + 99, [this](uint32_t id) { OnWindowsButton(id); });
   OnUpdateCommandRange(kIdWindowsToolbarFirst, kIdWindowsToolbarFirst + 99, [](vzk::ui::CmdUI& ui) { ui.Enable(true); });
   OnCommand(vzk::ui::kCmdWindowArrange, [this]() { OnArrange(0); });
@@ -275,12 +279,10 @@ int CMainFrame::OnCreate() {
   windowsBar_->SetResourceImage(ToolbarStrip(kBitmapWindows));
   windowsBar_->addSeparator();
   addToolBar(Qt::TopToolBarArea, windowsBar_);
-  // Stands for the Servers / Entities bar, which takes its place with the same id, caption,
-  // sides and flags.
-  auto* tree = new QWidget;
-  tree->setObjectName(QStringLiteral("ServersEntitiesTree"));
-  serversBar_ = AddDockBar(kBarServers, "Servers / Entities", tree, Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea,
-                           Qt::LeftDockWidgetArea);
+  serversBar_ = new CTarnHierarchyBar(this);
+  if (!serversBar_->Create(this, kBarServers, 0x4100, static_cast<int32_t>(kBarServers), configFile_)) return -1;
+  AddDockBar(kBarServers, serversBar_, Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea);
+  serversBar_->SetTreeBkColor(palette().color(QPalette::Base));
   if (standardBar_ == nullptr || activitiesBar_ == nullptr || serversBar_ == nullptr) return -1;
   for (QToolBar* bar : {standardBar_, activitiesBar_, static_cast<QToolBar*>(windowsBar_)}) {
     bar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -330,6 +332,9 @@ void CMainFrame::ShowSessionStatus(const std::string& text, uint32_t color) {
 
 void CMainFrame::SetHierarchyContext(const HierarchyContext& context) {
   if (contextHook_) contextHook_(context);
+  else if (serversBar_ != nullptr)
+    serversBar_->SetContext(context.session, static_cast<int32_t>(context.enumTimeout),
+                            static_cast<int32_t>(context.msgTimeout), context.qor, context.statusBar, context.lists);
 }
 
 void CMainFrame::FreeCachedLists() {
@@ -468,6 +473,14 @@ void CMainFrame::OnSelectEntity(CTarnCEntity* entity) {
   windowsBar_->update();
 }
 
+void CMainFrame::OnDatabasesFound(intptr_t kind) {
+  const char* agent = kind == 1 ? "sybase" : kind == 2 ? "oracle" : kind == 3 ? "mssql" : "";
+  auto* app = dynamic_cast<ConsoleApp*>(vzk::ui::App::Current());
+  const CTarnCQOR* qor = app != nullptr ? app->GetQor() : nullptr;
+  if (serversBar_ == nullptr || qor == nullptr || *agent == '\0') return;
+  serversBar_->RefreshRunningAgent(qor->GetDomainName(), qor->GetName(), agent);
+}
+
 void CMainFrame::OnServerHierarchy() {
   wanted_[kServers] = wanted_[kServers] != 0 ? 0 : 1;
   ShowBar(kServers);
@@ -533,7 +546,9 @@ class FrameOptionsHost : public OptionsHost {
   HTSESS Session() const override { return App() != nullptr ? App()->GetSession() : nullptr; }
   const CTarnCQOR* Qor() const override { return App() != nullptr ? App()->GetQor() : nullptr; }
   ConsoleOptions& Kept() override { return kept_; }
-  int32_t TreeDockedWidth() const override { return f_.serversBar_ != nullptr ? f_.serversBar_->width() : 0; }
+  int32_t TreeDockedWidth() const override {
+    return f_.serversBar_ != nullptr ? f_.serversBar_->VerticalSize().width() : 0;
+  }
   bool KillMessageTimer() override {
     if (f_.timerId_ == 0) return true;
     const bool killed = vzk::ui::KillTimer(&f_, f_.timerId_);
@@ -580,6 +595,9 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 
 void CMainFrame::changeEvent(QEvent* e) {
   vzk::ui::MainFrame::changeEvent(e);
+  // The system colours changed: the tree's background follows the window colour.
+  if (e->type() == QEvent::PaletteChange && serversBar_ != nullptr)
+    serversBar_->SetTreeBkColor(palette().color(QPalette::Base));
   // A maximized monitor window would add its name to the caption; the caption stays the
   // title, which a second console of the same server looks the window up by.
   if (e->type() == QEvent::WindowTitleChange && !title_.isEmpty() && windowTitle() != title_) setWindowTitle(title_);

@@ -72,12 +72,12 @@ class ConsoleControls : public ConsoleArrange {
     if (d == nullptr || d->FirstFrame() == nullptr) return nullptr;
     *frame = d->FirstFrame();
     QWidget* w = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
       if (!(*frame)->IsStarted() || d->Items().empty()) return false;
       w = d->Items()[0]->GetInPlaceWindow();
       return w != nullptr && w->isVisible();
     }, kWaitMs);
-    return w;
+    return shown ? w : nullptr;
   }
 };
 

@@ -152,6 +152,8 @@ TEST_F(ConsoleMonitor, TheConsoleIsTheWindowsHost) {
   EXPECT_EQ(host->GetModuleConfigFile("ORACLE"), frame_->GetConfigFile());
   EXPECT_EQ(host->GetIconArray(), frame_->GetIconArray());
   EXPECT_NE(host->GetIconArray(), nullptr);
+  // The windows print on the printer that Print Setup chooses.
+  EXPECT_EQ(host->GetPrinter(), &app_->Printer());
   EXPECT_EQ(host->GetLogFile(), Path("console.log"));
   // The window to open next is the frame's: what the host is told, the frame holds, and the
   // other way round.

@@ -303,7 +303,9 @@ TEST_F(ConsoleWorkspace, FiveWindowsOfTwoEntitiesReopenInTheirPlacesStatesAndTil
     EXPECT_EQ(f->SubWindow()->windowTitle().toStdString(), saved[i].title);
     EXPECT_EQ(f->GetNormalRect(), saved[i].normal);
     EXPECT_EQ(f->IsSmallWindow(), saved[i].smallMode);
-    if (saved[i].smallMode) EXPECT_EQ(f->SubWindow()->geometry(), saved[i].small);
+    if (saved[i].smallMode) {
+      EXPECT_EQ(f->SubWindow()->geometry(), saved[i].small);
+    }
     EXPECT_EQ(f->GetShowState(), saved[i].state);
     EXPECT_EQ(f->GetInterval(), saved[i].interval);
     EXPECT_EQ(f->GetListCtlStruct(), saved[i].settings);

@@ -150,8 +150,8 @@ TEST_F(ConsoleMainFrame, BarsButtonsTipsAndEnabling) {
     EXPECT_EQ(frame_->toolBarArea(bar), Qt::TopToolBarArea);
     EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
   }
-  // Only the Activities toolbar shows; the stand-in of the Servers / Entities bar docks left
-  // or right, with its caption and id.
+  // Only the Activities toolbar shows; the Servers / Entities bar docks left or right, with
+  // its caption and id.
   EXPECT_TRUE(standard->isHidden());
   EXPECT_FALSE(activities->isHidden());
   EXPECT_TRUE(frame_->WindowsToolBar()->isHidden());

@@ -33,7 +33,8 @@ class LogonServer {
       agentDir_ = tree_.root() + "/agent";
       std::filesystem::create_directories(agentDir_);
       setenv("VZK_TEST_AGENT_DIR", agentDir_.c_str(), 1);
-      tree_.DefineAgent("TA1", testkit::TestProgram("test_agent"), 1, "TEST");
+      // A database agent's type: the console's Servers / Entities bar lists it as one.
+      tree_.DefineAgent("TA1", testkit::TestProgram("test_agent"), 1, "PRIMARY");
     }
     server_ = std::make_unique<testkit::QorServer>(tree_);
   }

@@ -1,6 +1,7 @@
 #include "vzkmon/monitor_host.h"
 
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <strings.h>
 
 #include "vzk/ui/document.h"
@@ -23,6 +24,11 @@ CTarnMonitorHost* MonitorHost() { return g_host; }
 void SetMonitorHost(CTarnMonitorHost* host) { g_host = host; }
 
 CTarnBasicMonitorHost::CTarnBasicMonitorHost() : icons(std::make_unique<CTarnCIconArray>()) {}
+
+QPrinter* CTarnBasicMonitorHost::GetPrinter() {
+  if (printer == nullptr) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return printer.get();
+}
 CTarnBasicMonitorHost::~CTarnBasicMonitorHost() {
   if (g_host == this) g_host = nullptr;
 }

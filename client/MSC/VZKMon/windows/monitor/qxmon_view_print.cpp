@@ -7,10 +7,12 @@
 #include <QPrinter>
 #include <QScreen>
 #include <algorithm>
+#include <memory>
 
 #include "vzk/ui/common_dialogs.h"
 #include "vzkmon/ctl_def.h"
 #include "vzkmon/ctl_def_array.h"
+#include "vzkmon/monitor_host.h"
 #include "vzkmon/qxmon_doc.h"
 #include "vzkmon/qxmon_view.h"
 
@@ -149,13 +151,26 @@ void CTarnQXMonView::PrintTo(QPrinter* printer, bool preview) {
   dc.end();
 }
 
+namespace {
+
+// The application's printer, as Print Setup left it; a printer of its own without a host.
+QPrinter* PrinterOf(std::unique_ptr<QPrinter>* own) {
+  if (CTarnMonitorHost* host = MonitorHost(); host != nullptr && host->GetPrinter() != nullptr)
+    return host->GetPrinter();
+  *own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return own->get();
+}
+
+}  // namespace
+
 void CTarnQXMonView::OnFilePrint() {
-  QPrinter printer(QPrinter::HighResolution);
-  if (vzk::ui::GetCommonDialogs().Print(this, &printer) != vzk::ui::DialogOutcome::kOk) return;
-  PrintTo(&printer);
+  std::unique_ptr<QPrinter> own;
+  QPrinter* printer = PrinterOf(&own);
+  if (vzk::ui::GetCommonDialogs().Print(this, printer) != vzk::ui::DialogOutcome::kOk) return;
+  PrintTo(printer);
 }
 
 void CTarnQXMonView::OnFilePrintPreview() {
-  QPrinter printer(QPrinter::HighResolution);
-  vzk::ui::GetCommonDialogs().PrintPreview(this, &printer, [this](QPrinter* p) { PrintTo(p, true); });
+  std::unique_ptr<QPrinter> own;
+  vzk::ui::GetCommonDialogs().PrintPreview(this, PrinterOf(&own), [this](QPrinter* p) { PrintTo(p, true); });
 }

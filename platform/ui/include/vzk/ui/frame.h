@@ -84,6 +84,8 @@ class FrameWindow : public QMainWindow, public CommandTarget {
   // A docking bar around content (the frame owns both).
   QDockWidget* AddDockBar(uint32_t barId, const std::string& caption, QWidget* content, Qt::DockWidgetAreas allowed,
                           Qt::DockWidgetArea initial);
+  // A docking bar made by the caller (a bar class of its own), docked and named as above.
+  QDockWidget* AddDockBar(uint32_t barId, QDockWidget* dock, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea initial);
   QWidget* ControlBar(uint32_t barId) const;
   void ShowControlBar(uint32_t barId, bool show);
   bool IsControlBarVisible(uint32_t barId) const;

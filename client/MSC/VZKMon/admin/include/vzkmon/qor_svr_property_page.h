@@ -4,7 +4,8 @@
 // node under the domain of its domain name, made when there is none; Apply then turns the
 // page into the edit page of the new QOR. For edit (40010) it shows a QOR with its version,
 // alters its connect string, serial, domain and type, and moves its node when the domain
-// changed. Test asks the QOR logged in to whether the typed name resolves.
+// changed. Test asks the QOR logged in to whether the typed name resolves. When it edits a
+// QOR, Admin opens the installation dialogs for that QOR over the QOR node's session.
 //
 // The openers fill the texts directly and set the command, QOR, parent item and owner item
 // through the setters. The page owns the node it made until a list takes it.
@@ -61,6 +62,8 @@ class CTarnQorSvrPropertyPage : public CTarnPropertyPage {
   void OnOK() override;
   // The resolve test of the name typed: 1 when the QOR answered with an address.
   int OnTest();
+  // The "Admin" installation dialog of the QOR edited.
+  void OnAdmin();
 
   // The texts, filled by the openers.
   std::string name, domain, serial, type, address, port;

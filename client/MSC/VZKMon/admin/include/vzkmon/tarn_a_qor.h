@@ -112,6 +112,9 @@ class CTarnCAQor : public CTarnCTreeItem {
   // shown, 0 without a window.
   int OnInsertServer();
   int OnEditServer();
+  // The Server Monitoring sheet: the editable page of the QORs this one monitors, then the
+  // read-only page of those monitoring it. 1 once shown, 0 without a window.
+  int OnServerMonitoring();
 
   // The monitoring exchange. The lists are absent until first loaded.
   //
@@ -120,6 +123,9 @@ class CTarnCAQor : public CTarnCTreeItem {
   // or a port, and nothing is sent.
   int LoadBeatServers(QorMonitorList* target = nullptr);
   int LoadMonitorServers(QorMonitorList* target = nullptr);
+  // 1 when the last load of the node's own beat list read the QOR's whole answer; 0 when
+  // none came or it did not fit (the list is then not what the QOR has).
+  int BeatListRead() const { return beatListRead_ ? 1 : 0; }
   // The QOR's list of the QORs it knows, less this one, as the listed servers; their number,
   // 0 when the list could not be read.
   int LoadListedServers();
@@ -160,8 +166,9 @@ class CTarnCAQor : public CTarnCTreeItem {
 
   // Reads the ten columns of a partner listing into list (emptied first): the rows stored,
   // 0 when a column is missing, a column of another type ends the reading with the rows
-  // stored so far, and a reply that does not fit its own sizes stores nothing (-1).
-  static int ParseMonitorEntries(TIPC_MSG* reply, QorMonitorList* list);
+  // stored so far, and a reply that does not fit its own sizes stores nothing (-1). whole,
+  // when given, tells whether every row was read.
+  static int ParseMonitorEntries(TIPC_MSG* reply, QorMonitorList* list, bool* whole = nullptr);
 
  private:
   int DefinitionCommand(const std::string& text, const char* operation, const char* failText);
@@ -171,4 +178,5 @@ class CTarnCAQor : public CTarnCTreeItem {
 
   std::string serial_, connect_, domain_, type_;
   std::unique_ptr<QorMonitorList> monitorList_, beatList_, listedServers_;
+  bool beatListRead_ = false;
 };

@@ -162,4 +162,19 @@ TEST_F(MonitorPrint, PreviewRunsTheSameStepsAndPrintGoesThroughTheDialog) {
   EXPECT_EQ(Calls(d, 1, "PrintLock").size(), 2u);
 }
 
+TEST_F(MonitorPrint, PrintAndPreviewUseTheApplicationsPrinterAsPrintSetupLeftIt) {
+  CTarnQXMonDoc* d = Window({{"GRID", 1}});
+  ASSERT_NE(d, nullptr);
+  CTarnQXMonView* v = Console::View(d);
+  QPrinter* app = console().host.GetPrinter();
+  ASSERT_NE(app, nullptr);
+  app->setPageOrientation(QPageLayout::Landscape);
+  ui.printOutcome = vzk::ui::DialogOutcome::kCancel;
+  ASSERT_TRUE(v->ExecuteCommand(57607));
+  EXPECT_EQ(ui.lastPrinter, app);
+  ASSERT_TRUE(v->ExecuteCommand(57608));
+  ASSERT_EQ(ui.previews.size(), 1u);
+  EXPECT_EQ(ui.previews[0].layout.orientation(), QPageLayout::Landscape);
+}
+
 }  // namespace

@@ -11,7 +11,10 @@
 
 #include "tmsg/session.h"
 #include "vzk/ui/document.h"
+#include "vzk/ui/notifier.h"
+#include "vzkmon/client_scripts_library.h"
 #include "vzkmon/command_line.h"
+#include "vzkmon/db_found_listener.h"
 #include "vzkmon/console_monitor_host.h"
 #include "vzkmon/default_font.h"
 #include "vzkmon/logged_in_qor.h"
@@ -21,6 +24,7 @@
 #include "vzkmon/tarn_lists.h"
 #include "vzkmon/workspace_window_record.h"
 
+class QPrinter;
 class WorkspaceTimer;
 
 // The plain function registered as the session's status callback, with the application as
@@ -136,6 +140,39 @@ class ConsoleApp : public vzk::ui::App {
   // The file named on the command line, while it waits for the first Connect to end.
   const std::string& CommandLineFile() const { return commandLineFile_; }
 
+  // The other application commands: Default Font (the font dialog of the console's default
+  // font), Reset Font (after a question), Client Scripts (the library's dialog with the
+  // selected entity's variables and the remembered script directory), Find Databases (the
+  // helper started on a local QOR), the help index, Print Setup (of the console's printer)
+  // and About.
+  void OnDefaultFont();
+  void OnResetFont();
+  void OnClientScripts();
+  void OnFindDatabasesOracle();
+  void OnFindDatabasesSybase();
+  void OnHelpIndex();
+  void OnPrintSetup();
+  void OnAbout();
+  // A help request; without a help viewer, a message that says what was asked for.
+  void ShowConsoleHelp(const vzk::ui::HelpRequest& request);
+  // "SERVER=..;ENTITY=..;ENTTYPE=..;ENTVERSION=..;ENTUSER=..;" of the entity, each entry only
+  // with a value; a value with the list's own characters in braces, one that braces cannot
+  // keep whole left out; at most 512 characters of whole entries.
+  static std::string ClientScriptVariables(const CTarnCEntity& entity);
+  // The printer that Print Setup sets up (the console's default printer).
+  QPrinter& Printer();
+  // What InitInstance binds and where it looks (tests): the client scripts library (the
+  // program's folder's libvzkclisc.so unless set), the folder of the find-databases helpers
+  // (the program's folder unless set), the runtime folder of the notices' socket
+  // (XDG_RUNTIME_DIR unless set).
+  void SetClientScriptsLibrary(const std::string& path) { clientScriptsPath_ = path; }
+  void SetHelperFolder(const std::string& folder) { helperFolder_ = folder; }
+  void SetRuntimeFolder(const std::string& folder) { runtimeFolder_ = folder; }
+  std::string HelperFolder() const;
+  CTarnClientScriptsLibrary& ClientScripts() { return clientScripts_; }
+  // The socket of the databases-found notices (null before InitInstance).
+  CTarnDbFoundListener* DbFoundListener() const { return dbFound_.get(); }
+
  private:
   void ReadRefreshSetting();
   void SetUpCommands();
@@ -157,6 +194,19 @@ class ConsoleApp : public vzk::ui::App {
   int exitCode_ = 0;
   ConsoleMonitorHost host_{*this};
   std::string commandLineFile_;
+
+  // The other application commands' set-up and state.
+  void SetUpOtherCommands();
+  void StartOtherServices();
+  void FindDatabases(const char* program, const char* kind);
+  // The main frame: the one InitInstance made, else the one set (tests).
+  CMainFrame* Frame() const;
+  // To standard error and, when the console logs, to its log.
+  void LogLine(const std::string& line);
+  CTarnClientScriptsLibrary clientScripts_;
+  std::string clientScriptsPath_, helperFolder_, runtimeFolder_;
+  std::unique_ptr<CTarnDbFoundListener> dbFound_;
+  std::unique_ptr<QPrinter> printer_;
 
   // The workspace loader's state.
   void FinishWorkspaceLoading();

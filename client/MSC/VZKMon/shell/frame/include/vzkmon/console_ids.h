@@ -101,4 +101,17 @@ inline constexpr const char* kStrSetNotifyFailed = "Set msg id for notification 
 inline constexpr const char* kStrPollingError = "Error occured polling server";                      // 189
 inline constexpr const char* kStrSynchFailed = "Error setting synchronized refresh interval";
 
+// The other application commands.
+inline constexpr const char* kStrAskResetFont = "You are about to reset the default font.\nIs this correct?";
+inline constexpr const char* kStrClientScriptsCaption = "Client Scripts";
+inline constexpr const char* kStrScriptDirectoryChanged =
+    "The Script Directory was changed to:\n\n%s\n\nWould you like to make this the default directory?";
+inline constexpr const char* kStrClientScriptsMissing =
+    "Client Scripts is not available: the client scripts library libvzkclisc.so is not installed.";
+inline constexpr const char* kStrQorNotLocal = "QOR must be local in order to find databases!";
+inline constexpr const char* kHelpFile = "vzkmon.hlp";
+// The find-databases helpers, in the console's program folder.
+inline constexpr const char* kDbFinderOracle = "dbfinderGUI_ora";
+inline constexpr const char* kDbFinderSybase = "dbfinderGUI_syb";
+
 }  // namespace vzkmon

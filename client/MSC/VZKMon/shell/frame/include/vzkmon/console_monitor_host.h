@@ -52,6 +52,7 @@ class ConsoleMonitorHost : public CTarnBasicMonitorHost {
   CTarnCEntity GetPendingEntity() const override;
   std::string GetPendingWindowName() const override;
   std::string GetPendingWindowParms() const override;
+  QPrinter* GetPrinter() override;
 
  private:
   CMainFrame* Frame() const;

@@ -16,6 +16,7 @@
 #include "vzk/ui/frame.h"
 #include "vzkmon/animated_status_bar.h"
 #include "vzkmon/entity.h"
+#include "vzkmon/hierarchy_bar.h"
 #include "vzkmon/icon_array.h"
 #include "vzkmon/imagewell_toolbar.h"
 #include "vzkmon/mdi_client_wnd.h"
@@ -49,8 +50,8 @@ class CMainFrame : public vzk::ui::MainFrame {
   // entity (the Windows toolbar stays as it is).
   void SetSelectedEntity(const CTarnCEntity& entity) { selected_ = entity; }
   CTarnAnimatedStatusBar* GetStatusBar() const { return statusBar_; }
-  // The stand-in for the Servers / Entities bar, until the bar itself replaces it.
-  QDockWidget* GetHierarchyBar() const { return serversBar_; }
+  // The Servers / Entities bar.
+  CTarnHierarchyBar* GetHierarchyBar() const { return serversBar_; }
   QToolBar* GetToolBar(Bar which) const;
   CTarnImageWellToolBar* WindowsToolBar() const { return windowsBar_; }
   const CTarnCCmdArray& WindowsCommands() const { return *commands_; }
@@ -126,9 +127,11 @@ class CMainFrame : public vzk::ui::MainFrame {
     long msgTimeout = 0;
     CTarnCQOR* qor = nullptr;
     CTarnAnimatedStatusBar* statusBar = nullptr;
+    CTarnCLists* lists = nullptr;
   };
   // The hooks through which Connect and Disconnect reach the Servers / Entities bar and the
-  // cached name lists; each does nothing until its owner sets it.
+  // cached name lists. Without a context hook the context goes to the frame's own bar; the
+  // lists hook does nothing until its owner sets it.
   void SetHierarchyContextHook(std::function<void(const HierarchyContext&)> hook) { contextHook_ = std::move(hook); }
   void SetFreeCachedListsHook(std::function<void()> hook) { freeListsHook_ = std::move(hook); }
   void SetHierarchyContext(const HierarchyContext& context);
@@ -150,6 +153,12 @@ class CMainFrame : public vzk::ui::MainFrame {
   void ChooseGraphWindows();
   // A Windows toolbar button (56200 + the command's index).
   void OnWindowsButton(uint32_t id);
+
+  // WM_TARN_DBFOUND: a find-databases helper (or the Entity Wizard) registered databases of
+  // a kind (1 SYBASE, 2 ORACLE, 3 MSSQL): the running agent of that name of the QOR logged
+  // in to gets its entities anew. Nothing for another kind, an agent that does not run, or
+  // one not in the tree. The message's lParam is never read.
+  void OnDatabasesFound(intptr_t kind);
 
   void OnServerHierarchy();
   void OnUpdateServerHierarchy(vzk::ui::CmdUI& ui);
@@ -202,7 +211,7 @@ class CMainFrame : public vzk::ui::MainFrame {
   QToolBar* standardBar_ = nullptr;
   QToolBar* activitiesBar_ = nullptr;
   CTarnImageWellToolBar* windowsBar_ = nullptr;
-  QDockWidget* serversBar_ = nullptr;
+  CTarnHierarchyBar* serversBar_ = nullptr;
   std::array<int, 4> wanted_{};
   std::array<int, 4> available_{};
   CTarnMDIClientWnd background_;

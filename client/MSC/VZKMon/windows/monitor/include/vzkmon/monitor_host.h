@@ -15,6 +15,8 @@
 #include "vzkmon/icon_array.h"
 #include "vzkmon/qor.h"
 
+class QPrinter;
+
 namespace vzk::ui {
 class ChildFrame;
 class MainFrame;
@@ -71,6 +73,8 @@ class CTarnMonitorHost {
   // Brings an open window of the same name, parameters (case-blind) and entity forward, or
   // opens a new one for the pending values.
   virtual void OpenPendingWindow() = 0;
+  // The application's printer, which Print Setup chooses and the windows print on.
+  virtual QPrinter* GetPrinter() = 0;
 };
 
 // The process's host (not owned); nullptr while none is set.
@@ -127,6 +131,7 @@ class CTarnBasicMonitorHost : public CTarnMonitorHost {
   std::string GetPendingWindowName() const override { return pendingWindow; }
   std::string GetPendingWindowParms() const override { return pendingParms; }
   void OpenPendingWindow() override;
+  QPrinter* GetPrinter() override;
 
   HTSESS session = nullptr;
   CTarnCQOR qor;
@@ -142,4 +147,5 @@ class CTarnBasicMonitorHost : public CTarnMonitorHost {
   CTarnCEntity pendingEntity;
   int restoreBusy = 0;
   int opened = 0;  // windows OpenPendingWindow made
+  std::unique_ptr<QPrinter> printer;  // made at its first use
 };
