@@ -1,0 +1,245 @@
+// The host windows of the shipped configuration in a workspace: the real console logged in to
+// a real QOR whose real NUV agent collects this machine's figures opens the five host
+// windows, saves them as a workspace, ends, starts again and reopens the workspace. Each
+// window comes back in its place and state and shows the agent's data again.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logon_server.h"
+#include "shell_fixture.h"
+#include "testkit/dialog_driver.h"
+#include "testkit/ui_recorder.h"
+#include "vzk/ole/registration.h"
+#include "vzk/ui/ids.h"
+#include "vzkmon/child_frame.h"
+#include "vzkmon/console_app.h"
+#include "vzkmon/console_bitmaps.h"
+#include "vzkmon/monitor_host.h"
+#include "vzkmon/qxmon_doc.h"
+#include "vzkmon/server_logon_dlg.h"
+#include "tarngrid_ctrl.h"
+#include "tarngrph_ctrl.h"
+#include "tsl/cfg.h"
+#include "vzkmon/console_ids.h"
+#include "vzkmon/qxmon_cntr_item.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWaitMs = 30000;
+
+// Collections of the real agent may take a while on a loaded machine.
+constexpr int kDataMs = 90000;
+
+const char* const kWindows[] = {"PROCESSES", "CPU", "HOSTFIGURES", "DISKS", "FILESYSTEMS"};
+
+class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    RegisterConsoleBitmaps();
+    qor_ = std::make_unique<vzkmon_test::LogonServer>("QORT", 1);
+    // The tree brings the registry the controls register in.
+    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE}) {
+      std::string error;
+      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
+      ASSERT_NE(m, nullptr) << error;
+      ASSERT_EQ(m->DllRegisterServer(), 0) << module;
+    }
+    testkit::InstallTree& tree = qor_->tree();
+    tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
+    fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg",
+                  fs::copy_options::overwrite_existing);
+    tree.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
+    tree.Long("AGENTS/NUV", "DefaultLoginTimeout", 30);
+    ASSERT_TRUE(qor_->Start()) << qor_->Log();
+    ASSERT_TRUE(tree.WaitForLog("NUV", "MaxLogfileReadSize=")) << tree.Log("NUV");
+    ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}}));
+
+    // The console's databases as the build makes them; only what points them at this QOR
+    // and keeps the console quiet is written here.
+    for (const char* name : {"vzkccom.cfg", "vzkcnuv.cfg"})
+      fs::copy_file(testkit::RootProgram(std::string("../cfg/") + name), Path(name));
+    db_ = Path("vzkccom.cfg");
+    HCFG h = TSL_CfgOpen(db_.c_str(), TSL_CFG_READWRITE);
+    ASSERT_FALSE(TSL_CfgBadHandle(h));
+    const std::string module = Path("vzkcnuv.cfg");
+    ASSERT_GE(TSL_CfgWrite(h, "Modules/NUV", "ConfigurationFile", T_STRING, static_cast<long>(module.size() + 1),
+                           module.c_str()), 0);
+    const struct {
+      const char* key;
+      const char* name;
+      int32_t value;
+    } longs[] = {{"Options/Startup", "Banner", 0},
+                 {"Options/Communications", "Port", qor_->EnumPort()},
+                 {"Options/Communications", "EnumTimeout", 500},
+                 {"Options/Communications", "TimerMsgsTimeout", 50},
+                 {"Options/Log", "Enabled", 0}};
+    for (const auto& l : longs) ASSERT_GE(TSL_CfgWrite(h, l.key, l.name, T_LONG, 4, &l.value), 0) << l.name;
+    TSL_CfgClose(h);
+    ASSERT_TRUE(StartConsole());
+  }
+  void TearDown() override {
+    StopConsole();
+    TempFolder::TearDown();
+  }
+
+  bool StartConsole() {
+    testkit::DialogDriver driver(ui_);
+    driver.Dialog(kServerLogonDialogId).Type(kIdcLogonUser, "ops1").Type(kIdcLogonPassword, "pw-1").Press(vzk::ui::kIdOk);
+    app_ = std::make_unique<ConsoleApp>(db_);
+    if (!app_->InitInstance({}, dir_)) return false;
+    frame_ = app_->GetFrame();
+    if (!driver.WaitFinished() || app_->GetSession() == nullptr) return false;
+    frame_->resize(1100, 800);
+    return true;
+  }
+  void StopConsole() {
+    if (app_ != nullptr) {
+      app_->OnCloseAll();
+      app_->ExitInstance();
+    }
+    app_.reset();
+    frame_ = nullptr;
+  }
+
+  CChildFrame* Open(const std::string& window) {
+    const size_t before = app_->Documents().size();
+    frame_->SetSelectedEntity(CTarnCEntity("QORT", "NUV", "QORT", "LINUX", "NUV", "1.0", "", "", ""));
+    frame_->SetNextWindow(window, "");
+    ::MonitorHost()->OpenPendingWindow();
+    const auto docs = app_->Documents();
+    if (docs.size() <= before) return nullptr;
+    auto* d = dynamic_cast<CTarnQXMonDoc*>(docs.back());
+    CChildFrame* f = d != nullptr ? d->FirstFrame() : nullptr;
+    if (f == nullptr || !QTest::qWaitFor([&] { return f->SubWindow()->isVisible() && Started(f); }, kWaitMs)) return nullptr;
+    return f;
+  }
+  static bool Started(CChildFrame* f) {
+    CTarnQXMonDoc* doc = f->GetMonitorDoc();
+    return f->IsStarted() && doc != nullptr && !doc->Items().empty() && doc->Items().front()->GetInPlaceWindow() != nullptr;
+  }
+  std::vector<CChildFrame*> Frames() const {
+    std::vector<CChildFrame*> out;
+    for (vzk::ui::Document* d : app_->Documents())
+      if (auto* doc = dynamic_cast<CTarnQXMonDoc*>(d); doc != nullptr && doc->FirstFrame() != nullptr)
+        out.push_back(doc->FirstFrame());
+    return out;
+  }
+  // What the window's one control shows of the agent's data: its grid rows, or its graph's
+  // series and intervals.
+  static std::string Data(CChildFrame* f) {
+    const auto& items = f->GetMonitorDoc()->Items();
+    if (items.size() != 1 || items[0]->GetInPlaceWindow() == nullptr) return "no control";
+    if (auto* g = dynamic_cast<CTarngridCtrl*>(items[0]->GetControl())) {
+      return g->View() != nullptr && g->RowCount() > 0 ? "" : "no rows";
+    }
+    if (auto* g = dynamic_cast<CTARNGrphCtrl*>(items[0]->GetControl())) {
+      const CIntervals& in = g->Intervals();
+      return in.GetNumMetrics() > 0 && in.GetNumTimes() > 0 ? "" : "no series";
+    }
+    return "neither a grid nor a graph";
+  }
+  // Every window shows data; the first one that does not, otherwise "".
+  std::string WaitForData(const std::vector<CChildFrame*>& frames) const {
+    std::string missing;
+    QTest::qWaitFor(
+        [&] {
+          missing.clear();
+          for (CChildFrame* f : frames)
+            if (const std::string d = Data(f); !d.empty()) missing = f->SubWindow()->windowTitle().toStdString() + ": " + d;
+          return missing.empty();
+        },
+        kDataMs);
+    return missing;
+  }
+
+  std::string Boxes() const {
+    std::string out;
+    for (const auto& b : ui_.boxes) out += "[" + b.text + "]";
+    return out;
+  }
+
+  std::unique_ptr<vzkmon_test::LogonServer> qor_;
+  std::string db_;
+  std::unique_ptr<ConsoleApp> app_;
+  CMainFrame* frame_ = nullptr;
+  testkit::UiRecorder ui_;
+};
+
+TEST_F(ConsoleHostWorkspace, TheHostWindowsComeBackAfterARestartInTheirPlacesAndStatesWithData) {
+  std::vector<CChildFrame*> opened;
+  for (size_t i = 0; i < std::size(kWindows); ++i) {
+    CChildFrame* f = Open(kWindows[i]);
+    ASSERT_NE(f, nullptr) << kWindows[i] << " " << Boxes();
+    f->SubWindow()->setGeometry(static_cast<int>(10 + 60 * i), static_cast<int>(10 + 40 * i), static_cast<int>(420 + 10 * i),
+                                static_cast<int>(300 + 10 * i));
+    opened.push_back(f);
+  }
+  ASSERT_EQ(WaitForData(opened), "") << qor_->tree().Log("NUV");
+  // The processor graph may become a tile; the disks window is minimized.
+  opened[1]->ToggleSmallWindow();
+  ASSERT_TRUE(opened[1]->IsSmallWindow());
+  opened[3]->SubWindow()->showMinimized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened[3]->SubWindow()->isMinimized(); }, kWaitMs));
+  struct Saved {
+    std::string name, title;
+    QRect normal, small;
+    int32_t state;
+    bool smallMode;
+    int32_t interval;
+  };
+  std::vector<Saved> saved;
+  for (CChildFrame* f : opened)
+    saved.push_back({f->GetMonitorDoc()->GetWindowName(), f->SubWindow()->windowTitle().toStdString(), f->GetNormalRect(),
+                     f->IsSmallWindow() ? f->SubWindow()->geometry() : QRect(), f->GetShowState(), f->IsSmallWindow(),
+                     f->GetInterval()});
+  const std::string path = Path("host.qxw");
+  ui_.fileAnswers.push_back(path);
+  ASSERT_TRUE(frame_->RouteCommand(vzkmon::kIdSaveWorkspace));
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_TRUE(ui_.boxes.empty()) << Boxes();
+
+  // A console of its own: the first one ended, its session closed.
+  StopConsole();
+  ASSERT_TRUE(StartConsole()) << qor_->Log();
+  ASSERT_TRUE(Frames().empty());
+  ui_.fileAnswers.push_back(path);
+  ASSERT_TRUE(frame_->RouteCommand(vzkmon::kIdOpenWorkspace));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (app_->IsRestoringWorkspace()) return false;
+        const auto frames = Frames();
+        if (frames.size() != std::size(kWindows)) return false;
+        for (CChildFrame* f : frames)
+          if (!Started(f)) return false;
+        return true;
+      },
+      kDataMs))
+      << Frames().size() << " windows " << Boxes();
+  const auto frames = Frames();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(saved[i].name);
+    CChildFrame* f = frames[i];
+    EXPECT_EQ(f->GetMonitorDoc()->GetWindowName(), saved[i].name);
+    EXPECT_EQ(f->SubWindow()->windowTitle().toStdString(), saved[i].title);
+    EXPECT_EQ(f->GetNormalRect(), saved[i].normal);
+    EXPECT_EQ(f->IsSmallWindow(), saved[i].smallMode);
+    if (saved[i].smallMode) EXPECT_EQ(f->SubWindow()->geometry(), saved[i].small);
+    EXPECT_EQ(f->GetShowState(), saved[i].state);
+    EXPECT_EQ(f->GetInterval(), saved[i].interval);
+  }
+  EXPECT_TRUE(frames[3]->SubWindow()->isMinimized());
+  // Each reopened window has its collection again: the agent's data arrives in each.
+  EXPECT_EQ(WaitForData(frames), "") << qor_->tree().Log("NUV");
+  EXPECT_TRUE(ui_.boxes.empty()) << Boxes();
+}
+
+}  // namespace
