@@ -150,7 +150,8 @@ class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
   // Every window shows data; the first one that does not, otherwise "".
   std::string WaitForData(const std::vector<CChildFrame*>& frames) const {
     std::string missing;
-    QTest::qWaitFor(
+    // The wait's end is told by what is still missing.
+    (void)QTest::qWaitFor(
         [&] {
           missing.clear();
           for (CChildFrame* f : frames)
@@ -232,7 +233,9 @@ TEST_F(ConsoleHostWorkspace, TheHostWindowsComeBackAfterARestartInTheirPlacesAnd
     EXPECT_EQ(f->SubWindow()->windowTitle().toStdString(), saved[i].title);
     EXPECT_EQ(f->GetNormalRect(), saved[i].normal);
     EXPECT_EQ(f->IsSmallWindow(), saved[i].smallMode);
-    if (saved[i].smallMode) EXPECT_EQ(f->SubWindow()->geometry(), saved[i].small);
+    if (saved[i].smallMode) {
+      EXPECT_EQ(f->SubWindow()->geometry(), saved[i].small);
+    }
     EXPECT_EQ(f->GetShowState(), saved[i].state);
     EXPECT_EQ(f->GetInterval(), saved[i].interval);
   }

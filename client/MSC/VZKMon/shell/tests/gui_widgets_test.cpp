@@ -79,7 +79,9 @@ TEST(ConsoleToolbarPicture, OnlyTheLightGreyFaceBecomesTransparent) {
       SCOPED_TRACE(testing::Message() << "format " << format << " colour " << std::hex << cases[i].in);
       const QRgb out = picture.pixel(static_cast<int>(i), 0);
       EXPECT_EQ(qAlpha(out), cases[i].transparent ? 0 : 255);
-      if (!cases[i].transparent) EXPECT_EQ(out, cases[i].in);
+      if (!cases[i].transparent) {
+        EXPECT_EQ(out, cases[i].in);
+      }
     }
     EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 0));
     for (const int index : {-1, 2}) EXPECT_TRUE(CTarnImageWellToolBar::ButtonPicture(strip, index).isNull()) << index;
