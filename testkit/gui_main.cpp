@@ -7,12 +7,24 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "testkit/qt_pool.h"
 
 int main(int argc, char** argv) {
+  // The console's crash handler starts its own program (this one, in a test) to report a
+  // crash: the report goes into the test's output, and no test runs again in it.
+  if (argc == 3 && std::strcmp(argv[1], "--crash-report") == 0) {
+    std::fprintf(stderr, "crash report %s:\n", argv[2]);
+    if (std::FILE* f = std::fopen(argv[2], "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, f) != nullptr && std::strncmp(line, "maps", 4) != 0) std::fputs(line, stderr);
+      std::fclose(f);
+    }
+    return 1;
+  }
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   for (int i = 1; i < argc; ++i)

@@ -20,6 +20,7 @@
 // Settings are written into cfg/vzkscom.cfg (tree.String, tree.Long) before the server
 // starts. Programs run with bin/ as their current folder. Every wait takes a deadline and
 // gives false (or an empty Reply) when it passes. Tests that use this link tqorfiles and vzk_testkit.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -291,19 +292,28 @@ class InstallTree {
   }
 
   // Starts argv in `folder` (bin/ when empty) with env entries ("NAME=value") on top of ours
-  // and its standard output into `output` (a file of the tree's root when relative).
+  // and its standard output into `output` (a file of the tree's root when relative); its
+  // standard error into `errorOutput` likewise when one is given.
   vzk::os::Process Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                         const std::string& output = "out.txt", const std::string& folder = {}) const {
+                         const std::string& output = "out.txt", const std::string& folder = {},
+                         const std::string& errorOutput = {}) const {
     vzk::os::SpawnSpec spec;
     spec.argv = argv;
     spec.env = env;
     spec.stdinPath = "/dev/null";
     spec.stdoutPath = output.empty() || output[0] == '/' ? output : root_ + "/" + output;
+    int err = -1;
+    if (!errorOutput.empty()) {
+      const std::string path = errorOutput[0] == '/' ? errorOutput : root_ + "/" + errorOutput;
+      err = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      spec.stderrFd = err;
+    }
     const auto cwd = fs::current_path();
     fs::current_path(folder.empty() ? bin() : folder);
     vzk::os::Process p;
     vzk::os::Spawn(spec, p);
     fs::current_path(cwd);
+    if (err >= 0) close(err);
     return p;
   }
   std::string Output(const std::string& output = "out.txt") const { return ReadFile(root_ + "/" + output); }
@@ -334,6 +344,7 @@ class QorServer {
       process_.Signal(SIGTERM);
       InstallTree::Finish(process_, 20000);
       EndLeftovers(agents);
+      ShowErrors();
     }
   }
   QorServer(const QorServer&) = delete;
@@ -346,7 +357,11 @@ class QorServer {
     // was or in a new one (a log kept in generations starts afresh).
     struct stat before {};
     const bool had = ::stat(tree_.LogPath("QOR").c_str(), &before) == 0;
-    process_ = tree_.Start({RootProgram("vzkqornt"), "-debug"}, {}, "qor.out");
+    // A test that dies (a crash, a sanitizer's report, a kill at its time-out) runs no
+    // destructor: the server is killed with it, and its standard error is not the test's,
+    // which CTest reads until every holder has closed it.
+    process_ = tree_.Start({"setpriv", "--pdeathsig", "KILL", "--", RootProgram("vzkqornt"), "-debug"}, {}, "qor.out",
+                           {}, "qor.err");
     running_ = process_.started();
     const bool ready = running_ && Eventually([&] {
       struct stat now {};
@@ -370,6 +385,7 @@ class QorServer {
     process_.Signal(SIGTERM);
     const int rc = InstallTree::Finish(process_, timeoutMs);
     EndLeftovers(agents);
+    ShowErrors();
     return rc;
   }
   pid_t pid() const { return process_.pid(); }
@@ -410,6 +426,12 @@ class QorServer {
       if (ParentOf(p) == process_.pid()) out.emplace_back(p, ProcessArgs(p));
     }
     return out;
+  }
+  // What the server and its agents wrote to standard error (a sanitizer's report ...),
+  // passed on into the test's output once they ended.
+  void ShowErrors() const {
+    const std::string e = ReadFile(tree_.root() + "/qor.err");
+    if (!e.empty()) std::fprintf(stderr, "%s", e.c_str());
   }
   // An agent that outlives its server would hold the test's output open (and so keep
   // CTest waiting) for as long as it runs: the agents get a while to end, then are killed.
