@@ -82,14 +82,18 @@ TEST_F(DbfinderDbLogin, TheAgentTestsTheLoginAndAMissingRightOnlyWarns) {
         .PressSheet(kCmdWizNext)
         .Do([&](vzk::ui::PropertySheet& s) {
           EXPECT_EQ(s.ActivePage() != &sheet.idPassword, c.goesOn);
-          if (c.goesOn) EXPECT_EQ(sheet.idPassword.ItemText(kIdcVersionText), c.version);
+          if (c.goesOn) {
+            EXPECT_EQ(sheet.idPassword.ItemText(kIdcVersionText), c.version);
+          }
         })
         .End(kIdCancel);
     for (const auto& [text, answer] : c.boxes) driver.Box(text, answer);
     EXPECT_EQ(sheet.DoModal(), kIdCancel);
     EXPECT_TRUE(driver.Finished());
     ASSERT_EQ(ui.boxes.size(), c.boxes.size());
-    if (c.goesOn || c.version == "OLD") EXPECT_EQ(Field(data.version), c.version);
+    if (c.goesOn || c.version == "OLD") {
+      EXPECT_EQ(Field(data.version), c.version);
+    }
     if (!c.boxes.empty() && c.boxes[0].first.empty()) {
       EXPECT_NE(ui.boxes[0].text.find("ORA-01017"), std::string::npos) << ui.boxes[0].text;
       EXPECT_EQ(Field(data.dbLoginId), "mon");  // kept although the test failed
@@ -141,8 +145,10 @@ TEST_F(DbfinderDbLogin, AnOracleRoleIsGrantedWithADbaLoginRetriedUntilDoneOrGive
     EXPECT_EQ(sheet.DoModal(), kIdCancel);
     EXPECT_TRUE(driver.Finished());
     for (const auto& b : ui.boxes)
-      if (b.text != kNoRole) EXPECT_EQ(b.icon(), b.text == "Successfully granted the role." ? vzk::ui::kMbIconInformation
-                                                                                            : vzk::ui::kMbIconExclamation);
+      if (b.text != kNoRole) {
+        EXPECT_EQ(b.icon(), b.text == "Successfully granted the role." ? vzk::ui::kMbIconInformation
+                                                                       : vzk::ui::kMbIconExclamation);
+      }
     const std::vector<std::string> cmds = qor_->Commands();
     if (!giveUp) {
       EXPECT_EQ(cmds.back(), "GRANT ROLE;Connect={ORCL};DBAId={SYS};DBAPassword={dba2};Version={8.1.7};UserId={mon/pw}");

@@ -120,7 +120,9 @@ TEST_F(DbfinderSelectName, TheListsHoldTheNamesInTheColoursOfTheirLetters) {
       CSelectDBName& page = sheet.selectName;
       const bool sybase = c.type == kTypeSybase;
       EXPECT_EQ(Items(page, sybase ? kIdcSqlList : kIdcNameList), c.first);
-      if (sybase) EXPECT_EQ(Items(page, kIdcMsList), c.second);
+      if (sybase) {
+        EXPECT_EQ(Items(page, kIdcMsList), c.second);
+      }
       EXPECT_EQ(!page.Item(kIdcColourNote)->isHidden(), c.legend);
       for (int id : {kIdcNameList, kIdcNameEdit, kIdcNamePing}) EXPECT_EQ(page.Item(id)->isHidden(), sybase);
       for (int id : {kIdcSqlList, kIdcSqlEdit, kIdcSqlPing, kIdcMsList, kIdcMsEdit, kIdcMsPing})
@@ -157,7 +159,9 @@ TEST_F(DbfinderSelectName, AnItemIsDrawnInItsColourTwoPixelsInOrHighlightedWhenS
       const QImage selected = Drawn(list, row, true);
       EXPECT_EQ(selected.pixelColor(150, 18), pal.highlight().color());
       EXPECT_GT(Near(selected, pal.highlightedText().color()), 8);
-      if (own != pal.highlightedText().color()) EXPECT_LT(Near(selected, own), Near(plain, own) / 4 + 1);
+      if (own != pal.highlightedText().color()) {
+        EXPECT_LT(Near(selected, own), Near(plain, own) / 4 + 1);
+      }
     }
   });
 }
@@ -207,7 +211,9 @@ TEST_F(DbfinderSelectName, NextTakesTheChosenOrTypedNameOrRefusesAnEmptyOne) {
     }
     step.PressSheet(kCmdWizNext).Do([&](vzk::ui::PropertySheet& s) {
       EXPECT_EQ(s.ActivePage() == &sheet.selectName, !c.refusal.empty());
-      if (!c.warning.empty()) EXPECT_EQ(sheet.selectName.ItemText(kIdcMsEdit), "");
+      if (!c.warning.empty()) {
+        EXPECT_EQ(sheet.selectName.ItemText(kIdcMsEdit), "");
+      }
     }).End(kIdCancel);
     if (!c.refusal.empty()) driver.Box(c.refusal, kIdOk);
     if (!c.warning.empty()) driver.Box(c.warning, kIdOk);
@@ -223,7 +229,9 @@ TEST_F(DbfinderSelectName, NextTakesTheChosenOrTypedNameOrRefusesAnEmptyOne) {
     if (c.type != kTypeSybase) continue;  // the MS server is a SYBASE entity's
     EXPECT_EQ(Field(data.msServerName), c.ms);
     EXPECT_EQ(data.msFlag, c.msFlag);
-    if (!c.warning.empty()) EXPECT_EQ(ui.boxes.back().icon(), vzk::ui::kMbIconExclamation);
+    if (!c.warning.empty()) {
+      EXPECT_EQ(ui.boxes.back().icon(), vzk::ui::kMbIconExclamation);
+    }
   }
 }
 
@@ -277,7 +285,9 @@ TEST_F(DbfinderSelectName, ThePingButtonsAnswerFromTheAgentAndChangeNoList) {
     EXPECT_EQ(ui.boxes[0].icon(), c.name.empty() ? vzk::ui::kMbIconStop : vzk::ui::kMbIconInformation);
     EXPECT_EQ(after, before);
     EXPECT_EQ(msAfter, msBefore);
-    if (!c.name.empty()) EXPECT_EQ(qor_->Commands(TypeName(c.type)).back(), "PING DBNAMES;LIST=" + c.name + ";");
+    if (!c.name.empty()) {
+      EXPECT_EQ(qor_->Commands(TypeName(c.type)).back(), "PING DBNAMES;LIST=" + c.name + ";");
+    }
   }
 }
 

@@ -50,9 +50,13 @@ void Judge(vzk::ui::Dialog& d, const std::string& shot) {
   d.move(40, 40);
   QImage img;
   const std::vector<QWidget*> inked = Inked(d);
+  // Waits for what is judged below: each label's text whole in its box, and ink in the rest.
   const bool drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-    for (QWidget* w : inked)
-      if (testkit::DarkPixels(i, OnScreen(w)) == 0) return false;
+    for (QWidget* w : inked) {
+      auto* l = qobject_cast<QLabel*>(w);
+      std::string why;
+      if (l != nullptr ? !testkit::LabelTextWhole(i, l, &why) : testkit::DarkPixels(i, OnScreen(w)) == 0) return false;
+    }
     return true;
   });
   ASSERT_TRUE(drawn) << "see " << shot;
