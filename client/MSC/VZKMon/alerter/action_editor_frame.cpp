@@ -1,5 +1,7 @@
 // The codec's records name a field "slots": their header comes before any Qt header.
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/action_editor_frame.h"
 
 #include "vzkmon/action_data_mask.h"
@@ -114,11 +116,7 @@ vzk::ui::DialogDef FrameTable(const CTarnEditorKind& k, const CTarnEditorKindFie
   return d;
 }
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& v) {
-  std::strncpy(field, v.c_str(), N - 1);
-  field[N - 1] = '\0';
-}
+using action_record::Put;
 
 void Apply(CTarnActionSettingsFields* item, const CTarnActionSettings& s) {
   item->SetData(s.data);

@@ -1,5 +1,7 @@
 // The codec's records name a field "slots": their header comes before any Qt header.
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/e_mail_fields.h"
 
 #include <cstdlib>
@@ -18,15 +20,8 @@ using vzk::ui::ControlKind;
 
 constexpr int kToMax = 255, kSubjectMax = 255, kMessageMax = 512, kInTemplMax = 255;
 
-struct FreeRecord {
-  void operator()(void* p) const { std::free(p); }
-};
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& v) {
-  std::strncpy(field, v.c_str(), N - 1);
-  field[N - 1] = '\0';
-}
+using action_record::FreeRecord;
+using action_record::Put;
 
 TACTEMAIL Record(const CTarnEMailFields& f) {
   TACTEMAIL r{};

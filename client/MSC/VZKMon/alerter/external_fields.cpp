@@ -1,5 +1,7 @@
 // The codec's records name a field "slots": their header comes before any Qt header.
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/external_fields.h"
 
 #include <QLineEdit>
@@ -17,11 +19,7 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& v) {
-  std::strncpy(field, v.c_str(), N - 1);
-  field[N - 1] = '\0';
-}
+using action_record::Put;
 
 bool Given(const std::string& s) { return !s.empty(); }
 

@@ -1,4 +1,6 @@
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/forward_fields.h"
 
 #include <cstdlib>
@@ -17,9 +19,7 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-struct FreeRecord {
-  void operator()(void* p) const { std::free(p); }
-};
+using action_record::FreeRecord;
 
 TACTFORWARD Record(const CTarnForwardFields& f) {
   TACTFORWARD r{};

@@ -1,5 +1,7 @@
 // The codec's records name a field "slots": their header comes before any Qt header.
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/page_fields.h"
 
 #include <QLineEdit>
@@ -17,15 +19,8 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-struct FreeRecord {
-  void operator()(void* p) const { std::free(p); }
-};
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& v) {
-  std::strncpy(field, v.c_str(), N - 1);
-  field[N - 1] = '\0';
-}
+using action_record::FreeRecord;
+using action_record::Put;
 
 // A numeric page carries neither pager id nor password, whatever the disabled edits show.
 TACTPAGE Record(const CTarnPageFields& f) {

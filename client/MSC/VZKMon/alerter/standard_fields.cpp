@@ -1,4 +1,6 @@
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/standard_fields.h"
 
 #include <cstdlib>
@@ -18,9 +20,7 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-struct FreeRecord {
-  void operator()(void* p) const { std::free(p); }
-};
+using action_record::FreeRecord;
 
 TACTSTANDARD Record(const CTarnStandardFields& f) {
   TACTSTANDARD r{};

@@ -1,4 +1,6 @@
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/system_log_fields.h"
 
 #include <cstdlib>
@@ -13,9 +15,7 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-struct FreeRecord {
-  void operator()(void* p) const { std::free(p); }
-};
+using action_record::FreeRecord;
 
 TACTLOGMSG Record(const CTarnSystemLogFields& f) {
   TACTLOGMSG r{};

@@ -1,5 +1,7 @@
 // The codec's records name a field "slots": their header comes before any Qt header.
 #include "vzkmon/action_data.h"
+
+#include "action_record_text.h"
 #include "vzkmon/tivoli_fields.h"
 
 #include <cstdlib>
@@ -12,11 +14,7 @@
 // keyword.
 namespace {
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& v) {
-  std::strncpy(field, v.c_str(), N - 1);
-  field[N - 1] = '\0';
-}
+using action_record::Put;
 
 TACTTIVOLI Record(const CTarnTivoliFields& f) {
   TACTTIVOLI r{};
@@ -53,9 +51,7 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-struct FreeRecord {
-  void operator()(void* p) const { std::free(p); }
-};
+using action_record::FreeRecord;
 
 }  // namespace
 
