@@ -157,7 +157,9 @@ static bool ReadPhysical(FILE* f, std::string& line) {
     line.clear();
     return false;
   }
-  size_t len = static_cast<size_t>(n);
+  // The entry calls take C strings, so a line ends at a NUL byte as it would for them: a
+  // path cut short there would name another key than the one the line shows.
+  size_t len = ::strnlen(buf.p, static_cast<size_t>(n));
   if (len > 0 && buf.p[len - 1] == '\n') --len;
   if (len > 0 && buf.p[len - 1] == '\r') --len;
   line.assign(buf.p, len);

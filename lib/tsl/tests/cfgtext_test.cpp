@@ -105,6 +105,22 @@ TEST_F(CfgTextTest, EmptyPartsOfAParentPathAreLeftOut) {
   TSL_CfgClose(b);
 }
 
+// A NUL byte ends its line: the part after it names no key and no value, and what loaded
+// unloads to text that loads back the same.
+TEST_F(CfgTextTest, ALineEndsAtANulByte) {
+  using namespace std::string_literals;
+  ASSERT_EQ(Load(h_, "A,X,LONG,1\n\t\0\xff\0Sub,Y,LONG,2\nA,Z,STRING,ab\0cd\nA,W,LONG,3\n"s), 0);
+  EXPECT_EQ(ReadLong(h_, "A", "X"), 1);
+  EXPECT_EQ(ReadLong(h_, "A", "W"), 3);
+  EXPECT_EQ(ReadString(h_, "A", "Z"), "ab");
+  const std::string text = Unload(h_);
+  EXPECT_EQ(text, ",A,KEY,\nA,X,LONG,1\nA,Z,STRING,ab\nA,W,LONG,3\n");
+  HCFG b = Open("b.cfg");
+  ASSERT_EQ(Load(b, text), 0);
+  EXPECT_EQ(Unload(b), text);
+  TSL_CfgClose(b);
+}
+
 TEST_F(CfgTextTest, TabsCommentsContinuationsAndValues) {
   const char* text =
       "; a comment\n"
