@@ -3,6 +3,7 @@
 // server: each window's controls bind to the agent's columns without an error, and what they
 // show matches the host's own tools (ps, free, df, /proc/diskstats) and a file the test writes.
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <fstream>
 
 #include "host_windows_fixture.h"
@@ -194,7 +195,8 @@ TEST_F(HostWindows, TheMemoryFormShowsTheMemoryCapacity) {
 
 // The process tree: every box of a process that lives through the round (in a ps snapshot
 // before and after it, same pid, start time and parent) hangs under the parent ps gives, and
-// the test's own child is a box under the test with its command as the label.
+// the test's own child is a box under the test with its command as the label; a double click
+// on that box opens the window of that process.
 TEST_F(HostWindows, TheProcessTreeHangsEachProcessUnderItsParent) {
   testkit::Child sleeper({"sleep", "308.7"});
   ASSERT_GT(sleeper.pid(), 0);
@@ -233,6 +235,41 @@ TEST_F(HostWindows, TheProcessTreeHangsEachProcessUnderItsParent) {
   ASSERT_NE(me, entryOf.end());
   EXPECT_EQ(nodes.At(me->second).parentId, getpid());
   EXPECT_STREQ(nodes.At(me->second).label, "sleep 308.7");
+
+  // A double click on the child's box (found again each time: a new round may move it,
+  // scrolled into the view) opens the window of that process.
+  auto* area = qobject_cast<QAbstractScrollArea*>(d->Items()[0]->GetInPlaceWindow());
+  ASSERT_NE(area, nullptr);
+  main.show();
+  d->FirstFrame()->SubWindow()->resize(900, 600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->viewport()->height() > 200; }, 30000)) << area->viewport()->height();
+  const std::string pid = std::to_string(sleeper.pid());
+  QPoint at;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const CTarnTreeNodeTable& now = tree->Nodes();
+    for (long i = 0; i < now.Count(); ++i) {
+      const CTarnTreeNode& n = now.At(i);
+      if (n.nodeId != sleeper.pid()) continue;
+      area->horizontalScrollBar()->setValue(n.left - 20);
+      area->verticalScrollBar()->setValue(n.top - 20);
+      at = QPoint((n.left + n.right) / 2, (n.top + n.bottom) / 2) - tree->ScrollPos();
+      if (!area->viewport()->rect().contains(at)) return false;
+      QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, at);
+      return app.Documents().size() == 2;
+    }
+    return false;
+  }, 30000)) << "at " << at.x() << "," << at.y() << " clicked row " << tree->ClickedRow() << " boxes "
+             << testing::PrintToString(ui.boxes);
+  auto* detail = dynamic_cast<CTarnQXMonDoc*>(app.Documents().back());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->GetWindowName(), "PROCESS");
+  EXPECT_EQ(detail->FirstView()->Title(), "Process " + pid + " <QORT.LINUX>");
+  auto* graph = Control<CTARNGrphCtrl>(detail);
+  ASSERT_NE(graph, nullptr);
+  const CIntervals& in = graph->Intervals();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return in.GetNumMetrics() == 1 && in.GetNumTimes() >= 1; }, 60000))
+      << tree_.Log("NUV");
+  EXPECT_EQ(in.GetMetricKey(0), pid);
   NoErrors();
 }
 
