@@ -75,20 +75,14 @@ TEST_F(HostWindows, ProcessesAndTheWindowOfOneProcess) {
              << g->LastHit().row << " boxes " << testing::PrintToString(ui.boxes);
   auto* detail = dynamic_cast<CTarnQXMonDoc*>(app.Documents().back());
   ASSERT_NE(detail, nullptr);
-  EXPECT_EQ(detail->GetWindowName(), "PROCESS");
   EXPECT_EQ(detail->GetWindowParms(), "CFGWND_ID_WINDOW=PROCESS;ROW=" + pid + ";CFGCTL_GRAPH_LIST_ID_SERIES={PROCESSES." +
                                           pid + ".CPURATE,DOUBLE,LTRED,SOLID,CPU seconds per second};");
-  EXPECT_EQ(detail->FirstView()->Title(), "Process " + pid + " <QORT.LINUX>");
   // The graph plots that process's row: its series is keyed by the process id.
-  auto* graph = Control<CTARNGrphCtrl>(detail);
-  ASSERT_NE(graph, nullptr);
-  const CIntervals& in = graph->Intervals();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return in.GetNumMetrics() == 1 && in.GetNumTimes() >= 1; }, 60000))
-      << tree_.Log("NUV");
-  EXPECT_EQ(in.GetMetricKey(0), pid);
-  EXPECT_EQ(in.GetMetricColumnName(0), "CPURATE");
-  EXPECT_EQ(in.GetMetricLabel(0), "CPU seconds per second");
-  EXPECT_GE(in.GetValue(0, in.GetNumTimes() - 1), 0);
+  const CIntervals* in = ProcessWindowGraph(pid);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->GetMetricColumnName(0), "CPURATE");
+  EXPECT_EQ(in->GetMetricLabel(0), "CPU seconds per second");
+  EXPECT_GE(in->GetValue(0, in->GetNumTimes() - 1), 0);
   NoErrors();
 }
 
@@ -260,16 +254,7 @@ TEST_F(HostWindows, TheProcessTreeHangsEachProcessUnderItsParent) {
     return false;
   }, 30000)) << "at " << at.x() << "," << at.y() << " clicked row " << tree->ClickedRow() << " boxes "
              << testing::PrintToString(ui.boxes);
-  auto* detail = dynamic_cast<CTarnQXMonDoc*>(app.Documents().back());
-  ASSERT_NE(detail, nullptr);
-  EXPECT_EQ(detail->GetWindowName(), "PROCESS");
-  EXPECT_EQ(detail->FirstView()->Title(), "Process " + pid + " <QORT.LINUX>");
-  auto* graph = Control<CTARNGrphCtrl>(detail);
-  ASSERT_NE(graph, nullptr);
-  const CIntervals& in = graph->Intervals();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return in.GetNumMetrics() == 1 && in.GetNumTimes() >= 1; }, 60000))
-      << tree_.Log("NUV");
-  EXPECT_EQ(in.GetMetricKey(0), pid);
+  EXPECT_NE(ProcessWindowGraph(pid), nullptr);
   NoErrors();
 }
 

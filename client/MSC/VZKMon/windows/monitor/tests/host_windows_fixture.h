@@ -133,6 +133,29 @@ class HostWindows : public ::testing::Test {
     }
     return out;
   }
+  // The process window that a double click opened last: its name and title for the process,
+  // and its graph once that holds the one series of the process's row; null on a failure.
+  const CIntervals* ProcessWindowGraph(const std::string& pid) {
+    auto* detail = dynamic_cast<CTarnQXMonDoc*>(app.Documents().back());
+    if (detail == nullptr) {
+      ADD_FAILURE() << "no process window";
+      return nullptr;
+    }
+    EXPECT_EQ(detail->GetWindowName(), "PROCESS");
+    EXPECT_EQ(detail->FirstView()->Title(), "Process " + pid + " <QORT.LINUX>");
+    auto* graph = Control<CTARNGrphCtrl>(detail);
+    if (graph == nullptr) {
+      ADD_FAILURE() << "the process window has no graph";
+      return nullptr;
+    }
+    const CIntervals& in = graph->Intervals();
+    if (!QTest::qWaitFor([&] { return in.GetNumMetrics() == 1 && in.GetNumTimes() >= 1; }, 60000)) {
+      ADD_FAILURE() << "the process graph shows no series\n" << tree_.Log("NUV");
+      return nullptr;
+    }
+    EXPECT_EQ(in.GetMetricKey(0), pid);
+    return &in;
+  }
   void NoErrors() {
     EXPECT_TRUE(ui.boxes.empty()) << testing::PrintToString(ui.boxes);
     EXPECT_TRUE(ui.beeps.empty());
