@@ -3,9 +3,7 @@
 #include "action_record_text.h"
 #include "vzkmon/forward_fields.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <QLineEdit>
 
@@ -18,8 +16,6 @@ namespace {
 
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
-
-using action_record::FreeRecord;
 
 TACTFORWARD Record(const CTarnForwardFields& f) {
   TACTFORWARD r{};
@@ -82,10 +78,8 @@ int CTarnForwardFields::Format(const TACTEXTERNAL& external, std::string* data, 
 
 bool CTarnForwardFields::ReadsBack(const std::string& data, const std::string& format,
                                    const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("FORWARD", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTFORWARD*>(raw);
-  return m_strTarget == got.objectName && (got.useUdp != 0) == (m_bUseUdp != 0);
+  return action_record::ReadsBack<TACTFORWARD>(Kind(), data, format, external,
+                                               [&](const TACTFORWARD& got, const TACTEXTERNAL&) {
+    return m_strTarget == got.objectName && (got.useUdp != 0) == (m_bUseUdp != 0);
+  });
 }

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "vzk/ui/data_exchange.h"
@@ -19,7 +18,6 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-using action_record::FreeRecord;
 using action_record::Put;
 
 // A numeric page carries neither pager id nor password, whatever the disabled edits show.
@@ -191,9 +189,7 @@ int CTarnPageFields::Format(const TACTEXTERNAL& external, std::string* data, std
 
 bool CTarnPageFields::ReadsBack(const std::string& data, const std::string& format,
                                 const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("PAGE", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  return Same(*static_cast<const TACTPAGE*>(raw), Record(*this));
+  return action_record::ReadsBack<TACTPAGE>(Kind(), data, format, external, [&](const TACTPAGE& got, const TACTEXTERNAL&) {
+    return Same(got, Record(*this));
+  });
 }

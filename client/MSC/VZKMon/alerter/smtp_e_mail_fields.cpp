@@ -4,9 +4,7 @@
 #include "action_record_text.h"
 #include "vzkmon/smtp_e_mail_fields.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <QLineEdit>
 
@@ -21,7 +19,6 @@ using vzk::ui::ControlKind;
 // What the record holds of each text; longer texts are refused before they reach it.
 constexpr int kAddressMax = 255, kSubjectMax = 255, kMessageMax = 512, kInTemplMax = 255;
 
-using action_record::FreeRecord;
 using action_record::Put;
 
 TACTEMAIL Record(const CTarnSmtpEMailFields& f) {
@@ -168,11 +165,9 @@ int CTarnSmtpEMailFields::Format(const TACTEXTERNAL& external, std::string* data
 
 bool CTarnSmtpEMailFields::ReadsBack(const std::string& data, const std::string& format,
                                      const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData(Kind(), data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTEMAIL*>(raw);
-  return m_strTo == got.to && m_strFrom == got.from && m_strSubject == got.subject && m_strMessage == got.message &&
-         m_strServer == got.server && m_nPort == got.port;
+  return action_record::ReadsBack<TACTEMAIL>(Kind(), data, format, external,
+                                             [&](const TACTEMAIL& got, const TACTEXTERNAL&) {
+    return m_strTo == got.to && m_strFrom == got.from && m_strSubject == got.subject &&
+           m_strMessage == got.message && m_strServer == got.server && m_nPort == got.port;
+  });
 }

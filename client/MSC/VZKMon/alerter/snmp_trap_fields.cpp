@@ -22,7 +22,6 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-using action_record::FreeRecord;
 using action_record::Put;
 
 template <size_t N>
@@ -245,9 +244,8 @@ int CTarnSnmpTrapFields::Format(const TACTEXTERNAL& external, std::string* data,
 
 bool CTarnSnmpTrapFields::ReadsBack(const std::string& data, const std::string& format,
                                     const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("SNMPTRAP", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  return Same(*static_cast<const TACTSNMPTRAP*>(raw), Record(*this));
+  return action_record::ReadsBack<TACTSNMPTRAP>(Kind(), data, format, external,
+                                                [&](const TACTSNMPTRAP& got, const TACTEXTERNAL&) {
+    return Same(got, Record(*this));
+  });
 }

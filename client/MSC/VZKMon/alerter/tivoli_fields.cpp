@@ -4,9 +4,7 @@
 #include "action_record_text.h"
 #include "vzkmon/tivoli_fields.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "tsl/strings.h"
 
@@ -50,8 +48,6 @@ namespace {
 
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
-
-using action_record::FreeRecord;
 
 }  // namespace
 
@@ -169,11 +165,8 @@ int CTarnTivoliFields::Format(const TACTEXTERNAL& external, std::string* data, s
 
 bool CTarnTivoliFields::ReadsBack(const std::string& data, const std::string& format,
                                   const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("TIVOLI", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTTIVOLI*>(raw);
-  const TACTTIVOLI want = Record(*this);
-  return Same(got, want);
+  return action_record::ReadsBack<TACTTIVOLI>(Kind(), data, format, external,
+                                              [&](const TACTTIVOLI& got, const TACTEXTERNAL&) {
+    return Same(got, Record(*this));
+  });
 }
