@@ -22,12 +22,10 @@
 #include "vzk/ole/registration.h"
 #include "vzkmon/monitor_host.h"
 #include "vzkmon/qxmon_doc.h"
-#include "x_window.h"
 
 namespace {
 
 using vzkmon_test::ConsoleTree;
-using vzkmon_test::WindowGeometry;
 
 constexpr int kPsRows = 8;
 constexpr int kHdgHeight = 22, kDataHeight = 20, kRowHdgWidth = 6;
@@ -179,13 +177,14 @@ TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
     ASSERT_TRUE(written);
   }
 
-  const pid_t console = tree.Start({"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file});
-  ASSERT_GT(console, 0);
+  const testkit::ShownProgram console = testkit::StartShown(
+      tree, {"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file},
+      "Zelko Varnosk QORS");
+  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
+  const QRect frame = console.window;
   ASSERT_TRUE(testkit::Eventually([&] { return qor.AgentRecord("attach").find("SRV1.DB1.PSROWS") != std::string::npos; },
                                   60000))
       << tree.Output(0) << qor.Log();
-  QRect frame;
-  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk QORS")).isEmpty(); }, 60000));
 
   const QFont data = FontOf(kFace, kPoints, 400), heading = FontOf(kFace, kPoints, 700);
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_grid_default_font.png";
@@ -202,8 +201,8 @@ TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
   EXPECT_TRUE(GridsShowing(img, frame, FontOf("Arial", 8, 700), arial8, rows).empty());
   std::printf("screenshot: %s\n", shot.c_str());
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  kill(console.pid, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
 }
 
 }  // namespace

@@ -15,12 +15,10 @@
 #include "shell_fixture.h"
 #include "testkit/run_program.h"
 #include "testkit/screenshot.h"
-#include "x_window.h"
 
 namespace {
 
 using vzkmon_test::ConsoleTree;
-using vzkmon_test::WindowGeometry;
 
 // The selected row's colour (the style's highlight) and the window button's picture.
 const QColor kHighlight(48, 140, 198);
@@ -60,12 +58,11 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
       "toolbars/bitmaps,DEFAULT.BMP,BLOB," + picture + "\n" + tb + "Bitmap,STRING,DEFAULT.BMP\n" + tb +
       "Cmd_Type,STRING,WINDOW\n" + tb + "Window,STRING,w1\n" + tb + "Tooltip_Text,STRING,Processes\n")));
   // The command line reads a "-" as the start of an option unless it is doubled.
-  const pid_t console =
-      tree.Start({"-A", "QORA," + std::to_string(servers.EnumPort()), "-U", "ADMIN", "-P", "Adm1n--Pw"});
-  ASSERT_GT(console, 0);
-  QRect frame;
-  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk QORA")).isEmpty(); }, 60000))
-      << tree.Output(0);
+  const testkit::ShownProgram console = testkit::StartShown(
+      tree, {"-A", "QORA," + std::to_string(servers.EnumPort()), "-U", "ADMIN", "-P", "Adm1n--Pw"},
+      "Zelko Varnosk QORA");
+  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
+  const QRect frame = console.window;
 
   // The bar at the frame's left, the QOR logged in to selected: the rows of the domain
   // DEFAULT, QORA and its eight agents, QORB and the domain OPS.
@@ -108,8 +105,8 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
   }, 60000)) << shot;
   EXPECT_LE(button.width(), 20) << testkit::RectText(button);
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  kill(console.pid, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
 }
 
 }  // namespace

@@ -17,12 +17,10 @@
 #include "vzk/ole/registration.h"
 #include "vzkmon/monitor_host.h"
 #include "vzkmon/qxmon_doc.h"
-#include "x_window.h"
 
 namespace {
 
 using vzkmon_test::ConsoleTree;
-using vzkmon_test::WindowGeometry;
 
 const QColor kIconColor(0, 139, 139);  // darkcyan
 
@@ -81,14 +79,15 @@ TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCom
     ASSERT_TRUE(written);
   }
 
-  const pid_t console = tree.Start({"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file});
-  ASSERT_GT(console, 0);
+  const testkit::ShownProgram console = testkit::StartShown(
+      tree, {"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file},
+      "Zelko Varnosk QORS");
+  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
+  const QRect frame = console.window;
   // Logged in, the window attached at the agent.
   ASSERT_TRUE(testkit::Eventually([&] { return qor.AgentRecord("attach").find("SRV1.DB1.PS") != std::string::npos; },
                                   60000))
       << tree.Output(0) << qor.Log();
-  QRect frame;
-  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk QORS")).isEmpty(); }, 60000));
 
   // The window's icon at the left of its title bar tells where the window stands; below its
   // title bar, toolbar and the rows' three lines of ink, the status bar at its bottom.
@@ -119,8 +118,8 @@ TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCom
   EXPECT_LT(text.right(), inside.right() - 20) << testkit::RectText(text);
   EXPECT_GT(text.left(), inside.left()) << testkit::RectText(text);
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  kill(console.pid, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
 }
 
 }  // namespace
