@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTabBar>
 #include <QTest>
 #include <functional>
 
@@ -29,6 +28,7 @@
 
 namespace {
 
+using editortest::CurrentTab;
 using editortest::kEvent;
 using editortest::kMask;
 using editortest::Row;
@@ -60,8 +60,6 @@ std::string SmtpData(const std::string& from, const std::string& to, const std::
          "};PORT=" + std::to_string(port) + "}";
 }
 
-int CurrentTab(vzk::ui::Dialog& d, int tab) { return d.ItemAs<QTabBar>(tab)->currentIndex(); }
-
 bool Focused(vzk::ui::Dialog& d, int id) {
   return QTest::qWaitFor([&] { return d.Item(id)->hasFocus(); }, 5000);
 }
@@ -69,14 +67,7 @@ bool Focused(vzk::ui::Dialog& d, int id) {
 class MailEditors : public editortest::TemplateEditors {
  protected:
   static CTarnActionSettings Settings(const std::string& type, const std::string& data, const std::string& format = "{}") {
-    CTarnActionSettings s;
-    s.type = type;
-    s.data = data;
-    s.format = format;
-    s.retryInterval = "1";
-    s.retryIntervalUnit = "Minutes";
-    s.retryCount = 2;
-    return s;
+    return editortest::Definition(type, data, format, 2);
   }
   // The template under which new ones are made.
   CTarnAlertActionDef* SmtpParent(std::optional<HTSESS> session = std::nullopt) {
