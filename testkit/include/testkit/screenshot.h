@@ -85,6 +85,19 @@ inline int PixelsNear(const QImage& img, const QRect& r, const QColor& c, int by
   return n;
 }
 
+// The bounds of the pixels of r near colour c: its three channels differ from c's by at most
+// `by` together; null when none is.
+inline QRect BoundsNear(const QImage& img, const QRect& r, const QColor& c, int by = 24) {
+  QRect out;
+  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= by)
+        out |= QRect(x, y, 1, 1);
+    }
+  return out;
+}
+
 // The most common shade of r (the background of a text).
 inline int ModeShade(const QImage& img, const QRect& r) {
   int counts[256] = {};

@@ -20,8 +20,7 @@
 #include "vzk/ole/font_object.h"
 #include "vzk/ole/property_frame.h"
 #include "vzk/ole/registration.h"
-#include "vzkmon/monitor_host.h"
-#include "vzkmon/qxmon_doc.h"
+#include "window_file.h"
 
 namespace {
 
@@ -165,17 +164,8 @@ TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
 
   // The window's stored form, as the document writes it.
   const std::string file = Path("processes.qxm");
-  {
-    CTarnBasicMonitorHost host;
-    host.configFile = tree.cfg();
-    host.SetPendingWindowName("W8");
-    host.SetPendingEntity(CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""));
-    SetMonitorHost(&host);
-    CTarnQXMonDoc doc;
-    const bool written = doc.OnNewDocument() && doc.OnSaveDocument(file);
-    SetMonitorHost(nullptr);
-    ASSERT_TRUE(written);
-  }
+  ASSERT_TRUE(vzkmon_test::WriteWindowFile(
+      tree.cfg(), "W8", CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""), file));
 
   const testkit::ShownProgram console = testkit::StartShown(
       tree, {"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file},
