@@ -8,6 +8,7 @@
 
 #include "alerter_admin_fixture.h"
 #include "condition_page.h"
+#include "editor_handover.h"
 #include "vzkmon/action_editor_frame.h"
 #include "vzkmon/alert_action_def.h"
 #include "vzkmon/alert_event_action.h"
@@ -38,20 +39,6 @@ constexpr const char* kEvent = "EV1";
 constexpr const char* kTivoliDefault =
     "{CONFIGFILE=tecad_kestr.conf;CLASS=EVENT;SEVERITY=WARNING;MSG={@EVENT_TEXT@};SLOTS={hostname=@EVENT_OBJECT@}}";
 constexpr const char* kOpenViewDefault = "{TYPE=normal;MSG={@EVENT_TEXT@}}";
-
-// A definition's settings as the editors' tests hand them over: the kind and its texts,
-// retried every minute.
-inline CTarnActionSettings Definition(const std::string& type, const std::string& data, const std::string& format = "",
-                                      int32_t retryCount = 0) {
-  CTarnActionSettings s;
-  s.type = type;
-  s.data = data;
-  s.format = format;
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  s.retryCount = retryCount;
-  return s;
-}
 
 inline int CurrentTab(vzk::ui::Dialog& d, int tab) { return d.ItemAs<QTabBar>(tab)->currentIndex(); }
 
