@@ -111,23 +111,11 @@ int CTarnEMailFields::Format(const TACTEXTERNAL& external, std::string* data, st
   const TACTEXTERNAL x = WithInTempl(external, m_strInTempl);
   const TACTEMAIL r = Record(*this);
   if (FormatActionData(Kind(), &x, &r, data, format) == 0) return 0;
-  const struct {
-    const char* name;
-    std::string CTarnEMailFields::*field;
-  } fields[] = {{"To", &CTarnEMailFields::m_strTo},
-                {"Subject", &CTarnEMailFields::m_strSubject},
-                {"Message", &CTarnEMailFields::m_strMessage}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnEMailFields alone(ids_);
-    alone.*f.field = this->*f.field;
-    const TACTEMAIL a = Record(alone);
-    std::string d, fm;
-    if (FormatActionData(Kind(), &x, &a, &d, &fm) != 0) {
-      *badField = std::string(f.name) + " must have its braces balanced and its double quotes paired";
-      break;
-    }
-  }
+  const action_record::NamedText<CTarnEMailFields> texts[] = {{"To", &CTarnEMailFields::m_strTo},
+                                                               {"Subject", &CTarnEMailFields::m_strSubject},
+                                                               {"Message", &CTarnEMailFields::m_strMessage}};
+  CTarnEMailFields plain(ids_);
+  *badField = action_record::RefusedText(Kind(), x, *this, plain, texts, Record);
   return -1;
 }
 

@@ -163,33 +163,21 @@ int CTarnPageFields::Format(const TACTEXTERNAL& external, std::string* data, std
   if (FormatActionData("PAGE", &external, &r, data, format) == 0) return 0;
   // Each text alone in an otherwise plain alphanumeric page names the one that would not
   // read back.
-  const struct {
-    const char* name;
-    std::string CTarnPageFields::*member;
-    const char* rule;
-  } fields[] = {{"Phone #", &CTarnPageFields::m_strPhone, " must have its braces balanced and its double quotes paired"},
-                {"Pager ID", &CTarnPageFields::m_strPagerId, " must not hold any of ; , { } \""},
-                {"Password", &CTarnPageFields::m_strPagerPassword,
-                 " must have its braces balanced and its double quotes paired"},
-                {"Message", &CTarnPageFields::m_strMessage, " must not hold a brace"}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnPageFields alone;
-    alone.m_nPageType = 1;
-    alone.*(f.member) = this->*(f.member);
-    const TACTPAGE a = Record(alone);
-    std::string ad, af;
-    if (FormatActionData("PAGE", &external, &a, &ad, &af) != 0) {
-      *badField = std::string(f.name) + f.rule;
-      break;
-    }
-  }
+  const action_record::NamedText<CTarnPageFields> texts[] = {
+      {"Phone #", &CTarnPageFields::m_strPhone},
+      {"Pager ID", &CTarnPageFields::m_strPagerId, " must not hold any of ; , { } \""},
+      {"Password", &CTarnPageFields::m_strPagerPassword},
+      {"Message", &CTarnPageFields::m_strMessage, " must not hold a brace"}};
+  CTarnPageFields plain;
+  plain.m_nPageType = 1;
+  *badField = action_record::RefusedText(Kind(), external, *this, plain, texts, Record);
   return -1;
 }
 
 bool CTarnPageFields::ReadsBack(const std::string& data, const std::string& format,
                                 const TACTEXTERNAL& external) const {
-  return action_record::ReadsBack<TACTPAGE>(Kind(), data, format, external, [&](const TACTPAGE& got, const TACTEXTERNAL&) {
+  return action_record::ReadsBack<TACTPAGE>(Kind(), data, format, external,
+                                            [&](const TACTPAGE& got, const TACTEXTERNAL&) {
     return Same(got, Record(*this));
   });
 }

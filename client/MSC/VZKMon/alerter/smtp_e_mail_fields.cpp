@@ -143,23 +143,14 @@ int CTarnSmtpEMailFields::Format(const TACTEXTERNAL& external, std::string* data
   const TACTEMAIL r = Record(*this);
   if (FormatActionData(Kind(), &x, &r, data, format) == 0) return 0;
   // Each text alone names the one whose braces would not read back.
-  const struct {
-    const char* name;
-    std::string CTarnSmtpEMailFields::*field;
-  } fields[] = {{"From", &CTarnSmtpEMailFields::m_strFrom},       {"To", &CTarnSmtpEMailFields::m_strTo},
-                {"Subject", &CTarnSmtpEMailFields::m_strSubject}, {"Message", &CTarnSmtpEMailFields::m_strMessage},
-                {"Mail Server", &CTarnSmtpEMailFields::m_strServer}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnSmtpEMailFields alone(ids_);
-    alone.*f.field = this->*f.field;
-    const TACTEMAIL a = Record(alone);
-    std::string d, fm;
-    if (FormatActionData(Kind(), &x, &a, &d, &fm) != 0) {
-      *badField = std::string(f.name) + " must have its braces balanced and its double quotes paired";
-      break;
-    }
-  }
+  const action_record::NamedText<CTarnSmtpEMailFields> texts[] = {
+      {"From", &CTarnSmtpEMailFields::m_strFrom},
+      {"To", &CTarnSmtpEMailFields::m_strTo},
+      {"Subject", &CTarnSmtpEMailFields::m_strSubject},
+      {"Message", &CTarnSmtpEMailFields::m_strMessage},
+      {"Mail Server", &CTarnSmtpEMailFields::m_strServer}};
+  CTarnSmtpEMailFields plain(ids_);
+  *badField = action_record::RefusedText(Kind(), x, *this, plain, texts, Record);
   return -1;
 }
 

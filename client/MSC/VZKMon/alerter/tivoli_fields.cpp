@@ -136,30 +136,15 @@ int CTarnTivoliFields::Format(const TACTEXTERNAL& external, std::string* data, s
   const TACTTIVOLI r = Record(*this);
   if (FormatActionData("TIVOLI", &external, &r, data, format) == 0) return 0;
   // The record alone with each field in turn names the one that would not read back.
-  const struct {
-    const char* name;
-    const std::string* value;
-    bool braced;
-  } fields[] = {{"Config File", &m_strConfigFile, false},
-                {"Class", &m_strClass, false},
-                {"Message", &m_strMessage, true},
-                {"Slots", &m_strSlots, true}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnTivoliFields alone;
-    alone.m_nSeverity = 3;
-    if (f.value == &m_strConfigFile) alone.m_strConfigFile = *f.value;
-    if (f.value == &m_strClass) alone.m_strClass = *f.value;
-    if (f.value == &m_strMessage) alone.m_strMessage = *f.value;
-    if (f.value == &m_strSlots) alone.m_strSlots = *f.value;
-    const TACTTIVOLI a = Record(alone);
-    std::string d, fm;
-    if (FormatActionData("TIVOLI", &external, &a, &d, &fm) != 0) {
-      *badField = std::string(f.name) + (f.braced ? " must have its braces balanced and its double quotes paired"
-                                                  : " must not hold any of ; , { } \"");
-      break;
-    }
-  }
+  constexpr const char* kPlainRule = " must not hold any of ; , { } \"";
+  const action_record::NamedText<CTarnTivoliFields> texts[] = {
+      {"Config File", &CTarnTivoliFields::m_strConfigFile, kPlainRule},
+      {"Class", &CTarnTivoliFields::m_strClass, kPlainRule},
+      {"Message", &CTarnTivoliFields::m_strMessage},
+      {"Slots", &CTarnTivoliFields::m_strSlots}};
+  CTarnTivoliFields plain;
+  plain.m_nSeverity = 3;
+  *badField = action_record::RefusedText(Kind(), external, *this, plain, texts, Record);
   return -1;
 }
 
