@@ -3,8 +3,6 @@
 #include "action_record_text.h"
 #include "vzkmon/forward_fields.h"
 
-#include <cstring>
-
 #include <QLineEdit>
 
 #include "vzk/ui/data_exchange.h"
@@ -19,7 +17,7 @@ using vzk::ui::ControlKind;
 
 TACTFORWARD Record(const CTarnForwardFields& f) {
   TACTFORWARD r{};
-  std::strncpy(r.objectName, f.m_strTarget.c_str(), sizeof r.objectName - 1);
+  action_record::Put(r.objectName, f.m_strTarget);
   r.useUdp = f.m_bUseUdp != 0 ? 1 : 0;
   return r;
 }

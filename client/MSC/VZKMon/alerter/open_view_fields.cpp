@@ -4,8 +4,6 @@
 #include "action_record_text.h"
 #include "vzkmon/open_view_fields.h"
 
-#include <cstring>
-
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/dialog.h"
 
@@ -62,7 +60,7 @@ std::string CTarnOpenViewFields::Check() const { return m_strMessageFormat.empty
 static TACTLOGMSG Record(const CTarnOpenViewFields& f) {
   TACTLOGMSG r{};
   r.type = f.m_nEventType;
-  std::strncpy(r.message, f.m_strMessageFormat.c_str(), sizeof r.message - 1);
+  action_record::Put(r.message, f.m_strMessageFormat);
   return r;
 }
 

@@ -3,8 +3,6 @@
 #include "action_record_text.h"
 #include "vzkmon/standard_fields.h"
 
-#include <cstring>
-
 #include <QLineEdit>
 
 #include "tmsg/session.h"
@@ -20,8 +18,8 @@ using vzk::ui::ControlKind;
 
 TACTSTANDARD Record(const CTarnStandardFields& f) {
   TACTSTANDARD r{};
-  std::strncpy(r.objectName, f.m_strDeliverTo.c_str(), sizeof r.objectName - 1);
-  std::strncpy(r.format, f.m_strMessage.c_str(), sizeof r.format - 1);
+  action_record::Put(r.objectName, f.m_strDeliverTo);
+  action_record::Put(r.format, f.m_strMessage);
   return r;
 }
 

@@ -3,8 +3,6 @@
 #include "action_record_text.h"
 #include "vzkmon/system_log_fields.h"
 
-#include <cstring>
-
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/dialog.h"
 
@@ -16,7 +14,7 @@ using vzk::ui::ControlKind;
 TACTLOGMSG Record(const CTarnSystemLogFields& f) {
   TACTLOGMSG r{};
   r.type = f.m_nEventType;
-  std::strncpy(r.message, f.m_strMessage.c_str(), sizeof r.message - 1);
+  action_record::Put(r.message, f.m_strMessage);
   return r;
 }
 
