@@ -33,7 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kWindows[] = {"PROCESSES", "CPU", "HOSTFIGURES", "DISKS", "FILESYSTEMS"};
+const char* const kWindows[] = {"PROCESSES",   "PROCESSTREE", "CPU",         "MEMORY",
+                                "HOSTFIGURES", "DISKS",       "FILESYSTEMS", "QORLOG"};
 
 // A failure unwinds to main, so that every child started is ended and reaped on the way.
 struct Failure {
@@ -179,7 +180,7 @@ int Run(int argc, char** argv) {
       Fail("no user for the console");
   }
   // The display controls, in the registry of the tree the console inherits.
-  for (const char* module : {"tarngrid.so", "tarngrph.so"}) {
+  for (const char* module : {"tarngrid.so", "tarngrph.so", "tarnform.so", "tarntree.so", "tarnedit.so"}) {
     std::string error;
     const VzkOleModule* m = vzk::ole::LoadModule(testkit::RootProgram(module), &error);
     if (m == nullptr || m->DllRegisterServer() != 0) Fail(std::string(module) + ": " + error);
