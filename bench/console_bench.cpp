@@ -1,7 +1,8 @@
 // The console's own cost with the host windows open: the real vzkmon on a display of its own
 // (Xvfb), logged in with -A, -U and -P to the real vzkqornt whose real NUV agent collects this
-// machine's figures, opens a workspace of the shipped host windows (processes, processor and
-// memory use, host figures, disks, file systems) refreshing every 5 seconds. The figures are
+// machine's figures, opens a workspace of the shipped host windows (processes, process tree,
+// processor and memory use, memory, host figures, disks, file systems, QOR log) refreshing
+// every 5 seconds. The figures are
 // the CPU time of the console's process and of the server's over a minute, in percent of one
 // core, read from /proc/<pid>/stat. No reference: the figures are watched across runs.
 #include <fcntl.h>
