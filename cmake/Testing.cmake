@@ -51,9 +51,11 @@ function(vzk_timing_tests program)
   # The cases are known once ctest has read the discovered tests: a script that it reads
   # after them labels them (keeping the label of a program whose cases run alone).
   get_target_property(serial ${program} VZK_SERIAL)
+  # Two labels, a list in the script: one label "timing;serial" would match neither
+  # `-L ^timing$` (the rerun after a failure) nor `-L ^serial$`.
   set(labels timing)
   if(serial)
-    set(labels "timing\\;serial")
+    set(labels "timing;serial")
   endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_timing.cmake)
   file(WRITE ${file}

@@ -1,9 +1,10 @@
 #pragma once
 // Screenshots of a real X server (under xvfb-run): the root window captured with
 // ImageMagick's import, counts of the text pixels and of the pixels near a colour in a
-// rectangle of it, the bounds of the ink in a rectangle, and whether a label's text is shown
-// whole in its box.
+// rectangle of it, the bounds of the ink in a rectangle, whether a label's text is shown
+// whole in its box, and a program's window on the server.
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
@@ -17,8 +18,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "testkit/eventually.h"
+#include "testkit/run_program.h"
 #include "vzk/os/process.h"
 
 namespace testkit {
@@ -78,6 +83,19 @@ inline int PixelsNear(const QImage& img, const QRect& r, const QColor& c, int by
         ++n;
     }
   return n;
+}
+
+// The bounds of the pixels of r near colour c: its three channels differ from c's by at most
+// `by` together; null when none is.
+inline QRect BoundsNear(const QImage& img, const QRect& r, const QColor& c, int by = 24) {
+  QRect out;
+  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= by)
+        out |= QRect(x, y, 1, 1);
+    }
+  return out;
 }
 
 // The most common shade of r (the background of a text).
@@ -165,6 +183,49 @@ inline bool LabelTextWhole(const QImage& img, const QLabel* label, std::string* 
     return false;
   }
   return true;
+}
+
+// The largest visible window of the X server whose name matches title (xdotool's pattern),
+// empty when there is none; its id into *idOut.
+inline QRect WindowGeometry(const std::string& title, std::string* idOut = nullptr) {
+  const ProgramResult found = RunProgram({"xdotool", "search", "--onlyvisible", "--name", title});
+  if (found.status != 0) return {};
+  std::istringstream ids(found.out);
+  std::string id;
+  QRect best;
+  while (ids >> id) {
+    const ProgramResult g = RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
+    int x = 0, y = 0, w = 0, h = 0;
+    std::istringstream lines(g.out);
+    for (std::string l; std::getline(lines, l);) {
+      if (l.rfind("X=", 0) == 0) x = std::stoi(l.substr(2));
+      if (l.rfind("Y=", 0) == 0) y = std::stoi(l.substr(2));
+      if (l.rfind("WIDTH=", 0) == 0) w = std::stoi(l.substr(6));
+      if (l.rfind("HEIGHT=", 0) == 0) h = std::stoi(l.substr(7));
+    }
+    if (w * h > best.width() * best.height()) {
+      best = QRect(x, y, w, h);
+      if (idOut != nullptr) *idOut = id;
+    }
+  }
+  return best;
+}
+
+// A program started on the X server and where its window is.
+struct ShownProgram {
+  pid_t pid = -1;  // -1: it did not start
+  QRect window;    // empty: it showed no window of the name by the deadline
+};
+
+// Starts a program with launcher.Start(args) (its pid, -1 when it failed; the console's test
+// tree, for one) and waits until the X server shows its window named title.
+template <class Launcher>
+ShownProgram StartShown(Launcher& launcher, const std::vector<std::string>& args, const std::string& title,
+                        long timeoutMs = 60000) {
+  ShownProgram p;
+  p.pid = launcher.Start(args);
+  if (p.pid > 0) Eventually([&] { return !(p.window = WindowGeometry(title)).isEmpty(); }, timeoutMs);
+  return p;
 }
 
 }  // namespace testkit

@@ -379,7 +379,7 @@ bool CTarnActionEditorFrame::OnInitDialog() {
       vzk::ui::MessageBox(this, Msg(IsAction() ? "Error parsing action" : "Error parsing template", '!'));
       return end();
     }
-    const std::unique_ptr<void, decltype(&std::free)> owned(record, &std::free);
+    const std::unique_ptr<void, action_record::FreeRecord> owned(record);
     const std::string warning = fields_->FromRecord(*external_, record);
     if (!warning.empty()) vzk::ui::MessageBox(this, warning);
   }

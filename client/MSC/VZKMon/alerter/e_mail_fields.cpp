@@ -4,9 +4,7 @@
 #include "action_record_text.h"
 #include "vzkmon/e_mail_fields.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <QLineEdit>
 
@@ -20,7 +18,6 @@ using vzk::ui::ControlKind;
 
 constexpr int kToMax = 255, kSubjectMax = 255, kMessageMax = 512, kInTemplMax = 255;
 
-using action_record::FreeRecord;
 using action_record::Put;
 
 TACTEMAIL Record(const CTarnEMailFields& f) {
@@ -114,33 +111,20 @@ int CTarnEMailFields::Format(const TACTEXTERNAL& external, std::string* data, st
   const TACTEXTERNAL x = WithInTempl(external, m_strInTempl);
   const TACTEMAIL r = Record(*this);
   if (FormatActionData(Kind(), &x, &r, data, format) == 0) return 0;
-  const struct {
-    const char* name;
-    std::string CTarnEMailFields::*field;
-  } fields[] = {{"To", &CTarnEMailFields::m_strTo},
-                {"Subject", &CTarnEMailFields::m_strSubject},
-                {"Message", &CTarnEMailFields::m_strMessage}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnEMailFields alone(ids_);
-    alone.*f.field = this->*f.field;
-    const TACTEMAIL a = Record(alone);
-    std::string d, fm;
-    if (FormatActionData(Kind(), &x, &a, &d, &fm) != 0) {
-      *badField = std::string(f.name) + " must have its braces balanced and its double quotes paired";
-      break;
-    }
-  }
+  const action_record::NamedText<CTarnEMailFields> texts[] = {{"To", &CTarnEMailFields::m_strTo},
+                                                               {"Subject", &CTarnEMailFields::m_strSubject},
+                                                               {"Message", &CTarnEMailFields::m_strMessage}};
+  CTarnEMailFields plain(ids_);
+  *badField = action_record::RefusedText(Kind(), x, *this, plain, texts, Record);
   return -1;
 }
 
 bool CTarnEMailFields::ReadsBack(const std::string& data, const std::string& format,
                                  const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext{};
-  void* raw = nullptr;
-  if (ParseActionData(Kind(), data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTEMAIL*>(raw);
-  return m_strTo == got.to && m_strSubject == got.subject && m_strMessage == got.message &&
-         m_strInTempl == ext.inTempl && external.timeout == ext.timeout;
+  // The input template and time-out come back in the external record, from the texts alone.
+  return action_record::ReadsBack<TACTEMAIL>(Kind(), data, format, TACTEXTERNAL{},
+                                             [&](const TACTEMAIL& got, const TACTEXTERNAL& ext) {
+    return m_strTo == got.to && m_strSubject == got.subject && m_strMessage == got.message &&
+           m_strInTempl == ext.inTempl && external.timeout == ext.timeout;
+  });
 }

@@ -238,11 +238,12 @@ int CTarnExternalFields::Format(const TACTEXTERNAL& external, std::string* data,
 
 bool CTarnExternalFields::ReadsBack(const std::string& data, const std::string& format,
                                     const TACTEXTERNAL& external) const {
-  TACTEXTERNAL back{};
-  if (ParseActionData("EXTERNAL", data.c_str(), format.c_str(), &back, nullptr) != 0) return false;
   const TACTEXTERNAL want = Record(external);
-  return std::strcmp(back.cmdLine, want.cmdLine) == 0 && std::strcmp(back.inPath, want.inPath) == 0 &&
-         std::strcmp(back.outPath, want.outPath) == 0 && std::strcmp(back.inTempl, want.inTempl) == 0 &&
-         std::strcmp(back.outTempl, want.outTempl) == 0 && back.pipeName[0] == '\0' && back.ipc == want.ipc &&
-         back.timeout == want.timeout && back.multiple == want.multiple && back.minimized == want.minimized;
+  return action_record::ReadsBack<TACTEXTERNAL>(Kind(), data, format, TACTEXTERNAL{},
+                                                [&](const TACTEXTERNAL& back, const TACTEXTERNAL&) {
+    return std::strcmp(back.cmdLine, want.cmdLine) == 0 && std::strcmp(back.inPath, want.inPath) == 0 &&
+           std::strcmp(back.outPath, want.outPath) == 0 && std::strcmp(back.inTempl, want.inTempl) == 0 &&
+           std::strcmp(back.outTempl, want.outTempl) == 0 && back.pipeName[0] == '\0' && back.ipc == want.ipc &&
+           back.timeout == want.timeout && back.multiple == want.multiple && back.minimized == want.minimized;
+  });
 }

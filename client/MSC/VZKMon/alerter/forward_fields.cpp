@@ -3,10 +3,6 @@
 #include "action_record_text.h"
 #include "vzkmon/forward_fields.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 #include <QLineEdit>
 
 #include "vzk/ui/data_exchange.h"
@@ -19,11 +15,9 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-using action_record::FreeRecord;
-
 TACTFORWARD Record(const CTarnForwardFields& f) {
   TACTFORWARD r{};
-  std::strncpy(r.objectName, f.m_strTarget.c_str(), sizeof r.objectName - 1);
+  action_record::Put(r.objectName, f.m_strTarget);
   r.useUdp = f.m_bUseUdp != 0 ? 1 : 0;
   return r;
 }
@@ -82,10 +76,8 @@ int CTarnForwardFields::Format(const TACTEXTERNAL& external, std::string* data, 
 
 bool CTarnForwardFields::ReadsBack(const std::string& data, const std::string& format,
                                    const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("FORWARD", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTFORWARD*>(raw);
-  return m_strTarget == got.objectName && (got.useUdp != 0) == (m_bUseUdp != 0);
+  return action_record::ReadsBack<TACTFORWARD>(Kind(), data, format, external,
+                                               [&](const TACTFORWARD& got, const TACTEXTERNAL&) {
+    return m_strTarget == got.objectName && (got.useUdp != 0) == (m_bUseUdp != 0);
+  });
 }

@@ -164,10 +164,11 @@ int CTarnNamedPipeFields::Format(const TACTEXTERNAL& external, std::string* data
 
 bool CTarnNamedPipeFields::ReadsBack(const std::string& data, const std::string& format,
                                      const TACTEXTERNAL& external) const {
-  TACTEXTERNAL back{};
-  if (ParseActionData("NAMEDPIPE", data.c_str(), format.c_str(), &back, nullptr) != 0) return false;
   const TACTEXTERNAL want = Record(external);
-  return std::strcmp(back.pipeName, want.pipeName) == 0 && std::strcmp(back.inTempl, want.inTempl) == 0 &&
-         std::strcmp(back.outTempl, want.outTempl) == 0 && back.timeout == want.timeout &&
-         back.multiple == want.multiple;
+  return action_record::ReadsBack<TACTEXTERNAL>(Kind(), data, format, TACTEXTERNAL{},
+                                                [&](const TACTEXTERNAL& back, const TACTEXTERNAL&) {
+    return std::strcmp(back.pipeName, want.pipeName) == 0 && std::strcmp(back.inTempl, want.inTempl) == 0 &&
+           std::strcmp(back.outTempl, want.outTempl) == 0 && back.timeout == want.timeout &&
+           back.multiple == want.multiple;
+  });
 }

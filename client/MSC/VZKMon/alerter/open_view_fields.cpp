@@ -4,10 +4,6 @@
 #include "action_record_text.h"
 #include "vzkmon/open_view_fields.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/dialog.h"
 
@@ -15,8 +11,6 @@ namespace {
 
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
-
-using action_record::FreeRecord;
 
 }  // namespace
 
@@ -66,7 +60,7 @@ std::string CTarnOpenViewFields::Check() const { return m_strMessageFormat.empty
 static TACTLOGMSG Record(const CTarnOpenViewFields& f) {
   TACTLOGMSG r{};
   r.type = f.m_nEventType;
-  std::strncpy(r.message, f.m_strMessageFormat.c_str(), sizeof r.message - 1);
+  action_record::Put(r.message, f.m_strMessageFormat);
   return r;
 }
 
@@ -80,12 +74,10 @@ int CTarnOpenViewFields::Format(const TACTEXTERNAL& external, std::string* data,
 
 bool CTarnOpenViewFields::ReadsBack(const std::string& data, const std::string& format,
                                     const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("OPENVIEW", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTLOGMSG*>(raw);
   // An event type outside the three is written as nothing and reads back as Normal.
   const int type = m_nEventType >= 0 && m_nEventType <= 2 ? m_nEventType : 2;
-  return got.type == type && m_strMessageFormat == got.message;
+  return action_record::ReadsBack<TACTLOGMSG>(Kind(), data, format, external,
+                                              [&](const TACTLOGMSG& got, const TACTEXTERNAL&) {
+    return got.type == type && m_strMessageFormat == got.message;
+  });
 }

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "vzk/ui/data_exchange.h"
@@ -19,7 +18,6 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-using action_record::FreeRecord;
 using action_record::Put;
 
 // A numeric page carries neither pager id nor password, whatever the disabled edits show.
@@ -165,35 +163,21 @@ int CTarnPageFields::Format(const TACTEXTERNAL& external, std::string* data, std
   if (FormatActionData("PAGE", &external, &r, data, format) == 0) return 0;
   // Each text alone in an otherwise plain alphanumeric page names the one that would not
   // read back.
-  const struct {
-    const char* name;
-    std::string CTarnPageFields::*member;
-    const char* rule;
-  } fields[] = {{"Phone #", &CTarnPageFields::m_strPhone, " must have its braces balanced and its double quotes paired"},
-                {"Pager ID", &CTarnPageFields::m_strPagerId, " must not hold any of ; , { } \""},
-                {"Password", &CTarnPageFields::m_strPagerPassword,
-                 " must have its braces balanced and its double quotes paired"},
-                {"Message", &CTarnPageFields::m_strMessage, " must not hold a brace"}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnPageFields alone;
-    alone.m_nPageType = 1;
-    alone.*(f.member) = this->*(f.member);
-    const TACTPAGE a = Record(alone);
-    std::string ad, af;
-    if (FormatActionData("PAGE", &external, &a, &ad, &af) != 0) {
-      *badField = std::string(f.name) + f.rule;
-      break;
-    }
-  }
+  const action_record::NamedText<CTarnPageFields> texts[] = {
+      {"Phone #", &CTarnPageFields::m_strPhone},
+      {"Pager ID", &CTarnPageFields::m_strPagerId, " must not hold any of ; , { } \""},
+      {"Password", &CTarnPageFields::m_strPagerPassword},
+      {"Message", &CTarnPageFields::m_strMessage, " must not hold a brace"}};
+  CTarnPageFields plain;
+  plain.m_nPageType = 1;
+  *badField = action_record::RefusedText(Kind(), external, *this, plain, texts, Record);
   return -1;
 }
 
 bool CTarnPageFields::ReadsBack(const std::string& data, const std::string& format,
                                 const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("PAGE", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  return Same(*static_cast<const TACTPAGE*>(raw), Record(*this));
+  return action_record::ReadsBack<TACTPAGE>(Kind(), data, format, external,
+                                            [&](const TACTPAGE& got, const TACTEXTERNAL&) {
+    return Same(got, Record(*this));
+  });
 }

@@ -4,9 +4,7 @@
 #include "action_record_text.h"
 #include "vzkmon/smtp_e_mail_fields.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <QLineEdit>
 
@@ -21,7 +19,6 @@ using vzk::ui::ControlKind;
 // What the record holds of each text; longer texts are refused before they reach it.
 constexpr int kAddressMax = 255, kSubjectMax = 255, kMessageMax = 512, kInTemplMax = 255;
 
-using action_record::FreeRecord;
 using action_record::Put;
 
 TACTEMAIL Record(const CTarnSmtpEMailFields& f) {
@@ -146,33 +143,22 @@ int CTarnSmtpEMailFields::Format(const TACTEXTERNAL& external, std::string* data
   const TACTEMAIL r = Record(*this);
   if (FormatActionData(Kind(), &x, &r, data, format) == 0) return 0;
   // Each text alone names the one whose braces would not read back.
-  const struct {
-    const char* name;
-    std::string CTarnSmtpEMailFields::*field;
-  } fields[] = {{"From", &CTarnSmtpEMailFields::m_strFrom},       {"To", &CTarnSmtpEMailFields::m_strTo},
-                {"Subject", &CTarnSmtpEMailFields::m_strSubject}, {"Message", &CTarnSmtpEMailFields::m_strMessage},
-                {"Mail Server", &CTarnSmtpEMailFields::m_strServer}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnSmtpEMailFields alone(ids_);
-    alone.*f.field = this->*f.field;
-    const TACTEMAIL a = Record(alone);
-    std::string d, fm;
-    if (FormatActionData(Kind(), &x, &a, &d, &fm) != 0) {
-      *badField = std::string(f.name) + " must have its braces balanced and its double quotes paired";
-      break;
-    }
-  }
+  const action_record::NamedText<CTarnSmtpEMailFields> texts[] = {
+      {"From", &CTarnSmtpEMailFields::m_strFrom},
+      {"To", &CTarnSmtpEMailFields::m_strTo},
+      {"Subject", &CTarnSmtpEMailFields::m_strSubject},
+      {"Message", &CTarnSmtpEMailFields::m_strMessage},
+      {"Mail Server", &CTarnSmtpEMailFields::m_strServer}};
+  CTarnSmtpEMailFields plain(ids_);
+  *badField = action_record::RefusedText(Kind(), x, *this, plain, texts, Record);
   return -1;
 }
 
 bool CTarnSmtpEMailFields::ReadsBack(const std::string& data, const std::string& format,
                                      const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData(Kind(), data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTEMAIL*>(raw);
-  return m_strTo == got.to && m_strFrom == got.from && m_strSubject == got.subject && m_strMessage == got.message &&
-         m_strServer == got.server && m_nPort == got.port;
+  return action_record::ReadsBack<TACTEMAIL>(Kind(), data, format, external,
+                                             [&](const TACTEMAIL& got, const TACTEXTERNAL&) {
+    return m_strTo == got.to && m_strFrom == got.from && m_strSubject == got.subject &&
+           m_strMessage == got.message && m_strServer == got.server && m_nPort == got.port;
+  });
 }

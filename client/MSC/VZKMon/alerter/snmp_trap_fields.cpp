@@ -22,7 +22,6 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-using action_record::FreeRecord;
 using action_record::Put;
 
 template <size_t N>
@@ -220,34 +219,22 @@ int CTarnSnmpTrapFields::Format(const TACTEXTERNAL& external, std::string* data,
     return 0;
   }
   // Each text alone in an otherwise plain record names the one that would not read back.
-  const struct {
-    const char* name;
-    std::string CTarnSnmpTrapFields::*member;
-  } fields[] = {{"IP Address", &CTarnSnmpTrapFields::m_strDestAddr},
-                {"Community", &CTarnSnmpTrapFields::m_strCommunity},
-                {"Enterprise ID", &CTarnSnmpTrapFields::m_strObjectId},
-                {"Variable ID", &CTarnSnmpTrapFields::m_strVarObjectId},
-                {"Value", &CTarnSnmpTrapFields::m_strVarValue}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnSnmpTrapFields alone;
-    alone.m_nDest = 1;
-    alone.*(f.member) = this->*(f.member);
-    const TACTSNMPTRAP a = Record(alone);
-    std::string ad, af;
-    if (FormatActionData("SNMPTRAP", &external, &a, &ad, &af) != 0) {
-      *badField = std::string(f.name) + " must have its braces balanced and its double quotes paired";
-      break;
-    }
-  }
+  const action_record::NamedText<CTarnSnmpTrapFields> texts[] = {
+      {"IP Address", &CTarnSnmpTrapFields::m_strDestAddr},
+      {"Community", &CTarnSnmpTrapFields::m_strCommunity},
+      {"Enterprise ID", &CTarnSnmpTrapFields::m_strObjectId},
+      {"Variable ID", &CTarnSnmpTrapFields::m_strVarObjectId},
+      {"Value", &CTarnSnmpTrapFields::m_strVarValue}};
+  CTarnSnmpTrapFields plain;
+  plain.m_nDest = 1;
+  *badField = action_record::RefusedText(Kind(), external, *this, plain, texts, Record);
   return -1;
 }
 
 bool CTarnSnmpTrapFields::ReadsBack(const std::string& data, const std::string& format,
                                     const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("SNMPTRAP", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  return Same(*static_cast<const TACTSNMPTRAP*>(raw), Record(*this));
+  return action_record::ReadsBack<TACTSNMPTRAP>(Kind(), data, format, external,
+                                                [&](const TACTSNMPTRAP& got, const TACTEXTERNAL&) {
+    return Same(got, Record(*this));
+  });
 }

@@ -3,10 +3,6 @@
 #include "action_record_text.h"
 #include "vzkmon/standard_fields.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 #include <QLineEdit>
 
 #include "tmsg/session.h"
@@ -20,12 +16,10 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-using action_record::FreeRecord;
-
 TACTSTANDARD Record(const CTarnStandardFields& f) {
   TACTSTANDARD r{};
-  std::strncpy(r.objectName, f.m_strDeliverTo.c_str(), sizeof r.objectName - 1);
-  std::strncpy(r.format, f.m_strMessage.c_str(), sizeof r.format - 1);
+  action_record::Put(r.objectName, f.m_strDeliverTo);
+  action_record::Put(r.format, f.m_strMessage);
   return r;
 }
 
@@ -91,10 +85,8 @@ int CTarnStandardFields::Format(const TACTEXTERNAL& external, std::string* data,
 
 bool CTarnStandardFields::ReadsBack(const std::string& data, const std::string& format,
                                     const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("STANDARD", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTSTANDARD*>(raw);
-  return m_strDeliverTo == got.objectName && m_strMessage == got.format;
+  return action_record::ReadsBack<TACTSTANDARD>(Kind(), data, format, external,
+                                                [&](const TACTSTANDARD& got, const TACTEXTERNAL&) {
+    return m_strDeliverTo == got.objectName && m_strMessage == got.format;
+  });
 }

@@ -3,10 +3,6 @@
 #include "action_record_text.h"
 #include "vzkmon/system_log_fields.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 #include "vzk/ui/data_exchange.h"
 #include "vzk/ui/dialog.h"
 
@@ -15,12 +11,10 @@ namespace {
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
 
-using action_record::FreeRecord;
-
 TACTLOGMSG Record(const CTarnSystemLogFields& f) {
   TACTLOGMSG r{};
   r.type = f.m_nEventType;
-  std::strncpy(r.message, f.m_strMessage.c_str(), sizeof r.message - 1);
+  action_record::Put(r.message, f.m_strMessage);
   return r;
 }
 
@@ -72,12 +66,10 @@ int CTarnSystemLogFields::Format(const TACTEXTERNAL& external, std::string* data
 
 bool CTarnSystemLogFields::ReadsBack(const std::string& data, const std::string& format,
                                      const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("SYSTEMLOG", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTLOGMSG*>(raw);
   // A type outside the three is written as INFO and reads back as Information.
   const int type = m_nEventType >= 0 && m_nEventType <= 2 ? m_nEventType : 2;
-  return got.type == type && m_strMessage == got.message;
+  return action_record::ReadsBack<TACTLOGMSG>(Kind(), data, format, external,
+                                              [&](const TACTLOGMSG& got, const TACTEXTERNAL&) {
+    return got.type == type && m_strMessage == got.message;
+  });
 }

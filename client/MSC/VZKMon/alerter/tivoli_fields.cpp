@@ -4,9 +4,7 @@
 #include "action_record_text.h"
 #include "vzkmon/tivoli_fields.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "tsl/strings.h"
 
@@ -50,8 +48,6 @@ namespace {
 
 using vzk::ui::ControlDef;
 using vzk::ui::ControlKind;
-
-using action_record::FreeRecord;
 
 }  // namespace
 
@@ -140,40 +136,22 @@ int CTarnTivoliFields::Format(const TACTEXTERNAL& external, std::string* data, s
   const TACTTIVOLI r = Record(*this);
   if (FormatActionData("TIVOLI", &external, &r, data, format) == 0) return 0;
   // The record alone with each field in turn names the one that would not read back.
-  const struct {
-    const char* name;
-    const std::string* value;
-    bool braced;
-  } fields[] = {{"Config File", &m_strConfigFile, false},
-                {"Class", &m_strClass, false},
-                {"Message", &m_strMessage, true},
-                {"Slots", &m_strSlots, true}};
-  badField->clear();
-  for (const auto& f : fields) {
-    CTarnTivoliFields alone;
-    alone.m_nSeverity = 3;
-    if (f.value == &m_strConfigFile) alone.m_strConfigFile = *f.value;
-    if (f.value == &m_strClass) alone.m_strClass = *f.value;
-    if (f.value == &m_strMessage) alone.m_strMessage = *f.value;
-    if (f.value == &m_strSlots) alone.m_strSlots = *f.value;
-    const TACTTIVOLI a = Record(alone);
-    std::string d, fm;
-    if (FormatActionData("TIVOLI", &external, &a, &d, &fm) != 0) {
-      *badField = std::string(f.name) + (f.braced ? " must have its braces balanced and its double quotes paired"
-                                                  : " must not hold any of ; , { } \"");
-      break;
-    }
-  }
+  constexpr const char* kPlainRule = " must not hold any of ; , { } \"";
+  const action_record::NamedText<CTarnTivoliFields> texts[] = {
+      {"Config File", &CTarnTivoliFields::m_strConfigFile, kPlainRule},
+      {"Class", &CTarnTivoliFields::m_strClass, kPlainRule},
+      {"Message", &CTarnTivoliFields::m_strMessage},
+      {"Slots", &CTarnTivoliFields::m_strSlots}};
+  CTarnTivoliFields plain;
+  plain.m_nSeverity = 3;
+  *badField = action_record::RefusedText(Kind(), external, *this, plain, texts, Record);
   return -1;
 }
 
 bool CTarnTivoliFields::ReadsBack(const std::string& data, const std::string& format,
                                   const TACTEXTERNAL& external) const {
-  TACTEXTERNAL ext = external;
-  void* raw = nullptr;
-  if (ParseActionData("TIVOLI", data.c_str(), format.c_str(), &ext, &raw) != 0 || raw == nullptr) return false;
-  const std::unique_ptr<void, FreeRecord> owned(raw);
-  const auto& got = *static_cast<const TACTTIVOLI*>(raw);
-  const TACTTIVOLI want = Record(*this);
-  return Same(got, want);
+  return action_record::ReadsBack<TACTTIVOLI>(Kind(), data, format, external,
+                                              [&](const TACTTIVOLI& got, const TACTEXTERNAL&) {
+    return Same(got, Record(*this));
+  });
 }

@@ -2,14 +2,18 @@
 // The editors of the frame against the real server and alerter: the TIVOLI and OPENVIEW
 // action types made on the alerter (which only keeps their texts), definitions and event
 // actions hosted in the fixture's tree, and what the alerter stores read back.
+#include <QTabBar>
+#include <functional>
 #include <optional>
 
 #include "alerter_admin_fixture.h"
 #include "condition_page.h"
+#include "editor_handover.h"
 #include "vzkmon/action_editor_frame.h"
 #include "vzkmon/alert_action_def.h"
 #include "vzkmon/alert_event_action.h"
 #include "vzkmon/entity.h"
+#include "vzkmon/new_template_dlg.h"
 #include "vzkmon/tree_item_list.h"
 
 namespace editortest {
@@ -35,6 +39,15 @@ constexpr const char* kEvent = "EV1";
 constexpr const char* kTivoliDefault =
     "{CONFIGFILE=tecad_kestr.conf;CLASS=EVENT;SEVERITY=WARNING;MSG={@EVENT_TEXT@};SLOTS={hostname=@EVENT_OBJECT@}}";
 constexpr const char* kOpenViewDefault = "{TYPE=normal;MSG={@EVENT_TEXT@}}";
+
+inline int CurrentTab(vzk::ui::Dialog& d, int tab) { return d.ItemAs<QTabBar>(tab)->currentIndex(); }
+
+// A template editor as the New Template dialog opens it: the kind chosen there, the editor's
+// dialog, its name edit and its tab bar.
+struct TemplateDialog {
+  const char* type;
+  int dialog, name, tab;
+};
 
 // What the condition bridge writes for the Condition page in this state: checks as
 // condtest's "DSTR" letters, windows as (include, start day, start time, end day, end time).
@@ -69,18 +82,10 @@ class Editors : public alertadmin::AlerterAdmin {
   }
 
   static CTarnActionSettings Tivoli(const std::string& data = kTivoliDefault) {
-    CTarnActionSettings s;
-    s.type = "TIVOLI";
-    s.data = data;
-    s.retryInterval = "1";
-    s.retryIntervalUnit = "Minutes";
-    s.retryCount = 9;
-    return s;
+    return Definition("TIVOLI", data, "", 9);
   }
   static CTarnActionSettings OpenView(const std::string& data = kOpenViewDefault) {
-    CTarnActionSettings s = Tivoli(data);
-    s.type = "OPENVIEW";
-    return s;
+    return Definition("OPENVIEW", data, "", 9);
   }
   static std::string First(const testkit::UiRecorder& ui) { return ui.boxes.empty() ? "" : ui.boxes[0].text; }
 
@@ -98,6 +103,32 @@ class Editors : public alertadmin::AlerterAdmin {
     CTarnAlertActionDef* raw = d.get();
     host_.roots.AddItem(std::move(d), 1, 0);
     return raw;
+  }
+  // A new template named BAD under parent, filled by fill: OK refuses it with message and
+  // shows the General tab; the editor is then cancelled.
+  static void RefusedNewTemplate(CTarnAlertActionDef* parent, const TemplateDialog& t,
+                                 const std::function<void(testkit::DialogStep&)>& fill, const std::string& message) {
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, t.type).Press(vzk::ui::kIdOk);
+    auto step = driver.Dialog(t.dialog);
+    step.Type(t.name, "BAD");
+    fill(step);
+    step.Choose(t.tab, "Condition").Press(vzk::ui::kIdOk).Do([&](vzk::ui::Dialog& d) {
+      EXPECT_EQ(CurrentTab(d, t.tab), 0);
+    });
+    step.End(vzk::ui::kIdCancel);
+    driver.Box(message, vzk::ui::kIdOk);
+    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
+    EXPECT_TRUE(driver.Finished());
+  }
+  // What the tree hands an editor for a new template of the kind under parent.
+  static CTarnActionHandOver NewTemplateHandOver(CTarnAlertActionDef* parent, const std::string& type) {
+    CTarnActionHandOver h;
+    h.command = kTarnCmdInsert;
+    h.settings.type = type;
+    h.parentDef = parent;
+    return h;
   }
   std::map<std::string, Row> StoredDefs() {
     std::map<std::string, Row> out;

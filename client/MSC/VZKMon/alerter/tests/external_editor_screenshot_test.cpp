@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <string>
 
+#include "editor_handover.h"
 #include "editor_screenshot.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
@@ -19,27 +20,15 @@ namespace {
 
 TEST(ExternalEditorScreenshot, NoneAndFileShowEveryTextWhole) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-  CTarnActionSettings s;
-  s.type = "EXTERNAL";
-  s.data = "{CMDLINE={/opt/vzk/bin/notify --input @INPATH@ --output @OUTPATH@};INPATH={/var/tmp/notify.in};"
-           "OUTPATH={/var/tmp/notify.out};INTEMPL={NOTIFY_IN};OUTTEMPL={NOTIFY_OUT};IPC=1;PIPENAME={};TIMEOUT=60;"
-           "MULTIPLE=0;MINIMIZED=1}";
-  s.format = "{}";
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  s.retryCount = 3;
-  CTarnAlertActionDef def;
-  def.SetName("NOTIFY", 1);
-  def.SetVersion(2, 0, 8, 0);
+  const CTarnActionSettings s = editortest::Definition(
+      "EXTERNAL",
+      "{CMDLINE={/opt/vzk/bin/notify --input @INPATH@ --output @OUTPATH@};INPATH={/var/tmp/notify.in};"
+      "OUTPATH={/var/tmp/notify.out};INTEMPL={NOTIFY_IN};OUTTEMPL={NOTIFY_OUT};IPC=1;PIPENAME={};TIMEOUT=60;"
+      "MULTIPLE=0;MINIMIZED=1}",
+      "{}", 3);
+  editortest::StoredTemplate stored("NOTIFY");
   CTarnExternalTemplateDlg dlg;
-  CTarnActionHandOver h;
-  h.command = kTarnCmdEditProperties;
-  h.templateName = "NOTIFY";
-  h.settings = s;
-  h.timing = true;
-  h.actionDef = &def;
-  h.parentDef = &def;
-  dlg.HandOver(h);
+  dlg.HandOver(stored.Edit(s, true));
 
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);

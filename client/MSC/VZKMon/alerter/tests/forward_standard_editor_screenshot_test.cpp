@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <string>
 
+#include "editor_handover.h"
 #include "editor_screenshot.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
@@ -18,32 +19,14 @@
 
 namespace {
 
-CTarnActionSettings Settings(const std::string& type, const std::string& data, const std::string& format) {
-  CTarnActionSettings s;
-  s.type = type;
-  s.data = data;
-  s.format = format;
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  s.retryCount = 3;
-  return s;
-}
-
 TEST(ForwardStandardEditorScreenshot, TheGeneralPagesShowEveryTextWhole) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
   const std::string bin = VZK_TEST_BIN_DIR;
   {
-    CTarnAlertActionDef def;
-    def.SetName("TOOPER", 1);
-    def.SetVersion(2, 0, 8, 0);
+    editortest::StoredTemplate stored("TOOPER");
     CTarnStandardTemplateDlg dlg;
-    CTarnActionHandOver h;
-    h.command = kTarnCmdEditProperties;
-    h.templateName = "TOOPER";
-    h.settings = Settings("STANDARD", "OBJECTNAME=EAST1.OPER", "Alert: @EVENT_TEXT@\non @EVENT_OBJECT@");
-    h.actionDef = &def;
-    h.parentDef = &def;
-    dlg.HandOver(h);
+    dlg.HandOver(stored.Edit(
+        editortest::Definition("STANDARD", "OBJECTNAME=EAST1.OPER", "Alert: @EVENT_TEXT@\non @EVENT_OBJECT@", 3)));
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     driver.Dialog(kStandardTemplateDlgId)
@@ -64,7 +47,7 @@ TEST(ForwardStandardEditorScreenshot, TheGeneralPagesShowEveryTextWhole) {
     CTarnForwardActionDlg dlg;
     CTarnActionHandOver h;
     h.command = kTarnCmdEditProperties;
-    h.settings = Settings("FORWARD", "{OBJECTNAME=WEST.alerter;USEUDP=1}", "");
+    h.settings = editortest::Definition("FORWARD", "{OBJECTNAME=WEST.alerter;USEUDP=1}", "", 3);
     h.objectMask = "QORT.*";
     h.eventId = "DBDOWN";
     h.sequence = "010";

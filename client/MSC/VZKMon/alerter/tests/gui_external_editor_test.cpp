@@ -82,10 +82,7 @@ class ExternalEditors : public editortest::TemplateEditors {
     editortest::TemplateEditors::TearDown();
   }
   static CTarnActionSettings External(const std::string& data) {
-    CTarnActionSettings s = Tivoli(data);
-    s.type = "EXTERNAL";
-    s.format = "{}";
-    return s;
+    return editortest::Definition("EXTERNAL", data, "{}", 9);
   }
   // A stored template of the kind, on the alerter.
   CTarnAlertActionDef* Stored(const std::string& name, const std::string& data) {

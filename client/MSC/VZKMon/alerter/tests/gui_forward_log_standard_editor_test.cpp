@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTabBar>
 #include <QTest>
 
 #include "editor_fixture.h"
@@ -23,6 +22,8 @@
 
 namespace {
 
+using editortest::CurrentTab;
+using editortest::Definition;
 using editortest::Row;
 using vzk::ui::kIdCancel;
 using vzk::ui::kIdOk;
@@ -45,17 +46,6 @@ int CheckedRadio(vzk::ui::Dialog& d, int first, int count) {
   return -1;
 }
 
-int CurrentTab(vzk::ui::Dialog& d, int tab) { return d.ItemAs<QTabBar>(tab)->currentIndex(); }
-
-CTarnActionSettings Settings(const std::string& type, const std::string& data, const std::string& format = "") {
-  CTarnActionSettings s;
-  s.type = type;
-  s.data = data;
-  s.format = format;
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  return s;
-}
 
 // The connected QOR's name as the console's connect leaves it.
 class QorName {
@@ -136,7 +126,7 @@ TEST_F(Templates, NewTemplatesTakeTheConnectedQorAndTheSessionsLogin) {
 
 TEST_F(Templates, AStandardTemplateWithoutASessionHasNoDestination) {
   const QorName qor("EAST1");
-  CTarnAlertActionDef* parent = AddDef("NOSESS", Settings("STANDARD", "OBJECTNAME=X"), nullptr);
+  CTarnAlertActionDef* parent = AddDef("NOSESS", Definition("STANDARD", "OBJECTNAME=X"), nullptr);
   CTarnStandardTemplateDlg dlg;
   dlg.SetCommand(kTarnCmdInsert);
   dlg.SetType("STANDARD");
@@ -212,7 +202,7 @@ TEST_F(Templates, StoredTextsOpenAsTheirFieldsAndAreWrittenBackInTheEditorsForm)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
     const std::string name = "ST" + std::to_string(++n);
-    CTarnAlertActionDef* d = AddDef(name, Settings(c.type, c.data, c.format));
+    CTarnAlertActionDef* d = AddDef(name, Definition(c.type, c.data, c.format));
     testkit::UiRecorder ui;
     ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
     EditAndOk(d, c.dialog, [&](testkit::DialogStep& s) { s.Do(c.shows); });
@@ -232,8 +222,8 @@ TEST_F(Templates, TheUdpCheckNeedsTwoZeroTwoAndKeepsItsValueBelow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + "." + std::to_string(c.release));
     const std::string name = "UDP" + std::to_string(++n);
-    CTarnAlertActionDef* d = AddDef(name, Settings("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), std::nullopt, c.major,
-                                    c.minor, c.release);
+    CTarnAlertActionDef* d = AddDef(name, Definition("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), std::nullopt,
+                                    c.major, c.minor, c.release);
     testkit::UiRecorder ui;
     ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
     EditAndOk(d, kForwardTemplateDlgId, [&](testkit::DialogStep& s) {
@@ -248,47 +238,31 @@ TEST_F(Templates, TheUdpCheckNeedsTwoZeroTwoAndKeepsItsValueBelow) {
 }
 
 TEST_F(Templates, TheKindsChecksAndDestinationsThatWouldNotReadBack) {
+  const editortest::TemplateDialog forward{"FORWARD", kForwardTemplateDlgId, kFwName, kFwTab},
+      systemLog{"SYSTEMLOG", kSystemLogTemplateDlgId, kLogName, kLogTab},
+      standard{"STANDARD", kStandardTemplateDlgId, kStdName, kStdTab};
   const struct {
-    const char* type;
-    int dialog, nameId, tab;
+    editortest::TemplateDialog editor;
     std::function<void(testkit::DialogStep&)> fill;
     const char* message;
   } cases[] = {
-      {"FORWARD", kForwardTemplateDlgId, kFwName, kFwTab, [](testkit::DialogStep& s) { s.Type(kFwTarget, ""); },
-       kTextForwardTarget},
-      {"SYSTEMLOG", kSystemLogTemplateDlgId, kLogName, kLogTab,
-       [](testkit::DialogStep& s) { s.Type(kLogMessage, ""); }, kTextSystemLogMessage},
-      {"STANDARD", kStandardTemplateDlgId, kStdName, kStdTab,
-       [](testkit::DialogStep& s) { s.Type(kStdTo, "").Type(kStdMessage, ""); }, kTextStandardDeliverTo},
-      {"STANDARD", kStandardTemplateDlgId, kStdName, kStdTab,
-       [](testkit::DialogStep& s) { s.Type(kStdMessage, ""); }, kTextStandardMessage},
-      {"FORWARD", kForwardTemplateDlgId, kFwName, kFwTab, [](testkit::DialogStep& s) { s.Type(kFwTarget, "a;b"); },
-       kBadForward},
-      {"FORWARD", kForwardTemplateDlgId, kFwName, kFwTab,
+      {forward, [](testkit::DialogStep& s) { s.Type(kFwTarget, ""); }, kTextForwardTarget},
+      {systemLog, [](testkit::DialogStep& s) { s.Type(kLogMessage, ""); }, kTextSystemLogMessage},
+      {standard, [](testkit::DialogStep& s) { s.Type(kStdTo, "").Type(kStdMessage, ""); }, kTextStandardDeliverTo},
+      {standard, [](testkit::DialogStep& s) { s.Type(kStdMessage, ""); }, kTextStandardMessage},
+      {forward, [](testkit::DialogStep& s) { s.Type(kFwTarget, "a;b"); }, kBadForward},
+      {forward,
        [](testkit::DialogStep& s) { s.Do([](vzk::ui::Dialog& d) { d.ItemAs<QLineEdit>(kFwTarget)->setText("a\nb"); }); },
        kBadForward},
-      {"STANDARD", kStandardTemplateDlgId, kStdName, kStdTab, [](testkit::DialogStep& s) { s.Type(kStdTo, "Q.a,b"); },
-       kBadStandard},
-      {"STANDARD", kStandardTemplateDlgId, kStdName, kStdTab, [](testkit::DialogStep& s) { s.Type(kStdTo, "Q.{a"); },
-       kBadStandard},
-      {"STANDARD", kStandardTemplateDlgId, kStdName, kStdTab, [](testkit::DialogStep& s) { s.Type(kStdTo, "Q.\"a"); },
-       kBadStandard},
+      {standard, [](testkit::DialogStep& s) { s.Type(kStdTo, "Q.a,b"); }, kBadStandard},
+      {standard, [](testkit::DialogStep& s) { s.Type(kStdTo, "Q.{a"); }, kBadStandard},
+      {standard, [](testkit::DialogStep& s) { s.Type(kStdTo, "Q.\"a"); }, kBadStandard},
   };
   const QorName qor("EAST1");
   CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    testkit::UiRecorder ui;
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, c.type).Press(kIdOk);
-    auto step = driver.Dialog(c.dialog);
-    step.Type(c.nameId, "BAD");
-    c.fill(step);
-    step.Choose(c.tab, "Condition").Press(kIdOk).Do([&](vzk::ui::Dialog& d) { EXPECT_EQ(CurrentTab(d, c.tab), 0); });
-    step.End(kIdCancel);
-    driver.Box(c.message, kIdOk);
-    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
-    EXPECT_TRUE(driver.Finished());
+    RefusedNewTemplate(parent, c.editor, c.fill, c.message);
   }
   EXPECT_EQ(StoredDefs().count("BAD"), 0u);
 }
@@ -296,7 +270,7 @@ TEST_F(Templates, TheKindsChecksAndDestinationsThatWouldNotReadBack) {
 // A stored system-log message over 127 characters opens whole; OK refuses it until shortened.
 TEST_F(Templates, ALongStoredSystemLogMessageIsShownWholeAndRefusedAtOk) {
   const std::string message200(200, 'm');
-  CTarnAlertActionDef* d = AddDef("LONGLOG", Settings("SYSTEMLOG", "{TYPE=ERROR;MSG={" + message200 + "}}"));
+  CTarnAlertActionDef* d = AddDef("LONGLOG", Definition("SYSTEMLOG", "{TYPE=ERROR;MSG={" + message200 + "}}"));
   testkit::UiRecorder ui;
   ASSERT_EQ(d->CreateOnServer(), 1) << First(ui);
   testkit::DialogDriver driver(ui);
@@ -440,7 +414,7 @@ TEST_F(Actions, StoredActionsOpenAsTheirFieldsAndUnchangedOnesAreRewritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
     const std::string seq = "0" + std::to_string(++n);
-    CTarnActionSettings s = Settings(c.type, c.data, c.format);
+    CTarnActionSettings s = Definition(c.type, c.data, c.format);
     CTarnAlertEventAction* a = AddAction(seq, s);
     testkit::UiRecorder ui;
     ASSERT_EQ(a->CreateOnServer(), 1) << First(ui);
@@ -462,7 +436,7 @@ TEST_F(Actions, TheUdpGateReadsTheParentActionsVersionAndStandardHasNoUdp) {
   } cases[] = {{1, 5, 0, false, false}, {2, 0, 1, false, true}, {2, 0, 2, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.release);
-    CTarnAlertEventAction* a = AddAction("050", Settings("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), std::nullopt,
+    CTarnAlertEventAction* a = AddAction("050", Definition("FORWARD", "{OBJECTNAME=A.alerter;USEUDP=1}"), std::nullopt,
                                          0, "", c.major, c.minor, c.release);
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
@@ -476,7 +450,7 @@ TEST_F(Actions, TheUdpGateReadsTheParentActionsVersionAndStandardHasNoUdp) {
     EXPECT_EQ(a->OnCommand(kTarnCmdEditProperties), 1);
     EXPECT_TRUE(driver.Finished());
   }
-  CTarnAlertEventAction* s = AddAction("060", Settings("STANDARD", "OBJECTNAME=Q.x", "m"));
+  CTarnAlertEventAction* s = AddAction("060", Definition("STANDARD", "OBJECTNAME=Q.x", "m"));
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kStandardActionDlgId)
@@ -490,7 +464,7 @@ TEST_F(Actions, TheUdpGateReadsTheParentActionsVersionAndStandardHasNoUdp) {
 }
 
 TEST_F(Actions, TheUserWithoutCapabilityCannotSaveAndSeesTheAlertersReason) {
-  const CTarnActionSettings s = Settings("SYSTEMLOG", "{TYPE=INFO;MSG={kept}}");
+  const CTarnActionSettings s = Definition("SYSTEMLOG", "{TYPE=INFO;MSG={kept}}");
   CTarnAlertEventAction* mine = AddAction("070", s);
   testkit::UiRecorder ui;
   ASSERT_EQ(mine->CreateOnServer(), 1) << First(ui);

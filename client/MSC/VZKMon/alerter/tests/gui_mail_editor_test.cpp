@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTabBar>
 #include <QTest>
 #include <functional>
 
@@ -29,6 +28,7 @@
 
 namespace {
 
+using editortest::CurrentTab;
 using editortest::kEvent;
 using editortest::kMask;
 using editortest::Row;
@@ -60,8 +60,6 @@ std::string SmtpData(const std::string& from, const std::string& to, const std::
          "};PORT=" + std::to_string(port) + "}";
 }
 
-int CurrentTab(vzk::ui::Dialog& d, int tab) { return d.ItemAs<QTabBar>(tab)->currentIndex(); }
-
 bool Focused(vzk::ui::Dialog& d, int id) {
   return QTest::qWaitFor([&] { return d.Item(id)->hasFocus(); }, 5000);
 }
@@ -69,14 +67,7 @@ bool Focused(vzk::ui::Dialog& d, int id) {
 class MailEditors : public editortest::TemplateEditors {
  protected:
   static CTarnActionSettings Settings(const std::string& type, const std::string& data, const std::string& format = "{}") {
-    CTarnActionSettings s;
-    s.type = type;
-    s.data = data;
-    s.format = format;
-    s.retryInterval = "1";
-    s.retryIntervalUnit = "Minutes";
-    s.retryCount = 2;
-    return s;
+    return editortest::Definition(type, data, format, 2);
   }
   // The template under which new ones are made.
   CTarnAlertActionDef* SmtpParent(std::optional<HTSESS> session = std::nullopt) {
@@ -283,6 +274,45 @@ TEST_F(MailEditors, EMailChecksToThenTheInputTemplateOnTheGeneralTab) {
     }
   }
   EXPECT_EQ(StoredDefs().count("M1"), 0u);
+}
+
+// A text that would not read back is refused with its field's name, on the General tab.
+TEST_F(MailEditors, TextsThatWouldNotReadBackAreRefusedByField) {
+  CTarnAlertActionDef* parent = SmtpParent();
+  const auto type = Type("mailin", 30);
+  const struct {
+    int editor;
+    std::vector<std::pair<int, const char*>> typed;  // the kind's checks pass, one text does not read back
+    const char* message;
+  } cases[] = {
+      {0, {{10032, "t@x"}, {10035, "f\"x"}, {9981, "mx"}},
+       "From must have its braces balanced and its double quotes paired"},
+      {0, {{10032, "t@x"}, {10035, "f@x"}, {9981, "mx"}, {10039, "a{b"}},
+       "Subject must have its braces balanced and its double quotes paired"},
+      {0, {{10032, "t@x"}, {10035, "f@x"}, {9981, "mx}"}},
+       "Mail Server must have its braces balanced and its double quotes paired"},
+      {2, {{9723, "t{@x"}}, "To must have its braces balanced and its double quotes paired"},
+      {2, {{9723, "t@x"}, {9731, "m}"}}, "Message must have its braces balanced and its double quotes paired"},
+  };
+  for (const auto& c : cases) {
+    const Editor& e = kEditors[c.editor];
+    SCOPED_TRACE(std::string(e.what) + " " + c.message);
+    auto dlg = e.make();
+    dlg->HandOver(NewTemplate(e.smtp ? "EMAIL_USING_SMTP" : "EMAIL", parent, type.get()));
+    testkit::UiRecorder ui;
+    testkit::DialogDriver driver(ui);
+    auto step = driver.Dialog(e.dialogId);
+    step.Type(e.frame.name, "bad");
+    for (const auto& [id, text] : c.typed) step.Type(id, text);
+    step.Choose(e.frame.tab, "Condition").Press(kIdOk).Do([&](vzk::ui::Dialog& d) {
+      EXPECT_EQ(CurrentTab(d, e.frame.tab), 0);
+    });
+    step.End(kIdCancel);
+    driver.Box(c.message, kIdOk);
+    EXPECT_EQ(dlg->DoModal(), kIdCancel);
+    EXPECT_TRUE(driver.Finished());
+  }
+  EXPECT_EQ(StoredDefs().count("BAD"), 0u);
 }
 
 // To stops typing at 255 (and From and Mail Server, which the record holds at 255 too);

@@ -19,6 +19,7 @@
 
 namespace {
 
+using editortest::Definition;
 using editortest::kEvent;
 using editortest::kMask;
 using editortest::Row;
@@ -31,16 +32,6 @@ constexpr int kName = 9404, kTab = 9405, kNumeric = 9407, kAlpha = 9408, kPhone 
 // Dialog 924's.
 constexpr int kANumeric = 9372, kAAlpha = 9373, kAPhone = 9375, kAPagerId = 9377, kAPassword = 9379,
               kAMessage = 9381, kAConnect = 9383, kAComplete = 9385;
-
-CTarnActionSettings Page(const std::string& data, const std::string& format) {
-  CTarnActionSettings s;
-  s.type = "PAGE";
-  s.data = data;
-  s.format = format;
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  return s;
-}
 
 std::vector<std::string> Words(const std::string& nulSeparated) {
   std::vector<std::string> out;
@@ -79,7 +70,7 @@ class PageTemplate : public editortest::TemplateEditors {
 };
 
 TEST_F(PageTemplate, TheButtonsEnableThePagerFieldsTheChecksComeInOrderAndANumericPageDropsThem) {
-  CTarnAlertActionDef* parent = AddDef("PARENT", Page("{PAGETYPE=NUMERIC;PHONE={1}}", ""));
+  CTarnAlertActionDef* parent = AddDef("PARENT", Definition("PAGE", "{PAGETYPE=NUMERIC;PHONE={1}}", ""));
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "PAGE").Press(kIdOk);
@@ -144,7 +135,7 @@ TEST_F(PageTemplate, StoredPagesOpenWithTheirMessageAndType) {
     SCOPED_TRACE(c.data);
     const std::string name = "ST" + std::to_string(++n);
     CommandOk("create actiondef " + name + ";type=PAGE;data={" + c.data + "};format={" + c.format + "};RunWhen=ALWAYS;");
-    CTarnAlertActionDef* def = AddDef(name, Page(c.data, c.format));
+    CTarnAlertActionDef* def = AddDef(name, Definition("PAGE", c.data, c.format));
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     driver.Dialog(kPageTemplateDlgId)
@@ -165,7 +156,7 @@ TEST_F(PageTemplate, StoredPagesOpenWithTheirMessageAndType) {
 }
 
 TEST_F(PageTemplate, TextsThatWouldNotReadBackAreRefusedByField) {
-  CTarnAlertActionDef* parent = AddDef("PARENT", Page("{PAGETYPE=NUMERIC;PHONE={1}}", ""));
+  CTarnAlertActionDef* parent = AddDef("PARENT", Definition("PAGE", "{PAGETYPE=NUMERIC;PHONE={1}}", ""));
   const struct {
     int id;
     const char* value;
@@ -215,7 +206,7 @@ class PageAction : public editortest::ActionEditors {
 };
 
 TEST_F(PageAction, AnAlphanumericPageMadeInTheEditorReachesThePagingProgram) {
-  CTarnAlertEventAction* parent = AddAction("001", Page("{PAGETYPE=NUMERIC;PHONE={1}}", ""));
+  CTarnAlertEventAction* parent = AddAction("001", Definition("PAGE", "{PAGETYPE=NUMERIC;PHONE={1}}", ""));
   testkit::UiRecorder ui;
   {
     testkit::DialogDriver driver(ui);
@@ -321,7 +312,8 @@ TEST_F(PageAction, ThePagerPasswordStaysOutOfTheConsolesTrace) {
   testkit::Session traced;
   ASSERT_TRUE(traced.Login(srv_.server, "ADMIN", testkit::kAdminPassword));
   trace.Bind(srv_.tree.root(), traced.get());
-  CTarnAlertEventAction* parent = AddAction("001", Page("{PAGETYPE=NUMERIC;PHONE={1}}", ""), traced.get());
+  CTarnAlertEventAction* parent =
+      AddAction("001", Definition("PAGE", "{PAGETYPE=NUMERIC;PHONE={1}}", ""), traced.get());
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTarnNewActionDialogId)

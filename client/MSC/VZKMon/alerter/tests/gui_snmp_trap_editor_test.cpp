@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTabBar>
 #include <QTest>
 
 #include "editor_fixture.h"
@@ -18,6 +17,8 @@
 
 namespace {
 
+using editortest::CurrentTab;
+using editortest::Definition;
 using editortest::kEvent;
 using editortest::kMask;
 using editortest::Row;
@@ -44,7 +45,6 @@ std::vector<std::string> Items(vzk::ui::Dialog& d, int id) {
 }
 
 std::string Combo(vzk::ui::Dialog& d, int id) { return d.ItemAs<QComboBox>(id)->currentText().toStdString(); }
-int CurrentTab(vzk::ui::Dialog& d, int tab) { return d.ItemAs<QTabBar>(tab)->currentIndex(); }
 
 // Typed key by key into an empty field: the refused characters beep and are dropped.
 std::function<void(vzk::ui::Dialog&)> Keys(int id, const char* typed, const char* kept) {
@@ -57,20 +57,11 @@ std::function<void(vzk::ui::Dialog&)> Keys(int id, const char* typed, const char
   };
 }
 
-CTarnActionSettings Snmp(const std::string& data) {
-  CTarnActionSettings s;
-  s.type = "SNMPTRAP";
-  s.data = data;
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  return s;
-}
-
 // SNMPTRAP is one of the alerter's own action types.
 class SnmpTemplate : public editortest::TemplateEditors {};
 
 TEST_F(SnmpTemplate, ANewTemplateShowsTheListsAndBroadcastAndWritesTheDefaultText) {
-  CTarnAlertActionDef* parent = AddDef("PARENT", Snmp(kDefault));
+  CTarnAlertActionDef* parent = AddDef("PARENT", Definition("SNMPTRAP", kDefault));
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "SNMPTRAP").Press(kIdOk);
@@ -106,7 +97,7 @@ TEST_F(SnmpTemplate, ANewTemplateShowsTheListsAndBroadcastAndWritesTheDefaultTex
 // The plain radio buttons only notify: the dialog sets both checks, and the address edit
 // follows them, hidden and disabled under Broadcast at every tab switch, its text kept.
 TEST_F(SnmpTemplate, TheDestinationButtonsHideTheAddressKeepingItsTextAndTheChecksComeInOrder) {
-  CTarnAlertActionDef* parent = AddDef("PARENT", Snmp(kDefault));
+  CTarnAlertActionDef* parent = AddDef("PARENT", Definition("SNMPTRAP", kDefault));
   const auto shows = [](bool ip) {
     return [ip](vzk::ui::Dialog& d) {
       EXPECT_EQ(d.IsButtonChecked(kBroadcast), ip ? 0 : 1);
@@ -191,7 +182,7 @@ TEST_F(SnmpTemplate, StoredCodesAreMappedBackAndWrittenAsTheFormatHasThem) {
     SCOPED_TRACE(c.stored);
     const std::string name = "MAP" + std::to_string(++n);
     CommandOk("create actiondef " + name + ";type=SNMPTRAP;data={" + c.stored + "};format={old};RunWhen=ALWAYS;");
-    CTarnAlertActionDef* def = AddDef(name, Snmp(c.stored));
+    CTarnAlertActionDef* def = AddDef(name, Definition("SNMPTRAP", c.stored));
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     driver.Dialog(kSnmpTrapTemplateDlgId)
@@ -213,7 +204,7 @@ TEST_F(SnmpTemplate, StoredCodesAreMappedBackAndWrittenAsTheFormatHasThem) {
 }
 
 TEST_F(SnmpTemplate, ATextThatWouldNotReadBackIsRefusedByFieldAndAUserWithoutTheCapabilityCannotSave) {
-  CTarnAlertActionDef* parent = AddDef("PARENT", Snmp(kDefault));
+  CTarnAlertActionDef* parent = AddDef("PARENT", Definition("SNMPTRAP", kDefault));
   const struct {
     int id;
     const char* value;
@@ -224,22 +215,11 @@ TEST_F(SnmpTemplate, ATextThatWouldNotReadBackIsRefusedByFieldAndAUserWithoutThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    testkit::UiRecorder ui;
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "SNMPTRAP").Press(kIdOk);
-    driver.Dialog(kSnmpTrapTemplateDlgId)
-        .Type(kName, "BAD")
-        .Type(c.id, c.value)
-        .Choose(kTab, "Condition")
-        .Press(kIdOk)
-        .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(CurrentTab(d, kTab), 0); })
-        .End(kIdCancel);
-    driver.Box(c.message, kIdOk);
-    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
-    EXPECT_TRUE(driver.Finished());
+    RefusedNewTemplate(parent, {"SNMPTRAP", kSnmpTrapTemplateDlgId, kName, kTab},
+                       [&](testkit::DialogStep& s) { s.Type(c.id, c.value); }, c.message);
   }
   // The alerter refuses a user without the capability, and its reason is shown.
-  CTarnAlertActionDef* noCap = AddDef("NOCAP", Snmp(kDefault), none_.get());
+  CTarnAlertActionDef* noCap = AddDef("NOCAP", Definition("SNMPTRAP", kDefault), none_.get());
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "SNMPTRAP").Press(kIdOk);
@@ -322,7 +302,7 @@ class SnmpEndToEnd : public SnmpAction {
 };
 
 TEST_F(SnmpEndToEnd, TheTrapThatArrivesIsTheOneTheEditorsDescribedForEachVariableType) {
-  CTarnAlertActionDef* defParent = AddDef("PARENT", Snmp(kDefault));
+  CTarnAlertActionDef* defParent = AddDef("PARENT", Definition("SNMPTRAP", kDefault));
   testkit::UiRecorder ui;
   {
     testkit::DialogDriver driver(ui);
@@ -343,7 +323,7 @@ TEST_F(SnmpEndToEnd, TheTrapThatArrivesIsTheOneTheEditorsDescribedForEachVariabl
     ASSERT_TRUE(ui.boxes.empty()) << First(ui);
   }
   // The parent item only opens the editor: the handler holds no other action.
-  CTarnAlertEventAction* parent = AddAction("001", Snmp(kDefault));
+  CTarnAlertEventAction* parent = AddAction("001", Definition("SNMPTRAP", kDefault));
   {
     testkit::DialogDriver driver(ui);
     FromTemplate(driver, "WIRE", "20");

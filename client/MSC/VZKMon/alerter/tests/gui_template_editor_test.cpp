@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTabBar>
 #include <QTest>
 
 #include "editor_fixture.h"
@@ -19,6 +18,7 @@
 
 namespace {
 
+using editortest::CurrentTab;
 using editortest::Row;
 using vzk::ui::kIdCancel;
 using vzk::ui::kIdNo;
@@ -37,8 +37,6 @@ int CheckedRadio(vzk::ui::Dialog& d, int first, int count) {
     if (d.IsButtonChecked(first + i) != 0) return i;
   return -1;
 }
-
-int CurrentTab(vzk::ui::Dialog& d, int tab) { return d.ItemAs<QTabBar>(tab)->currentIndex(); }
 
 // Inserts one window through the Include / Exclude Times dialog.
 void InsertWindow(testkit::DialogDriver& driver, int include, const char* sd, const char* st, const char* ed,
@@ -297,11 +295,7 @@ TEST_F(TemplateEditor, TheConditionControlsNeedVersionTwo) {
     CTarnAlertActionDef* parent = AddDef("P" + std::to_string(c.release), Tivoli());
     parent->SetVersion(c.major, c.minor, c.release, c.build);
     CTarnTivoliTemplateDlg dlg;
-    CTarnActionHandOver h;
-    h.command = kTarnCmdInsert;
-    h.settings.type = "TIVOLI";
-    h.parentDef = parent;
-    dlg.HandOver(h);
+    dlg.HandOver(NewTemplateHandOver(parent, "TIVOLI"));
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     driver.Dialog(kTivoliTemplateDlgId)
@@ -332,11 +326,7 @@ TEST_F(TemplateEditor, TheConditionControlsNeedVersionTwo) {
 TEST_F(TemplateEditor, TheWindowListAsksBeforeDeleteAndTheLastDeleteFocusesInsert) {
   CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli());
   CTarnTivoliTemplateDlg dlg;
-  CTarnActionHandOver h;
-  h.command = kTarnCmdInsert;
-  h.settings.type = "TIVOLI";
-  h.parentDef = parent;
-  dlg.HandOver(h);
+  dlg.HandOver(NewTemplateHandOver(parent, "TIVOLI"));
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
   driver.Dialog(kTivoliTemplateDlgId)
@@ -510,19 +500,8 @@ TEST_F(TemplateEditor, TextsThatWouldNotReadBackAreRefusedByField) {
   CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    testkit::UiRecorder ui;
-    testkit::DialogDriver driver(ui);
-    driver.Dialog(kTarnNewTemplateDialogId).Choose(kIdcNewTemplateType, "TIVOLI").Press(kIdOk);
-    driver.Dialog(kTivoliTemplateDlgId)
-        .Type(kName, "BAD")
-        .Type(c.id, c.value)
-        .Choose(kTab, "Condition")
-        .Press(kIdOk)
-        .Do([](vzk::ui::Dialog& d) { EXPECT_EQ(CurrentTab(d, kTab), 0); })
-        .End(kIdCancel);
-    driver.Box(c.message, kIdOk);
-    EXPECT_EQ(parent->OnCommand(kTarnCmdInsert), 1);
-    EXPECT_TRUE(driver.Finished());
+    RefusedNewTemplate(parent, {"TIVOLI", kTivoliTemplateDlgId, kName, kTab},
+                       [&](testkit::DialogStep& s) { s.Type(c.id, c.value); }, c.message);
   }
   EXPECT_EQ(StoredDefs().count("BAD"), 0u);
 }
@@ -608,11 +587,7 @@ TEST_F(TemplateEditor, TextsTheAlerterWouldCutAreRefused) {
   CTarnAlertActionDef* parent = AddDef("PARENT", Tivoli());
   {
     LongTemplateDlg dlg;
-    CTarnActionHandOver h;
-    h.command = kTarnCmdInsert;
-    h.settings.type = "TIVOLI";
-    h.parentDef = parent;
-    dlg.HandOver(h);
+    dlg.HandOver(NewTemplateHandOver(parent, "TIVOLI"));
     testkit::UiRecorder ui;
     testkit::DialogDriver driver(ui);
     driver.Dialog(kTivoliTemplateDlgId).Type(kName, "LONG").Press(kIdOk).End(kIdCancel);

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <string>
 
+#include "editor_handover.h"
 #include "editor_screenshot.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
@@ -22,23 +23,12 @@ namespace {
 
 TEST(SnmpTrapEditorScreenshot, TheGeneralTabShowsEveryTextWhole) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-  CTarnActionSettings s;
-  s.type = "SNMPTRAP";
-  s.data = "{VARCOUNT=1;DEST_IPADDR={192.0.2.7};COMMUNITY={public};OBJECTID={1.3.6.1.4.1.4242};TRAPTYPE=6;"
-           "TRAPSPECIFIC=42;VAROBJECTID={1.3.6.1.4.1.4242.7};VARTYPE=71;VARVALUE={@EVENT_TEXT@}}";
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  CTarnAlertActionDef def;
-  def.SetName("DBTRAP", 1);
-  def.SetVersion(2, 0, 8, 0);
+  editortest::StoredTemplate stored("DBTRAP");
   CTarnSnmpTrapTemplateDlg dlg;
-  CTarnActionHandOver h;
-  h.command = kTarnCmdEditProperties;
-  h.templateName = "DBTRAP";
-  h.settings = s;
-  h.actionDef = &def;
-  h.parentDef = &def;
-  dlg.HandOver(h);
+  dlg.HandOver(stored.Edit(editortest::Definition(
+      "SNMPTRAP",
+      "{VARCOUNT=1;DEST_IPADDR={192.0.2.7};COMMUNITY={public};OBJECTID={1.3.6.1.4.1.4242};TRAPTYPE=6;"
+      "TRAPSPECIFIC=42;VAROBJECTID={1.3.6.1.4.1.4242.7};VARTYPE=71;VARVALUE={@EVENT_TEXT@}}")));
 
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);
@@ -70,17 +60,9 @@ TEST(SnmpTrapEditorScreenshot, ThePageEditorsGeneralTabShowsEveryTextWhole) {
   s.data = "{PAGETYPE=ALPHA;PAGERID=4711;PAGERPW={pw};PHONE={+1 555 0100};CONNTIMEOUT=30;COMPTIMEOUT=60}";
   s.format = "{@ACTION_ID@,@PAGETYPE@,@PHONE@,@PAGERID@,@PAGERPW@,{@EVENT_TEXT@ on @EVENT_OBJECT@},@CONNTIMEOUT@,"
              "@COMPTIMEOUT@}";
-  CTarnAlertActionDef def;
-  def.SetName("DBPAGE", 1);
-  def.SetVersion(2, 0, 8, 0);
+  editortest::StoredTemplate stored("DBPAGE");
   CTarnPageTemplateDlg dlg;
-  CTarnActionHandOver h;
-  h.command = kTarnCmdEditProperties;
-  h.templateName = "DBPAGE";
-  h.settings = s;
-  h.actionDef = &def;
-  h.parentDef = &def;
-  dlg.HandOver(h);
+  dlg.HandOver(stored.Edit(s));
 
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);

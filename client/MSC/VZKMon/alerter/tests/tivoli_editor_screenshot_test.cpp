@@ -10,6 +10,7 @@
 #include <string>
 
 #include "condition_page.h"
+#include "editor_handover.h"
 #include "editor_screenshot.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
@@ -31,33 +32,22 @@ TEST(TivoliEditorScreenshot, EachTabShowsEveryTextWhole) {
   std::string include, exclude;
   ASSERT_EQ(page.FromGui(bridge, &runWhen, &include, &exclude), 0);
 
-  CTarnActionSettings s;
-  s.type = "TIVOLI";
-  s.data = "{CONFIGFILE=tecad_kestr.conf;CLASS=DB_DOWN;SEVERITY=CRITICAL;MSG={@EVENT_TEXT@ on @EVENT_OBJECT@};"
-           "SLOTS={hostname=@EVENT_OBJECT@;origin=qort}}";
+  CTarnActionSettings s = editortest::Definition(
+      "TIVOLI",
+      "{CONFIGFILE=tecad_kestr.conf;CLASS=DB_DOWN;SEVERITY=CRITICAL;MSG={@EVENT_TEXT@ on @EVENT_OBJECT@};"
+      "SLOTS={hostname=@EVENT_OBJECT@;origin=qort}}",
+      "", 9);
   s.timeDelay = "5";
   s.timeDelayUnit = "Minutes";
   s.repeatInterval = "1";
   s.repeatIntervalUnit = "Hours";
   s.repeatCount = 3;
-  s.retryInterval = "1";
-  s.retryIntervalUnit = "Minutes";
-  s.retryCount = 9;
   s.runWhen = runWhen;
   s.include = CTarnUpper(include);
   s.exclude = CTarnUpper(exclude);
-  CTarnAlertActionDef def;
-  def.SetName("DBDOWN", 1);
-  def.SetVersion(2, 0, 8, 0);
+  editortest::StoredTemplate stored("DBDOWN");
   CTarnTivoliTemplateDlg dlg;
-  CTarnActionHandOver h;
-  h.command = kTarnCmdEditProperties;
-  h.templateName = "DBDOWN";
-  h.settings = s;
-  h.timing = true;
-  h.actionDef = &def;
-  h.parentDef = &def;
-  dlg.HandOver(h);
+  dlg.HandOver(stored.Edit(s, true));
 
   testkit::UiRecorder ui;
   testkit::DialogDriver driver(ui);

@@ -153,6 +153,63 @@ MAPS = {
         "................",
         "................",
     ],
+    # Boxes under their parent: the process tree.
+    'TREE': [
+        "................",
+        "kkkkkk..........",
+        "kyyyyk..........",
+        "kkkkkk..........",
+        "..k.............",
+        "..k.....kkkkkk..",
+        "..kkkkkkkyyyyk..",
+        "..k.....kkkkkk..",
+        "..k.............",
+        "..k.....kkkkkk..",
+        "..kkkkkkkyyyyk..",
+        "........kkkkkk..",
+        "................",
+        "................",
+        "................",
+        "................",
+    ],
+    # A form of memory figures: headings over values.
+    'MEMFORM': [
+        "................",
+        ".kkkkkkkkkkkkkk.",
+        ".kbbbbbbbbbbbbk.",
+        ".kkkkkkkkkkkkkk.",
+        ".kwwwwwwwwwwwwk.",
+        ".kwnnnwkkkkkkwk.",
+        ".kwwwwwkeeeekwk.",
+        ".kwwwwwkkkkkkwk.",
+        ".kwwwwwwwwwwwwk.",
+        ".kwnnnwkkkkkkwk.",
+        ".kwwwwwkeeeekwk.",
+        ".kwwwwwkkkkkkwk.",
+        ".kwwwwwwwwwwwwk.",
+        ".kkkkkkkkkkkkkk.",
+        "................",
+        "................",
+    ],
+    # A page of lines with its corner turned: a log file.
+    'LOG': [
+        "................",
+        "..kkkkkkkkk.....",
+        "..kwwwwwwwkk....",
+        "..kwnnnnnwkwk...",
+        "..kwwwwwwwkkkk..",
+        "..kwnnnnnnnnwk..",
+        "..kwwwwwwwwwwk..",
+        "..kwnnnnnnnwwk..",
+        "..kwwwwwwwwwwk..",
+        "..kwrrrrrrrrwk..",
+        "..kwwwwwwwwwwk..",
+        "..kwnnnnnnwwwk..",
+        "..kwwwwwwwwwwk..",
+        "..kkkkkkkkkkkk..",
+        "................",
+        "................",
+    ],
     # Bars of a graph: a graph window without an icon of its own.
     'GRAPHS': [
         "................",
@@ -250,9 +307,10 @@ def block(parent, entry, data):
 # The pictures of each text.
 TEXTS = {
     'vzkccom.txt': [('toolbars/bitmaps', n + '.BMP', bmp(n)) for n in
-                    ('PROCESSES', 'CPU', 'MEMORY', 'DISKS', 'FILESYSTEMS', 'DEFAULT')] +
+                    ('PROCESSES', 'CPU', 'MEMORY', 'DISKS', 'FILESYSTEMS', 'DEFAULT', 'TREE', 'MEMFORM', 'LOG')] +
                    [('Windows/Icons', n + '.ICO', ico(n)) for n in
-                    ('PROCESSES', 'CPU', 'MEMORY', 'DISKS', 'FILESYSTEMS', 'PROCESS', 'GRAPHS', 'DEFAULT')],
+                    ('PROCESSES', 'CPU', 'MEMORY', 'DISKS', 'FILESYSTEMS', 'PROCESS', 'GRAPHS', 'DEFAULT', 'TREE',
+                     'MEMFORM', 'LOG')],
     'vzkcnuv.txt': [],
 }
 BEGIN = "; PICTURES BEGIN: drawn by draw_pictures.py, do not edit by hand\n"

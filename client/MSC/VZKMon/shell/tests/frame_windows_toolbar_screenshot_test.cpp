@@ -63,7 +63,7 @@ TEST_F(FrameWindowsToolbarScreenshot, TheDefaultConfigurationsHostButtonsShowThe
   CTarnImageWellToolBar* bar = frame_->WindowsToolBar();
   ASSERT_FALSE(bar->isHidden());
   const CTarnCCmdArray& commands = frame_->WindowsCommands();
-  ASSERT_EQ(commands.GetCount(), 5);
+  ASSERT_EQ(commands.GetCount(), 8);
   frame_->resize(640, 300);
   frame_->move(20, 20);
   frame_->show();

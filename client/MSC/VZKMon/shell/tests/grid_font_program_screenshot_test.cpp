@@ -20,14 +20,11 @@
 #include "vzk/ole/font_object.h"
 #include "vzk/ole/property_frame.h"
 #include "vzk/ole/registration.h"
-#include "vzkmon/monitor_host.h"
-#include "vzkmon/qxmon_doc.h"
-#include "x_window.h"
+#include "window_file.h"
 
 namespace {
 
 using vzkmon_test::ConsoleTree;
-using vzkmon_test::WindowGeometry;
 
 constexpr int kPsRows = 8;
 constexpr int kHdgHeight = 22, kDataHeight = 20, kRowHdgWidth = 6;
@@ -167,25 +164,17 @@ TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
 
   // The window's stored form, as the document writes it.
   const std::string file = Path("processes.qxm");
-  {
-    CTarnBasicMonitorHost host;
-    host.configFile = tree.cfg();
-    host.SetPendingWindowName("W8");
-    host.SetPendingEntity(CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""));
-    SetMonitorHost(&host);
-    CTarnQXMonDoc doc;
-    const bool written = doc.OnNewDocument() && doc.OnSaveDocument(file);
-    SetMonitorHost(nullptr);
-    ASSERT_TRUE(written);
-  }
+  ASSERT_TRUE(vzkmon_test::WriteWindowFile(
+      tree.cfg(), "W8", CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""), file));
 
-  const pid_t console = tree.Start({"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file});
-  ASSERT_GT(console, 0);
+  const testkit::ShownProgram console = testkit::StartShown(
+      tree, {"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file},
+      "Zelko Varnosk QORS");
+  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
+  const QRect frame = console.window;
   ASSERT_TRUE(testkit::Eventually([&] { return qor.AgentRecord("attach").find("SRV1.DB1.PSROWS") != std::string::npos; },
                                   60000))
       << tree.Output(0) << qor.Log();
-  QRect frame;
-  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk QORS")).isEmpty(); }, 60000));
 
   const QFont data = FontOf(kFace, kPoints, 400), heading = FontOf(kFace, kPoints, 700);
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_grid_default_font.png";
@@ -202,8 +191,8 @@ TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
   EXPECT_TRUE(GridsShowing(img, frame, FontOf("Arial", 8, 700), arial8, rows).empty());
   std::printf("screenshot: %s\n", shot.c_str());
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  kill(console.pid, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The host windows of the shipped configuration in a workspace: the real console logged in to
-// a real QOR whose real NUV agent collects this machine's figures opens the five host
+// a real QOR whose real NUV agent collects this machine's figures opens the eight host
 // windows, saves them as a workspace, ends, starts again and reopens the workspace. Each
 // window comes back in its place and state and shows the agent's data again.
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -24,8 +25,10 @@
 #include "vzkmon/monitor_host.h"
 #include "vzkmon/qxmon_doc.h"
 #include "vzkmon/server_logon_dlg.h"
+#include "tarnform_ctrl.h"
 #include "tarngrid_ctrl.h"
 #include "tarngrph_ctrl.h"
+#include "tarntree_ctrl.h"
 #include "tsl/cfg.h"
 #include "vzkmon/console_ids.h"
 #include "vzkmon/qxmon_cntr_item.h"
@@ -38,7 +41,7 @@ constexpr int kWaitMs = 30000;
 // Collections of the real agent may take a while on a loaded machine.
 constexpr int kDataMs = 90000;
 
-const char* const kWindows[] = {"PROCESSES", "CPU", "HOSTFIGURES", "DISKS", "FILESYSTEMS"};
+const char* const kWindows[] = {"PROCESSES", "CPU", "HOSTFIGURES", "DISKS", "FILESYSTEMS", "MEMORY", "PROCESSTREE", "QORLOG"};
 
 class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
  protected:
@@ -47,7 +50,7 @@ class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
     RegisterConsoleBitmaps();
     qor_ = std::make_unique<vzkmon_test::LogonServer>("QORT", 1);
     // The tree brings the registry the controls register in.
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE}) {
+    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}) {
       std::string error;
       const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
       ASSERT_NE(m, nullptr) << error;
@@ -133,8 +136,9 @@ class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
         out.push_back(doc->FirstFrame());
     return out;
   }
-  // What the window's one control shows of the agent's data: its grid rows, or its graph's
-  // series and intervals.
+  // What the window's one control shows of the agent's data: its grid rows, its graph's series
+  // and intervals, its form's row, its tree's boxes, or its log's columns (the log's lines
+  // come only as the log grows).
   static std::string Data(CChildFrame* f) {
     const auto& items = f->GetMonitorDoc()->Items();
     if (items.size() != 1 || items[0]->GetInPlaceWindow() == nullptr) return "no control";
@@ -145,7 +149,14 @@ class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
       const CIntervals& in = g->Intervals();
       return in.GetNumMetrics() > 0 && in.GetNumTimes() > 0 ? "" : "no series";
     }
-    return "neither a grid nor a graph";
+    if (auto* g = dynamic_cast<CTARNFormCtrl*>(items[0]->GetControl())) {
+      return g->DataSource() != nullptr && g->HasBuffer() && g->DataSource()->GetRowCount() > 0 ? "" : "no row";
+    }
+    if (auto* g = dynamic_cast<CTARNTreeCtrl*>(items[0]->GetControl())) return g->Nodes().Count() > 0 ? "" : "no boxes";
+    auto* c = dynamic_cast<tarnctl::CTarnDisplayCtrl*>(items[0]->GetControl());
+    if (c != nullptr && qobject_cast<QPlainTextEdit*>(items[0]->GetInPlaceWindow()) != nullptr)
+      return c->DataSource() != nullptr ? "" : "no columns";
+    return "no control of the host windows";
   }
   // Every window shows data; the first one that does not, otherwise "".
   std::string WaitForData(const std::vector<CChildFrame*>& frames) const {

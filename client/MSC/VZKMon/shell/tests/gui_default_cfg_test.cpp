@@ -147,7 +147,7 @@ TEST_F(DefaultCfg, HostWindowsToolbarCommandsIconsAndPicturesLoad) {
     const CTarnCEntity host("QORT", "NUV", "HOST1", "HOST1", type, "6.1.0", "", "", "");
     def_dump::Dump d;
     CTarnCWndDefArray windows;
-    ASSERT_EQ(windows.Load(hosts_, host, "ALL"), 6);
+    ASSERT_EQ(windows.Load(hosts_, host, "ALL"), 9);
     std::set<std::string> names;
     for (int i = 0; i < windows.GetSize(); ++i) {
       CTarnCWndDef& w = *windows.GetAt(i);
@@ -204,7 +204,7 @@ TEST_F(DefaultCfg, HostWindowsToolbarCommandsIconsAndPicturesLoad) {
     }
 
     CTarnCCmdArray commands;
-    ASSERT_EQ(commands.Load(hosts_, host), 5);
+    ASSERT_EQ(commands.Load(hosts_, host), 8);
     for (int i = 0; i < commands.GetCount(); ++i) {
       const auto* c = dynamic_cast<const CTarnCCmdWindow*>(commands.GetAt(i));
       ASSERT_NE(c, nullptr);

@@ -15,12 +15,11 @@
 #include "shell_fixture.h"
 #include "testkit/run_program.h"
 #include "testkit/screenshot.h"
-#include "x_window.h"
 
 namespace {
 
+using testkit::BoundsNear;
 using vzkmon_test::ConsoleTree;
-using vzkmon_test::WindowGeometry;
 
 // The selected row's colour (the style's highlight) and the window button's picture.
 const QColor kHighlight(48, 140, 198);
@@ -28,18 +27,6 @@ const QColor kButton(255, 0, 255);
 constexpr int kRow = 24;
 
 class HierarchyBarScreenshot : public vzkmon_test::TempFolder {};
-
-// The bounds of the pixels near colour c inside r.
-QRect Bounds(const QImage& img, const QRect& r, const QColor& c) {
-  QRect out;
-  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
-    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= 24)
-        out |= QRect(x, y, 1, 1);
-    }
-  return out;
-}
 
 void ClickAt(int x, int y) {
   ASSERT_EQ(testkit::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"})
@@ -60,12 +47,11 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
       "toolbars/bitmaps,DEFAULT.BMP,BLOB," + picture + "\n" + tb + "Bitmap,STRING,DEFAULT.BMP\n" + tb +
       "Cmd_Type,STRING,WINDOW\n" + tb + "Window,STRING,w1\n" + tb + "Tooltip_Text,STRING,Processes\n")));
   // The command line reads a "-" as the start of an option unless it is doubled.
-  const pid_t console =
-      tree.Start({"-A", "QORA," + std::to_string(servers.EnumPort()), "-U", "ADMIN", "-P", "Adm1n--Pw"});
-  ASSERT_GT(console, 0);
-  QRect frame;
-  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk QORA")).isEmpty(); }, 60000))
-      << tree.Output(0);
+  const testkit::ShownProgram console = testkit::StartShown(
+      tree, {"-A", "QORA," + std::to_string(servers.EnumPort()), "-U", "ADMIN", "-P", "Adm1n--Pw"},
+      "Zelko Varnosk QORA");
+  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
+  const QRect frame = console.window;
 
   // The bar at the frame's left, the QOR logged in to selected: the rows of the domain
   // DEFAULT, QORA and its eight agents, QORB and the domain OPS.
@@ -74,7 +60,7 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
   QRect selected;
   const std::string first = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_hierarchy_bar_connected.png";
   ASSERT_TRUE(testkit::CaptureWhenDrawn(first, &img, [&](const QImage& i) {
-    selected = Bounds(i, left, kHighlight);
+    selected = BoundsNear(i, left, kHighlight);
     return selected.height() >= kRow - 4 && selected.width() > 150 &&
            testkit::DarkPixels(i, QRect(selected.left(), selected.bottom() + 1, selected.width(), 10 * kRow)) > 400;
   }, 60000)) << first << " " << testkit::RectText(selected) << tree.Output(0) << servers.Log();
@@ -86,7 +72,7 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
   EXPECT_GT(ink.height(), 9 * kRow) << testkit::RectText(ink);
   EXPECT_LT(ink.right(), rows.right() - 40) << testkit::RectText(ink);
   // No window button before an entity is selected.
-  EXPECT_TRUE(Bounds(img, QRect(frame.left(), frame.top(), frame.width(), selected.top() - frame.top()), kButton)
+  EXPECT_TRUE(BoundsNear(img, QRect(frame.left(), frame.top(), frame.width(), selected.top() - frame.top()), kButton)
                   .isEmpty());
 
   // NUV is the fifth agent: a click opens it, its host entity comes below it; a click there
@@ -96,20 +82,20 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
   ClickAt(x, nuv);
   const std::string opened = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_hierarchy_bar_opened.png";
   ASSERT_TRUE(testkit::CaptureWhenDrawn(opened, &img, [&](const QImage& i) {
-    const QRect s = Bounds(i, left, kHighlight);
+    const QRect s = BoundsNear(i, left, kHighlight);
     return s.contains(QPoint(x, nuv)) && testkit::DarkPixels(i, QRect(s.left(), s.bottom() + 1, s.width(), kRow)) > 40;
   }, 60000)) << opened;
   ClickAt(x, nuv + kRow);
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_hierarchy_bar.png";
   QRect button;
   ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-    button = Bounds(i, QRect(frame.left(), frame.top(), frame.width(), selected.top() - frame.top()), kButton);
-    return button.width() >= 12 && Bounds(i, left, kHighlight).contains(QPoint(x, nuv + kRow));
+    button = BoundsNear(i, QRect(frame.left(), frame.top(), frame.width(), selected.top() - frame.top()), kButton);
+    return button.width() >= 12 && BoundsNear(i, left, kHighlight).contains(QPoint(x, nuv + kRow));
   }, 60000)) << shot;
   EXPECT_LE(button.width(), 20) << testkit::RectText(button);
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  kill(console.pid, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
 }
 
 }  // namespace

@@ -15,30 +15,16 @@
 #include "shell_fixture.h"
 #include "testkit/screenshot.h"
 #include "vzk/ole/registration.h"
-#include "vzkmon/monitor_host.h"
-#include "vzkmon/qxmon_doc.h"
-#include "x_window.h"
+#include "window_file.h"
 
 namespace {
 
+using testkit::BoundsNear;
 using vzkmon_test::ConsoleTree;
-using vzkmon_test::WindowGeometry;
 
 const QColor kIconColor(0, 139, 139);  // darkcyan
 
 class MonitorProgramScreenshot : public vzkmon_test::TempFolder {};
-
-// The bounds of the pixels near colour c inside r.
-QRect Bounds(const QImage& img, const QRect& r, const QColor& c) {
-  QRect out;
-  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
-    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= 24)
-        out |= QRect(x, y, 1, 1);
-    }
-  return out;
-}
 
 TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCommandLineNamed) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
@@ -69,26 +55,18 @@ TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCom
 
   // The window's stored form, as the document writes it.
   const std::string file = Path("processes.qxm");
-  {
-    CTarnBasicMonitorHost host;
-    host.configFile = tree.cfg();
-    host.SetPendingWindowName("W1");
-    host.SetPendingEntity(CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""));
-    SetMonitorHost(&host);
-    CTarnQXMonDoc doc;
-    const bool written = doc.OnNewDocument() && doc.OnSaveDocument(file);
-    SetMonitorHost(nullptr);
-    ASSERT_TRUE(written);
-  }
+  ASSERT_TRUE(vzkmon_test::WriteWindowFile(
+      tree.cfg(), "W1", CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""), file));
 
-  const pid_t console = tree.Start({"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file});
-  ASSERT_GT(console, 0);
+  const testkit::ShownProgram console = testkit::StartShown(
+      tree, {"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file},
+      "Zelko Varnosk QORS");
+  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
+  const QRect frame = console.window;
   // Logged in, the window attached at the agent.
   ASSERT_TRUE(testkit::Eventually([&] { return qor.AgentRecord("attach").find("SRV1.DB1.PS") != std::string::npos; },
                                   60000))
       << tree.Output(0) << qor.Log();
-  QRect frame;
-  ASSERT_TRUE(testkit::Eventually([&] { return !(frame = WindowGeometry("Zelko Varnosk QORS")).isEmpty(); }, 60000));
 
   // The window's icon at the left of its title bar tells where the window stands; below its
   // title bar, toolbar and the rows' three lines of ink, the status bar at its bottom.
@@ -96,7 +74,7 @@ TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCom
   QImage img;
   QRect iconAt, rows;
   ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
-    iconAt = Bounds(i, frame, kIconColor);
+    iconAt = BoundsNear(i, frame, kIconColor);
     if (iconAt.width() < 8 || iconAt.width() > 40) return false;
     // Left of the control's own vertical bar (its window asks for one, shown also with
     // nothing to scroll).
@@ -119,8 +97,8 @@ TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCom
   EXPECT_LT(text.right(), inside.right() - 20) << testkit::RectText(text);
   EXPECT_GT(text.left(), inside.left()) << testkit::RectText(text);
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  kill(console.pid, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
 }
 
 }  // namespace

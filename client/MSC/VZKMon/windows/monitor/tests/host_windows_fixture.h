@@ -1,8 +1,8 @@
 #pragma once
 // The host windows of the console's default configuration as the console opens them, from the
 // databases the build makes, on the collections of the real NUV agent under the real server:
-// the grid and graph control modules registered, the console's session logged in and its
-// messages handed to the data objects on the event loop.
+// the five control modules registered, the console's session logged in, naming the console's
+// database as the console does, and its messages handed to the data objects on the event loop.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "monitor_template.h"
+#include "tarnform_ctrl.h"
 #include "tarngrid_ctrl.h"
 #include "tarngrph_ctrl.h"
+#include "tarntree_ctrl.h"
 #include "testkit/host_tools.h"
 #include "testkit/install_tree.h"
 #include "testkit/ui_recorder.h"
@@ -41,7 +43,7 @@ namespace fs = std::filesystem;
 class HostWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE}) {
+    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}) {
       std::string error;
       const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
       ASSERT_NE(m, nullptr) << error;
@@ -71,6 +73,8 @@ class HostWindows : public ::testing::Test {
                            module.c_str()),
               0);
     TSL_CfgClose(h);
+    // The data objects read their definitions from the console's database, named on the session.
+    ASSERT_EQ(TSESS_SetName(client_.get(), host.configFile.c_str()), 0);
 
     SetMonitorHost(&host);
     host.mainFrame = &main;
@@ -128,6 +132,29 @@ class HostWindows : public ::testing::Test {
       out[cells.at(0)] = cells;
     }
     return out;
+  }
+  // The process window that a double click opened last: its name and title for the process,
+  // and its graph once that holds the one series of the process's row; null on a failure.
+  const CIntervals* ProcessWindowGraph(const std::string& pid) {
+    auto* detail = dynamic_cast<CTarnQXMonDoc*>(app.Documents().back());
+    if (detail == nullptr) {
+      ADD_FAILURE() << "no process window";
+      return nullptr;
+    }
+    EXPECT_EQ(detail->GetWindowName(), "PROCESS");
+    EXPECT_EQ(detail->FirstView()->Title(), "Process " + pid + " <QORT.LINUX>");
+    auto* graph = Control<CTARNGrphCtrl>(detail);
+    if (graph == nullptr) {
+      ADD_FAILURE() << "the process window has no graph";
+      return nullptr;
+    }
+    const CIntervals& in = graph->Intervals();
+    if (!QTest::qWaitFor([&] { return in.GetNumMetrics() == 1 && in.GetNumTimes() >= 1; }, 60000)) {
+      ADD_FAILURE() << "the process graph shows no series\n" << tree_.Log("NUV");
+      return nullptr;
+    }
+    EXPECT_EQ(in.GetMetricKey(0), pid);
+    return &in;
   }
   void NoErrors() {
     EXPECT_TRUE(ui.boxes.empty()) << testing::PrintToString(ui.boxes);
