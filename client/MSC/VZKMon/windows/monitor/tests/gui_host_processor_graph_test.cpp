@@ -76,9 +76,12 @@ TEST_F(ProcessorGraph, EachIntervalOfTheProcessorGraphIsWhatTheCommandConsolePri
 
   // The login in the command file, readable by this user only.
   const std::string commands = tree_.root() + "/graph.txt";
-  std::ofstream(commands) << "ADMIN\n"
-                          << testkit::kAdminPassword << "\nSET SYNCH = 2\nOPEN QORT.NUV.QORT.LINUX.GLOBALSTATS\n\nWAIT 20\nEXIT\n";
-  ASSERT_EQ(chmod(commands.c_str(), 0600), 0);
+  {
+    std::ofstream file(commands);
+    ASSERT_EQ(chmod(commands.c_str(), 0600), 0);
+    file << "ADMIN\n" << testkit::kAdminPassword << "\nSET SYNCH = 2\n"
+         << "OPEN QORT.NUV.QORT.LINUX.GLOBALSTATS\n\nWAIT 20\nEXIT\n";
+  }
   auto p = tree_.Start({testkit::RootProgram("console"), "-f", commands, "127.0.0.1," + std::to_string(server_.port())},
                        {}, "console.out", tree_.root());
   int status = 0;

@@ -230,7 +230,8 @@ class GridPage {
   QPoint Corner() const { return origin_ + twin_.view().Corner().Rect().center(); }
   QRect Box(int column, long row) const { return twin_.TextBox(column, row).translated(origin_); }
   // Pixels apart of box and the nearest of the texts, and that text.
-  std::pair<long, std::string> Nearest(const QImage& shot, int column, long row, const std::set<std::string>& texts) const {
+  std::pair<long, std::string> Nearest(const QImage& shot, int column, long row,
+                                       const std::set<std::string>& texts) const {
     std::pair<long, std::string> best{std::numeric_limits<long>::max(), ""};
     for (const std::string& t : texts) {
       const long a = testkit::PixelsApart(shot, Box(column, row).topLeft(), twin_.Text(column, t));
@@ -268,7 +269,8 @@ class ProcessesPage : public GridPage {
     return true;
   }
   long Recognised() const {
-    return static_cast<long>(std::count_if(rowPids_.begin(), rowPids_.end(), [](const std::string& p) { return !p.empty(); }));
+    return static_cast<long>(
+        std::count_if(rowPids_.begin(), rowPids_.end(), [](const std::string& p) { return !p.empty(); }));
   }
   // The first pid read on the page, empty when none was.
   std::string Top() const {
@@ -341,7 +343,8 @@ class FileSystemsPage : public GridPage {
     return true;
   }
   bool AllRecognised() const {
-    return rows_ > 0 && std::none_of(rowMounts_.begin(), rowMounts_.end(), [](const std::string& m) { return m.empty(); });
+    return rows_ > 0 &&
+           std::none_of(rowMounts_.begin(), rowMounts_.end(), [](const std::string& m) { return m.empty(); });
   }
   // Each row shows its file system's type and size as a df run gives them, and a used figure
   // between the least and the most of the runs; the number of rows judged.
