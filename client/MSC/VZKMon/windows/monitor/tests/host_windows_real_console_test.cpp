@@ -430,6 +430,7 @@ TEST_F(RealConsole, ProcessesAndFileSystemsAsPsAndDfGiveThem) {
       testkit::HostWorkspace({{"PROCESSES", 0, 0, 1000, 640}, {"FILESYSTEMS", 0, 645, 1000, 900}}));
   if (!opened) testkit::CaptureScreen(std::string(VZK_TEST_BIN_DIR) + "/vzkmon_real_failed.png");
   ASSERT_TRUE(opened) << console.why();
+  testkit::Xdotool({"mousemove", "1279", "1023"});  // off the windows
 
   // Pid, parent, user and command; mounted on, type, size and used.
   ProcessesPage procs(procGrid, before);
@@ -454,8 +455,10 @@ TEST_F(RealConsole, ProcessesAndFileSystemsAsPsAndDfGiveThem) {
   const QPoint corner = procs.Corner();
   for (int page = 1; page < 60 && !procs.last(); ++page) {
     const std::string top = procs.Top();
-    // (mousemove --sync would wait for a move when the pointer is there already.)
-    testkit::Xdotool({"mousemove", std::to_string(corner.x()), std::to_string(corner.y()), "click", "1"});
+    // The pointer then leaves the grid, so that nothing it shows covers a cell. (mousemove
+    // --sync would wait for a move when the pointer is there already.)
+    testkit::Xdotool({"mousemove", std::to_string(corner.x()), std::to_string(corner.y()), "click", "1", "mousemove",
+                      "1279", "1023"});
     testkit::Xdotool({"key", "Next"});
     QImage next;
     if (!testkit::CaptureWhenDrawn(std::string(VZK_TEST_BIN_DIR) + "/vzkmon_real_host_windows_page.png", &next,
