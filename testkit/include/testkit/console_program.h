@@ -127,7 +127,8 @@ class ConsoleProgram {
   std::string why() const { return why_ + "\n" + ReadFile(root_ + "/vzkmon.out"); }
   bool Running() { return process_.started() && !process_.reaped() && process_.Wait(0) != 0; }
 
-  // Makes the tree, starts the console logged in as user through the enumeration port and
+  // Makes the tree, starts the console logged in as user through the enumeration port (a "-"
+  // inside an option's value is written twice on the console's command line) and
   // waits for its frame and its connection to the server; the frame is then moved to the
   // screen's top left corner and sized width x height.
   bool Start(int enumPort, const std::string& user, const std::string& password, int width = 1280,
