@@ -289,6 +289,7 @@ TEST_F(NuvLists, CollectionsOfAnEntityOrAType) {
       rowOf("DEVIO", "each disk; reads and writes per second"),
       rowOf("PROCESSORS", "each processor; USAGEPERCENT is its busy share in percent"),
       rowOf("FILESYSTEM", "each fixed file system"),
+      rowOf("QORLOG", "the lines added to the QOR's log; ERRORTEXT is a line with its line feed"),
   };
   auto sameSet = [](std::vector<std::string> a, std::vector<std::string> b) {
     std::sort(a.begin(), a.end());
