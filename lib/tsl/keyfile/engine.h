@@ -558,6 +558,10 @@ bool HeaderDiffers(const FileState& f);
 // The checkpoint policy: every `commits` changes, or once the log passes `bytes`; and how
 // many nodes new to the file a change needs for them to go in place before it commits.
 void SetLogCheckpoint(uint32_t commits, int64_t bytes, int freshLeast);
+// The changes of a generation without a setting: as many as the nodes a file opened for
+// itself may keep out of the file twice over, so that a checkpoint comes once most of the
+// nodes its changes touch were touched more than once.
+inline constexpr uint32_t kCheckpointCommits = 8192;
 
 // ---- Key types ---------------------------------------------------------------------
 inline int KeyTypeOf(const FileState& f, int index) {

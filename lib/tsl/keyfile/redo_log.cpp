@@ -80,7 +80,7 @@ constexpr int64_t kRoomAheadLeast = int64_t{64} << 10, kRoomAheadMost = int64_t{
 // What a closed log keeps of its room.
 constexpr int64_t kRoomKept = int64_t{64} << 10;
 
-uint32_t g_checkpointCommits = 4096;
+uint32_t g_checkpointCommits = kCheckpointCommits;
 int64_t g_checkpointBytes = int64_t{16} << 20;
 // A change with at least this many nodes that the committed file does not use (a load's
 // batch) writes those in place first, synced, and the log holds only the others.
