@@ -86,6 +86,8 @@ std::string Upper(std::string s) {
 constexpr int kCheckpointFrames = 1000;
 // Writes in one timed block of a pair.
 constexpr int kBlockWrites = 16;
+// The least checkpoints of each side that the timed writes take in.
+constexpr long kLeastCheckpoints = 3;
 
 struct Sqlite {
   // wal: the write-ahead log (entries read and written); else the rollback journal (loads).
@@ -285,7 +287,10 @@ void EntryLatency(const fs::path& dir, long entries, long siblings, int rounds, 
   uint64_t generation = LogGeneration(logFd);
   double oursCheckpointSeconds = 0;
   long oursCheckpoints = 0;
-  while (oursSum < sideSeconds || theirsSum < sideSeconds || pairs.size() < 8) {
+  // Each side's checkpoints are spread over its writes, so both run until each has done a
+  // few: a run shorter than one of ours would leave their cost out.
+  while (oursSum < sideSeconds || theirsSum < sideSeconds || pairs.size() < 8 || oursCheckpoints < kLeastCheckpoints ||
+         db.checkpoints < kLeastCheckpoints) {
     Pair p{};
     const auto ours = [&] {
       char v[32];

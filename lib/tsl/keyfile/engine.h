@@ -558,6 +558,11 @@ bool HeaderDiffers(const FileState& f);
 // The checkpoint policy: every `commits` changes, or once the log passes `bytes`; and how
 // many nodes new to the file a change needs for them to go in place before it commits.
 void SetLogCheckpoint(uint32_t commits, int64_t bytes, int freshLeast);
+// The changes of a generation without a setting: four times the nodes a file opened for
+// itself may keep out of the file, so that in a large file the kept nodes bring the
+// checkpoint, and in a small one its cost is spread over many changes (the log then holds
+// some 2 MiB, less than SQLite's write-ahead log at its default checkpoint).
+inline constexpr uint32_t kCheckpointCommits = 16384;
 
 // ---- Key types ---------------------------------------------------------------------
 inline int KeyTypeOf(const FileState& f, int index) {

@@ -34,8 +34,11 @@ Pool g_pool;
 
 // Shadows take at most 16 MiB: enough for the nodes a run of small changes keeps touching.
 constexpr int kMostShadows = 1024;
-// Nodes held out of the file until the checkpoint need theirs: as many again for them.
-constexpr int kMostHeld = 1024;
+// Nodes held out of the file until the checkpoint need theirs, up to 64 MiB more: a file of
+// a million entries spreads its small changes over some 4,000 nodes, and each checkpoint
+// writes the changed pages of every node it holds twice (log and file), so the more
+// changes that fall on a node between two checkpoints the less each change costs.
+constexpr int kMostHeld = 4096;
 
 // Without a setting the pool may grow to 8,192 nodes (128 MiB), and only as far as the
 // files it serves are big.

@@ -80,7 +80,7 @@ constexpr int64_t kRoomAheadLeast = int64_t{64} << 10, kRoomAheadMost = int64_t{
 // What a closed log keeps of its room.
 constexpr int64_t kRoomKept = int64_t{64} << 10;
 
-uint32_t g_checkpointCommits = 4096;
+uint32_t g_checkpointCommits = kCheckpointCommits;
 int64_t g_checkpointBytes = int64_t{16} << 20;
 // A change with at least this many nodes that the committed file does not use (a load's
 // batch) writes those in place first, synced, and the log holds only the others.
@@ -413,6 +413,15 @@ bool PieceOf(int32_t n, int i, int* from, int* to) {
     p = end;
   }
   return false;
+}
+
+// The pages of node n that hold any of its bytes [from, to).
+uint32_t PagesOfBytes(int32_t n, int from, int to) {
+  uint32_t mask = 0;
+  int a, z;
+  for (int i = 0; PieceOf(n, i, &a, &z); ++i)
+    if (a < to && from < z) mask |= 1u << i;
+  return mask;
 }
 
 // The pages of node n whose bytes the log holds in this generation.
@@ -876,26 +885,33 @@ int LogCommit(FileState& f, bool sync) {
       was = old.data();
     }
     const bool known = was != nullptr && !fresh;
-    const uint32_t mask = known ? ChangedPages(n, was, b->data) : kAllPages;
+    // A node already kept out of the file stays so whatever the change (the file holds
+    // pages of it older than the shadow, which a write of some of its pages would mix).
+    const bool keep = !spilled && (b->held || (hold && PoolEnsureShadow(b)));
+    int lo = 0, hi = 0;
+    // A kept node's edits come first: the bytes they change tell its pages that changed
+    // without another comparison of the whole node (-1: none put, the pages go whole).
+    const int edits = keep && known ? PutEdits(L, kNodeEdits, n, was, b->data, kNodeSize, &lo, &hi) : -1;
+    const uint32_t mask = edits > 0    ? PagesOfBytes(n, lo, hi)
+                          : edits == 0 ? 0
+                          : known      ? ChangedPages(n, was, b->data)
+                                       : kAllPages;
     if (mask == 0 && !spilled) {
       b->dirty = false;  // the file holds it already
       continue;
     }
-    int lo = 0, hi = 0;
     int from = 0, to = 0, a, z;
     for (int i = 0; PieceOf(n, i, &a, &z); ++i)
       if (mask >> i & 1) {
         if (to == 0) from = a;
         to = z;
       }
-    // A node already kept out of the file stays so whatever the change (the file holds
-    // pages of it older than the shadow, which a write of some of its pages would mix).
-    if (!spilled && (b->held || (hold && PoolEnsureShadow(b)))) {
+    if (keep) {
       // The bytes that changed since the last commit (the shadow holds what it left); the
       // checkpoint puts the pages in place, with those this generation wrote in place
       // before (a power cut may tear them).
       if (!known) PutImage(L, kNodeImage, n, b->data, kNodeSize);
-      else if (PutEdits(L, kNodeEdits, n, was, b->data, kNodeSize, &lo, &hi) < 0) PutPages(L, n, mask, b->data);
+      else if (edits < 0) PutPages(L, n, mask, b->data);
       holds.push_back(Put{b, known ? mask | based : kAllPages, from, to});
       if (MaybePart(f) != 0) return fail();
       continue;

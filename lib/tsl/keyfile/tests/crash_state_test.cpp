@@ -82,7 +82,7 @@ class CrashState : public ::testing::Test {
     file_ = (dir_ / "run" / "x.kf").string();
   }
   void TearDown() override {
-    tsl::kf::SetLogCheckpoint(4096, int64_t{16} << 20, 8);
+    tsl::kf::SetLogCheckpoint(tsl::kf::kCheckpointCommits, int64_t{16} << 20, 8);
     cibufmax(8192);
     fs::remove_all(dir_);
   }
