@@ -24,6 +24,7 @@
 
 #include "grid_view_range.h"
 #include "tarnctl/font_struct.h"
+#include "real_console_fixture.h"
 #include "testkit/console_program.h"
 #include "testkit/host_tools.h"
 #include "testkit/screen_text.h"
@@ -125,6 +126,11 @@ std::string HostName() {
   char buf[256] = {};
   gethostname(buf, sizeof buf - 1);
   return buf;
+}
+
+bool Defunct(const Proc& p) {
+  static const std::string kMark = " <defunct>";
+  return p.args.size() >= kMark.size() && p.args.compare(p.args.size() - kMark.size(), kMark.size(), kMark) == 0;
 }
 
 // The texts a process's cells may show: its parent, its user as the agent names it (the
@@ -293,7 +299,9 @@ class ProcessesPage : public GridPage {
         if (pid.empty() || after.count(pid) == 0 || before.at(pid).start != after.at(pid).start) continue;
         judged.insert(pid);
         EXPECT_TRUE(seen.insert(pid).second) << "pid " << pid << " shown twice on a page";
-        for (int c = 1; c <= 3; ++c) Check(page.shot, c, static_cast<long>(r), pid, before, after, host);
+        // A process that died since (ps names it "<defunct>") may still show the command it ran.
+        const bool died = Defunct(before.at(pid)) || Defunct(after.at(pid));
+        for (int c = 1; c <= (died ? 2 : 3); ++c) Check(page.shot, c, static_cast<long>(r), pid, before, after, host);
       }
     }
     return judged;
@@ -381,36 +389,7 @@ class FileSystemsPage : public GridPage {
   std::vector<std::string> rowMounts_;
 };
 
-class RealConsole : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    enumPort_ = testkit::ConsoleEnumerationListener(tree_);
-    ASSERT_GT(enumPort_, 0);
-    tree_.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
-    std::filesystem::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree_.root() + "/cfg/vzknuv.cfg",
-                               std::filesystem::copy_options::overwrite_existing);
-    tree_.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
-    ASSERT_TRUE(server_.Start()) << tree_.Log("QOR");
-    ASSERT_TRUE(tree_.WaitForLog("NUV", "MaxLogfileReadSize=")) << tree_.Log("NUV");
-    {
-      testkit::Session admin;
-      ASSERT_TRUE(admin.Login(server_, "ADMIN", testkit::kAdminPassword)) << tree_.Log("QOR");
-      ASSERT_TRUE(testkit::CreateUser(admin, "watcher", "Watchpw17", "user"));
-    }
-    // The display controls, in the registry of the tree the console inherits.
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE}) {
-      std::string error;
-      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-      ASSERT_NE(m, nullptr) << error;
-      ASSERT_EQ(m->DllRegisterServer(), 0) << module;
-    }
-  }
-
-  testkit::InstallTree tree_{"QORT", 1};
-  testkit::QorServer server_{tree_};
-  int enumPort_ = 0;
-};
+using testkit::RealConsole;
 
 TEST_F(RealConsole, ProcessesAndFileSystemsAsPsAndDfGiveThem) {
   testkit::ConsoleProgram console(tree_);
