@@ -350,6 +350,15 @@ class FileSystemsPage : public GridPage {
     }
     return true;
   }
+  // Whether every row's used cell shows a number (a cell is blank while a new round repaints
+  // it).
+  bool AllUsedShown(const QImage& shot, const DfRuns& df) const {
+    for (long r = 0; r < rows_; ++r) {
+      const std::string& mount = rowMounts_[static_cast<size_t>(r)];
+      if (!mount.empty() && Used(shot, r, df.Of(mount)).empty()) return false;
+    }
+    return true;
+  }
   bool AllRecognised() const {
     return rows_ > 0 &&
            std::none_of(rowMounts_.begin(), rowMounts_.end(), [](const std::string& m) { return m.empty(); });
@@ -369,13 +378,7 @@ class FileSystemsPage : public GridPage {
       const long long least = fs.least, most = fs.most;
       EXPECT_LE(Nearest(shot, 1, r, types).first, kSamePixels) << mount << ": df's type " << *types.begin();
       EXPECT_LE(Nearest(shot, 2, r, sizes).first, kSamePixels) << mount << ": df's size " << *sizes.begin();
-      // The used figure, read digit by digit for each length the runs' figures have.
-      std::string used;
-      for (size_t n = std::to_string(least).size(); n <= std::to_string(most).size() && used.empty(); ++n) {
-        const std::string read =
-            testkit::ReadDigits(shot, Box(3, r), twin_.dataFont(), twin_.Flags(3), static_cast<int>(n));
-        if (Nearest(shot, 3, r, {read}).first <= kSamePixels) used = read;
-      }
+      const std::string used = Used(shot, r, fs);
       EXPECT_FALSE(used.empty()) << mount << ": no number of " << std::to_string(least).size() << " to "
                                  << std::to_string(most).size() << " digits in the used cell";
       if (used.empty()) continue;
@@ -386,6 +389,16 @@ class FileSystemsPage : public GridPage {
   }
 
  private:
+  // The used figure of row r, read digit by digit for each length the runs' figures have;
+  // empty when none matches the cell.
+  std::string Used(const QImage& shot, long r, const DfRuns::Fs& fs) const {
+    for (size_t n = std::to_string(fs.least).size(); n <= std::to_string(fs.most).size(); ++n) {
+      const std::string read =
+          testkit::ReadDigits(shot, Box(3, r), twin_.dataFont(), twin_.Flags(3), static_cast<int>(n));
+      if (Nearest(shot, 3, r, {read}).first <= kSamePixels) return read;
+    }
+    return "";
+  }
   std::vector<std::string> rowMounts_;
 };
 
@@ -417,10 +430,12 @@ TEST_F(RealConsole, ProcessesAndFileSystemsAsPsAndDfGiveThem) {
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_real_host_windows.png";
   QImage img;
   // Waited for: both grids where their headings are, a page of process rows whose pids are
-  // processes ps knew, and each file system's row with a mount point df knows.
+  // processes ps knew, and each file system's row with a mount point df knows and a number
+  // in its used cell.
   const bool drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
     const QImage c = testkit::Comparable(i);
-    return procs.Read(c) && procs.Recognised() >= 10 && fss.Read(c, df) && fss.AllRecognised();
+    return procs.Read(c) && procs.Recognised() >= 10 && fss.Read(c, df) && fss.AllRecognised() &&
+           fss.AllUsedShown(c, df);
   }, 90000);
   ASSERT_TRUE(drawn) << "processes grid at " << procs.where() << ", " << procs.rows() << " rows, " << procs.Recognised()
                      << " recognised; file systems grid at " << fss.where() << ", " << fss.rows() << " rows\n"
