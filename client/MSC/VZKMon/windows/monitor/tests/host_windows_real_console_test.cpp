@@ -24,6 +24,7 @@
 
 #include "grid_view_range.h"
 #include "tarnctl/font_struct.h"
+#include "real_console_fixture.h"
 #include "testkit/console_program.h"
 #include "testkit/host_tools.h"
 #include "testkit/screen_text.h"
@@ -125,6 +126,11 @@ std::string HostName() {
   char buf[256] = {};
   gethostname(buf, sizeof buf - 1);
   return buf;
+}
+
+bool Defunct(const Proc& p) {
+  static const std::string kMark = " <defunct>";
+  return p.args.size() >= kMark.size() && p.args.compare(p.args.size() - kMark.size(), kMark.size(), kMark) == 0;
 }
 
 // The texts a process's cells may show: its parent, its user as the agent names it (the
@@ -293,7 +299,9 @@ class ProcessesPage : public GridPage {
         if (pid.empty() || after.count(pid) == 0 || before.at(pid).start != after.at(pid).start) continue;
         judged.insert(pid);
         EXPECT_TRUE(seen.insert(pid).second) << "pid " << pid << " shown twice on a page";
-        for (int c = 1; c <= 3; ++c) Check(page.shot, c, static_cast<long>(r), pid, before, after, host);
+        // A process that died since (ps names it "<defunct>") may still show the command it ran.
+        const bool died = Defunct(before.at(pid)) || Defunct(after.at(pid));
+        for (int c = 1; c <= (died ? 2 : 3); ++c) Check(page.shot, c, static_cast<long>(r), pid, before, after, host);
       }
     }
     return judged;
@@ -342,6 +350,15 @@ class FileSystemsPage : public GridPage {
     }
     return true;
   }
+  // Whether every row's used cell shows a number (a cell is blank while a new round repaints
+  // it).
+  bool AllUsedShown(const QImage& shot, const DfRuns& df) const {
+    for (long r = 0; r < rows_; ++r) {
+      const std::string& mount = rowMounts_[static_cast<size_t>(r)];
+      if (!mount.empty() && Used(shot, r, df.Of(mount)).empty()) return false;
+    }
+    return true;
+  }
   bool AllRecognised() const {
     return rows_ > 0 &&
            std::none_of(rowMounts_.begin(), rowMounts_.end(), [](const std::string& m) { return m.empty(); });
@@ -361,13 +378,7 @@ class FileSystemsPage : public GridPage {
       const long long least = fs.least, most = fs.most;
       EXPECT_LE(Nearest(shot, 1, r, types).first, kSamePixels) << mount << ": df's type " << *types.begin();
       EXPECT_LE(Nearest(shot, 2, r, sizes).first, kSamePixels) << mount << ": df's size " << *sizes.begin();
-      // The used figure, read digit by digit for each length the runs' figures have.
-      std::string used;
-      for (size_t n = std::to_string(least).size(); n <= std::to_string(most).size() && used.empty(); ++n) {
-        const std::string read =
-            testkit::ReadDigits(shot, Box(3, r), twin_.dataFont(), twin_.Flags(3), static_cast<int>(n));
-        if (Nearest(shot, 3, r, {read}).first <= kSamePixels) used = read;
-      }
+      const std::string used = Used(shot, r, fs);
       EXPECT_FALSE(used.empty()) << mount << ": no number of " << std::to_string(least).size() << " to "
                                  << std::to_string(most).size() << " digits in the used cell";
       if (used.empty()) continue;
@@ -378,39 +389,20 @@ class FileSystemsPage : public GridPage {
   }
 
  private:
+  // The used figure of row r, read digit by digit for each length the runs' figures have;
+  // empty when none matches the cell.
+  std::string Used(const QImage& shot, long r, const DfRuns::Fs& fs) const {
+    for (size_t n = std::to_string(fs.least).size(); n <= std::to_string(fs.most).size(); ++n) {
+      const std::string read =
+          testkit::ReadDigits(shot, Box(3, r), twin_.dataFont(), twin_.Flags(3), static_cast<int>(n));
+      if (Nearest(shot, 3, r, {read}).first <= kSamePixels) return read;
+    }
+    return "";
+  }
   std::vector<std::string> rowMounts_;
 };
 
-class RealConsole : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    enumPort_ = testkit::ConsoleEnumerationListener(tree_);
-    ASSERT_GT(enumPort_, 0);
-    tree_.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
-    std::filesystem::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree_.root() + "/cfg/vzknuv.cfg",
-                               std::filesystem::copy_options::overwrite_existing);
-    tree_.String("AGENTS/NUV", "CFGFILE", "../cfg/vzknuv.cfg");
-    ASSERT_TRUE(server_.Start()) << tree_.Log("QOR");
-    ASSERT_TRUE(tree_.WaitForLog("NUV", "MaxLogfileReadSize=")) << tree_.Log("NUV");
-    {
-      testkit::Session admin;
-      ASSERT_TRUE(admin.Login(server_, "ADMIN", testkit::kAdminPassword)) << tree_.Log("QOR");
-      ASSERT_TRUE(testkit::CreateUser(admin, "watcher", "Watchpw17", "user"));
-    }
-    // The display controls, in the registry of the tree the console inherits.
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE}) {
-      std::string error;
-      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-      ASSERT_NE(m, nullptr) << error;
-      ASSERT_EQ(m->DllRegisterServer(), 0) << module;
-    }
-  }
-
-  testkit::InstallTree tree_{"QORT", 1};
-  testkit::QorServer server_{tree_};
-  int enumPort_ = 0;
-};
+using testkit::RealConsole;
 
 TEST_F(RealConsole, ProcessesAndFileSystemsAsPsAndDfGiveThem) {
   testkit::ConsoleProgram console(tree_);
@@ -438,10 +430,12 @@ TEST_F(RealConsole, ProcessesAndFileSystemsAsPsAndDfGiveThem) {
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_real_host_windows.png";
   QImage img;
   // Waited for: both grids where their headings are, a page of process rows whose pids are
-  // processes ps knew, and each file system's row with a mount point df knows.
+  // processes ps knew, and each file system's row with a mount point df knows and a number
+  // in its used cell.
   const bool drawn = testkit::CaptureWhenDrawn(shot, &img, [&](const QImage& i) {
     const QImage c = testkit::Comparable(i);
-    return procs.Read(c) && procs.Recognised() >= 10 && fss.Read(c, df) && fss.AllRecognised();
+    return procs.Read(c) && procs.Recognised() >= 10 && fss.Read(c, df) && fss.AllRecognised() &&
+           fss.AllUsedShown(c, df);
   }, 90000);
   ASSERT_TRUE(drawn) << "processes grid at " << procs.where() << ", " << procs.rows() << " rows, " << procs.Recognised()
                      << " recognised; file systems grid at " << fss.where() << ", " << fss.rows() << " rows\n"
