@@ -121,7 +121,8 @@ class ConsoleHierarchy : public vzkmon_test::TempFolder {
     app_ = std::make_unique<ConsoleApp>(db);
     ASSERT_TRUE(app_->InitInstance({}, dir_));
     frame_ = app_->GetFrame();
-    ASSERT_TRUE(driver.WaitFinished());
+    // The server's log tells which listing came back empty or late when a box shows.
+    ASSERT_TRUE(driver.WaitFinished()) << servers_.Log();
     ASSERT_NE(app_->GetSession(), nullptr) << servers_.Log();
     bar_ = frame_->GetHierarchyBar();
     tree_ = bar_->Tree();
