@@ -288,7 +288,10 @@ TEST_F(Sharing, SurvivorsOfRandomKillsNeverHang) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
     kill(kids[0], SIGKILL);
-    EXPECT_EQ(Reap(kids[0], 10), 128 + SIGKILL);
+    // Killed, or done before the kill: a write half done by an earlier round's victim may
+    // have left the damage mark, at which every writer stops at once.
+    const int victim = Reap(kids[0], 10);
+    EXPECT_TRUE(victim == 128 + SIGKILL || victim == 0) << "round " << round << ": " << victim;
     for (size_t k = 1; k < kids.size(); ++k) EXPECT_EQ(Reap(kids[k], 60), 0) << "round " << round;
   }
 }
