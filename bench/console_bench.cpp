@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "testkit/console_program.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "testkit/run_program.h"
@@ -94,34 +95,14 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-// The workspace file, written here byte by byte: a version 3 header with a refresh setting
-// of 5 seconds, then one record per window of the host entity in a place of its own.
-struct Encoder {
-  std::string bytes;
-  Encoder& Int(int32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
-    return *this;
-  }
-  Encoder& Str(const std::string& s) {
-    bytes.push_back(static_cast<char>(s.size()));  // every string here is shorter than 255
-    bytes += s;
-    return *this;
-  }
-};
+// The workspace of the host windows, each in a place of its own, refreshing every 5 seconds.
 std::string Workspace(const std::string& moduleCfg) {
-  Encoder e;
-  e.Str("QXW Workspace File").Int(3).Int(5).Str("Seconds").Int(static_cast<int32_t>(std::size(kWindows)));
+  std::vector<testkit::WorkspaceWindow> windows;
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(kWindows)); ++i) {
-    e.Str(moduleCfg).Str(kWindows[i]).Int(-1).Int(-1).Int(-1).Str("STANDARD").Int(0).Int(0).Str("").Str("");
     const int32_t left = 10 + 150 * (i % 3), top = 10 + 300 * (i / 3);
-    e.Int(left).Int(top).Int(left + 560).Int(top + 380).Int(0);  // normal rectangle, shown normally
-    e.Int(0).Int(0).Int(0).Int(0).Int(0);                        // no small rectangle, not small
-    e.Str("");                                                   // the controls' settings as defined
-    e.Str("QORT").Int(0).Str("").Str("").Str("");                // the QOR
-    for (const char* s : {"QORT", "NUV", "QORT", "LINUX", "NUV", "1.0", "", ""}) e.Str(s);
-    e.Int(5000).Str("");
+    windows.push_back({kWindows[i], left, top, left + 560, top + 380});
   }
-  return e.bytes;
+  return testkit::HostWorkspace(windows, 5, moduleCfg);
 }
 
 bool WaitFor(double seconds, const std::function<bool()>& ready) {
@@ -131,12 +112,6 @@ bool WaitFor(double seconds, const std::function<bool()>& ready) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return false;
-}
-
-testkit::ProgramResult Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> words = {"xdotool"};
-  words.insert(words.end(), args.begin(), args.end());
-  return testkit::RunProgram(words, 10000);
 }
 
 }  // namespace
@@ -213,7 +188,7 @@ int Run(int argc, char** argv) {
   // The logged-in frame's title names the QOR.
   std::string window;
   if (!WaitFor(60, [&] {
-        const auto r = Xdotool({"search", "--name", "^Zelko Varnosk.*QORT"});
+        const auto r = testkit::Xdotool({"search", "--name", "^Zelko Varnosk.*QORT"});
         if (r.status != 0 || r.out.empty()) return false;
         window = r.out.substr(0, r.out.find('\n'));
         return true;
@@ -229,18 +204,18 @@ int Run(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
 
   // File, Open Workspace..., then the file's name in the file dialog.
-  Xdotool({"windowfocus", "--sync", window});
-  Xdotool({"key", "--window", window, "alt+f"});
-  Xdotool({"key", "Return"});
+  testkit::Xdotool({"windowfocus", "--sync", window});
+  testkit::Xdotool({"key", "--window", window, "alt+f"});
+  testkit::Xdotool({"key", "Return"});
   if (!WaitFor(30, [&] {
-        const auto r = Xdotool({"search", "--name", "^Open Workspace"});
+        const auto r = testkit::Xdotool({"search", "--name", "^Open Workspace"});
         return r.status == 0 && !r.out.empty();
       }))
     Fail("no Open Workspace dialog");
-  Xdotool({"type", "--delay", "20", workspace});
-  Xdotool({"key", "Return"});
+  testkit::Xdotool({"type", "--delay", "20", workspace});
+  testkit::Xdotool({"key", "Return"});
   if (!WaitFor(30, [&] {
-        const auto r = Xdotool({"search", "--name", "^Open Workspace"});
+        const auto r = testkit::Xdotool({"search", "--name", "^Open Workspace"});
         return r.status != 0 || r.out.empty();
       }))
     Fail("the Open Workspace dialog did not close");
