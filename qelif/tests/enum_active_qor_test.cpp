@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,16 +18,10 @@ namespace {
 
 using namespace qelif_test;
 
-// A port p whose whole request range p - 10 .. p + 9 is free for datagrams now.
+// A port p whose whole request range p - 10 .. p + 9 is free, and claimed for this test.
 int FreeRequestRange() {
-  std::mt19937 rng(static_cast<unsigned>(getpid() * 31 + time(nullptr)));
-  for (int i = 0; i < 200; ++i) {
-    const int p = 21000 + static_cast<int>(rng() % 28000);
-    bool free = true;
-    for (int j = p - 10; j <= p + 9 && free; ++j) free = testkit::PortIsFree(SOCK_DGRAM, j);
-    if (free) return p;
-  }
-  return 0;
+  const int first = testkit::FreePortRun(20);
+  return first != 0 ? first + 10 : 0;
 }
 
 // The lines of an answer, as the caller walks them by the count.

@@ -48,7 +48,7 @@ class Dialogs : public odbctest::ConnectionTest {
     q_->Start([searched](testkit::InstallTree& t) {
       int enumPort = 0;
       for (int p = 12193; searched && p <= 12212 && enumPort == 0; ++p)
-        if (testkit::PortIsFree(SOCK_DGRAM, p)) enumPort = p;
+        if (testkit::PortIsFree(SOCK_DGRAM, p) && testkit::ClaimPorts(p, 1)) enumPort = p;
       if (searched) {
         ASSERT_NE(enumPort, 0) << "no free port in the searched range";
         t.Listener("ENUM01", "SOCKET,DGRAM,SERVER,127.0.0.1," + std::to_string(enumPort) + ",CONN01");

@@ -172,7 +172,7 @@ TEST_F(ConsoleHierarchy, ConnectOpensTheDomainAndSelectsTheQorForEveryKindOfUser
   } users[] = {{"ADMIN", testkit::kAdminPassword}, {"carol", "Carol-Pw12"}, {"bob", "Bob-Pw1234"}};
   for (const auto& u : users) {
     SCOPED_TRACE(u.user);
-    Connect(u.user, u.password);
+    ASSERT_NO_FATAL_FAILURE(Connect(u.user, u.password));
     EXPECT_EQ(Names(bar_->Domains()), (std::vector<std::string>{"DEFAULT", "OPS"}));
     CTarnCTreeItem* domain = At(bar_, {"DEFAULT"});
     ASSERT_NE(domain, nullptr);
@@ -196,7 +196,7 @@ TEST_F(ConsoleHierarchy, ConnectOpensTheDomainAndSelectsTheQorForEveryKindOfUser
 }
 
 TEST_F(ConsoleHierarchy, ASecondConnectReloadsTheTreeAndDisconnectEmptiesIt) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Open("NUV");
   EXPECT_EQ(Names(At(bar_, {"DEFAULT", "QORA", "NUV"})->GetChildList()), (std::vector<std::string>{"HOST1"}));
   const int loaded = tree_->NodeCount();
@@ -228,7 +228,7 @@ TEST_F(ConsoleHierarchy, ASecondConnectReloadsTheTreeAndDisconnectEmptiesIt) {
 }
 
 TEST_F(ConsoleHierarchy, ASelectionTellsTheFrameWhichMonitoredObjectItIs) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Open("NUV");
   EXPECT_EQ(selections_, (std::vector<std::string>{"none"}));  // an agent that is no alerter
   selections_.clear();
@@ -272,7 +272,7 @@ TEST_F(ConsoleHierarchy, ASelectionTellsTheFrameWhichMonitoredObjectItIs) {
 }
 
 TEST_F(ConsoleHierarchy, AnAgentThatIsNotRunningIsNotOpened) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   const size_t beeps = ui_.beeps.size();
   {
     testkit::DialogDriver driver(ui_);
@@ -287,7 +287,7 @@ TEST_F(ConsoleHierarchy, AnAgentThatIsNotRunningIsNotOpened) {
 }
 
 TEST_F(ConsoleHierarchy, RefreshReloadsAnAgentAndADomainFromTheServer) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Open("NUV");
   servers_.Answer("NUV", vzkmon_test::EntitiesAnswer(
                              {{"QORA", "HOST1", static_cast<int32_t>(TSL_ENT_NUV), "1.0", "host1", "watcher", "A=1"},
@@ -312,7 +312,7 @@ TEST_F(ConsoleHierarchy, RefreshReloadsAnAgentAndADomainFromTheServer) {
 }
 
 TEST_F(ConsoleHierarchy, ANodeDeletingItselfIsFreedAfterItsCommand) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   {
     testkit::DialogDriver driver(ui_);
     driver.Box("OK to delete QORB?", vzk::ui::kIdYes);
@@ -335,7 +335,7 @@ TEST_F(ConsoleHierarchy, ANodeDeletingItselfIsFreedAfterItsCommand) {
 }
 
 TEST_F(ConsoleHierarchy, DatabasesFoundRefreshTheRunningAgentOfTheirKindOnly) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Open("SYBASE");
   servers_.Answer("SYBASE", vzkmon_test::EntitiesAnswer(
                                 {{"QORA", "SYB1", static_cast<int32_t>(TSL_ENT_SYBASE), "12", "syb1", "sa", ""},
@@ -394,7 +394,7 @@ TEST_F(ConsoleHierarchy, AnEntityListingThatDoesNotFitBuildsNoNodes) {
                              Hex(Listing(noVersion, {Block{1, noVersion, {{"QORA", "HOST1", 6, "h", "", ""}}}})) + "\n"},
       {"rows short of their length", "LIST ENTITIES 310 " + cut + "\n"},
   };
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     servers_.Answer("NUV", c.answer);

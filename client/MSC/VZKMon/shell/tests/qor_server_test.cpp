@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <random>
 
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
@@ -20,14 +19,8 @@ constexpr const char* kSecret = "Shared-Secret-9";
 // at b + 1 and b + 4, and a request to b + 2 reaches both. Requests go to p - 10 .. p + 9,
 // so b - 8 .. b + 11 must hold no other test's server, or it answers too.
 int FreeEnumerationBase() {
-  std::mt19937 rng(static_cast<unsigned>(getpid()) * 2654435761u + static_cast<unsigned>(time(nullptr)));
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int base = 20000 + static_cast<int>(rng() % 30000);
-    bool free = true;
-    for (int i = -8; i <= 11 && free; ++i) free = testkit::PortIsFree(SOCK_DGRAM, base + i);
-    if (free) return base;
-  }
-  return 0;
+  const int first = testkit::FreePortRun(20);
+  return first != 0 ? first + 8 : 0;
 }
 
 using vzkmon_test::QorLines;
