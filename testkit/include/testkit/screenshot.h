@@ -1,8 +1,8 @@
 #pragma once
 // Screenshots of a real X server (under xvfb-run): the root window captured with
 // ImageMagick's import, counts of the text pixels and of the pixels near a colour in a
-// rectangle of it, the bounds of the ink in a rectangle, whether a label's text is shown
-// whole in its box, and a program's window on the server.
+// rectangle of it, the bounds of the ink in a rectangle, whether a picture or a label's text
+// is shown whole, and a program's window on the server.
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -142,6 +142,25 @@ inline QRect InkBounds(const QImage& img, const QRect& r, int by = 80) {
 // painted, and the root around it, are black: a count of dark pixels would take them for text.
 inline bool ShowsInk(const QImage& img, const QRect& r) {
   return ModeShade(img, r) > 32 && !InkBounds(img, r).isNull();
+}
+
+// Whether picture shows somewhere inside r of img: its own pixels exactly, and those of its
+// background colour (the light grey of the toolbar pictures) as the face behind it rather than
+// a square. The face may shade from top to bottom: it is the pixel at r's left edge on the
+// same row.
+inline bool ShowsPicture(const QImage& img, const QRect& r, const QImage& picture, QRgb background = 0xC0C0C0) {
+  for (int oy = r.top(); oy + picture.height() - 1 <= r.bottom(); ++oy)
+    for (int ox = r.left(); ox + picture.width() - 1 <= r.right(); ++ox) {
+      bool all = true;
+      for (int y = 0; all && y < picture.height(); ++y)
+        for (int x = 0; all && x < picture.width(); ++x) {
+          const QRgb own = picture.pixel(x, y) & 0xFFFFFF;
+          const QRgb want = own == (background & 0xFFFFFF) ? img.pixel(r.left(), oy + y) & 0xFFFFFF : own;
+          all = img.rect().contains(ox + x, oy + y) && (img.pixel(ox + x, oy + y) & 0xFFFFFF) == want;
+        }
+      if (all) return true;
+    }
+  return false;
 }
 
 inline std::string RectText(const QRect& r) {

@@ -20,24 +20,6 @@ namespace {
 
 using vzkmon_test::ConsoleFrameTest;
 
-// True when picture shows somewhere inside r of img: its own pixels exactly, its light grey
-// as the face behind it (which may shade from top to bottom: the pixel at r's left edge on
-// the same row).
-bool ShowsPicture(const QImage& img, const QRect& r, const QImage& picture) {
-  for (int oy = r.top(); oy + picture.height() - 1 <= r.bottom(); ++oy)
-    for (int ox = r.left(); ox + picture.width() - 1 <= r.right(); ++ox) {
-      bool all = true;
-      for (int y = 0; all && y < picture.height(); ++y)
-        for (int x = 0; all && x < picture.width(); ++x) {
-          const QRgb own = picture.pixel(x, y) & 0xFFFFFF;
-          const QRgb want = own == 0xC0C0C0 ? img.pixel(r.left(), oy + y) & 0xFFFFFF : own;
-          all = img.rect().contains(ox + x, oy + y) && (img.pixel(ox + x, oy + y) & 0xFFFFFF) == want;
-        }
-      if (all) return true;
-    }
-  return false;
-}
-
 class FrameWindowsToolbarScreenshot : public ConsoleFrameTest {};
 
 TEST_F(FrameWindowsToolbarScreenshot, TheDefaultConfigurationsHostButtonsShowTheirPicturesWhole) {
@@ -80,7 +62,7 @@ TEST_F(FrameWindowsToolbarScreenshot, TheDefaultConfigurationsHostButtonsShowThe
   auto rectOf = [&](int i) { return testkit::OnScreen(bar->widgetForAction(actions.at(i))); };
   auto all = [&](const QImage& img) {
     for (int i = 0; i < commands.GetCount(); ++i)
-      if (!ShowsPicture(img, rectOf(i), pictures[static_cast<size_t>(i)])) return false;
+      if (!testkit::ShowsPicture(img, rectOf(i), pictures[static_cast<size_t>(i)])) return false;
     return true;
   };
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_frame_windows_toolbar.png";
@@ -88,11 +70,7 @@ TEST_F(FrameWindowsToolbarScreenshot, TheDefaultConfigurationsHostButtonsShowThe
   ASSERT_TRUE(testkit::CaptureWhenDrawn(shot, &img, all)) << "the buttons' pictures were not drawn whole";
   for (int i = 0; i < commands.GetCount(); ++i) {
     SCOPED_TRACE(commands.GetAt(i)->GetBitmap());
-    const QRect r = rectOf(i);
-    int grey = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) grey += (img.pixel(x, y) & 0xFFFFFF) == 0xC0C0C0;
-    EXPECT_EQ(grey, 0);
+    EXPECT_EQ(testkit::PixelsNear(img, rectOf(i), QColor(192, 192, 192), 0), 0);
   }
 }
 

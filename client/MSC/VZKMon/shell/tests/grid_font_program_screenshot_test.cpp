@@ -5,26 +5,18 @@
 // field as QPainter writes it in that font (the headings in its bold), and not as the grid's
 // own default font would write it. The picture stays in the test folder to be looked at.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <fstream>
 
-#include "console_tree.h"
-#include "logon_server.h"
-#include "shell_fixture.h"
 #include "testkit/host_tables.h"
 #include "testkit/screenshot.h"
 #include "vzk/ole/font_object.h"
 #include "vzk/ole/property_frame.h"
-#include "vzk/ole/registration.h"
-#include "window_file.h"
+#include "window_program.h"
 
 namespace {
-
-using vzkmon_test::ConsoleTree;
 
 constexpr int kPsRows = 8;
 constexpr int kHdgHeight = 22, kDataHeight = 20, kRowHdgWidth = 6;
@@ -43,7 +35,7 @@ const Column kColumns[] = {{"PID", "LONG", 60, Qt::AlignRight},
                            {"COMM", "STRING", 160, Qt::AlignLeft}};
 constexpr size_t kFields[] = {0, 2, 3};  // of pid, ppid, user, comm, rss
 
-class GridFontProgram : public vzkmon_test::TempFolder {};
+class GridFontProgram : public vzkmon_test::WindowProgram {};
 
 QFont FontOf(const std::string& face, int points, int16_t weight) {
   vzk::ole::FontDesc d;
@@ -124,25 +116,14 @@ std::vector<QPoint> GridsShowing(const QImage& screen, const QRect& area, const 
 
 TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-  vzkmon_test::LogonServer qor("QORS", 57, true);
-  ASSERT_TRUE(qor.Start()) << qor.Log();
-  ASSERT_TRUE(qor.AddUsers({{"ops1", "secret1"}}));
   testkit::HostTable ps = testkit::PsTable(1);
   ASSERT_GE(ps.rounds.size(), 1u);
   ASSERT_GE(ps.rounds[0].size(), static_cast<size_t>(kPsRows));
   ps.rounds[0].resize(kPsRows);
   const std::vector<std::vector<std::string>>& rows = ps.rounds[0];
-  std::ofstream(qor.AgentDir() + "/PSROWS.script") << "pace 600000\n" << ps.Script();
-  // The grid in the store of the server's tree, which the console inherits.
-  std::string error;
-  const VzkOleModule* m = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
-  ASSERT_NE(m, nullptr) << error;
-  ASSERT_EQ(m->DllRegisterServer(), 0);
+  // The agent's rows, which the window's grid shows.
+  ASSERT_NO_FATAL_FAILURE(StartQor(57, "PSROWS", "pace 600000\n" + ps.Script(), TARNGRID_MODULE));
 
-  const std::string icon = Path("default.ico");
-  ASSERT_EQ(testkit::RunProgram({"convert", "-size", "32x32", "xc:none", "-fill", "darkcyan", "-draw",
-                                 "rectangle 2,2 29,29", icon}).status, 0);
-  ConsoleTree tree(dir_ + "/tree");
   const std::string w = "Windows/ORACLE/W8/Versions/1.0";
   const std::string g = w + "/Controls/G1";
   std::string defs = w + ",Name,STRING,Processes\n" + w + ",WindowWidth,LONG,420\n" + w + ",WindowHeight,LONG,320\n" +
@@ -155,26 +136,12 @@ TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
             "/Data/Metrics/M1,Type,STRING," + c.type + "\n" + col + "/Data/Metrics/M1,Format,STRING,%" +
             (std::string(c.type) == "LONG" ? "d" : "s") + "\n";
   }
-  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietLoggingConsole(
-      "Options/Communications,Port,LONG," + std::to_string(qor.EnumPort()) + "\n\t\t,EnumTimeout,LONG,500\n"
-      "Windows/Icons,DEFAULT.ICO,BLOB," + icon + "\n"
+  ASSERT_NO_FATAL_FAILURE(Configure(
       "Options/Font,FaceName,STRING," + std::string(kFace) + "\n\t\t,Height,LONG,-12\n\t\t,Weight,LONG,400\n"
       "\t\t,Italic,LONG,0\n\t\t,Strikeout,LONG,0\n\t\t,Underline,LONG,0\n\t\t,PointSize,LONG," +
-      std::to_string(kPoints) + "\n" + defs)));
-
-  // The window's stored form, as the document writes it.
-  const std::string file = Path("processes.qxm");
-  ASSERT_TRUE(vzkmon_test::WriteWindowFile(
-      tree.cfg(), "W8", CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""), file));
-
-  const testkit::ShownProgram console = testkit::StartShown(
-      tree, {"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file},
-      "Zelko Varnosk QORS");
-  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
-  const QRect frame = console.window;
-  ASSERT_TRUE(testkit::Eventually([&] { return qor.AgentRecord("attach").find("SRV1.DB1.PSROWS") != std::string::npos; },
-                                  60000))
-      << tree.Output(0) << qor.Log();
+      std::to_string(kPoints) + "\n" + defs));
+  ASSERT_NO_FATAL_FAILURE(StartConsole("W8", "PSROWS"));
+  const QRect frame = console_.window;
 
   const QFont data = FontOf(kFace, kPoints, 400), heading = FontOf(kFace, kPoints, 700);
   const std::string shot = std::string(VZK_TEST_BIN_DIR) + "/vzkmon_grid_default_font.png";
@@ -191,8 +158,7 @@ TEST_F(GridFontProgram, ANewGridWritesItsCellsInTheConsolesDefaultFont) {
   EXPECT_TRUE(GridsShowing(img, frame, FontOf("Arial", 8, 700), arial8, rows).empty());
   std::printf("screenshot: %s\n", shot.c_str());
 
-  kill(console.pid, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
+  EndConsole();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console_windows.h"
 #include "logon_server.h"
 #include "shell_fixture.h"
 #include "testkit/dialog_driver.h"
@@ -36,6 +37,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vzkmon_test::Frames;
+using vzkmon_test::OpenStarted;
+using vzkmon_test::OpenWorkspaceAndWait;
+
 constexpr int kWaitMs = 30000;
 
 // Collections of the real agent may take a while on a loaded machine.
@@ -114,27 +119,7 @@ class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
   }
 
   CChildFrame* Open(const std::string& window) {
-    const size_t before = app_->Documents().size();
-    frame_->SetSelectedEntity(CTarnCEntity("QORT", "NUV", "QORT", "LINUX", "NUV", "1.0", "", "", ""));
-    frame_->SetNextWindow(window, "");
-    ::MonitorHost()->OpenPendingWindow();
-    const auto docs = app_->Documents();
-    if (docs.size() <= before) return nullptr;
-    auto* d = dynamic_cast<CTarnQXMonDoc*>(docs.back());
-    CChildFrame* f = d != nullptr ? d->FirstFrame() : nullptr;
-    if (f == nullptr || !QTest::qWaitFor([&] { return f->SubWindow()->isVisible() && Started(f); }, kWaitMs)) return nullptr;
-    return f;
-  }
-  static bool Started(CChildFrame* f) {
-    CTarnQXMonDoc* doc = f->GetMonitorDoc();
-    return f->IsStarted() && doc != nullptr && !doc->Items().empty() && doc->Items().front()->GetInPlaceWindow() != nullptr;
-  }
-  std::vector<CChildFrame*> Frames() const {
-    std::vector<CChildFrame*> out;
-    for (vzk::ui::Document* d : app_->Documents())
-      if (auto* doc = dynamic_cast<CTarnQXMonDoc*>(d); doc != nullptr && doc->FirstFrame() != nullptr)
-        out.push_back(doc->FirstFrame());
-    return out;
+    return OpenStarted(*app_, CTarnCEntity("QORT", "NUV", "QORT", "LINUX", "NUV", "1.0", "", "", ""), window, "", kWaitMs);
   }
   // What the window's one control shows of the agent's data: its grid rows, its graph's series
   // and intervals, its form's row, its tree's boxes, or its log's columns (the log's lines
@@ -201,18 +186,8 @@ TEST_F(ConsoleHostWorkspace, TheHostWindowsComeBackAfterARestartInTheirPlacesAnd
   ASSERT_TRUE(opened[1]->IsSmallWindow());
   opened[3]->SubWindow()->showMinimized();
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened[3]->SubWindow()->isMinimized(); }, kWaitMs));
-  struct Saved {
-    std::string name, title;
-    QRect normal, small;
-    int32_t state;
-    bool smallMode;
-    int32_t interval;
-  };
-  std::vector<Saved> saved;
-  for (CChildFrame* f : opened)
-    saved.push_back({f->GetMonitorDoc()->GetWindowName(), f->SubWindow()->windowTitle().toStdString(), f->GetNormalRect(),
-                     f->IsSmallWindow() ? f->SubWindow()->geometry() : QRect(), f->GetShowState(), f->IsSmallWindow(),
-                     f->GetInterval()});
+  std::vector<vzkmon_test::SavedWindow> saved;
+  for (CChildFrame* f : opened) saved.push_back(vzkmon_test::SavedOf(f));
   const std::string path = Path("host.qxw");
   ui_.fileAnswers.push_back(path);
   ASSERT_TRUE(frame_->RouteCommand(vzkmon::kIdSaveWorkspace));
@@ -222,33 +197,13 @@ TEST_F(ConsoleHostWorkspace, TheHostWindowsComeBackAfterARestartInTheirPlacesAnd
   // A console of its own: the first one ended, its session closed.
   StopConsole();
   ASSERT_TRUE(StartConsole()) << qor_->Log();
-  ASSERT_TRUE(Frames().empty());
-  ui_.fileAnswers.push_back(path);
-  ASSERT_TRUE(frame_->RouteCommand(vzkmon::kIdOpenWorkspace));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        if (app_->IsRestoringWorkspace()) return false;
-        const auto frames = Frames();
-        if (frames.size() != std::size(kWindows)) return false;
-        for (CChildFrame* f : frames)
-          if (!Started(f)) return false;
-        return true;
-      },
-      kDataMs))
-      << Frames().size() << " windows " << Boxes();
-  const auto frames = Frames();
+  ASSERT_TRUE(Frames(*app_).empty());
+  ASSERT_TRUE(OpenWorkspaceAndWait(*app_, ui_, path, std::size(kWindows), kDataMs))
+      << Frames(*app_).size() << " windows " << Boxes();
+  const auto frames = Frames(*app_);
   for (size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE(saved[i].name);
-    CChildFrame* f = frames[i];
-    EXPECT_EQ(f->GetMonitorDoc()->GetWindowName(), saved[i].name);
-    EXPECT_EQ(f->SubWindow()->windowTitle().toStdString(), saved[i].title);
-    EXPECT_EQ(f->GetNormalRect(), saved[i].normal);
-    EXPECT_EQ(f->IsSmallWindow(), saved[i].smallMode);
-    if (saved[i].smallMode) {
-      EXPECT_EQ(f->SubWindow()->geometry(), saved[i].small);
-    }
-    EXPECT_EQ(f->GetShowState(), saved[i].state);
-    EXPECT_EQ(f->GetInterval(), saved[i].interval);
+    vzkmon_test::ExpectAsSaved(frames[i], saved[i]);
   }
   EXPECT_TRUE(frames[3]->SubWindow()->isMinimized());
   // Each reopened window has its collection again: the agent's data arrives in each.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arrange_fixture.h"
+#include "console_windows.h"
 #include "tmsg/data_object.h"
 #include "vzk/ui/cursor.h"
 #include "vzkmon/console_ids.h"
@@ -14,6 +15,9 @@ namespace {
 
 using arrange_test::ConsoleArrange;
 using arrange_test::kWaitMs;
+using vzkmon_test::Frames;
+using vzkmon_test::OpenStarted;
+using vzkmon_test::OpenWorkspaceAndWait;
 using vzkmon::kIdOpenWorkspace;
 using vzkmon::kIdSaveWorkspace;
 
@@ -99,28 +103,7 @@ class ConsoleWorkspace : public ConsoleArrange {
   }
 
   CChildFrame* OpenWindow(const std::string& entity, const std::string& window, int row) {
-    const size_t before = app_->Documents().size();
-    frame_->SetSelectedEntity(Entity(entity));
-    frame_->SetNextWindow(window, "ROW=" + std::to_string(row) + ";");
-    ::MonitorHost()->OpenPendingWindow();
-    const auto docs = app_->Documents();
-    if (docs.size() <= before) return nullptr;
-    auto* d = dynamic_cast<CTarnQXMonDoc*>(docs.back());
-    CChildFrame* f = d != nullptr ? d->FirstFrame() : nullptr;
-    if (f == nullptr || !QTest::qWaitFor([&] { return f->SubWindow()->isVisible() && Started(f); }, kWaitMs)) return nullptr;
-    return f;
-  }
-  // The window's start-up has run and its control is in place.
-  static bool Started(CChildFrame* f) {
-    CTarnQXMonDoc* doc = f->GetMonitorDoc();
-    return f->IsStarted() && doc != nullptr && !doc->Items().empty() && doc->Items().front()->GetInPlaceWindow() != nullptr;
-  }
-  std::vector<CChildFrame*> Frames() const {
-    std::vector<CChildFrame*> out;
-    for (vzk::ui::Document* d : app_->Documents())
-      if (auto* doc = dynamic_cast<CTarnQXMonDoc*>(d); doc != nullptr && doc->FirstFrame() != nullptr)
-        out.push_back(doc->FirstFrame());
-    return out;
+    return OpenStarted(*app_, Entity(entity), window, "ROW=" + std::to_string(row) + ";", kWaitMs);
   }
   bool Save(const std::string& path) {
     ui_.fileAnswers.push_back(path);
@@ -128,18 +111,7 @@ class ConsoleWorkspace : public ConsoleArrange {
   }
   // Opens the file and waits until the loader is done and every reopened window has started.
   bool OpenAndWait(const std::string& path, size_t windows) {
-    ui_.fileAnswers.push_back(path);
-    if (!frame_->RouteCommand(kIdOpenWorkspace)) return false;
-    return QTest::qWaitFor(
-        [&] {
-          if (app_->IsRestoringWorkspace()) return false;
-          const auto frames = Frames();
-          if (frames.size() != windows) return false;
-          for (CChildFrame* f : frames)
-            if (!Started(f)) return false;
-          return true;
-        },
-        kWaitMs);
+    return OpenWorkspaceAndWait(*app_, ui_, path, windows, kWaitMs);
   }
   bool Shown(const std::string& text) const {
     for (const auto& b : ui_.boxes)
@@ -269,18 +241,12 @@ TEST_F(ConsoleWorkspace, FiveWindowsOfTwoEntitiesReopenInTheirPlacesStatesAndTil
   opened[3]->SubWindow()->move(64, 400);
   opened[1]->SubWindow()->showMinimized();
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened[1]->SubWindow()->isMinimized(); }, kWaitMs));
-  struct Saved {
-    std::string title;
-    QRect normal, small;
-    int32_t state;
-    bool smallMode;
-    int32_t interval;
-    std::string settings;
-  };
-  std::vector<Saved> saved;
-  for (CChildFrame* f : opened)
-    saved.push_back({f->SubWindow()->windowTitle().toStdString(), f->GetNormalRect(), f->GetSmallRect(),
-                     f->GetShowState(), f->IsSmallWindow(), f->GetInterval(), f->GetListCtlStruct()});
+  std::vector<vzkmon_test::SavedWindow> saved;
+  std::vector<std::string> settings;
+  for (CChildFrame* f : opened) {
+    saved.push_back(vzkmon_test::SavedOf(f));
+    settings.push_back(f->GetListCtlStruct());
+  }
   const std::string path = Path("five.qxw");
   ASSERT_TRUE(Save(path));
 
@@ -292,23 +258,15 @@ TEST_F(ConsoleWorkspace, FiveWindowsOfTwoEntitiesReopenInTheirPlacesStatesAndTil
   EXPECT_EQ(ui_.boxes.back().text,
             "Opening a workspace will close all currently open windows.\nDo you wish to continue?");
   EXPECT_FALSE(app_->IsRestoringWorkspace());
-  EXPECT_EQ(Frames().size(), 5u);
+  EXPECT_EQ(Frames(*app_).size(), 5u);
 
   ui_.answers.push_back(vzk::ui::kIdYes);
   ASSERT_TRUE(OpenAndWait(path, 5));
-  const auto frames = Frames();
+  const auto frames = Frames(*app_);
   for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    CChildFrame* f = frames[i];
-    EXPECT_EQ(f->SubWindow()->windowTitle().toStdString(), saved[i].title);
-    EXPECT_EQ(f->GetNormalRect(), saved[i].normal);
-    EXPECT_EQ(f->IsSmallWindow(), saved[i].smallMode);
-    if (saved[i].smallMode) {
-      EXPECT_EQ(f->SubWindow()->geometry(), saved[i].small);
-    }
-    EXPECT_EQ(f->GetShowState(), saved[i].state);
-    EXPECT_EQ(f->GetInterval(), saved[i].interval);
-    EXPECT_EQ(f->GetListCtlStruct(), saved[i].settings);
+    vzkmon_test::ExpectAsSaved(frames[i], saved[i]);
+    EXPECT_EQ(frames[i]->GetListCtlStruct(), settings[i]);
   }
   // Not maximized: the last window reopened is the active one.
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame_->MdiArea()->activeSubWindow() == frames[4]->SubWindow(); }, kWaitMs));
@@ -326,7 +284,7 @@ TEST_F(ConsoleWorkspace, FilesOfEveryVersionReopenWithWhatTheyHold) {
     WriteAll(Path("v3.qxw"), e.bytes);
   }
   ASSERT_TRUE(OpenAndWait(Path("v3.qxw"), 3));
-  auto frames = Frames();
+  auto frames = Frames(*app_);
   EXPECT_EQ(frames[0]->GetNormalRect(), QRect(15, 25, 300, 200));
   EXPECT_EQ(frames[1]->GetInterval(), 90);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frames[1]->SubWindow()->isMaximized(); }, kWaitMs));
@@ -344,7 +302,7 @@ TEST_F(ConsoleWorkspace, FilesOfEveryVersionReopenWithWhatTheyHold) {
     WriteAll(Path("old.qxw"), e.bytes);
     ui_.answers.push_back(vzk::ui::kIdYes);
     ASSERT_TRUE(OpenAndWait(Path("old.qxw"), 2));
-    frames = Frames();
+    frames = Frames(*app_);
     EXPECT_EQ(frames[0]->GetNormalRect(), QRect(30, 40, 280, 180));
     EXPECT_EQ(frames[1]->GetNormalRect(), QRect(50, 60, 300, 190));
     EXPECT_EQ(frames[1]->GetInterval(), 120);
@@ -438,8 +396,8 @@ TEST_F(ConsoleWorkspace, AWindowThatCannotBeOpenedIsGivenUpAndTheNextOneOpens) {
   Record(e, 3, "W1", "DB2", 2, QRect(40, 50, 300, 200));
   WriteAll(Path("one-bad.qxw"), e.bytes);
   ASSERT_TRUE(OpenAndWait(Path("one-bad.qxw"), 1));
-  EXPECT_EQ(Frames()[0]->GetNormalRect(), QRect(40, 50, 300, 200));
-  EXPECT_EQ(Frames()[0]->GetMonitorDoc()->GetEntity().GetName(), "DB2");
+  EXPECT_EQ(Frames(*app_)[0]->GetNormalRect(), QRect(40, 50, 300, 200));
+  EXPECT_EQ(Frames(*app_)[0]->GetMonitorDoc()->GetEntity().GetName(), "DB2");
 }
 
 }  // namespace

@@ -4,69 +4,38 @@
 // its edit control, its activities toolbar and its status bar. The picture stays in the test
 // folder to be looked at.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QGuiApplication>
 #include <QImage>
-#include <fstream>
 
-#include "console_tree.h"
-#include "logon_server.h"
-#include "shell_fixture.h"
 #include "testkit/screenshot.h"
-#include "vzk/ole/registration.h"
-#include "window_file.h"
+#include "window_program.h"
 
 namespace {
 
 using testkit::BoundsNear;
-using vzkmon_test::ConsoleTree;
 
 const QColor kIconColor(0, 139, 139);  // darkcyan
 
-class MonitorProgramScreenshot : public vzkmon_test::TempFolder {};
+class MonitorProgramScreenshot : public vzkmon_test::WindowProgram {};
 
 TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCommandLineNamed) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-  vzkmon_test::LogonServer qor("QORS", 53, true);
-  ASSERT_TRUE(qor.Start()) << qor.Log();
-  ASSERT_TRUE(qor.AddUsers({{"ops1", "secret1"}}));
-  std::ofstream(qor.AgentDir() + "/PS.script") << "pace 600000\ncolumns NAME:STRING:24 STATE:STRING:16\n"
-                                                  "round\nora_pmon_DB1 ' running\\n'\nora_smon_DB1 ' running\\n'\n"
-                                                  "ora_lgwr_DB1 ' waiting\\n'\n";
-  // The edit control in the store of the server's tree, which the console inherits.
-  std::string error;
-  const VzkOleModule* m = vzk::ole::LoadModule(TARNEDIT_MODULE, &error);
-  ASSERT_NE(m, nullptr) << error;
-  ASSERT_EQ(m->DllRegisterServer(), 0);
-
-  const std::string icon = Path("default.ico");
-  ASSERT_EQ(testkit::RunProgram({"convert", "-size", "32x32", "xc:none", "-fill", "darkcyan", "-draw",
-                                 "rectangle 2,2 29,29", icon}).status, 0);
-  ConsoleTree tree(dir_ + "/tree");
+  // The agent's rows, which the window's edit control shows.
+  ASSERT_NO_FATAL_FAILURE(StartQor(53, "PS",
+                                   "pace 600000\ncolumns NAME:STRING:24 STATE:STRING:16\n"
+                                   "round\nora_pmon_DB1 ' running\\n'\nora_smon_DB1 ' running\\n'\n"
+                                   "ora_lgwr_DB1 ' waiting\\n'\n",
+                                   TARNEDIT_MODULE));
   const std::string w1 = "Windows/ORACLE/W1/Versions/1.0";
-  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietLoggingConsole(
-      "Options/Communications,Port,LONG," + std::to_string(qor.EnumPort()) + "\n\t\t,EnumTimeout,LONG,500\n"
-      "Windows/Icons,DEFAULT.ICO,BLOB," + icon + "\n" +
+  ASSERT_NO_FATAL_FAILURE(Configure(
       w1 + ",Name,STRING,Processes\n" + w1 + ",Interval,LONG,60\n" + w1 + ",WindowWidth,LONG,520\n" + w1 +
       ",WindowHeight,LONG,300\n" + w1 + "/Toolbars/ActivitiesToolbar,Type,STRING,STANDARD\n" + w1 +
       "/Toolbars/ActivitiesToolbar,Visible,LONG,1\n" + w1 + "/Toolbars/Statusbar,Visible,LONG,1\n" + w1 +
-      "/Controls/E1,Type,STRING,EDIT\n" + w1 + "/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n")));
-
-  // The window's stored form, as the document writes it.
-  const std::string file = Path("processes.qxm");
-  ASSERT_TRUE(vzkmon_test::WriteWindowFile(
-      tree.cfg(), "W1", CTarnCEntity("QORS", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""), file));
-
-  const testkit::ShownProgram console = testkit::StartShown(
-      tree, {"-A", "QORS," + std::to_string(qor.EnumPort()), "-U", "ops1", "-P", "secret1", "-W", file},
-      "Zelko Varnosk QORS");
-  ASSERT_FALSE(console.window.isEmpty()) << "pid " << console.pid << " " << tree.Output(0);
-  const QRect frame = console.window;
+      "/Controls/E1,Type,STRING,EDIT\n" + w1 + "/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n"));
   // Logged in, the window attached at the agent.
-  ASSERT_TRUE(testkit::Eventually([&] { return qor.AgentRecord("attach").find("SRV1.DB1.PS") != std::string::npos; },
-                                  60000))
-      << tree.Output(0) << qor.Log();
+  ASSERT_NO_FATAL_FAILURE(StartConsole("W1", "PS"));
+  const QRect frame = console_.window;
 
   // The window's icon at the left of its title bar tells where the window stands; below its
   // title bar, toolbar and the rows' three lines of ink, the status bar at its bottom.
@@ -97,8 +66,7 @@ TEST_F(MonitorProgramScreenshot, TheLoggedInConsoleShowsTheRowsOfTheWindowItsCom
   EXPECT_LT(text.right(), inside.right() - 20) << testkit::RectText(text);
   EXPECT_GT(text.left(), inside.left()) << testkit::RectText(text);
 
-  kill(console.pid, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
+  EndConsole();
 }
 
 }  // namespace
