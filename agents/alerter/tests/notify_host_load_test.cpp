@@ -7,9 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "notify_path.h"
 #include "testkit/analyzer_tree.h"
@@ -40,6 +44,26 @@ std::string StressStatusField(pid_t pid, const std::string& name) {
     return w.empty() ? "" : w[0];
   }
   return "";
+}
+
+// The host's processor time so far as the kernel counts it, over all processors: the busy part
+// as the agent counts it (all but idle time) and the whole.
+struct HostTimes {
+  double busy = 0, all = 0;
+};
+
+HostTimes ReadHostTimes() {
+  HostTimes t;
+  const auto lines = testkit::SplitLines(testkit::ReadWholeFile("/proc/stat"));
+  const auto w = lines.empty() ? std::vector<std::string>{} : testkit::SplitWords(lines[0]);
+  if (w.empty() || w[0] != "cpu") return t;
+  // user nice system idle iowait irq softirq steal; guest time is inside user time.
+  for (size_t i = 1; i < w.size() && i <= 8; ++i) {
+    const double v = std::stod(w[i]);
+    t.all += v;
+    if (i != 4) t.busy += v;
+  }
+  return t;
 }
 
 TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
@@ -94,7 +118,39 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
 
   ASSERT_EQ(kill(-stress.child.pid(), SIGINT), 0);
   EXPECT_NE(stress.child.Wait(30000), -1);
-  ASSERT_TRUE(trapd.WaitForTraps(1, 60000)) << t.tree.Log("ALERTER") << t.tree.Log("ANALYZER");
+  // The reset needs two of the agent's readings at or below 95 %, so the whole host quiet,
+  // which other work on a shared machine may keep it from being long after stress-ng ends.
+  // The trap is due once the kernel's own counts have shown the host at 85 % or less for 4 s
+  // in a row; until then the test waits, noting the host's busy share at every second.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(140);
+  std::optional<Clock::time_point> quietSince, due;
+  std::string shares;
+  HostTimes before = ReadHostTimes();
+  Clock::time_point sampled = Clock::now();
+  bool trapped = false;
+  while (!(trapped = trapd.WaitForTraps(1, 1000))) {
+    const Clock::time_point now = Clock::now();
+    if (due ? now >= *due + std::chrono::seconds(30) : now >= end) break;
+    if (now - sampled < std::chrono::seconds(1)) continue;
+    const HostTimes after = ReadHostTimes();
+    const double share = after.all > before.all ? (after.busy - before.busy) / (after.all - before.all) * 100 : 100;
+    shares += " " + std::to_string(std::lround(share));
+    if (share > 85) {
+      quietSince.reset();
+    } else if (!quietSince) {
+      quietSince = sampled;
+    }
+    if (!due && quietSince && now - *quietSince >= std::chrono::seconds(4)) due = now;
+    before = after;
+    sampled = now;
+  }
+  ASSERT_TRUE(trapped || due) << "the host stayed busy for 140 s after stress-ng ended (other work on the machine); "
+                                 "its busy share in % at every second:"
+                              << shares;
+  ASSERT_TRUE(trapped) << "no trap within 30 s of the host being quiet for 4 s; its busy share in % at every second:"
+                       << shares << "\n"
+                       << t.tree.Log("ALERTER") << t.tree.Log("ANALYZER") << t.tree.Log("NUV");
   const std::string trap = trapd.Traps()[0];
   notify_path::ExpectResetTrap(trap);
   EXPECT_EQ(sink.Messages().size(), 1u);
