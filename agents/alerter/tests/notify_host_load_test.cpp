@@ -123,7 +123,7 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
   // The trap is due once the kernel's own counts have shown the host at 85 % or less for 4 s
   // in a row; until then the test waits, noting the host's busy share at every second.
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + std::chrono::seconds(140);
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(100);
   std::optional<Clock::time_point> quietSince, due;
   std::string shares;
   HostTimes before = ReadHostTimes();
@@ -145,7 +145,7 @@ TEST(NotifyHostLoad, StressOnEveryProcessorMailsAtOnceAndItsEndSendsATrap) {
     before = after;
     sampled = now;
   }
-  ASSERT_TRUE(trapped || due) << "the host stayed busy for 140 s after stress-ng ended (other work on the machine); "
+  ASSERT_TRUE(trapped || due) << "the host stayed busy for 100 s after stress-ng ended (other work on the machine); "
                                  "its busy share in % at every second:"
                               << shares;
   ASSERT_TRUE(trapped) << "no trap within 30 s of the host being quiet for 4 s; its busy share in % at every second:"
