@@ -10,6 +10,7 @@
 
 #include "graph_fixture.h"
 #include "testkit/dialog_driver.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ole/property_frame.h"
 #include "graph_layout.h"
 #include "graph_paint.h"
@@ -24,10 +25,7 @@ class GraphScreenshot : public graph_test::GraphTree {
  protected:
   void SetUp() override {
     GraphTree::SetUp();
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNGRPH_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0) << "registering in " << vzk::ole::RegistrationHive();
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNGRPH_MODULE}));
   }
   // A graph made from the module by its class id.
   std::unique_ptr<testkit::ControlHost> Host(const std::string& cfg) {

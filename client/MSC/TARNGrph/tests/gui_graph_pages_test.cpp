@@ -12,6 +12,7 @@
 
 #include "graph_fixture.h"
 #include "testkit/dialog_driver.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ole/property_frame.h"
 #include "vzk/ole/registration.h"
 #include "vzk/ui/ids.h"
@@ -28,10 +29,7 @@ class GraphPages : public graph_test::GraphTree {
  protected:
   void SetUp() override {
     GraphTree::SetUp();
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNGRPH_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0);
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNGRPH_MODULE}));
     t.Script("PS", "columns NAME:STRING:8 VALUE:LONG\nround 1000\na 10\nb 20\nc 30\n");
     Start();
   }

@@ -17,7 +17,7 @@
 #include "testkit/dialog_driver.h"
 #include "testkit/run_program.h"
 #include "testkit/ui_recorder.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ui/ids.h"
 #include "vzkmon/child_frame.h"
 #include "vzkmon/console_app.h"
@@ -40,10 +40,7 @@ class ConsoleArrange : public vzkmon_test::TempFolder {
     qor_ = std::make_unique<vzkmon_test::LogonServer>("QORM", 47, true);
     ASSERT_TRUE(qor_->Start()) << qor_->Log();
     ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}}));
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNEDIT_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0);
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNEDIT_MODULE}));
     std::ofstream(qor_->AgentDir() + "/PS.script")
         << "pace 600000\ncolumns NAME:STRING:24 STATE:STRING:16\nround\nora_pmon_DB1 ' running\\n'\n";
     const std::string icon = Path("default.ico");

@@ -8,6 +8,7 @@
 
 #include "arrange_fixture.h"
 #include "testkit/host_tables.h"
+#include "testkit/register_control_modules.h"
 #include "testkit/screenshot.h"
 
 namespace {
@@ -55,12 +56,7 @@ class ConsoleControls : public ConsoleArrange {
                 "/Controls/C1/Series/S1,Color,STRING,LTRED\n" + v + "/Controls/C1/Series/S1,Pattern,STRING,SOLID\n";
     }
     ConsoleArrange::SetUp();
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE}) {
-      std::string error;
-      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-      ASSERT_NE(m, nullptr) << error;
-      ASSERT_EQ(m->DllRegisterServer(), 0);
-    }
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNGRID_MODULE, TARNGRPH_MODULE}));
   }
 
   // Window `name` of the ORACLE entity, started, with its control's window in place.

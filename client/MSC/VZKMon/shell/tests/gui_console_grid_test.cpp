@@ -15,6 +15,7 @@
 
 #include "arrange_fixture.h"
 #include "testkit/host_tables.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ole/font_object.h"
 #include "vzk/ole/property_frame.h"
 #include "vzk/ole/variant.h"
@@ -58,10 +59,7 @@ class ConsoleGrid : public ConsoleArrange {
                 "\n";
     }
     ConsoleArrange::SetUp();
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0);
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNGRID_MODULE}));
   }
 
   // Window W8 of the ORACLE entity, started, with the grid's window shown.

@@ -18,7 +18,7 @@
 #include "shell_fixture.h"
 #include "testkit/dialog_driver.h"
 #include "testkit/ui_recorder.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ui/ids.h"
 #include "vzkmon/child_frame.h"
 #include "vzkmon/console_app.h"
@@ -55,12 +55,8 @@ class ConsoleHostWorkspace : public vzkmon_test::TempFolder {
     RegisterConsoleBitmaps();
     qor_ = std::make_unique<vzkmon_test::LogonServer>("QORT", 1);
     // The tree brings the registry the controls register in.
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}) {
-      std::string error;
-      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-      ASSERT_NE(m, nullptr) << error;
-      ASSERT_EQ(m->DllRegisterServer(), 0) << module;
-    }
+    ASSERT_TRUE(testkit::RegisterControlModules(
+        {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}));
     testkit::InstallTree& tree = qor_->tree();
     tree.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
     fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree.root() + "/cfg/vzknuv.cfg",

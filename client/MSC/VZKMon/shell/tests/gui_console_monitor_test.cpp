@@ -18,6 +18,7 @@
 #include "logon_server.h"
 #include "shell_fixture.h"
 #include "testkit/dialog_driver.h"
+#include "testkit/register_control_modules.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ole/registration.h"
 #include "vzk/ui/ids.h"
@@ -50,10 +51,7 @@ class ConsoleMonitor : public vzkmon_test::TempFolder {
     ASSERT_TRUE(qor_->Start()) << qor_->Log();
     ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}}));
     // The edit control in the store of the server's tree, which the process uses from here on.
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNEDIT_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0);
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNEDIT_MODULE}));
     // Served one round at the attach and one more on each Collect Now.
     std::ofstream(qor_->AgentDir() + "/PS.script")
         << "pace 600000\ncolumns NAME:STRING:24 STATE:STRING:16\n"
@@ -195,10 +193,7 @@ TEST_F(ConsoleMonitor, CollectedRowsReachAWindowOpenedThroughTheFramesNextWindow
 // The recording control of the test kit in the place of the edit control: it keeps every
 // call its host makes.
 TEST_F(ConsoleMonitor, NewLogSettingsOfTheOptionsSheetReachEveryWindowsControls) {
-  std::string error;
-  const VzkOleModule* m = vzk::ole::LoadModule(RECORDING_MODULE, &error);
-  ASSERT_NE(m, nullptr) << error;
-  ASSERT_EQ(m->DllRegisterServer(), 0);
+  ASSERT_TRUE(testkit::RegisterControlModules({RECORDING_MODULE}));
   StartConsole();
   CTarnQXMonDoc* first = Open("ROW=1;");
   CTarnQXMonDoc* second = Open("ROW=2;");

@@ -16,7 +16,7 @@
 #include "testkit/dialog_driver.h"
 #include "testkit/run_program.h"
 #include "testkit/ui_recorder.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ui/ids.h"
 #include "vzkmon/child_frame.h"
 #include "vzkmon/console_app.h"
@@ -39,12 +39,7 @@ class ConsoleTree : public vzkmon_test::TempFolder {
     qor_ = std::make_unique<vzkmon_test::LogonServer>("QORM", 47, true);
     ASSERT_TRUE(qor_->Start()) << qor_->Log();
     ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}}));
-    std::string error;
-    for (const char* module : {TARNTREE_MODULE, TARNEDIT_MODULE}) {
-      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-      ASSERT_NE(m, nullptr) << error;
-      ASSERT_EQ(m->DllRegisterServer(), 0);
-    }
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNTREE_MODULE, TARNEDIT_MODULE}));
     // Forty roots, one a row.
     std::ofstream script(qor_->AgentDir() + "/PS.script");
     script << "pace 600000\ncolumns ID:LONG X:STRING:8 PARENT:LONG Y:STRING:8 LABEL:STRING:32\nkeys ID\nround\n";

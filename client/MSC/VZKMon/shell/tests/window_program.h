@@ -16,7 +16,7 @@
 #include "testkit/eventually.h"
 #include "testkit/run_program.h"
 #include "testkit/screenshot.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 #include "window_file.h"
 
 namespace vzkmon_test {
@@ -37,10 +37,7 @@ class WindowProgram : public TempFolder {
     ASSERT_TRUE(qor_->Start()) << qor_->Log();
     ASSERT_TRUE(qor_->AddUsers({{"ops1", "secret1"}}));
     std::ofstream(qor_->AgentDir() + "/" + object + ".script") << script;
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0);
+    ASSERT_TRUE(testkit::RegisterControlModules({module}));
   }
 
   // The console's tree, its database quiet, finding the QOR by its enumeration, with a default

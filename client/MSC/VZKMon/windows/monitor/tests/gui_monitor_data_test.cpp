@@ -9,6 +9,7 @@
 #include <map>
 
 #include "data_fixture.h"
+#include "testkit/register_control_modules.h"
 #include "testkit/run_program.h"
 #include "vzkmon/monitor_ids.h"
 
@@ -95,10 +96,7 @@ namespace {
 // The grid's default action: a double click on a row opens the window its procedure names,
 // with the row's key in the parameters.
 TEST_F(MonitorData, ADoubleClickOnAGridRowOpensTheWindowOfThatRow) {
-  std::string error;
-  const VzkOleModule* grid = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
-  ASSERT_NE(grid, nullptr) << error;
-  ASSERT_EQ(grid->DllRegisterServer(), 0);
+  ASSERT_TRUE(testkit::RegisterControlModules({TARNGRID_MODULE}));
   t.Script("PS", "columns DB:STRING:8 SRV:STRING:8 N:LONG\nkeys DB SRV\nround\ndb1 srv 1\ndb2 srv 2\n");
   Start();
   const std::string g = "Controls/G1";
@@ -149,10 +147,7 @@ TEST_F(MonitorData, ADoubleClickOnAGridRowOpensTheWindowOfThatRow) {
 // window's extent fitted to the page below the heading): every row lands on a page, once,
 // and the pages are as many as the grid counts.
 TEST_F(MonitorData, AGridPrintedFromItsWindowPutsEveryRowOnItsPagesOnce) {
-  std::string error;
-  const VzkOleModule* grid = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
-  ASSERT_NE(grid, nullptr) << error;
-  ASSERT_EQ(grid->DllRegisterServer(), 0);
+  ASSERT_TRUE(testkit::RegisterControlModules({TARNGRID_MODULE}));
   constexpr int kRows = 150;
   std::string script = "columns NAME:STRING:16 N:LONG\nround\n";
   for (int i = 0; i < kRows; ++i) script += "item" + std::to_string(1000 + i) + " " + std::to_string(i) + "\n";
