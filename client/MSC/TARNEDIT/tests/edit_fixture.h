@@ -20,7 +20,7 @@
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 
 namespace edit_test {
 
@@ -37,10 +37,7 @@ inline std::vector<std::string> FileLines(const std::string& path) {
 class EditTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNEDIT_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0) << "registering in " << vzk::ole::RegistrationHive();
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNEDIT_MODULE}));
   }
 
   // Starts the server and the agent, and readies the client session as the console does.

@@ -20,7 +20,7 @@
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 
 namespace form_test {
 
@@ -58,10 +58,7 @@ inline std::vector<std::string> FormDefs(const std::vector<FormRow>& rows, const
 class FormTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNFORM_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0) << "registering in " << vzk::ole::RegistrationHive();
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNFORM_MODULE}));
   }
 
   void Start() {

@@ -20,7 +20,7 @@
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 
 namespace grid_test {
 
@@ -49,10 +49,7 @@ inline std::vector<std::string> GridDefs(const std::vector<std::string>& columns
 class GridTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0) << "registering in " << vzk::ole::RegistrationHive();
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNGRID_MODULE}));
   }
 
   void Start() {

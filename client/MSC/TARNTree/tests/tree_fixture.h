@@ -22,7 +22,7 @@
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 
 namespace tree_test {
 
@@ -44,10 +44,7 @@ inline std::vector<std::string> TreeDefs(const std::string& collection, const st
 class TreeTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNTREE_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0) << "registering in " << vzk::ole::RegistrationHive();
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNTREE_MODULE}));
   }
 
   void Start() {

@@ -21,7 +21,7 @@
 #include "testkit/ui_recorder.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ui/document.h"
 #include "vzk/ui/frame.h"
 #include "vzkmon/child_frame.h"
@@ -42,10 +42,7 @@ inline std::vector<std::string> FileLines(const std::string& path) {
 class MonitorData : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(TARNEDIT_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0);
+    ASSERT_TRUE(testkit::RegisterControlModules({TARNEDIT_MODULE}));
     SetMonitorHost(&host);
     host.mainFrame = &main;
     app.SetMainFrame(&main);

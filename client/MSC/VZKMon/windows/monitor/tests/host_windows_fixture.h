@@ -27,7 +27,7 @@
 #include "testkit/ui_recorder.h"
 #include "tmsg/data_object.h"
 #include "tsl/cfg.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 #include "vzk/ui/document.h"
 #include "vzk/ui/frame.h"
 #include "vzkmon/child_frame.h"
@@ -43,12 +43,8 @@ namespace fs = std::filesystem;
 class HostWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}) {
-      std::string error;
-      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-      ASSERT_NE(m, nullptr) << error;
-      ASSERT_EQ(m->DllRegisterServer(), 0) << module;
-    }
+    ASSERT_TRUE(testkit::RegisterControlModules(
+        {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}));
     tree_.DefineAgent("NUV", testkit::RootProgram("vzknuv"), 1, "OS");
     fs::copy_file(testkit::RootProgram("../cfg/vzknuv.cfg"), tree_.root() + "/cfg/vzknuv.cfg",
                   fs::copy_options::overwrite_existing);

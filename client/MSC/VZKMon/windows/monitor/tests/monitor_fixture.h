@@ -15,6 +15,7 @@
 
 #include "defs_fixture.h"
 #include "monitor_template.h"
+#include "testkit/register_control_modules.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ole/registration.h"
 #include "vzk/ui/document.h"
@@ -89,10 +90,7 @@ class MonitorWindow : public defs_test::CfgFolder {
   void SetUp() override {
     CfgFolder::SetUp();
     setenv("VZK_REGISTRY_SYSTEM", Path("system.cfg").c_str(), 1);
-    std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(RECORDING_MODULE, &error);
-    ASSERT_NE(m, nullptr) << error;
-    ASSERT_EQ(m->DllRegisterServer(), 0);
+    ASSERT_TRUE(testkit::RegisterControlModules({RECORDING_MODULE}));
     console_ = std::make_unique<Console>();
   }
   void TearDown() override {

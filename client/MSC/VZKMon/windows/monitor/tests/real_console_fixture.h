@@ -9,7 +9,7 @@
 #include <string>
 
 #include "testkit/console_program.h"
-#include "vzk/ole/registration.h"
+#include "testkit/register_control_modules.h"
 
 namespace testkit {
 
@@ -31,12 +31,8 @@ class RealConsole : public ::testing::Test {
       ASSERT_TRUE(testkit::CreateUser(admin, "watcher", "Watchpw17", "user"));
     }
     // The display controls, in the registry of the tree the console inherits.
-    for (const char* module : {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}) {
-      std::string error;
-      const VzkOleModule* m = vzk::ole::LoadModule(module, &error);
-      ASSERT_NE(m, nullptr) << error;
-      ASSERT_EQ(m->DllRegisterServer(), 0) << module;
-    }
+    ASSERT_TRUE(testkit::RegisterControlModules(
+        {TARNGRID_MODULE, TARNGRPH_MODULE, TARNFORM_MODULE, TARNTREE_MODULE, TARNEDIT_MODULE}));
   }
 
   testkit::InstallTree tree_{"QORT", 1};
