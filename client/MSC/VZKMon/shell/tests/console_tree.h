@@ -101,6 +101,12 @@ class ConsoleTree {
     std::erase(started_, pid);
     return status;
   }
+  // A started program sent SIGTERM: true once it ended by the signal within the deadline.
+  bool EndsOnSigterm(pid_t pid, long timeoutMs = 60000) {
+    kill(pid, SIGTERM);
+    const int status = WaitEnd(pid, timeoutMs);
+    return status != -1 && WIFSIGNALED(status);
+  }
   // The first child of a started program (the crash reporter, a child of whichever thread
   // took the signal), or 0.
   static pid_t ChildOf(pid_t pid) {
@@ -141,6 +147,12 @@ inline std::string QuietLoggingConsole(const std::string& more = "") {
          "Options/Startup,Banner,LONG,0\n"
          "Options/Log,File,STRING,../log/vzkmon.log\n\t\t,Enabled,LONG,1\n\t\t,Append,LONG,1\n" +
          more;
+}
+
+// The same, finding its QORs by their enumeration on port with a short wait for the answers.
+inline std::string QuietEnumeratingConsole(int port, const std::string& more = "") {
+  return QuietLoggingConsole("Options/Communications,Port,LONG," + std::to_string(port) +
+                             "\n\t\t,EnumTimeout,LONG,500\n" + more);
 }
 
 }  // namespace vzkmon_test

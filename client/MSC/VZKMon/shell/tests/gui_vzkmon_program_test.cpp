@@ -49,10 +49,7 @@ TEST_F(ConsoleProgram, StartsWritesItsLogHeaderAndKeepsOneConsolePerServerAndPor
   ASSERT_GT(third, 0);
   EXPECT_TRUE(tree.WaitForLog("Test Console Settings(1.5)", 2)) << tree.Output(2);
   EXPECT_EQ(tree.WaitEnd(third, 0), -1);  // still running
-  for (pid_t p : {first, third}) {
-    kill(p, SIGTERM);
-    EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(p, 60000)));
-  }
+  for (pid_t p : {first, third}) EXPECT_TRUE(tree.EndsOnSigterm(p));
 }
 
 // A running console that gets SIGSEGV leaves its report in its current folder; the reporter

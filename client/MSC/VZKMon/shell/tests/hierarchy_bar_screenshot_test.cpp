@@ -42,8 +42,8 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
   ASSERT_EQ(testkit::RunProgram({"convert", "-size", "16x15", "xc:#FF00FF", "BMP3:" + picture}).status, 0);
   ConsoleTree tree(dir_ + "/tree");
   const std::string tb = "Toolbars/NUV/Versions/1.0/A_PS,";
-  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietLoggingConsole(
-      "Options/Communications,Port,LONG," + std::to_string(servers.EnumPort()) + "\n\t\t,EnumTimeout,LONG,500\n"
+  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietEnumeratingConsole(
+      servers.EnumPort(),
       "toolbars/bitmaps,DEFAULT.BMP,BLOB," + picture + "\n" + tb + "Bitmap,STRING,DEFAULT.BMP\n" + tb +
       "Cmd_Type,STRING,WINDOW\n" + tb + "Window,STRING,w1\n" + tb + "Tooltip_Text,STRING,Processes\n")));
   // The command line reads a "-" as the start of an option unless it is doubled.
@@ -94,8 +94,7 @@ TEST_F(HierarchyBarScreenshot, TheBarShowsTheServersTreeAndASelectedHostOffersIt
   }, 60000)) << shot;
   EXPECT_LE(button.width(), 20) << testkit::RectText(button);
 
-  kill(console.pid, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console.pid, 60000)));
+  EXPECT_TRUE(tree.EndsOnSigterm(console.pid));
 }
 
 }  // namespace

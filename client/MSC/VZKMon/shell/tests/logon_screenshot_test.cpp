@@ -42,9 +42,7 @@ TEST_F(LogonScreenshot, KeysTypedIntoTheServerLogonDialogLogTheConsoleIn) {
   ASSERT_TRUE(qor.Start()) << qor.Log();
   ASSERT_TRUE(qor.AddUsers({{"ops1", "pw-1"}}));
   ConsoleTree tree(dir_ + "/tree");
-  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietLoggingConsole("Options/Communications,Port,LONG," +
-                                                              std::to_string(qor.EnumPort()) +
-                                                              "\n\t\t,EnumTimeout,LONG,500\n")));
+  ASSERT_TRUE(tree.Configure(vzkmon_test::QuietEnumeratingConsole(qor.EnumPort())));
   const pid_t console = tree.Start({});
   ASSERT_GT(console, 0);
 
@@ -82,8 +80,7 @@ TEST_F(LogonScreenshot, KeysTypedIntoTheServerLogonDialogLogTheConsoleIn) {
     return testkit::DarkPixels(i, caption) > before + 40;
   })) << after << " " << testkit::RectText(caption);
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  EXPECT_TRUE(tree.EndsOnSigterm(console));
 }
 
 TEST_F(LogonScreenshot, TheErrorsDialogShowsEveryLineWholeTheLastFirst) {

@@ -66,8 +66,7 @@ TEST_F(ConsoleScreenshot, TheConsoleStartsWithItsFrameActivitiesToolbarAndStatus
   const QRect logo(frame.right() - 240, frame.bottom() - 190, 220, 150);
   EXPECT_GT(PixelsNear(img, logo, QColor(40, 54, 84), 30), 2000) << testkit::RectText(logo);
 
-  kill(console, SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(tree.WaitEnd(console, 60000)));
+  EXPECT_TRUE(tree.EndsOnSigterm(console));
 }
 
 }  // namespace

@@ -47,9 +47,8 @@ class WindowProgram : public TempFolder {
     ASSERT_EQ(testkit::RunProgram({"convert", "-size", "32x32", "xc:none", "-fill", "darkcyan", "-draw",
                                    "rectangle 2,2 29,29", icon}).status, 0);
     tree_ = std::make_unique<ConsoleTree>(dir_ + "/tree");
-    ASSERT_TRUE(tree_->Configure(QuietLoggingConsole(
-        "Options/Communications,Port,LONG," + std::to_string(qor_->EnumPort()) + "\n\t\t,EnumTimeout,LONG,500\n"
-        "Windows/Icons,DEFAULT.ICO,BLOB," + icon + "\n" + more)));
+    ASSERT_TRUE(tree_->Configure(
+        QuietEnumeratingConsole(qor_->EnumPort(), "Windows/Icons,DEFAULT.ICO,BLOB," + icon + "\n" + more)));
   }
 
   // The window's stored form, as the document writes it, named on the command line of the
@@ -70,8 +69,7 @@ class WindowProgram : public TempFolder {
 
   // The console ends on SIGTERM.
   void EndConsole() {
-    kill(console_.pid, SIGTERM);
-    EXPECT_TRUE(WIFSIGNALED(tree_->WaitEnd(console_.pid, 60000)));
+    EXPECT_TRUE(tree_->EndsOnSigterm(console_.pid));
   }
 
   std::unique_ptr<LogonServer> qor_;
