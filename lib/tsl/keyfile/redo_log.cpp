@@ -496,13 +496,14 @@ int WriteFrame(FileState& f, int kind) {
   return 0;
 }
 
-// Writes the frame built so far as a part of the change when it has grown large.
-int MaybePart(FileState& f) {
+// Writes the frame built so far as a part of the change when it has grown large; with
+// handOn, the disk takes the part while the next one is built (the change's sync then
+// waits less).
+int MaybePart(FileState& f, bool handOn = false) {
   if (f.log.frame.size() < kPartBytes) return 0;
   const int64_t at = f.log.tailEnd;
   if (int rc = WriteFrame(f, kKindPart); rc != 0) return rc;
-  // The disk takes the part while the next one is built: the change's sync waits less.
-  (void)vzk::os::StartWriteback(f.log.fd, off_t(at), off_t(f.log.tailEnd - at));
+  if (handOn) (void)vzk::os::StartWriteback(f.log.fd, off_t(at), off_t(f.log.tailEnd - at));
   BeginFrame(f.log);
   return 0;
 }
@@ -915,7 +916,8 @@ int LogCommit(FileState& f, bool sync) {
       // before (a power cut may tear them).
       if (!known) PutImage(L, kNodeImage, n, b->data, kNodeSize);
       else if (edits < 0) PutPages(L, n, mask, b->data);
-      holds.push_back(Put{b, known ? mask | based : kAllPages, from, to});
+      // The shadow differs from the node only in the bytes the edits change.
+      holds.push_back(Put{b, known ? mask | based : kAllPages, edits > 0 ? lo : from, edits > 0 ? hi : to});
       if (MaybePart(f) != 0) return fail();
       continue;
     }
@@ -1000,7 +1002,7 @@ int PutHeldInPlace(FileState& f) {
     for (const Buf* b : held) {
       if (!b->shadowValid && b->dirty) return fail();
       PutPages(L, b->node, b->heldPages, committed(b), kNodeOverFile);
-      if (MaybePart(f) != 0) return fail();
+      if (MaybePart(f, true) != 0) return fail();
     }
     if (WriteFrame(f, kKindCommit) != 0 || vzk::os::SyncFile(L.fd) != 0) return fail();
     L.end = L.tailEnd;
