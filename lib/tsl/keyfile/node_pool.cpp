@@ -32,11 +32,10 @@ struct Pool {
 };
 Pool g_pool;
 
-// Shadows take at most 48 MiB: enough for the nodes a run of small changes keeps touching.
-// A node without one reads its bytes back from the file at its next change and, in a file
-// opened exclusive, cannot be kept out of the file (a million entries take some 7,000
-// nodes, on which 1,024 shadows left about a quarter of the writes).
-constexpr int kMostShadows = 3072;
+// Shadows take at most 16 MiB: enough for the nodes a run of small changes keeps touching.
+// (Three times as many, for every node of a million-entry file, made its writes no faster on
+// a quiet machine.)
+constexpr int kMostShadows = 1024;
 // Nodes held out of the file until the checkpoint need theirs, up to 64 MiB more: a file of
 // a million entries spreads its small changes over some 4,000 nodes, and each checkpoint
 // writes the changed pages of every node it holds twice (log and file), so the more
