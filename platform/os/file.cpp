@@ -225,11 +225,6 @@ int SyncFile(int fd) {
   return 0;
 }
 
-int StartWriteback(int fd, off_t off, off_t n) {
-  if (n <= 0) return 0;
-  return ::sync_file_range(fd, off, n, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
-}
-
 int SyncFolder(const char* path) {
   if (path == nullptr) return EINVAL;
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

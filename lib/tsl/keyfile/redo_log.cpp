@@ -496,14 +496,10 @@ int WriteFrame(FileState& f, int kind) {
   return 0;
 }
 
-// Writes the frame built so far as a part of the change when it has grown large; with
-// handOn, the disk takes the part while the next one is built (the change's sync then
-// waits less).
-int MaybePart(FileState& f, bool handOn = false) {
+// Writes the frame built so far as a part of the change when it has grown large.
+int MaybePart(FileState& f) {
   if (f.log.frame.size() < kPartBytes) return 0;
-  const int64_t at = f.log.tailEnd;
   if (int rc = WriteFrame(f, kKindPart); rc != 0) return rc;
-  if (handOn) (void)vzk::os::StartWriteback(f.log.fd, off_t(at), off_t(f.log.tailEnd - at));
   BeginFrame(f.log);
   return 0;
 }
@@ -1002,7 +998,7 @@ int PutHeldInPlace(FileState& f) {
     for (const Buf* b : held) {
       if (!b->shadowValid && b->dirty) return fail();
       PutPages(L, b->node, b->heldPages, committed(b), kNodeOverFile);
-      if (MaybePart(f, true) != 0) return fail();
+      if (MaybePart(f) != 0) return fail();
     }
     if (WriteFrame(f, kKindCommit) != 0 || vzk::os::SyncFile(L.fd) != 0) return fail();
     L.end = L.tailEnd;
@@ -1012,21 +1008,8 @@ int PutHeldInPlace(FileState& f) {
     L.durable = true;
     L.applying = true;
     int rc = 0;
-    // In node order, the disk taking each stretch while the next is written (the sync of
-    // the file that ends the checkpoint then waits less).
-    int32_t from = -1;
-    int64_t bytes = 0;
-    for (const Buf* b : held) {
-      if (rc != 0) break;
-      if (from < 0) from = b->node;
-      rc = WriteNodePages(f, committed(b), b->node, b->heldPages);
-      bytes += kNodeSize;
-      if (rc == 0 && bytes >= int64_t(kPartBytes)) {
-        (void)vzk::os::StartWriteback(f.fd, off_t(NodeOffset(from)), off_t(NodeOffset(b->node + 1) - NodeOffset(from)));
-        from = -1;
-        bytes = 0;
-      }
-    }
+    for (const Buf* b : held)
+      if (rc == 0) rc = WriteNodePages(f, committed(b), b->node, b->heldPages);
     L.applying = false;
     if (rc != 0) {
       L.failed = true;  // rolled forward before the next phase

@@ -63,9 +63,6 @@ int GrowFile(int fd, off_t size);
 int FileSize(int fd, off_t* size);
 int TruncateFile(int fd, off_t size);
 int SyncFile(int fd);
-// Lets the system begin writing [off, off + n) to the disk now, without waiting and
-// without making anything durable: a SyncFile that follows has less left to wait for.
-int StartWriteback(int fd, off_t off, off_t n);
 // Makes the names in a folder durable (a file just made there, one removed); 0 or the errno.
 int SyncFolder(const char* path);
 int DeleteFile(const char* path);
