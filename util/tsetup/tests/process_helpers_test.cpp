@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testkit/argv_record.h"
@@ -119,7 +121,9 @@ TEST(TsetupNoWait, StartedProgramsRunOnAndAreReaped) {
     EXPECT_EQ(r.argv, (std::vector<std::string>{kRecorder, "first argument", "second"}));
     EXPECT_EQ(r.parent, getpid());
     EXPECT_EQ(r.sessionLeader, c.detached);
-    if (c.detached) EXPECT_TRUE(r.stdinNull);  // the other inherits the test's
+    if (c.detached) {
+      EXPECT_TRUE(r.stdinNull);  // the other inherits the test's
+    }
     EXPECT_TRUE(testkit::Eventually([&] { return ProcState(r.pid).empty(); })) << ProcState(r.pid);
   }
   EXPECT_TRUE(ui.boxes.empty());
@@ -285,6 +289,32 @@ TEST_F(NamedPrograms, MustDieKillsAProgramThatIgnoresTheRequestAfterTheGraceTime
   EXPECT_EQ(T_NTProcessMustDie(nullptr, name.c_str()), 0);
   EXPECT_GE(ElapsedMs(start), 250);
   EXPECT_EQ(EndSignal(p), SIGKILL);
+}
+
+// Processes that end while the walk of /proc reads them (their files then fail with ESRCH)
+// are passed over: the look-ups answer, they do not throw through the plain functions.
+TEST_F(NamedPrograms, LookUpsWhileProcessesEndAroundThemAnswer) {
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    while (!stop) {
+      const pid_t pid = fork();
+      if (pid == 0) _exit(0);
+      if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+  });
+  const std::string name = Unique("tsnone");
+  bool threw = false;
+  for (int i = 0; i < 200 && !threw; ++i) {
+    try {
+      EXPECT_EQ(T_IsProgramRunning(nullptr, name.c_str()), 0);
+      EXPECT_EQ(T_NTProcessMustDie(nullptr, name.c_str()), 0);
+    } catch (const std::exception& e) {
+      threw = true;
+      ADD_FAILURE() << "round " << i << ": " << e.what();
+    }
+  }
+  stop = true;
+  churn.join();
 }
 
 }  // namespace
