@@ -233,6 +233,10 @@ TEST_F(AgentTest, AgentToldToHangExitOrCrashIsRestarted) {
   ASSERT_TRUE(c.Login(ClientPort(tree_), "boss", "bosspw", 7)) << tree_.log();
   pid_t pid = WaitForPid("TA1");
   ASSERT_GT(pid, 0) << tree_.log();
+  // "restarted!" is logged once the process runs; a resolve finds the agent only once it
+  // has logged in again.
+  const std::string login = "Login for Agent ta1!";
+  ASSERT_TRUE(LogAfter(0, login)) << tree_.log();
   for (const auto& k : cases) {
     const size_t from = tree_.log().size();
     TMSG_TRIPLE agent{};
@@ -245,6 +249,7 @@ TEST_F(AgentTest, AgentToldToHangExitOrCrashIsRestarted) {
     const pid_t again = WaitForPid("TA1", pid, 40000);
     EXPECT_GT(again, 0) << k.command << tree_.log();
     EXPECT_TRUE(LogAfter(from, "Agent QORT.TA1 restarted!")) << k.command << tree_.log();
+    ASSERT_TRUE(LogAfter(from, login)) << k.command << tree_.log();
     pid = again;
   }
 }
