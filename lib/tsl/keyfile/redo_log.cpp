@@ -898,6 +898,8 @@ int LogCommit(FileState& f, bool sync) {
                                        : kAllPages;
     if (mask == 0 && !spilled) {
       b->dirty = false;  // the file holds it already
+      // Read for the comparison: kept, so that the next change of it reads nothing.
+      if (known && was != PoolShadow(b)) PoolKeepShadow(b, 0, kNodeSize);
       continue;
     }
     int from = 0, to = 0, a, z;
