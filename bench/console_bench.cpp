@@ -23,11 +23,11 @@
 
 #include "bench_util.h"
 #include "testkit/console_program.h"
+#include "testkit/control_modules.h"
 #include "testkit/free_ports.h"
 #include "testkit/install_tree.h"
 #include "testkit/run_program.h"
 #include "tsl/cfg.h"
-#include "vzk/ole/registration.h"
 
 extern char** environ;
 
@@ -156,10 +156,12 @@ int Run(int argc, char** argv) {
       Fail("no user for the console");
   }
   // The display controls, in the registry of the tree the console inherits.
-  for (const char* module : {"tarngrid.so", "tarngrph.so", "tarnform.so", "tarntree.so", "tarnedit.so"}) {
+  {
     std::string error;
-    const VzkOleModule* m = vzk::ole::LoadModule(testkit::RootProgram(module), &error);
-    if (m == nullptr || m->DllRegisterServer() != 0) Fail(std::string(module) + ": " + error);
+    std::vector<std::string> modules;
+    for (const char* m : {"tarngrid.so", "tarngrph.so", "tarnform.so", "tarntree.so", "tarnedit.so"})
+      modules.push_back(testkit::RootProgram(m));
+    if (!testkit::LoadAndRegisterModules(modules, &error)) Fail(error);
   }
 
   // The console's tree: its program, the shipped databases and a working folder.

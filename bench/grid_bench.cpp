@@ -28,9 +28,9 @@
 #include "tarngrid_ctrl.h"
 #include "testkit/collection_tree.h"
 #include "testkit/control_host.h"
+#include "testkit/control_modules.h"
 #include "tsl/cfg.h"
 #include "tsl/cfgtext.h"
-#include "vzk/ole/registration.h"
 
 namespace {
 
@@ -127,8 +127,7 @@ void Run(long n, int rounds) {
   if (TDATA_SetNotifyMessage(t.client.get(), 1324) != 0) Fail("no notice message");
   // Registered in the tree's own hive, where the host looks it up.
   std::string error;
-  const VzkOleModule* m = vzk::ole::LoadModule(TARNGRID_MODULE, &error);
-  if (m == nullptr || m->DllRegisterServer() != 0) Fail("the grid module did not load: " + error);
+  if (!testkit::LoadAndRegisterModules({TARNGRID_MODULE}, &error)) Fail("the grid module did not load: " + error);
   testkit::ControlHost host;
   host.context.cfgFile = Definitions(t.tree.root());
   host.context.entity = CTarnCEntity("QORT", "TA", "SRV1", "DB1", "ORACLE", "1.0", "", "", "");

@@ -15,13 +15,8 @@ bool AnotherProcessClaims(int first, int count) {
   if (pid == 0) {
     // A new description of the lock file, as another test program has: the child's own
     // claims are those of another owner.
-    const int fd = open("/tmp/vzk-test-ports.lock", O_RDWR | O_CLOEXEC);
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = first;
-    l.l_len = count;
-    _exit(fd >= 0 && fcntl(fd, F_OFD_SETLK, &l) == 0 ? 0 : 1);
+    const int fd = open(testkit::PortClaimFile(), O_RDWR | O_CLOEXEC);
+    _exit(fd >= 0 && testkit::LockPortBytes(fd, F_WRLCK, first, count) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -31,6 +31,18 @@ inline bool PortIsFree(int type, int port) {
   return ok;
 }
 
+// The lock file of the claims, and the lock (F_WRLCK) or unlock (F_UNLCK) of the bytes of
+// ports from .. from + n - 1 through a description fd of it; without the file, true.
+inline const char* PortClaimFile() { return "/tmp/vzk-test-ports.lock"; }
+inline bool LockPortBytes(int fd, short type, int from, int n) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = from;
+  l.l_len = n;
+  return fd < 0 || fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
 // Claims ports first .. first + count - 1 for this process, or claims none and says false when
 // one of them is claimed already. Across processes a claim is a lock on bytes of one shared
 // file (an open-file-description lock: children do not drop it by their exit, the process's
@@ -42,15 +54,8 @@ inline bool ClaimPorts(int first, int count) {
   static std::mutex mutex;
   static std::set<int> mine;
   static std::deque<std::pair<int, int>> order;
-  static const int fd = open("/tmp/vzk-test-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  const auto lock = [](short type, int from, int n) {
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = from;
-    l.l_len = n;
-    return fd < 0 || fcntl(fd, F_OFD_SETLK, &l) == 0;
-  };
+  static const int fd = open(PortClaimFile(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const auto lock = [](short type, int from, int n) { return LockPortBytes(fd, type, from, n); };
   const std::lock_guard<std::mutex> hold(mutex);
   for (int k = 0; k < count; ++k)
     if (mine.count(first + k) != 0) return false;

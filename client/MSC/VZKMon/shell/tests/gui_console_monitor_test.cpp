@@ -15,17 +15,14 @@
 #include <sstream>
 #include <string>
 
-#include "logon_server.h"
-#include "shell_fixture.h"
+#include "logged_in_console.h"
 #include "testkit/dialog_driver.h"
-#include "testkit/register_control_modules.h"
 #include "testkit/ui_recorder.h"
 #include "vzk/ole/registration.h"
 #include "vzk/ui/ids.h"
 #include "vzk/ui/message.h"
 #include "vzkmon/child_frame.h"
 #include "vzkmon/console_app.h"
-#include "vzkmon/console_bitmaps.h"
 #include "vzkmon/console_ids.h"
 #include "vzkmon/monitor_host.h"
 #include "vzkmon/options_log_page.h"
@@ -42,59 +39,27 @@ constexpr int kWaitMs = 30000;
 const std::string kRound1 = "ora_pmon_DB1 running\nora_smon_DB1 running\n";
 const std::string kRound2 = "ora_pmon_DB1 running\nora_lgwr_DB1 waiting\n";
 
-class ConsoleMonitor : public vzkmon_test::TempFolder {
+class ConsoleMonitor : public vzkmon_test::LoggedInConsole {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
-    RegisterConsoleBitmaps();
-    qor_ = std::make_unique<vzkmon_test::LogonServer>("QORM", 47, true);
-    ASSERT_TRUE(qor_->Start()) << qor_->Log();
-    ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}}));
-    // The edit control in the store of the server's tree, which the process uses from here on.
-    ASSERT_TRUE(testkit::RegisterControlModules({TARNEDIT_MODULE}));
+    ASSERT_NO_FATAL_FAILURE(StartQor({TARNEDIT_MODULE}));
     // Served one round at the attach and one more on each Collect Now.
-    std::ofstream(qor_->AgentDir() + "/PS.script")
-        << "pace 600000\ncolumns NAME:STRING:24 STATE:STRING:16\n"
-           "round\nora_pmon_DB1 ' running\\n'\nora_smon_DB1 ' running\\n'\n"
-           "round\nora_pmon_DB1 ' running\\n'\nora_lgwr_DB1 ' waiting\\n'\n";
-  }
-  void TearDown() override {
-    if (app_ != nullptr) app_->ExitInstance();
-    app_.reset();
-    TempFolder::TearDown();
+    std::ofstream(AgentScript()) << "pace 600000\ncolumns NAME:STRING:24 STATE:STRING:16\n"
+                                    "round\nora_pmon_DB1 ' running\\n'\nora_smon_DB1 ' running\\n'\n"
+                                    "round\nora_pmon_DB1 ' running\\n'\nora_lgwr_DB1 ' waiting\\n'\n";
   }
 
-  // The console's database: its options (the message timer at 50 ms, the log off), the
-  // window icon (ImageMagick's) and the window W1 of ORACLE entities with one edit control on
-  // the agent's PS.
-  std::string Db(const std::string& extra = "") {
-    const std::string icon = Path("default.ico");
-    EXPECT_EQ(testkit::RunProgram({"convert", "-size", "32x32", "xc:none", "-fill", "darkcyan", "-draw",
-                                   "rectangle 2,2 29,29", icon}).status, 0);
-    return BuildCfg("vzkccom.cfg",
-                    "Options/Startup,Banner,LONG,0\n"
-                    "Options/Communications,Port,LONG," + std::to_string(qor_->EnumPort()) + "\n"
-                    "Options/Communications,EnumTimeout,LONG,500\n"
-                    "Options/Communications,TimerMsgsTimeout,LONG,50\n"
-                    "Options/Log,Enabled,LONG,0\n"
-                    "Options/Log,File,STRING," + Path("console.log") + "\n"
-                    "Windows/Icons,DEFAULT.ICO,BLOB," + icon + "\n"
-                    "Windows/ORACLE/W1/Versions/1.0,Name,STRING,Processes @ROW@\n"
-                    "Windows/ORACLE/W1/Versions/1.0,Interval,LONG,60\n"
-                    "Windows/ORACLE/W1/Versions/1.0/Toolbars/ActivitiesToolbar,Type,STRING,STANDARD\n"
-                    "Windows/ORACLE/W1/Versions/1.0/Controls/E1,Type,STRING,EDIT\n"
-                    "Windows/ORACLE/W1/Versions/1.0/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n" + extra);
-  }
-  // The console started as the program starts it, logged in through its Server Logon dialog.
+  // The window W1 of ORACLE entities with one edit control on the agent's PS.
   void StartConsole(const ConsoleCommandLine& line = {}) {
-    const std::string db = Db();
-    testkit::DialogDriver driver(ui_);
-    driver.Dialog(kServerLogonDialogId).Type(kIdcLogonUser, "ops1").Type(kIdcLogonPassword, "pw-1").Press(vzk::ui::kIdOk);
-    app_ = std::make_unique<ConsoleApp>(db);
-    ASSERT_TRUE(app_->InitInstance(line, dir_));
-    frame_ = app_->GetFrame();
-    ASSERT_TRUE(driver.WaitFinished());
-    ASSERT_NE(app_->GetSession(), nullptr) << qor_->Log();
+    LoggedInConsole::StartConsole(ConsoleDb("Windows/ORACLE/W1/Versions/1.0,Name,STRING,Processes @ROW@\n"
+                                            "Windows/ORACLE/W1/Versions/1.0,Interval,LONG,60\n"
+                                            "Windows/ORACLE/W1/Versions/1.0/Toolbars/ActivitiesToolbar,Type,STRING,"
+                                            "STANDARD\n"
+                                            "Windows/ORACLE/W1/Versions/1.0/Controls/E1,Type,STRING,EDIT\n"
+                                            "Windows/ORACLE/W1/Versions/1.0/Controls/E1/DataObjects/PS,Type,STRING,"
+                                            "TABLE\n"),
+                                  line);
   }
 
   static CTarnCEntity Entity() { return CTarnCEntity("QORM", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""); }
@@ -127,14 +92,10 @@ class ConsoleMonitor : public vzkmon_test::TempFolder {
     return QTest::qWaitFor([&] { return d->FirstView() != nullptr && d->FirstView()->ControlsStarted(); }, kWaitMs);
   }
 
-  std::unique_ptr<vzkmon_test::LogonServer> qor_;
-  std::unique_ptr<ConsoleApp> app_;
-  CMainFrame* frame_ = nullptr;
-  testkit::UiRecorder ui_;
 };
 
 TEST_F(ConsoleMonitor, TheConsoleIsTheWindowsHost) {
-  StartConsole();
+  ASSERT_NO_FATAL_FAILURE(StartConsole());
   CTarnMonitorHost* host = ::MonitorHost();
   ASSERT_EQ(host, &app_->GetMonitorHost());
   EXPECT_EQ(host->GetSession(), app_->GetSession());
@@ -168,7 +129,7 @@ TEST_F(ConsoleMonitor, TheConsoleIsTheWindowsHost) {
 }
 
 TEST_F(ConsoleMonitor, CollectedRowsReachAWindowOpenedThroughTheFramesNextWindow) {
-  StartConsole();
+  ASSERT_NO_FATAL_FAILURE(StartConsole());
   CTarnQXMonDoc* d = Open("ROW=7;");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetSession(), app_->GetSession());
@@ -194,7 +155,7 @@ TEST_F(ConsoleMonitor, CollectedRowsReachAWindowOpenedThroughTheFramesNextWindow
 // call its host makes.
 TEST_F(ConsoleMonitor, NewLogSettingsOfTheOptionsSheetReachEveryWindowsControls) {
   ASSERT_TRUE(testkit::RegisterControlModules({RECORDING_MODULE}));
-  StartConsole();
+  ASSERT_NO_FATAL_FAILURE(StartConsole());
   CTarnQXMonDoc* first = Open("ROW=1;");
   CTarnQXMonDoc* second = Open("ROW=2;");
   ASSERT_TRUE(first != nullptr && second != nullptr);
@@ -231,7 +192,7 @@ TEST_F(ConsoleMonitor, NewLogSettingsOfTheOptionsSheetReachEveryWindowsControls)
 TEST_F(ConsoleMonitor, AQxmFileNamedOnTheCommandLineOpensAsAMonitorWindow) {
   const std::string file = Path("processes.qxm");
   {
-    StartConsole();
+    ASSERT_NO_FATAL_FAILURE(StartConsole());
     CTarnQXMonDoc* d = Open("ROW=5;");
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(Started(d));
@@ -241,7 +202,7 @@ TEST_F(ConsoleMonitor, AQxmFileNamedOnTheCommandLineOpensAsAMonitorWindow) {
   }
   ConsoleCommandLine line;
   line.workspace = file;
-  StartConsole(line);
+  ASSERT_NO_FATAL_FAILURE(StartConsole(line));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->Documents().size() == 1; }, kWaitMs));
   auto* d = dynamic_cast<CTarnQXMonDoc*>(app_->Documents().front());
   ASSERT_NE(d, nullptr);

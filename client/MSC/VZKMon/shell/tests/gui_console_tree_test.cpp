@@ -11,59 +11,30 @@
 #include <memory>
 #include <string>
 
-#include "logon_server.h"
-#include "shell_fixture.h"
-#include "testkit/dialog_driver.h"
-#include "testkit/run_program.h"
-#include "testkit/ui_recorder.h"
-#include "testkit/register_control_modules.h"
-#include "vzk/ui/ids.h"
+#include "logged_in_console.h"
 #include "vzkmon/child_frame.h"
-#include "vzkmon/console_app.h"
-#include "vzkmon/console_bitmaps.h"
 #include "vzkmon/monitor_host.h"
 #include "vzkmon/qxmon_doc.h"
 #include "vzkmon/qxmon_view.h"
-#include "vzkmon/server_logon_dlg.h"
 
 namespace {
 
-
 constexpr int kWaitMs = 30000;
 
-class ConsoleTree : public vzkmon_test::TempFolder {
+class ConsoleTree : public vzkmon_test::LoggedInConsole {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
-    RegisterConsoleBitmaps();
-    qor_ = std::make_unique<vzkmon_test::LogonServer>("QORM", 47, true);
-    ASSERT_TRUE(qor_->Start()) << qor_->Log();
-    ASSERT_TRUE(qor_->AddUsers({{"ops1", "pw-1"}}));
-    ASSERT_TRUE(testkit::RegisterControlModules({TARNTREE_MODULE, TARNEDIT_MODULE}));
+    ASSERT_NO_FATAL_FAILURE(StartQor({TARNTREE_MODULE, TARNEDIT_MODULE}));
     // Forty roots, one a row.
-    std::ofstream script(qor_->AgentDir() + "/PS.script");
+    std::ofstream script(AgentScript());
     script << "pace 600000\ncolumns ID:LONG X:STRING:8 PARENT:LONG Y:STRING:8 LABEL:STRING:32\nkeys ID\nround\n";
     for (int i = 1; i <= 40; ++i) script << i << " x 0 y proc" << i << "\n";
-  }
-  void TearDown() override {
-    if (app_ != nullptr) app_->ExitInstance();
-    app_.reset();
-    TempFolder::TearDown();
   }
 
   void StartConsole() {
     const std::string w = "Windows/ORACLE/";
-    const std::string icon = Path("default.ico");
-    ASSERT_EQ(testkit::RunProgram({"convert", "-size", "32x32", "xc:none", "-fill", "darkcyan", "-draw",
-                                   "rectangle 2,2 29,29", icon}).status, 0);
-    const std::string db = BuildCfg(
-        "vzkccom.cfg",
-        "Options/Startup,Banner,LONG,0\n"
-        "Options/Communications,Port,LONG," + std::to_string(qor_->EnumPort()) + "\n"
-        "Options/Communications,EnumTimeout,LONG,500\n"
-        "Options/Communications,TimerMsgsTimeout,LONG,50\n"
-        "Options/Log,Enabled,LONG,0\n"
-        "Windows/Icons,DEFAULT.ICO,BLOB," + icon + "\n" +
+    LoggedInConsole::StartConsole(ConsoleDb(
             w + "TREE/Versions/1.0,Name,STRING,Forest\n" +
             w + "TREE/Versions/1.0/Toolbars/ActivitiesToolbar,Type,STRING,STANDARD\n" +
             w + "TREE/Versions/1.0/Controls/T1,Type,STRING,TREE\n" +
@@ -78,24 +49,12 @@ class ConsoleTree : public vzkmon_test::TempFolder {
             w + "PROC/Versions/1.0,Name,STRING,Process @ROW@\n" +
             w + "PROC/Versions/1.0/Toolbars/ActivitiesToolbar,Type,STRING,STANDARD\n" +
             w + "PROC/Versions/1.0/Controls/E1,Type,STRING,EDIT\n" +
-            w + "PROC/Versions/1.0/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n");
-    testkit::DialogDriver driver(ui_);
-    driver.Dialog(kServerLogonDialogId).Type(kIdcLogonUser, "ops1").Type(kIdcLogonPassword, "pw-1").Press(vzk::ui::kIdOk);
-    app_ = std::make_unique<ConsoleApp>(db);
-    ASSERT_TRUE(app_->InitInstance({}, dir_));
-    frame_ = app_->GetFrame();
-    ASSERT_TRUE(driver.WaitFinished());
-    ASSERT_NE(app_->GetSession(), nullptr) << qor_->Log();
+            w + "PROC/Versions/1.0/Controls/E1/DataObjects/PS,Type,STRING,TABLE\n"));
   }
-
-  std::unique_ptr<vzkmon_test::LogonServer> qor_;
-  std::unique_ptr<ConsoleApp> app_;
-  CMainFrame* frame_ = nullptr;
-  testkit::UiRecorder ui_;
 };
 
 TEST_F(ConsoleTree, ADoubleClickAfterScrollingOpensTheWindowOfTheNodeUnderTheCursor) {
-  StartConsole();
+  ASSERT_NO_FATAL_FAILURE(StartConsole());
   frame_->SetSelectedEntity(CTarnCEntity("QORM", "TA1", "SRV1", "DB1", "ORACLE", "1.0", "", "", ""));
   frame_->SetNextWindow("TREE", "");
   ::MonitorHost()->OpenPendingWindow();
