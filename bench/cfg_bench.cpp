@@ -47,8 +47,8 @@ namespace {
 constexpr int kRounds = 5;
 constexpr const char* kParent = "BENCH/PARENT";
 // SQLite's page cache gets the memory that our node pool and its copies may grow to (8,192
-// nodes of 16 KiB, copies of 1,024 nodes and of the 4,096 that may be kept out of the file).
-constexpr const char* kCachePragma = "PRAGMA cache_size=-212992";
+// nodes of 16 KiB, copies of 1,024 nodes and of the 6,144 that may be kept out of the file).
+constexpr const char* kCachePragma = "PRAGMA cache_size=-245760";
 
 void Fail(const std::string& what) {
   std::fprintf(stderr, "cfg_bench: %s\n", what.c_str());

@@ -36,11 +36,12 @@ Pool g_pool;
 // (Three times as many, for every node of a million-entry file, made its writes no faster on
 // a quiet machine.)
 constexpr int kMostShadows = 1024;
-// Nodes held out of the file until the checkpoint need theirs, up to 64 MiB more: a file of
-// a million entries spreads its small changes over some 4,000 nodes, and each checkpoint
-// writes the changed pages of every node it holds twice (log and file), so the more
-// changes that fall on a node between two checkpoints the less each change costs.
-constexpr int kMostHeld = 4096;
+// Nodes held out of the file until the checkpoint need theirs, up to 96 MiB more: a file of
+// a million entries has some 7,000 nodes, of which 16,384 small changes touch some 4,700,
+// and each checkpoint writes the changed pages of every node it holds twice (log and
+// file), so the more changes that fall on a node between two checkpoints the less each
+// change costs (with 4,096 held there, a checkpoint came every 9,700 changes).
+constexpr int kMostHeld = 6144;
 
 // Without a setting the pool may grow to 8,192 nodes (128 MiB), and only as far as the
 // files it serves are big.
@@ -370,9 +371,9 @@ void PoolHeldBuffers(FileState& f, std::vector<Buf*>* out) {
   out->erase(std::unique(out->begin(), out->end()), out->end());
 }
 
-// Half the pool at most (the other half serves the changes), and at most as many as have
-// shadows (the held nodes' last committed bytes).
-int PoolHeldLimit() { return std::max(1, std::min(kMostHeld, Ceiling() / 2)); }
+// Three quarters of the pool at most (the rest serves the changes and the reads), and at
+// most as many as have shadows (the held nodes' last committed bytes).
+int PoolHeldLimit() { return std::max(1, std::min(kMostHeld, Ceiling() / 4 * 3)); }
 
 void PoolKeepShadow(Buf* b, int from, int to) {
   if (!b->shadow && (g_pool.shadows >= kMostShadows || !PoolEnsureShadow(b))) return;
