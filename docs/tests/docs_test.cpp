@@ -2,14 +2,11 @@
 // installation tree per page, by the convention that docs/README.md states: `sh` blocks
 // are run, `input` blocks are typed into them, `output` blocks must appear, `build` blocks
 // are checked.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,12 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "doc_pages.h"
+#include "testkit/free_ports.h"
 #include "testkit/smtp_sink.h"
 #include "tsl/cfg.h"
 
@@ -48,30 +45,6 @@ std::vector<std::string> Pages() {
   std::sort(docs.begin(), docs.end());
   out.insert(out.end(), docs.begin(), docs.end());
   return out;
-}
-
-bool PortFree(int type, int port) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
-// Three ports in a row that nothing holds: the client port, the enumeration port and the
-// heartbeat port after it.
-int FreePortTriple() {
-  std::mt19937 rng(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(Clock::now().time_since_epoch().count()));
-  for (int i = 0; i < 200; ++i) {
-    const int p = 20000 + static_cast<int>(rng() % 30000);
-    if (PortFree(SOCK_STREAM, p) && PortFree(SOCK_DGRAM, p + 1) && PortFree(SOCK_DGRAM, p + 2) &&
-        PortFree(SOCK_STREAM, p + 1))
-      return p;
-  }
-  return 0;
 }
 
 // A bash script run in its own process group with its input on a pipe and its output
@@ -209,7 +182,9 @@ class DocPage : public ::testing::TestWithParam<std::string> {
       if (e.path().extension() == ".cfg" && e.path().filename() != "ipaddr.txt")
         fs::copy_file(e.path(), root / "cfg" / e.path().filename());
     }
-    port_ = FreePortTriple();
+    // The client port, the enumeration port and the heartbeat port after it, claimed for this
+    // process below the ephemeral range, so that no other test's server takes one meanwhile.
+    port_ = testkit::FreePortRun(3);
     ASSERT_GT(port_, 0);
     HCFG h = TSL_CfgOpen((root / "cfg/vzkscom.cfg").c_str(), TSL_CFG_READWRITE);
     ASSERT_FALSE(TSL_CfgBadHandle(h));
