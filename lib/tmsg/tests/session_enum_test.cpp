@@ -10,11 +10,11 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testkit/free_ports.h"
 #include "tmsg/enum.h"
 #include "tsl/bytes.h"
 #include "tsl/status.h"
@@ -33,11 +33,14 @@ std::vector<unsigned char> Frame(const std::string& payload, bool withNul = true
 // UDP sockets on loopback ports that answer each request with their reply datagrams.
 class Responders {
  public:
-  // Binds one socket per offset from a base port (all of them free), or fails.
+  // Binds one socket per offset from a base port (all of them free), or fails. The base's
+  // window, the offsets and the ports an enumeration asks, is claimed from the test kit, so
+  // that no other test's server answers in it or is kept from its own port.
   bool Bind(const std::vector<int>& offsets, bool anyAddress = false) {
-    std::mt19937 rng(static_cast<unsigned>(::getpid() * 7919u + 17));
     for (int attempt = 0; attempt < 50; ++attempt) {
-      base_ = 20000 + static_cast<int>(rng() % 30000);
+      const int first = testkit::FreePortRun(2 * kReach + 1);
+      if (first == 0) return false;
+      base_ = first + kReach;
       bool ok = true;
       for (int off : offsets) {
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -106,6 +109,7 @@ class Responders {
       }
     }
   }
+  static constexpr int kReach = 12;  // the farthest offset a case binds, and one more
   int base_ = 0;
   std::vector<int> fds_;
   std::vector<std::vector<std::vector<unsigned char>>> replies_;
