@@ -328,6 +328,7 @@ struct LogState {
   bool hot = false;           // it holds committed changes that may not all be in the file
   bool failed = false;        // a change committed to the log did not all reach the file
   bool applying = false;      // the writes now go to the file in place (a commit's, a roll-forward's)
+  bool hdrHeld = false;       // the committed header is in the log only, not yet in the file
   // The log's current generation, as this handle knows it.
   uint64_t epoch = 0;
   int64_t end = kFrameStart;  // where the frame after the last committed one goes

@@ -945,7 +945,17 @@ int LogCommit(FileState& f, bool sync) {
   // process never trusts nodes it read before a writer that died half way.
   L.applying = true;
   int rc = 0;
-  if (hdrChanged) rc = hdrwrte(f, f.hdr);
+  // A change whose nodes all stay out of the file leaves the file's header as it is too:
+  // the log holds it, and the checkpoint puts it in place with the nodes it matches.
+  const bool holdHeader = hdrChanged && f.shareMode == 'E' && puts.empty() && L.spilled.empty() && !holds.empty() &&
+                          f.owedFrom < 0;
+  if (holdHeader) {
+    std::memcpy(f.diskHdr.data(), raw, kHeaderSize);
+    L.hdrHeld = true;
+  } else if (hdrChanged) {
+    rc = hdrwrte(f, f.hdr);
+    if (rc == 0) L.hdrHeld = false;
+  }
   for (const Put& p : puts)
     if (rc == 0) rc = WriteNodePages(f, p.b->data, p.b->node, p.mask);
   std::vector<uint8_t>& img = old;
@@ -1033,6 +1043,17 @@ int LogCheckpoint(FileState& f, bool unlogged) {
   if (L.fd < 0 || L.epoch == 0 || f.access != 2) return 0;
   if (L.heldCount > 0 || !L.heldNodes.empty()) {
     if (int rc = PutHeldInPlace(f); rc != 0) return rc;
+  }
+  if (L.hdrHeld) {
+    // The log holds it, synced with its change: in place before the file's sync.
+    L.applying = true;
+    const int rc = fileSeek(f, 0, 0, 0) != 0 ? KF_NONODE : ciwrite(f, f.diskHdr.data(), kHeaderSize);
+    L.applying = false;
+    if (rc != 0) {
+      L.failed = true;
+      return KF_WRITEFAIL;
+    }
+    L.hdrHeld = false;
   }
   if (L.seq == 0 && L.end == kFrameStart) {  // the log holds nothing yet
     if (L.unlogged == unlogged) return 0;

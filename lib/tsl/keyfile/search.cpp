@@ -1,4 +1,5 @@
 // Tree search, the cursors of the indexes and reading a record's data across pieces.
+#include <algorithm>
 #include <bit>
 
 #include "engine.h"
@@ -160,6 +161,50 @@ int FirstNotLess(FileState& f, Buf* b, const Probe& p, int type, bool leaf) {
   }
   int lo = 0, hi = cnt - 1;
   int hiWhole = r, hiValue = f.cmpValue;
+  // A leaf whose last entry has the probe's key part (the record images, duplicates) is
+  // ordered by record number from its first entry with that key on: when the first has it
+  // too, every entry has, and the probe's number places it about where it lies (records
+  // mostly numbered one after another). Two tests there usually settle it; the search
+  // below finishes whatever they leave.
+  if (leaf && cnt >= 8 && hiValue == 0) {
+    const int32_t z = EntRecptr(b->data + b->offs[cnt - 1]);
+    const int m0 = EntryTest(f, b->data + b->offs[0], p, type, leaf);
+    if (m0 >= 0) {
+      f.cmpWhole = m0;
+      return 0;
+    }
+    lo = 1;
+    const int32_t a = EntRecptr(b->data + b->offs[0]);
+    if (f.cmpValue == 0 && z > a && p.recptr > a && p.recptr <= z) {
+      const int g = std::clamp(1 + int((int64_t(p.recptr) - a - 1) * (cnt - 1) / (int64_t(z) - a)), 1, cnt - 1);
+      const int m = EntryTest(f, b->data + b->offs[g], p, type, leaf);
+      if (m >= 0) {
+        hi = g;
+        hiWhole = m;
+        hiValue = f.cmpValue;
+        const int m1 = EntryTest(f, b->data + b->offs[g - 1], p, type, leaf);
+        if (m1 < 0) {
+          lo = g;
+        } else {
+          hi = g - 1;
+          hiWhole = m1;
+          hiValue = f.cmpValue;
+        }
+      } else {
+        lo = g + 1;
+        if (lo < hi) {
+          const int m1 = EntryTest(f, b->data + b->offs[lo], p, type, leaf);
+          if (m1 >= 0) {
+            hi = lo;
+            hiWhole = m1;
+            hiValue = f.cmpValue;
+          } else {
+            ++lo;
+          }
+        }
+      }
+    }
+  }
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     int m = EntryTest(f, b->data + b->offs[mid], p, type, leaf);

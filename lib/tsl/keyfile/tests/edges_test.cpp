@@ -260,13 +260,13 @@ TEST_F(KeyfileEdges, SplitsNewRootAndGrowth) {
   EXPECT_EQ(Word(28), 1) << "the root is still a leaf";
   ASSERT_EQ(cdupadd(&fcb, 3, &k, 0, data, 20), 0);
   ++k;
+  // The nodes of a file opened exclusive reach the file itself at a flush (the log has
+  // them before), and so does the header that names them.
+  ASSERT_EQ(cflush(&fcb), 0);
   EXPECT_EQ(Word(28), 2);
   EXPECT_EQ(Word(12), 2) << "node 2 became the root";
   EXPECT_EQ(Word(36), 3) << "nodes 1 and 2 were handed out";
   EXPECT_EQ(Word(52), 3) << "the first split needs no growth";
-  // The nodes of a file opened exclusive reach the file itself at a flush (the log has
-  // them before).
-  ASSERT_EQ(cflush(&fcb), 0);
   EXPECT_EQ(Word(1024 + 14, 2), 527) << "the left leaf was split as full as it goes";
   EXPECT_EQ(Word(1024 + 16384 + 14, 2), 1);
   EXPECT_EQ(Word(1024 + 2 * 16384 + 14, 2), 1) << "one separator";

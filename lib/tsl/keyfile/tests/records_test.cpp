@@ -227,6 +227,36 @@ TEST_F(Records, AddReadAndKeys) {
   EXPECT_EQ(0, std::memcmp(k + 1, "bob\0\x0a\0\0\0", 8));
 }
 
+// A record is read by its number through the leaves of record images, whose numbers run
+// one after another where nothing was deleted and have gaps and runs missing elsewhere.
+TEST_F(Records, EveryRecordIsReadByItsNumberAcrossGapsAndLeaves) {
+  constexpr int32_t kRecords = 3000;
+  const auto note = [](int32_t n) { return std::string(size_t(n * 7 % 39), char('a' + n % 26)); };
+  for (int32_t n = 1; n <= kRecords; ++n) ASSERT_EQ(Add("r", n * 10, note(n).c_str()), 0) << n;
+  // Some two in five scattered, a run, the first and the last.
+  const auto gone = [](int32_t n) {
+    return (uint32_t(n) * 2654435761u >> 16) % 5 < 2 || (n >= 1000 && n < 1400) || n == 1 || n == kRecords;
+  };
+  for (int32_t n = 1; n <= kRecords; ++n) {
+    if (!gone(n)) continue;
+    const int32_t key = n * 10;
+    ASSERT_EQ(cidfind(&fcb_, 2, &key, 3, 1), 0) << n;
+    ASSERT_EQ(ddelete(&fcb_, dl_), 0) << n;
+  }
+  for (int32_t n = 0; n <= kRecords + 1; ++n) {
+    Set("", 0, "");
+    fcb_.curRec = n;
+    const int rc = cidread(&fcb_, dl_);
+    if (n == 0 || n > kRecords || gone(n)) {
+      EXPECT_NE(rc, 0) << "record " << n << " is not there";
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << n;
+    EXPECT_EQ(num_, n * 10) << n;
+    EXPECT_EQ(note_, note(n)) << n;
+  }
+}
+
 TEST_F(Records, FindModes) {
   for (int32_t n : {10, 20, 30}) ASSERT_EQ(Add("x", n), 0);
   struct Case {
