@@ -225,6 +225,7 @@ int StartGeneration(FileState& f, bool unlogged = false) {
   L.unlogged = unlogged;
   if (++L.gen == 0) L.gen = 1;
   L.hdrBased = 0;
+  L.hdrHeld = false;  // a generation begins over the header the file holds
   L.appliedCounter = Ld32(f.diskHdr.data());
   L.baseSum = BaseSumOf(f);
   const bool syncHead = L.overFile;
@@ -945,10 +946,10 @@ int LogCommit(FileState& f, bool sync) {
   // process never trusts nodes it read before a writer that died half way.
   L.applying = true;
   int rc = 0;
-  // A change whose nodes all stay out of the file leaves the file's header as it is too:
-  // the log holds it, and the checkpoint puts it in place with the nodes it matches.
-  const bool holdHeader = hdrChanged && f.shareMode == 'E' && puts.empty() && L.spilled.empty() && !holds.empty() &&
-                          f.owedFrom < 0;
+  // A change whose nodes all stay out of the file (only a file opened exclusive keeps them
+  // so) leaves the file's header as it is too: the log holds it, and the checkpoint puts it
+  // in place with the nodes it matches.
+  const bool holdHeader = hdrChanged && puts.empty() && L.spilled.empty() && !holds.empty() && f.owedFrom < 0;
   if (holdHeader) {
     std::memcpy(f.diskHdr.data(), raw, kHeaderSize);
     L.hdrHeld = true;
